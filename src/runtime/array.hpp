@@ -1,0 +1,204 @@
+// One-based (or any lower bound), column-major arrays.
+//
+// The model works on arrays whose index ranges come from the input: c_tot(nc, nix),
+// surf(0:nit, nc, nix), psorp_ct(mxp, nj, nc) ...  Array<T, R> owns zeroed storage;
+// View<T, R> is a non-owning window with the same indexing.  Because storage is
+// column-major, fixing the trailing index gives a contiguous block, so c_tot(., ix)
+// is passed on as  c_tot.slice(ix)  without a copy.
+//
+// Bounds are checked when TORVA_BOUNDS_CHECK is defined (debug and sanitizer builds);
+// a violation prints the array rank, dimension and index and aborts.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+namespace torva {
+
+// One dimension: index range lo..hi (hi < lo means empty).
+struct Dim {
+    long lo = 1;
+    long hi = 0;
+    Dim() = default;
+    Dim(long n) : lo(1), hi(n) {}  // NOLINT: an extent n means 1..n, as in Fortran
+    Dim(long l, long h) : lo(l), hi(h) {}
+    long extent() const { return hi >= lo ? hi - lo + 1 : 0; }
+};
+
+namespace detail {
+[[noreturn]] inline void bounds_fail(int rank, int dim, long idx, long lo, long hi) {
+    std::fprintf(stderr, "array bounds violated: rank %d, dimension %d, index %ld not in %ld:%ld\n",
+                 rank, dim + 1, idx, lo, hi);
+    std::abort();
+}
+}  // namespace detail
+
+template <class T, int R>
+class View {
+    static_assert(R >= 1 && R <= 7, "rank 1 to 7");
+
+public:
+    using value_type = T;
+    View() = default;
+    View(T* data, const std::array<Dim, R>& dims) : data_(data), dims_(dims) {}
+
+    // A view of non-const T converts to a view of const T.
+    template <class U, class = std::enable_if_t<std::is_same_v<const U, T> && !std::is_same_v<U, T>>>
+    View(const View<U, R>& o) : data_(o.data()), dims_(o.dims()) {}  // NOLINT
+
+    template <class... I>
+    T& operator()(I... idx) const {
+        static_assert(sizeof...(I) == R, "wrong number of indices");
+        const long ii[R] = {static_cast<long>(idx)...};
+        std::size_t off = 0;
+        std::size_t stride = 1;
+        for (int d = 0; d < R; ++d) {
+#ifdef TORVA_BOUNDS_CHECK
+            if (ii[d] < dims_[d].lo || ii[d] > dims_[d].hi) detail::bounds_fail(R, d, ii[d], dims_[d].lo, dims_[d].hi);
+#endif
+            off += static_cast<std::size_t>(ii[d] - dims_[d].lo) * stride;
+            stride *= static_cast<std::size_t>(dims_[d].extent());
+        }
+        return data_[off];
+    }
+
+    // Fix the trailing index: the contiguous block of the leading dimensions.
+    auto slice(long last) const {
+        static_assert(R >= 2, "slice of a rank-1 view: use operator()");
+        const Dim& dl = dims_[R - 1];
+#ifdef TORVA_BOUNDS_CHECK
+        if (last < dl.lo || last > dl.hi) detail::bounds_fail(R, R - 1, last, dl.lo, dl.hi);
+#endif
+        std::array<Dim, R - 1> sub{};
+        std::size_t block = 1;
+        for (int d = 0; d < R - 1; ++d) {
+            sub[d] = dims_[d];
+            block *= static_cast<std::size_t>(dims_[d].extent());
+        }
+        return View<T, R - 1>(data_ + static_cast<std::size_t>(last - dl.lo) * block, sub);
+    }
+
+    T* data() const { return data_; }
+    const std::array<Dim, R>& dims() const { return dims_; }
+    long lbound(int d) const { return dims_[d - 1].lo; }   // d is 1-based, as in Fortran
+    long ubound(int d) const { return dims_[d - 1].hi; }
+    long extent(int d) const { return dims_[d - 1].extent(); }
+    std::size_t size() const {
+        std::size_t n = 1;
+        for (const Dim& dm : dims_) n *= static_cast<std::size_t>(dm.extent());
+        return n;
+    }
+    bool empty() const { return size() == 0; }
+    // All elements in storage order.
+    std::span<T> flat() const { return std::span<T>(data_, size()); }
+    void fill(const T& v) const {
+        for (T& e : flat()) e = v;
+    }
+
+private:
+    T* data_ = nullptr;
+    std::array<Dim, R> dims_{};
+};
+
+template <class T, int R>
+class Array {
+public:
+    using value_type = T;
+    Array() = default;
+    explicit Array(const std::array<Dim, R>& dims) { allocate(dims); }
+    template <class... D, class = std::enable_if_t<sizeof...(D) == R>>
+    explicit Array(D... d) {
+        allocate(std::array<Dim, R>{Dim(d)...});
+    }
+
+    // (Re-)allocate with new bounds; every element starts zeroed.
+    void allocate(const std::array<Dim, R>& dims) {
+        std::size_t n = 1;
+        for (const Dim& dm : dims) n *= static_cast<std::size_t>(dm.extent());
+        store_.assign(n, T{});
+        view_ = View<T, R>(store_.data(), dims);
+        alloc_ = true;
+    }
+    template <class... D, class = std::enable_if_t<sizeof...(D) == R>>
+    void allocate(D... d) {
+        allocate(std::array<Dim, R>{Dim(d)...});
+    }
+    void deallocate() {
+        store_.clear();
+        store_.shrink_to_fit();
+        view_ = View<T, R>(nullptr, std::array<Dim, R>{});
+        alloc_ = false;
+    }
+    bool allocated() const { return alloc_; }
+
+    template <class... I>
+    T& operator()(I... idx) {
+        return view_(idx...);
+    }
+    template <class... I>
+    const T& operator()(I... idx) const {
+        return view_(idx...);
+    }
+    auto slice(long last) { return view_.slice(last); }
+    auto slice(long last) const { return View<const T, R>(view_).slice(last); }
+
+    View<T, R> view() { return view_; }
+    View<const T, R> view() const { return View<const T, R>(view_); }
+    operator View<T, R>() { return view_; }              // NOLINT: pass an array where a view is wanted
+    operator View<const T, R>() const { return view(); }  // NOLINT
+
+    T* data() { return store_.data(); }
+    const T* data() const { return store_.data(); }
+    const std::array<Dim, R>& dims() const { return view_.dims(); }
+    long lbound(int d) const { return view_.lbound(d); }
+    long ubound(int d) const { return view_.ubound(d); }
+    long extent(int d) const { return view_.extent(d); }
+    std::size_t size() const { return store_.size(); }
+    std::span<T> flat() { return std::span<T>(store_); }
+    std::span<const T> flat() const { return std::span<const T>(store_); }
+    void fill(const T& v) { view_.fill(v); }
+
+    // Copying an Array copies the storage and re-points the view.
+    Array(const Array& o) : store_(o.store_), view_(store_.data(), o.dims()), alloc_(o.alloc_) {}
+    Array& operator=(const Array& o) {
+        if (this != &o) {
+            store_ = o.store_;
+            view_ = View<T, R>(store_.data(), o.dims());
+            alloc_ = o.alloc_;
+        }
+        return *this;
+    }
+    Array(Array&& o) noexcept : store_(std::move(o.store_)), view_(store_.data(), o.dims()), alloc_(o.alloc_) {
+        o.deallocate();
+    }
+    Array& operator=(Array&& o) noexcept {
+        store_ = std::move(o.store_);
+        view_ = View<T, R>(store_.data(), o.dims());
+        alloc_ = o.alloc_;
+        o.deallocate();
+        return *this;
+    }
+
+private:
+    std::vector<T> store_;
+    View<T, R> view_;
+    bool alloc_ = false;
+};
+
+using Real1 = Array<double, 1>;
+using Real2 = Array<double, 2>;
+using Real3 = Array<double, 3>;
+using Real4 = Array<double, 4>;
+using Real5 = Array<double, 5>;
+using Int1 = Array<int, 1>;
+using Int2 = Array<int, 2>;
+using Int3 = Array<int, 3>;
+using Int4 = Array<int, 4>;
+
+}  // namespace torva

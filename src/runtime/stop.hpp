@@ -1,0 +1,21 @@
+// The few faults that end the program at once (no input file after the retry, an
+// isotherm type outside 1 to 6, a zero pivot, an overflowing exponent) throw StopRun
+// after writing their lines.  Only main catches it: it flushes and closes every file
+// and ends with `status`.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace torva {
+
+class StopRun : public std::runtime_error {
+public:
+    explicit StopRun(const std::string& where, int status = 1) : std::runtime_error(where), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+}  // namespace torva

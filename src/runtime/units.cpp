@@ -1,0 +1,148 @@
+#include "runtime/units.hpp"
+
+#include <filesystem>
+#include <sstream>
+
+namespace torva {
+
+namespace {
+std::string trimmed_name(std::string_view name) {
+    std::size_t n = name.size();
+    while (n > 0 && name[n - 1] == ' ') --n;
+    return std::string(name.substr(0, n));
+}
+
+bool load_file(const std::string& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    content = ss.str();
+    return !in.bad();
+}
+}  // namespace
+
+bool Units::exists(std::string_view name) {
+    std::error_code ec;
+    const std::string path = trimmed_name(name);
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+bool Units::open(int unit, std::string_view name, OpenMode mode) {
+    close(unit);
+    auto f = std::make_unique<File>();
+    f->name = trimmed_name(name);
+    if (f->name.empty()) return false;
+    switch (mode) {
+        case OpenMode::replace:
+            f->out.open(f->name, std::ios::out | std::ios::trunc | std::ios::binary);
+            if (!f->out) return false;
+            break;
+        case OpenMode::old:
+            if (!exists(f->name) || !load_file(f->name, f->content)) return false;
+            f->input = true;
+            break;
+        case OpenMode::unknown:
+            if (exists(f->name)) {
+                if (!load_file(f->name, f->content)) return false;
+            } else {
+                std::ofstream create(f->name, std::ios::out | std::ios::binary);
+                if (!create) return false;
+            }
+            f->input = true;
+            break;
+    }
+    files_[unit] = std::move(f);
+    return true;
+}
+
+bool Units::is_open(int unit) const { return files_.count(unit) != 0; }
+
+bool Units::is_input(int unit) const {
+    auto it = files_.find(unit);
+    return it != files_.end() && it->second->input;
+}
+
+bool Units::is_output(int unit) const {
+    if (unit == kConsole) return true;
+    auto it = files_.find(unit);
+    return it != files_.end() && !it->second->input;
+}
+
+std::string Units::name(int unit) const {
+    auto it = files_.find(unit);
+    return it == files_.end() ? std::string() : it->second->name;
+}
+
+void Units::rewind(int unit) {
+    auto it = files_.find(unit);
+    if (it != files_.end() && it->second->input) it->second->pos = 0;
+}
+
+void Units::close(int unit) {
+    auto it = files_.find(unit);
+    if (it == files_.end()) return;
+    if (!it->second->input) it->second->out.close();
+    files_.erase(it);
+}
+
+void Units::close_all() {
+    for (auto& [unit, f] : files_)
+        if (!f->input) f->out.close();
+    files_.clear();
+    con_out_->flush();
+}
+
+void Units::flush_all() {
+    for (auto& [unit, f] : files_)
+        if (!f->input) f->out.flush();
+    con_out_->flush();
+}
+
+ReadStatus Units::read_line(int unit, std::string& line) {
+    auto it = files_.find(unit);
+    if (it == files_.end() || !it->second->input) return ReadStatus::error;
+    File& f = *it->second;
+    if (f.pos >= f.content.size()) return ReadStatus::end;
+    std::size_t eol = f.content.find('\n', f.pos);
+    std::size_t next = eol == std::string::npos ? f.content.size() : eol + 1;
+    std::size_t len = (eol == std::string::npos ? f.content.size() : eol) - f.pos;
+    if (len > 0 && f.content[f.pos + len - 1] == '\r') --len;
+    line.assign(f.content, f.pos, len);
+    f.pos = next;
+    return ReadStatus::ok;
+}
+
+ReadStatus Units::read_console_line(std::string& line) {
+    if (!std::getline(*con_in_, line)) return ReadStatus::end;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return ReadStatus::ok;
+}
+
+bool Units::emit(int unit, std::string_view text) {
+    if (unit == kConsole) {
+        con_out_->write(text.data(), static_cast<std::streamsize>(text.size()));
+        return static_cast<bool>(*con_out_);
+    }
+    auto it = files_.find(unit);
+    if (it == files_.end() || it->second->input) return false;
+    std::ofstream& out = it->second->out;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(out);
+}
+
+bool Units::write(int unit, const Format& fmt, std::span<const FmtArg> items) {
+    if (!is_output(unit)) return false;
+    scratch_.clear();
+    fmt.render(scratch_, items);
+    return emit(unit, scratch_);
+}
+
+bool Units::write_text(int unit, std::string_view text) {
+    if (!is_output(unit)) return false;
+    scratch_.assign(text);
+    scratch_.push_back('\n');
+    return emit(unit, scratch_);
+}
+
+}  // namespace torva
