@@ -191,6 +191,22 @@ private:
     bool alloc_ = false;
 };
 
+// A small fixed-length one-based array (pr_mode(3), c_print(6), ...).
+template <class T, std::size_t N>
+struct Fixed {
+    std::array<T, N> v{};
+    T& operator()(long i) {
+#ifdef TORVA_BOUNDS_CHECK
+        if (i < 1 || i > static_cast<long>(N)) detail::bounds_fail(1, 0, i, 1, static_cast<long>(N));
+#endif
+        return v[static_cast<std::size_t>(i - 1)];
+    }
+    const T& operator()(long i) const { return const_cast<Fixed&>(*this)(i); }
+    static constexpr long size() { return static_cast<long>(N); }
+    View<T, 1> view() { return View<T, 1>(v.data(), {Dim(static_cast<long>(N))}); }
+    View<const T, 1> view() const { return View<const T, 1>(v.data(), {Dim(static_cast<long>(N))}); }
+};
+
 using Real1 = Array<double, 1>;
 using Real2 = Array<double, 2>;
 using Real3 = Array<double, 3>;
