@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -274,6 +275,29 @@ TEST_F(ListRead, TextLinesAndClosedUnits) {
     EXPECT_EQ(read_list(units_, 12, {i}), ReadStatus::error);
     EXPECT_EQ(read_text_line(units_, 12, t, 8), ReadStatus::error);
     EXPECT_EQ(i, 7);
+}
+
+TEST_F(ListRead, AnyBytesGiveAStatus) {
+    // Seeded random lines over the characters that steer the reader, plus any byte:
+    // no read may touch memory it does not own (the sanitizer build watches), and a
+    // text keeps its length.
+    std::mt19937 gen(20261214);
+    const std::string alpha = std::string("0123456789+-.eEdD*,/ \t'\"\n\r;xq", 31) + std::string(1, '\0');
+    for (int round = 0; round < 1000; ++round) {
+        std::string in;
+        const int n = static_cast<int>(gen() % 40);
+        for (int i = 0; i < n; ++i)
+            in.push_back(gen() % 4 == 0 ? static_cast<char>(gen() % 256) : alpha[gen() % alpha.size()]);
+        load(in);
+        for (int k = 0; k < 3; ++k) {
+            int a = 0;
+            double x = 0.0;
+            std::string t;
+            std::vector<double> r(3);
+            read_list(units_, kUnit, {a, x, Chars{t, 5}, std::span<double>(r)});
+            EXPECT_TRUE(t.empty() || t.size() == 5) << testing::PrintToString(in);
+        }
+    }
 }
 
 }  // namespace
