@@ -282,7 +282,7 @@ TEST_F(ListRead, AnyBytesGiveAStatus) {
     // no read may touch memory it does not own (the sanitizer build watches), and a
     // text keeps its length.
     std::mt19937 gen(20261214);
-    const std::string alpha = std::string("0123456789+-.eEdD*,/ \t'\"\n\r;xq", 31) + std::string(1, '\0');
+    const std::string alpha = std::string("0123456789+-.eEdD*,/ \t'\"\n\r;xq") + '\0';
     for (int round = 0; round < 1000; ++round) {
         std::string in;
         const int n = static_cast<int>(gen() % 40);
