@@ -32,6 +32,7 @@ std::size_t used_length(std::string_view s) {
 
 // State of one run of the pass.
 struct Pass {
+    Pass(Units& u, int iu, int lg, RunSetup& r, int& e) : units(u), iunit(iu), lang(lg), rs(r), ierr(e) {}
     Units& units;
     int iunit;
     int lang;
@@ -642,7 +643,7 @@ bool open_catalogues(Pass& p) {
 
 void fileman2(Units& units, int iunit, int lang, RunSetup& rs, int& ierr) {
     ierr = 0;
-    Pass p{units, iunit, lang, rs, ierr, 2, fixed("", len_msg), fixed("", len_msg), 0, 0, 0, {}};
+    Pass p(units, iunit, lang, rs, ierr);
     rs.un.iunit = iunit;
     rs.un.nadd = 0;
     for (int i = 1; i <= mxadd; ++i) rs.un.iadd(i) = -99;

@@ -306,6 +306,8 @@ TEST_F(Fileman, RefusedInputs) {
         {"read error in the layer geometry", with(ly, "30 20", "30 x"), 1, 2, read_error("__LAYER_GEOMETRY", "ncells")},
         {"base name of 47 characters", with(base, "\nrun\n", "\n" + long46 + "\n"), 1, 2,
          "\n Name given for basnam is longer than 46 characters!\n" + stop + read_error("__MASTER_FILENAME", "basnam")},
+        {"protocol file cannot be opened", with(base, "\nrun\n", "\n'nodir/run'\n"), 1, 2,
+         file_missing("File cannot be opened: ", "nodir/run.out")},
         // Sections read after the protocol file is open: ierr 1.
         {"catalogue name of 51 characters", with(base, "cont.cat\n", long50 + "\n"), 1, 1,
          "\n Name given for cati_nam is longer than 50 characters!\n" + stop +
@@ -335,6 +337,9 @@ TEST_F(Fileman, RefusedInputs) {
          with(with(base, "\nrun\n", "\n" + std::string(37, 'r') + "\n"), "\nCSV\n", "\nTECPLOT\n"), 1, 1,
          "\n Base name longer than 36 characters:\n it leaves no room for the profile file names.\n" + stop +
              read_error("__MASTER_FILENAME", "basnam")},
+        {"__FORMAT_OF_OUTPUT missing: the output control is not found either",
+         with(base, "__FORMAT_OF_OUTPUT\n", "__FORMAT\n"), 1, 1,
+         find_en("__FORMAT_OF_OUTPUT") + find_en("__OUTPUT_CONTROL")},
         {"__OUTPUT_CONTROL missing", with(base, "__OUTPUT_CONTROL\n", "__OUTPUT\n"), 1, 1, find_en("__OUTPUT_CONTROL")},
         {"end of file in the output control", base.substr(0, base.find("1 0 0 0 0 2")), 1, 1, eof_en},
         {"catalogue missing", with(base, "lith.cat\n", "nolith.cat\n"), 1, 1,
