@@ -68,7 +68,7 @@ struct RunParams {
     int mxip = 0;              // most partition boundaries per parcel
     int mxpic = 0;             // most partitions per cell and component
     int mxitsub = 0;           // most sub-time-steps of the reactive step
-    double tol = 0.0;          // relative time tolerance (transport step, step check)
+    double tol = 0.0;          // time tolerance of the transport step and the step check (s)
     int maxit = 0;             // iteration limit of the root finders
     double xacc = 0.0;         // relative accuracy of the root finders
     double relax = 0.0;        // relaxation factor between equilibrium and diffusion
