@@ -556,8 +556,8 @@ bool build_profile_names(Pass& p) {
     }
     const std::string base = p.rs.fn.basnam.substr(0, static_cast<std::size_t>(p.lbas));
     for (int q = 1; q <= nprf; ++q) {
-        const std::string num = (q < 10 ? "0" : "") + std::to_string(q);
-        const std::string stem = base + "." + num + ".prf";
+        const char num[3] = {static_cast<char>('0' + q / 10), static_cast<char>('0' + q % 10), '\0'};
+        const std::string stem = base + "." + std::string(num) + ".prf";
         p.rs.fn.prfnam(q) = fixed(stem + std::string(ext), len_filnam);
         p.rs.fn.prfnam(nprf + q) = fixed(stem + ".sdo", len_filnam);
     }
