@@ -77,7 +77,7 @@ bool distr_analytic(Units& units, int nix, const PdfParams& p, View<double, 1> p
 
 // Types 1 and 2, evaluated at the cell midpoints.
 void distr_lognormal(Units& units, int nix, const PdfParams& p, View<double, 1> pdf_arr,
-                     View<const double, 1> deltau, int iout, int& ierr) {
+                     View<const double, 1> deltau, int iout, bool with_caption, int& ierr) {
     static const Format w1("(/,/,\" Subroutine DISTR:\",/)");
     static const Format w2("(\" !! WARNING !! : log-scaled mean negative.\")");
     static const Format r1("(\" generation of log-normal distribution was \")");
@@ -99,7 +99,7 @@ void distr_lognormal(Units& units, int nix, const PdfParams& p, View<double, 1> 
         lognormal(i, mu, sigma, t_mid, pdf_arr(i), ierr);
     }
     const double s = area(nix, pdf_arr, deltau);
-    caption(units, iout);
+    if (with_caption) caption(units, iout);
     units.write(iout, r1);
     units.write(iout, r2);
     units.write(iout, r3, {p.pdfmean});
@@ -111,7 +111,7 @@ void distr_lognormal(Units& units, int nix, const PdfParams& p, View<double, 1> 
 }
 
 void distr_normal(Units& units, int nix, const PdfParams& p, View<double, 1> pdf_arr,
-                  View<const double, 1> deltau, int iout, int& ierr) {
+                  View<const double, 1> deltau, int iout, bool with_caption, int& ierr) {
     static const Format r1("(\" generation of normal distribution was \")");
     static const Format r2("(\" done with the following parameters:\",/)");
     static const Format r3("(\" mean =     \",e12.5)");
@@ -125,7 +125,7 @@ void distr_normal(Units& units, int nix, const PdfParams& p, View<double, 1> pdf
         normal(i, mu, sigma, t_mid, pdf_arr(i), ierr);
     }
     const double s = area(nix, pdf_arr, deltau);
-    caption(units, iout);
+    if (with_caption) caption(units, iout);
     units.write(iout, r1);
     units.write(iout, r2);
     units.write(iout, r3, {p.pdfmean});
@@ -133,7 +133,166 @@ void distr_normal(Units& units, int nix, const PdfParams& p, View<double, 1> pdf
     units.write(iout, r5, {s});
     wr_d1d(units, iout, "pdf values", 10, pdf_arr, nix, ierr);
 }
+// Layered hydraulics: cumulated lengths, series conductivity, the missing boundary
+// value and the heads at the ends of every layer.
+void chain_hydraulics(LayerPdfTables& tab, LayerChainFlow& flow) {
+    const int nmod = tab.nmod;
+    tab.totrlength(1) = tab.rlength(1);
+    for (int m = 2; m <= nmod; ++m) tab.totrlength(m) = tab.totrlength(m - 1) + tab.rlength(m);
+    const double len = tab.totrlength(nmod);
+    double s = 0.0;
+    for (int m = 1; m <= nmod; ++m) s = s + tab.rlength(m) / flow.kf5(m);
+    const double kmean = 1.0 / (s / len);
+    switch (flow.bc_case) {
+        case 1: flow.flow_rate = flow.flow_area * kmean * (flow.head_in - flow.head_out) / len; break;
+        case 2: flow.head_in = flow.flow_rate * len / flow.flow_area / kmean + flow.head_out; break;
+        case 3: flow.head_out = flow.head_in - flow.flow_rate * len / flow.flow_area / kmean; break;
+        default: break;
+    }
+    flow.h1(1) = flow.head_in;
+    flow.h2(nmod) = flow.head_out;
+    for (int m = 1; m <= nmod; ++m) {
+        flow.h2(m) = flow.h1(m) - tab.rlength(m) * flow.flow_rate / flow.flow_area / flow.kf5(m);
+        if (m < nmod) flow.h1(m + 1) = flow.h2(m);
+    }
+}
+
+void equal_cells(View<double, 1> widths, int n, double window) {
+    for (int i = 1; i <= n; ++i) widths(i) = window / n;
+}
+
+// First window of an analytic layer: from 0 to the mean travel time L/v plus
+// 10 sqrt(alpha/L) L/v (about seven standard deviations), rounded up to a whole
+// number.  A window of that width alone, not reaching beyond the mean, could miss
+// half the mass (and truncate to 0) whatever the widening.
+double first_window(double length, double alpha, double v) {
+    const double mean = length / v;
+    return std::ceil(mean + 10.0 / std::sqrt(length / alpha) * length / v);
+}
+
+// Widening by 1.2 (single precision) to a whole number, by at least one unit so that
+// a small window grows as well.
+double wider_window(double w) {
+    const double wider = static_cast<double>(static_cast<int>(w * 1.2000000476837158));
+    return wider > w ? wider : w + 1.0;
+}
+
+// Analytic layer m: window, density and its area, widened while too small.  false
+// (ierr 1) when it stays too small or a dump failure is found.
+bool layer_analytic(Units& units, LayerPdfTables& tab, int m, double v, int iout, double& window, double& sum,
+                    int& ierr) {
+    static const Format y1("(\" Parameter for analyt. calculation\")");
+    static const Format y2("(\" are not appropriately set.\",/)");
+    static const Format y3("(\" pdf sum =      \",e12.5)");
+    static const Format y4("(\"Sum is too low.\")");
+    static const Format y5("(\"Next try ...\")");
+    static const Format f1("(\" Analyt. calculation of pdf data\")");
+    static const Format f2("(\" failed. No sufficiently accurate\",/)");
+    static const Format f3("(\" could be generated.\",/)");
+    static const Format f6("(\"The program will stop now.\")");
+    const int n = tab.ntimecells(m);
+    View<double, 1> widths = tab.deltime.slice(m);
+    View<double, 1> dens = tab.pdf_arr.slice(m);
+    PdfParams p;
+    p.rlength = tab.rlength(m);
+    p.lalpha = tab.lalpha(m);
+    window = first_window(p.rlength, p.lalpha, v);
+    for (int tries = 0;; ++tries) {
+        equal_cells(widths, n, window);
+        if (tab.lana(m) == 1) {
+            analytic_density(units, n, p, dens, widths, v, iout);
+            if (ierr == 1) return false;
+        }
+        sum = area(n, dens, widths);
+        if (sum >= tab.pdf_sum_min) return true;
+        if (tries == 5) {
+            units.write(iout, f1);
+            units.write(iout, f2);
+            units.write(iout, f3);
+            units.write(iout, y3, {sum});
+            units.write(iout, y4);
+            units.write(iout, f6);
+            ierr = 1;
+            return false;
+        }
+        units.write(iout, y1);
+        units.write(iout, y2);
+        units.write(iout, y3, {sum});
+        units.write(iout, y4);
+        units.write(iout, y5);
+        window = wider_window(window);
+    }
+}
+
+void report_layer_analytic(Units& units, const LayerPdfTables& tab, int m, double window, double sum, int iout,
+                           int& ierr) {
+    static const Format r1("(\" Analytical calculation was \")");
+    static const Format r2("(\" done with the following parameters:\",/)");
+    static const Format r3("(\" distance =     \",e12.5)");
+    static const Format r4("(\" dispersivity = \",e12.5)");
+    static const Format r5("(\" max. travel time = \",e12.5)");
+    static const Format r6("(\" # of time cells = \",i5)");
+    static const Format r7("(\" cell width = \",e12.5)");
+    static const Format r8("(\" pdf sum =      \",e12.5)");
+    units.write(iout, r1);
+    units.write(iout, r2);
+    units.write(iout, r3, {tab.rlength(m)});
+    units.write(iout, r4, {tab.lalpha(m)});
+    units.write(iout, r5, {window});
+    units.write(iout, r6, {tab.ntimecells(m)});
+    units.write(iout, r7, {tab.deltime(1, m)});
+    units.write(iout, r8, {sum});
+    wr_d1d(units, iout, "pdf values", 10, tab.pdf_arr.slice(m), tab.ntimecells(m), ierr);
+}
+
+// Log-normal and normal layers get their density on equal cells from 0 to the mean
+// plus ten standard deviations, reported as for a single column.
+void layer_given_moments(Units& units, LayerPdfTables& tab, int m, int iout, int& ierr) {
+    const int n = tab.ntimecells(m);
+    PdfParams p;
+    p.pdftype = tab.pdftype(m);
+    p.pdfmean = tab.pdfmean(m);
+    p.pdfvar = tab.pdfvar(m);
+    equal_cells(tab.deltime.slice(m), n, p.pdfmean + 10.0 * std::sqrt(p.pdfvar));
+    if (p.pdftype == 1) {
+        distr_lognormal(units, n, p, tab.pdf_arr.slice(m), tab.deltime.slice(m), iout, false, ierr);
+    } else {
+        distr_normal(units, n, p, tab.pdf_arr.slice(m), tab.deltime.slice(m), iout, false, ierr);
+    }
+}
 }  // namespace
+
+void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, std::string_view basnam, int iout,
+            int& ierr) {
+    static const Format first_layer("(\" -> Model/Layer No. \",i1,/)");
+    static const Format next_layer("(/,/,\" -> Model/Layer No. \",i1,/)");
+    ierr = 0;
+    caption(units, iout);
+    chain_hydraulics(tab, flow);
+    for (imod = 1; imod <= tab.nmod; ++imod) {
+        const int m = imod;
+        units.write(iout, m == 1 ? first_layer : next_layer, {m});
+        const double v = flow.flow_rate / flow.flow_area / flow.epor5(m);
+        const int type = tab.pdftype(m);
+        if (type == 0) {
+            double window = 0.0;
+            double sum = 0.0;
+            if (!layer_analytic(units, tab, m, v, iout, window, sum, ierr)) return;
+            report_layer_analytic(units, tab, m, window, sum, iout, ierr);
+        } else if (type == 1 || type == 2) {
+            int dump_err = 0;
+            layer_given_moments(units, tab, m, iout, dump_err);
+            if (dump_err == 1) {
+                ierr = 1;
+                return;
+            }
+        } else {
+            continue;  // the input's widths and values stay as they are
+        }
+        wrdistr(units, tab.mxdt, m, tab.ntimecells(m), tab.deltime.slice(m), tab.mxdt, tab.pdf_arr.slice(m),
+                basnam);
+    }
+}
 
 double ogata1d(Units& units, double x, double t, double c0, double cin, double v, double alpha, int unit) {
     static const Format s1("(/,/,\" Sorry. Argument of function exp exceeds\")");
@@ -173,11 +332,11 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
             if (!distr_analytic(units, nix, p, pdf_arr, deltau, va(1), iout, ierr)) return;
             break;
         case 1:
-            distr_lognormal(units, nix, p, pdf_arr, deltau, iout, ierr);
+            distr_lognormal(units, nix, p, pdf_arr, deltau, iout, true, ierr);
             if (ierr == 1) return;
             break;
         case 2:
-            distr_normal(units, nix, p, pdf_arr, deltau, iout, ierr);
+            distr_normal(units, nix, p, pdf_arr, deltau, iout, true, ierr);
             if (ierr == 1) return;
             break;
         default: break;

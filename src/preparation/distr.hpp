@@ -42,4 +42,42 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
 void wrdistr(Units& units, int mxdt, int imod, int n, View<const double, 1> tcwidth, int extent,
              View<const double, 1> pdf_arr, std::string_view basnam);
 
+// Travel-time tables of the layered mode, one column or entry per layer, owned by the
+// main program.
+struct LayerPdfTables {
+    int mxdt = 0;                       // first extent of deltime and pdf_arr (1000)
+    int mxlay = 0;                      // second extent of deltime and pdf_arr, extent of ntimecells (20)
+    int nmod = 0;                       // number of layers
+    View<const int, 1> ntimecells;      // (mxlay) time cells of each layer
+    View<double, 2> deltime;            // (mxdt, mxlay) time-cell widths [T]
+    View<double, 2> pdf_arr;            // (mxdt, mxlay) density per time cell [1/T]
+    View<const int, 1> pdftype;         // (nmod) pdf type of each layer, as PdfParams::pdftype
+    View<const double, 1> pdfmean;      // (nmod) mean travel time [T] (types 1 and 2)
+    View<const double, 1> pdfvar;       // (nmod) variance of the travel time [T^2] (types 1 and 2)
+    View<const int, 1> lana;            // (nmod) 1: compute the type-0 density
+    View<const double, 1> lalpha;       // (nmod) dispersivity [L]
+    View<const double, 1> rlength;      // (nmod) length of each layer [L]
+    View<double, 1> totrlength;         // (nmod) travel length from the inflow to the end of each layer [L]
+    double pdf_sum_min = 0.0;           // smallest accepted area of an analytic density [-]
+};
+
+// Steady flow through the chain of layers.
+struct LayerChainFlow {
+    int bc_case = 0;                    // 1 heads given; 2 flow rate and outlet head; 3 flow rate and inlet head
+    double flow_area = 0.0;             // cross-section of the column [L^2]
+    double head_in = 0.0;               // head at the inflow of the chain [L]: computed in case 2
+    double head_out = 0.0;              // head at the outflow of the chain [L]: computed in case 3
+    double flow_rate = 0.0;             // volumetric flow rate [L^3/T]: computed in case 1
+    View<const double, 1> kf5;          // (nmod) conductivity of each layer [L/T]
+    View<const double, 1> epor5;        // (nmod) effective porosity of each layer, without saturation [-]
+    View<double, 1> h1;                 // (nmod) head at the top of each layer [L]
+    View<double, 1> h2;                 // (nmod) head at the bottom of each layer [L]
+};
+
+// Layered hydraulics and the density of every layer computed here (types 0, 1, 2),
+// with protocol and pdf files.  imod serves as the layer counter.  ierr 1 when an
+// analytic density stays below pdf_sum_min after its widenings (or a dump failed).
+void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, std::string_view basnam, int iout,
+            int& ierr);
+
 }  // namespace torva
