@@ -178,7 +178,7 @@ TEST(BioRed, ZeroStepDegradesNothingSilently) {
 
 // A step of negative length: the root is not bracketed; the documented four console
 // records appear and nothing is degraded (hinshel(c0) = -dt/T = 0.5 here).
-TEST(BioRed, DISABLED_NegativeStepWarnsAndDegradesNothing) {
+TEST(BioRed, NegativeStepWarnsAndDegradesNothing) {
     Bio r;
     EXPECT_EQ(r.red(2, 2.0, 2.0, 1.0, 1.0, -1.0, 1e-10, 60), 0.0);
     EXPECT_EQ(r.con.str(),
