@@ -8,6 +8,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kPi2 = 9.869604401089358;
 constexpr double kSqrtPi = 1.7724538509055159;
+constexpr double kExpUnderflow = -746.0;
 
 // Superposed shares of all steps of the history for a grain of class i, and the
 // surface value they are taken from.
@@ -40,7 +41,11 @@ double history_sum(const SphdifHistory& h, const SphdifGrains& g, int i, double&
 double sphdif_share(View<const double, 2> expo, int i, int n_inf, double dapp, double r, double dt) {
     double s = 0.0;
     for (int k = 1; k <= n_inf; ++k) {
-        s += std::exp(expo(i, k) * dapp * dt) / k / k;
+        const double arg = expo(i, k) * dapp * dt;
+        // exp of an argument this small is exactly 0 in double precision: skipping
+        // the call leaves the sum unchanged to the last bit.
+        if (arg < kExpUnderflow) continue;
+        s += std::exp(arg) / k / k;
     }
     // Integral from a to infinity of exp(-L x^2)/x^2: the terms k > n_inf.
     const double a = n_inf + 0.5;

@@ -206,5 +206,20 @@ TEST(Sphdif, Limits) {
     EXPECT_NEAR(cell.mean(1, 2), 0.25, 1e-3);
 }
 
+// Terms whose exponent underflows are skipped without calling exp: the share must equal
+// the plain sum over all n_inf terms bit for bit, across spans where the cut moves from
+// the last term to the first.
+TEST(Sphdif, SkippedTermsLeaveTheShareUnchanged) {
+    Cell cell({0.05}, 1, 60);
+    const double D = cell.g.dapp;
+    for (double dt = 1e-3; dt < 1e4; dt *= 1.37) {
+        double plain = 0.0;
+        for (int k = 1; k <= 60; ++k) plain += std::exp(cell.expo(1, k) * D * dt) / k / k;
+        const double a = 60.5, L = 9.869604401089358 * D * dt / 0.05 / 0.05, sl = std::sqrt(L);
+        plain += std::exp(-a * a * L) / a - sl * 1.7724538509055159 * std::erfc(sl * a);
+        EXPECT_EQ(sphdif_share(cell.expo, 1, 60, D, 0.05, dt), plain) << "dt=" << dt;
+    }
+}
+
 }  // namespace
 }  // namespace torva
