@@ -173,7 +173,7 @@ double first_window(double length, double alpha, double v) {
 // Widening by 1.2 (single precision) to a whole number, by at least one unit so that
 // a small window grows as well.
 double wider_window(double w) {
-    const double wider = static_cast<double>(static_cast<int>(w * 1.2000000476837158));
+    const double wider = std::trunc(w * 1.2000000476837158);  // whole part, without an int overflow
     return wider > w ? wider : w + 1.0;
 }
 

@@ -374,6 +374,14 @@ TEST_F(Distr2, WideningThenFailure) {
         "The program will stop now.\n";
     EXPECT_EQ(protocol(), expect);
     EXPECT_FALSE(std::filesystem::exists("run.01.pdf.txt"));
+
+    // First window 2 (L 1, alpha 0.002, v 1): 1.2 times 2, 3, 4 truncates back, so the
+    // window grows by 1 instead: 3, 4, 5, then 6, 7.
+    ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
+    lalpha(1) = 0.002;
+    velocity(1.0);
+    EXPECT_EQ(run(), 1);
+    EXPECT_DOUBLE_EQ(deltime(1, 1), 7.0 / 40);
 }
 
 // Fault mended: log-normal and normal layers never got a density in the layered mode.
