@@ -60,7 +60,7 @@ bool distr_analytic(Units& units, int nix, const PdfParams& p, View<double, 1> p
     static const Format r5("(\" pdf sum =      \",e12.5)");
     if (p.lana == 1) analytic_density(units, nix, p, pdf_arr, deltau, v, iout);
     const double s = area(nix, pdf_arr, deltau);
-    if (s < kAreaMin) {
+    if (!(s >= kAreaMin)) {  // an area that is not a number fails as well
         report_small_area(units, s, iout);
         ierr = 1;
         return false;

@@ -134,6 +134,17 @@ TEST_F(Distr, AnalyticAreaTest) {
                      " Total area below the pdf is only  0.000\n" + rest);
 }
 
+// A density held with a value that is not a number (lana 0) fails the area test
+// instead of passing it unseen.
+TEST_F(Distr, AreaNotANumberFails) {
+    grid(3, 1.0, 1.0);
+    pdf_arr(1) = 0.5;
+    pdf_arr(2) = std::nan("");
+    pdf_arr(3) = 0.5;
+    EXPECT_EQ(run(params(0, 0, 0, 0.01, 1.0, 0)), 1);
+    EXPECT_FALSE(std::filesystem::exists("run1.03.pdf.txt"));
+}
+
 // Distance over dispersivity above 700 overflows the exponent: the three lines on the
 // given unit, then the program stops through the stop exception.
 TEST_F(Distr, OverflowingExponentStops) {
