@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,9 +44,7 @@ protected:
     }
     std::ostringstream con_;
     Units units_;
-    std::filesystem::path path_ = std::filesystem::path(::testing::TempDir()) /
-                                  (std::string("keyword_") +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".inp");
+    std::filesystem::path path_ = torva::test_support::scratch_path("keyword", ".inp");
 };
 
 enum class Op { find, findopt, findoptrew };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,9 +26,7 @@ protected:
 
     void SetUp() override {
         old_cwd = std::filesystem::current_path();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("torva_prep_" + std::string(info->test_suite_name()) + "_" + info->name());
+        dir = torva::test_support::scratch_path("prep");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.hpp"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -33,9 +35,7 @@ protected:
     }
     std::ostringstream con_;
     Units units_;
-    std::filesystem::path path_ = std::filesystem::path(::testing::TempDir()) /
-                                  (std::string("listread_") +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+    std::filesystem::path path_ = torva::test_support::scratch_path("listread", ".txt");
 };
 
 std::string name(ReadStatus s) {

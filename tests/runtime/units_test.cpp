@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,8 +42,7 @@ protected:
     }
     std::ostringstream con_;
     Units units_;
-    fs::path dir_ = fs::path(::testing::TempDir()) /
-                    (std::string("units_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir_ = torva::test_support::scratch_path("units");
 };
 
 TEST_F(UnitsTest, ReadLineSplitsAtLineEnds) {
