@@ -18,6 +18,7 @@
 //   nip_lith                                       m3 of intra-particle pore per m3 of particle
 #pragma once
 
+#include "chemistry/isotherm.hpp"
 #include "input/outctl.hpp"
 #include "runtime/array.hpp"
 #include "runtime/units.hpp"
@@ -88,29 +89,6 @@ struct Protocol {
     PrMode pr_mode;  // output control
     int it;          // time step; 0 during model preparation
 };
-
-// ---------------------------------------------------------------------------------
-// Isotherms
-// ---------------------------------------------------------------------------------
-//
-// q(c) for type iso_type with parameters K(1..mxp); c is the dissolved concentration
-// and r (partner) the amount of the phase that carries the bound contaminant (c itself
-// where there is none).
-//
-//   1 linear                 q = K1*c
-//   2 Freundlich             q = K1*c**K2 for c > 0, else 0
-//   3 Langmuir               q = K1*K2*c / (K1*c + 1)
-//   4 BET                    q = K1*K2*c / (K3 - c) / ((K1 - 1)*c/K3 + 1); 0 when K3 = c or K3 = 0
-//   5 piecewise linear       K(1) = n segments, K(2..n) breakpoints, K(n+1..2n) slopes;
-//                            q is the integral of the slopes from 0 to c (0 at c = 0)
-//   6 partner-proportional   q = K1*r*c
-//
-// The slope dq/dc is 0 unless r > 0 (type 5: unless r /= 0); at a type 5 breakpoint it
-// is the mean of the two adjacent slopes.  ierr is set to 0 and never to 1.  A type
-// outside 1..6, or a type 5 table whose count is below 1 or does not fit into mxp
-// parameters, writes its lines to the console and throws StopRun.
-double iso_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp, int& ierr);
-double isod_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp, int& ierr);
 
 // ---------------------------------------------------------------------------------
 // Balances: value fval and derivative dfval at the trial concentration conc
