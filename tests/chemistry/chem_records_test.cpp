@@ -183,6 +183,27 @@ TEST(ChemRecords, IterationLimit) {
     }
 }
 
+// A balance that is not a number inside the bracket ends the search with the
+// iteration-limit block and a finite iterate.  Two Langmuir isotherms with poles of
+// opposite sign at c = 1 (K1 = -1, K2 = +1 and -1) give inf - inf there, the middle of
+// [0, 2]; the ends are finite: f(0) = -0.4, f(2) = 0.4*2 - 0.4 = 0.4.
+TEST(ChemRecords, BalanceNotANumberInsideBracket) {
+    Io io;
+    Cell c(2, 1, 0);
+    c.isorp_ct(1) = 3;
+    c.isorp_ct(2) = 3;
+    Cell::set(c.psorp_ct, 1, {-1.0, 1.0});
+    Cell::set(c.psorp_ct, 2, {-1.0, -1.0});
+    int ierr = 0;
+    const double x = c_root(0.0, 2.0, Tolerances{0, 1e-10, 50}, 0.4, c.cont(), c.phases(), c.dims(), c.soil(),
+                            io.protocol(), ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(x, 1.0);
+    EXPECT_EQ(io.protocol_text(),
+              "\n subroutine C_ROOT:\n -> exceeding maximum # of iterations.\n"
+              " total concentration c_tot =  0.40000E+00\n TORVA will stop now.\n");
+}
+
 TEST(ChemRecords, NegativeContaminantTotal) {
     Io io;
     Cell c(1, 1, 0);
