@@ -31,7 +31,7 @@ void BM_GroupB_LangmuirOneSurfactant(benchmark::State& state) {
 
     std::ostringstream con;
     Units units(con);
-    const Protocol pc{units, 13, PrMode{}, 1};  // output control off: no records
+    const ChemProtocol pc{units, 13, PrMode{}, 1};  // output control off: no records
     const ChemDims d{nj, ns, 1, mxp};
     const Tolerances tol{1e-20, 1e-10, 100};
     const CellSoil cell{f_lith.view(), 1600.0, 0.35, 0.3};

@@ -140,7 +140,7 @@ void cwin_eq2(Units& units, double conc, double c_tot, const ContSorption& cs, c
 
 namespace {
 
-[[gnu::cold]] void retardation_block(const Protocol& pc, bool surfactant, double r) {
+[[gnu::cold]] void retardation_block(const ChemProtocol& pc, bool surfactant, double r) {
     static const Format head_s(R"((/,/," Error in function S_RET_02:"))");
     static const Format head_c(R"((/,/," Error in function C_RET_02:"))");
     static const Format cause(R"((" Retardation factor makes no sense!"))");
@@ -155,7 +155,7 @@ namespace {
 
 }  // namespace
 
-double s_ret_02(const Protocol& pc, double s_mono, double s_mic, const SurfSorption& sp, const ChemDims& d,
+double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfSorption& sp, const ChemDims& d,
                 const CellSoil& cell, int& ierr) {
     ierr = 0;
     double s = 0.0;
@@ -175,7 +175,7 @@ double s_ret_02(const Protocol& pc, double s_mono, double s_mic, const SurfSorpt
     return r;
 }
 
-double c_ret_02(const Protocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
+double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                 const CellSoil& cell, int& ierr) {
     ierr = 0;
     const double c = c_diss;

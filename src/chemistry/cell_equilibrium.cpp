@@ -10,12 +10,12 @@ namespace {
 
 // A trace record of the cell equilibria: once for the preparation (step 0) when its
 // class is on, once more for a step of the time loop in the output range.
-void trace(const Protocol& pc, const Format& rec) {
+void trace(const ChemProtocol& pc, const Format& rec) {
     if (oc_chk(pc.pr_mode, 2) && pc.it == 0) pc.units.write(pc.iout, rec);
     if (oc_chk(pc.pr_mode, 5) && timrang(pc.pr_mode, pc.it)) pc.units.write(pc.iout, rec);
 }
 
-[[gnu::cold]] void negative_total_block(const Protocol& pc, double c_tot) {
+[[gnu::cold]] void negative_total_block(const ChemProtocol& pc, double c_tot) {
     static const Format head(R"((/,/," Subroutine GROUP_B:"))");
     static const Format cause(R"((" Bad luck: negative concentration occured."))");
     static const Format value(R"((" c_tot = ",e12.5))");
@@ -28,7 +28,7 @@ void trace(const Protocol& pc, const Format& rec) {
 
 }  // namespace
 
-void group_a(const Protocol& pc, const ChemDims& d, const Tolerances& tol, double s_tot, double cmc, double& s_mono,
+void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double s_tot, double cmc, double& s_mono,
              double& s_mic, View<double, 1> s_sorb, View<const double, 1> max_s_sorb, const CellSoil& cell,
              const SurfSorption& sp, double& retard, int& ierr) {
     ierr = 0;
@@ -64,7 +64,7 @@ void group_a(const Protocol& pc, const ChemDims& d, const Tolerances& tol, doubl
     retard = s_ret_02(pc, s_mono, s_mic, sp, d, cell, ierr);
 }
 
-void group_b(const Protocol& pc, const ChemDims& d, const Tolerances& tol, double c_tot, double& c_tot_work,
+void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double c_tot, double& c_tot_work,
              double& c_diss, View<double, 2> c_mono, View<double, 1> c_mic, View<double, 1> c_sorb,
              const SurfPhases& sf, const CellSoil& cell, const ContSorption& cs, int inecess, bool given, int& ierr) {
     ierr = 0;

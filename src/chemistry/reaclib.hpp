@@ -83,7 +83,7 @@ struct Tolerances {
 };
 
 // Where protocol records and failure blocks go and whether trace records are on.
-struct Protocol {
+struct ChemProtocol {
     Units& units;
     int iout;        // unit of the protocol file
     PrMode pr_mode;  // output control
@@ -118,13 +118,13 @@ void cwin_eq2(Units& units, double conc, double c_tot, const ContSorption& cs, c
 
 // (b_dens*S + por*(s_mono + s_mic)) / (epor*(s_mono + s_mic)).  1 when no surfactant is
 // dissolved; a factor that is not a finite number writes its block, ierr 1.
-double s_ret_02(const Protocol& pc, double s_mono, double s_mic, const SurfSorption& sp, const ChemDims& d,
+double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfSorption& sp, const ChemDims& d,
                 const CellSoil& cell, int& ierr);
 
 // (b_dens*S + por*P) / (epor*P), S sorbed and surfactant-bound, P dissolved plus micellar
 // contaminant, counted as the contaminant balance counts them.  Exactly 1 at c_diss = 0.
 // A factor below 1 (or not a finite number) writes its block, ierr 1; it is returned anyway.
-double c_ret_02(const Protocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
+double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                 const CellSoil& cell, int& ierr);
 
 // ---------------------------------------------------------------------------------
@@ -135,17 +135,17 @@ double c_ret_02(const Protocol& pc, const ChemDims& d, const ContSorption& cs, d
 // iteration limit is reached; the value returned then has no meaning (it is finite).
 
 double s_root(double x1, double x2, const Tolerances& tol, double s_tot, const SurfSorption& sp, const ChemDims& d,
-              const CellSoil& cell, const Protocol& pc, int& ierr);
+              const CellSoil& cell, const ChemProtocol& pc, int& ierr);
 
 double c_root(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const SurfPhases& sf,
-              const ChemDims& d, const CellSoil& cell, const Protocol& pc, int& ierr);
+              const ChemDims& d, const CellSoil& cell, const ChemProtocol& pc, int& ierr);
 
 // Initial contaminant state (total per mass of solid); the trace record depends on the
 // preparation class of the output control only (pc.it is not read).
 double c_wini(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const ChemDims& d,
-              const CellSoil& cell, const LithPores& lp, const Protocol& pc, int& ierr);
+              const CellSoil& cell, const LithPores& lp, const ChemProtocol& pc, int& ierr);
 double c_wini2(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const ChemDims& d,
-               const CellSoil& cell, const Protocol& pc, int& ierr);
+               const CellSoil& cell, const ChemProtocol& pc, int& ierr);
 
 // ---------------------------------------------------------------------------------
 // Equilibria of one cell
@@ -154,7 +154,7 @@ double c_wini2(double x1, double x2, const Tolerances& tol, double c_tot, const 
 // Surfactant: splits s_tot into monomers s_mono, micelles s_mic and the sorbed s_sorb(nj)
 // (critical-micelle model with the capacities max_s_sorb(nj)), and sets the retardation
 // factor retard.  A zero total (within tol_abs) empties the phases and leaves retard.
-void group_a(const Protocol& pc, const ChemDims& d, const Tolerances& tol, double s_tot, double cmc, double& s_mono,
+void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double s_tot, double cmc, double& s_mono,
              double& s_mic, View<double, 1> s_sorb, View<const double, 1> max_s_sorb, const CellSoil& cell,
              const SurfSorption& sp, double& retard, int& ierr);
 
@@ -163,7 +163,7 @@ void group_a(const Protocol& pc, const ChemDims& d, const Tolerances& tol, doubl
 // c_tot (a zero total empties the phases, a negative one is refused); with given true the
 // caller's c_tot_work is used.  inecess 1 solves the balance, any other value takes
 // c_diss = c_tot_work/por.
-void group_b(const Protocol& pc, const ChemDims& d, const Tolerances& tol, double c_tot, double& c_tot_work,
+void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double c_tot, double& c_tot_work,
              double& c_diss, View<double, 2> c_mono, View<double, 1> c_mic, View<double, 1> c_sorb,
              const SurfPhases& sf, const CellSoil& cell, const ContSorption& cs, int inecess, bool given, int& ierr);
 

@@ -13,7 +13,7 @@ namespace {
 
 enum class Finder { s_root, c_root, c_wini, c_wini2 };
 
-[[gnu::cold]] void bracket_block(const Protocol& pc, Finder who, double x1, double x2, double total, double fl,
+[[gnu::cold]] void bracket_block(const ChemProtocol& pc, Finder who, double x1, double x2, double total, double fl,
                                  double fh) {
     static const Format head_s(R"((/,/," subroutine S_ROOT:"))");
     static const Format head_c(R"((/," subroutine C_ROOT:"))");
@@ -35,7 +35,7 @@ enum class Finder { s_root, c_root, c_wini, c_wini2 };
     u.write(pc.iout, ends);
 }
 
-[[gnu::cold]] void limit_block(const Protocol& pc, Finder who, double total) {
+[[gnu::cold]] void limit_block(const ChemProtocol& pc, Finder who, double total) {
     static const Format head_s(R"((/," subroutine S_ROOT:"))");
     static const Format head_c(R"((/," subroutine C_ROOT:"))");
     static const Format head_w(R"((/," subroutine C_WINI:"))");
@@ -52,7 +52,7 @@ enum class Finder { s_root, c_root, c_wini, c_wini2 };
     u.write(pc.iout, who == Finder::c_wini ? ends_prog : ends_torva);
 }
 
-void found_record(const Protocol& pc, Finder who, int j) {
+void found_record(const ChemProtocol& pc, Finder who, int j) {
     static const Format surf(R"((/," surfactant conc.: root found after ",i4," iterations"))");
     static const Format cont(R"((" contaminant conc.: root found after ",i4," iterations",/))");
     const Format& rec = who == Finder::s_root ? surf : cont;
@@ -72,7 +72,7 @@ bool end_is_root(double x, double f, double df, double xacc) {
 
 template <class Balance>
 double search(Finder who, Balance&& bal, double x1, double x2, const Tolerances& tol, double total,
-              const Protocol& pc, int& ierr) {
+              const ChemProtocol& pc, int& ierr) {
     ierr = 0;
     double fl = 0.0;
     double dfl = 0.0;
@@ -164,7 +164,7 @@ double search(Finder who, Balance&& bal, double x1, double x2, const Tolerances&
 }  // namespace
 
 double s_root(double x1, double x2, const Tolerances& tol, double s_tot, const SurfSorption& sp, const ChemDims& d,
-              const CellSoil& cell, const Protocol& pc, int& ierr) {
+              const CellSoil& cell, const ChemProtocol& pc, int& ierr) {
     auto bal = [&](double x, double& f, double& df, int& e) {
         surf_eq(pc.units, x, s_tot, sp, d, cell, f, df, e);
     };
@@ -172,7 +172,7 @@ double s_root(double x1, double x2, const Tolerances& tol, double s_tot, const S
 }
 
 double c_root(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const SurfPhases& sf,
-              const ChemDims& d, const CellSoil& cell, const Protocol& pc, int& ierr) {
+              const ChemDims& d, const CellSoil& cell, const ChemProtocol& pc, int& ierr) {
     auto bal = [&](double x, double& f, double& df, int& e) {
         cont_eq(pc.units, x, c_tot, cs, sf, d, cell, f, df, e);
     };
@@ -180,7 +180,7 @@ double c_root(double x1, double x2, const Tolerances& tol, double c_tot, const C
 }
 
 double c_wini(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const ChemDims& d,
-              const CellSoil& cell, const LithPores& lp, const Protocol& pc, int& ierr) {
+              const CellSoil& cell, const LithPores& lp, const ChemProtocol& pc, int& ierr) {
     auto bal = [&](double x, double& f, double& df, int& e) {
         cwin_eq(pc.units, x, c_tot, cs, d, cell, lp, f, df, e);
     };
@@ -188,7 +188,7 @@ double c_wini(double x1, double x2, const Tolerances& tol, double c_tot, const C
 }
 
 double c_wini2(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const ChemDims& d,
-               const CellSoil& cell, const Protocol& pc, int& ierr) {
+               const CellSoil& cell, const ChemProtocol& pc, int& ierr) {
     auto bal = [&](double x, double& f, double& df, int& e) {
         cwin_eq2(pc.units, x, c_tot, cs, d, cell, f, df, e);
     };

@@ -90,7 +90,7 @@ struct Io {
         units.open(iout, path, OpenMode::replace);
     }
     ~Io() { std::remove(path.c_str()); }
-    Protocol protocol(const PrMode& p = PrMode{}, int it = 0) { return Protocol{units, iout, p, it}; }
+    ChemProtocol protocol(const PrMode& p = PrMode{}, int it = 0) { return ChemProtocol{units, iout, p, it}; }
     std::string protocol_text() {
         units.flush_all();
         std::ifstream f(path, std::ios::binary);

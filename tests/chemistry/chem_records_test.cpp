@@ -275,7 +275,7 @@ TEST(ChemRecords, TraceRecordsFollowOutputControl) {
     for (const Case& cs : cases) {
         // Zero totals of both groups, then a contaminant taken without root search.
         Io io;
-        const Protocol pc = io.protocol(cs.mode, cs.it);
+        const ChemProtocol pc = io.protocol(cs.mode, cs.it);
         Cell c(1, 1, 1);
         Real1 max_s_sorb(1), s_sorb(1), c_mic(1), c_sorb(1);
         Real2 c_mono(1, 1);
