@@ -131,8 +131,12 @@ double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& c
 // Safeguarded root finders on the balances (Newton with bisection, bracket [x1, x2])
 // ---------------------------------------------------------------------------------
 //
-// ierr 1 with a block in the protocol when the bracket does not hold a root or the
-// iteration limit is reached; the value returned then has no meaning (it is finite).
+// ierr 1 with a block in the protocol when the bracket does not hold a root (also when
+// an end or its balance is not a finite number) or the iteration limit is reached; the
+// value returned then has no meaning (it is finite).  An end at which the balance is
+// already a root within xacc (a Newton step from it shorter than xacc*|x|) is returned
+// at once, after 0 iterations: a surfactant that does not sorb has its root exactly on
+// the upper end of its bracket.
 
 double s_root(double x1, double x2, const Tolerances& tol, double s_tot, const SurfSorption& sp, const ChemDims& d,
               const CellSoil& cell, const ChemProtocol& pc, int& ierr);
