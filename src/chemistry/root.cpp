@@ -106,10 +106,12 @@ double search(Finder who, Balance&& bal, double x1, double x2, const Tolerances&
         return std::isfinite(x1) ? x1 : 0.0;
     }
 
-    // xl is the end with the negative balance.
+    // xl is the end with the negative balance.  An end with a zero balance counts as
+    // the negative one when the other end is positive: taking the positive end as xl
+    // would lead the search away from the root onto that end.
     double xl = x1;
     double xh = x2;
-    if (!(fl < 0.0)) {
+    if (!(fl < 0.0 || (fl == 0.0 && fh > 0.0))) {
         xl = x2;
         xh = x1;
     }

@@ -110,5 +110,19 @@ TEST(Root, ContaminantZeroBracketReturnsZero) {
     EXPECT_EQ(x, 0.0);
 }
 
+// The contaminant finder accepts a lower end with a zero balance and searches on; the
+// search must close in on that end, not run to the other one.  Reference: no sorption,
+// por 0.4, total 0.4: f(x) = 0.4x - 0.4 is 0 at x = 1 and 0.8 at x = 3.
+TEST(RootAnalytic, ContaminantRootOnLowerBracketEnd) {
+    Io io;
+    Cell c(1, 1, 0);
+    Cell::set(c.psorp_ct, 1, {0.0});
+    int ierr = 1;
+    const double x = c_root(1.0, 3.0, Tolerances{0.0, 1e-10, 100}, 0.4, c.cont(), c.phases(), c.dims(), c.soil(),
+                            io.protocol(), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(x, 1.0, 1e-10);
+}
+
 }  // namespace
 }  // namespace torva
