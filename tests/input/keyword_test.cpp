@@ -127,5 +127,45 @@ TEST_F(Keyword, SearchesGoForwardOnly) {
     EXPECT_EQ(next_line(), "10");
 }
 
+TEST_F(Keyword, MissMessageByLanguage) {
+    // The documented four lines; nothing for other language codes or for a hit.
+    struct Case {
+        int lang;
+        std::string text;
+        int ilen;
+        int ierr;
+        std::string msg;
+    };
+    const Case cases[] = {
+        {1, "__MISSING", 9, 1,
+         "\n Subroutine FIND:\n -> Reaching end of file while\n    searching for keyword: __MISSING\n"},
+        {2, "__MISSING_TOO", 9, 1,
+         "\n Routine FIND:\n -> Dateiende erreicht waehrend der Suche nach\n"
+         "    folgendem Schluesselwort: __MISSING\n"},
+        {0, "__MISSING", 9, 1, ""},
+        {3, "__MISSING", 9, 1, ""},
+        {1, "__LAST", 6, 0, ""},
+    };
+    for (const Case& c : cases) {
+        reopen();
+        con_.str("");
+        int ierr = -5;
+        find(units_, kUnit, c.text, c.ilen, c.lang, ierr);
+        EXPECT_EQ(ierr, c.ierr) << c.lang;
+        EXPECT_EQ(con_.str(), c.msg) << c.lang;
+    }
+    // A unit that cannot be read counts as a miss of find, with its message.
+    units_.close(kUnit);
+    con_.str("");
+    int ierr = 0;
+    find(units_, kUnit, "__TITEL", 7, 1, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(con_.str(), "\n Subroutine FIND:\n -> Reaching end of file while\n    searching for keyword: __TITEL\n");
+    findopt(units_, kUnit, "__TITEL", 7, ierr);
+    EXPECT_EQ(ierr, 1);
+    findoptrew(units_, kUnit, "__TITEL", 7, ierr);
+    EXPECT_EQ(ierr, 1);
+}
+
 }  // namespace
 }  // namespace torva
