@@ -124,5 +124,21 @@ TEST(RootAnalytic, ContaminantRootOnLowerBracketEnd) {
     EXPECT_NEAR(x, 1.0, 1e-10);
 }
 
+// A zero slope at an iterate takes a bisection step instead of dividing by it.
+// Reference: table isotherm, slope 0 up to the breakpoint 1, then 1: q = max(0, c - 1);
+// the initial-state balance q(c) - 0.5 has its root at c = 1.5; the middle of [0, 1.8]
+// lies on the flat part.
+TEST(RootAnalytic, ZeroSlopeInsideBracket) {
+    Io io;
+    Cell c(1, 1, 0);
+    c.isorp_ct(1) = 5;
+    Cell::set(c.psorp_ct, 1, {2.0, 1.0, 0.0, 1.0});
+    int ierr = 1;
+    const double x =
+        c_wini2(0.0, 1.8, Tolerances{0.0, 1e-10, 100}, 0.5, c.cont(), c.dims(), c.soil(), io.protocol(), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(x, 1.5, 1.5e-10);
+}
+
 }  // namespace
 }  // namespace torva
