@@ -13,7 +13,7 @@ void stop_undefined(Units& units, bool slope) {
     units.write(kConsole, slope ? head_slope : head_val);
     units.write(kConsole, cause);
     units.write(kConsole, stops);
-    throw StopRun(slope ? "isod_val" : "iso_val", 0);
+    throw StopRun(slope ? "isod_val" : "iso_val");
 }
 
 }  // namespace torva::isotherm_detail
