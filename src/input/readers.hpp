@@ -24,10 +24,10 @@ namespace torva {
 // beginning on a new line.
 void read_d1d(Units& units, int iunit, View<double, 1> x, int nr, int& ierr);
 void read_d2d(Units& units, int iunit, View<double, 2> x, int nr1, int nr2, int ifix1, int ifix2, int& ierr);
-void read_d3d(Units& units, int iunit, View<double, 3> x, int nr1, int nr2, int nr3, int ifix1, int ifix2,
-              int ifix3, int& ierr);
-void read_d4d(Units& units, int iunit, View<double, 4> x, int nr1, int nr2, int nr3, int nr4, int ifix1,
-              int ifix2, int ifix3, int ifix4, int& ierr);
+void read_d3d(Units& units, int iunit, View<double, 3> x, int nr1, int nr2, int nr3, int ifix1, int ifix2, int ifix3,
+              int& ierr);
+void read_d4d(Units& units, int iunit, View<double, 4> x, int nr1, int nr2, int nr3, int nr4, int ifix1, int ifix2,
+              int ifix3, int ifix4, int& ierr);
 
 // One time series into row irow of x (columns 1..nit): a count n, then a constant
 // (n = 0), n blocks "it1 it2 value" (n > 0), or the unit of a file holding "time value"
@@ -58,7 +58,6 @@ void read_bio(Units& units, int iunit, const BioArrays& bio, int nr1, int nr2, i
 
 // Three arrays, elements 1..n, from one record "unit fac1 fac2 fac3": constants, or n
 // triples read from the named unit and scaled by their factors.
-void read_hydrus(Units& units, int iunit, View<double, 1> a1, View<double, 1> a2, View<double, 1> a3, int n,
-                 int& ierr);
+void read_hydrus(Units& units, int iunit, View<double, 1> a1, View<double, 1> a2, View<double, 1> a3, int n, int& ierr);
 
 }  // namespace torva

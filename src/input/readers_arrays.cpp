@@ -133,8 +133,8 @@ void read_d2d(Units& units, int iunit, View<double, 2> x, int nr1, int nr2, int 
     read_array(units, iunit, as4(x), r, ifix2, rd, ierr);
 }
 
-void read_d3d(Units& units, int iunit, View<double, 3> x, int nr1, int nr2, int nr3, int ifix1, int ifix2,
-              int ifix3, int& ierr) {
+void read_d3d(Units& units, int iunit, View<double, 3> x, int nr1, int nr2, int nr3, int ifix1, int ifix2, int ifix3,
+              int& ierr) {
     static const ArrayReader rd{" Subroutine READ_R3D:", " -> Fixing of third dimension is not possible."};
     Range r;
     set_lead(r, 0, nr1, ifix1);
@@ -144,8 +144,8 @@ void read_d3d(Units& units, int iunit, View<double, 3> x, int nr1, int nr2, int 
     read_array(units, iunit, as4(x), r, ifix3, rd, ierr);
 }
 
-void read_d4d(Units& units, int iunit, View<double, 4> x, int nr1, int nr2, int nr3, int nr4, int ifix1,
-              int ifix2, int ifix3, int ifix4, int& ierr) {
+void read_d4d(Units& units, int iunit, View<double, 4> x, int nr1, int nr2, int nr3, int nr4, int ifix1, int ifix2,
+              int ifix3, int ifix4, int& ierr) {
     static const ArrayReader rd{" Subroutine READ_R4D:", " -> Fixing of fourth dimension is not possible."};
     Range r;
     set_lead(r, 0, nr1, ifix1);

@@ -15,9 +15,9 @@ using readers_detail::UnitFactor;
 using readers_detail::write_lines;
 
 void iso_param_count(Units& units) {
-    write_lines(units, {"", " Subroutine READ_ISO:", " -> No. of parameters exeeds max. dimension.", "",
-                        "    It will be necessary to raise the maximum", "", "    [mxp] in the dimension input file.",
-                        ""});
+    write_lines(units,
+                {"", " Subroutine READ_ISO:", " -> No. of parameters exeeds max. dimension.", "",
+                 "    It will be necessary to raise the maximum", "", "    [mxp] in the dimension input file.", ""});
 }
 
 void iso_status(Units& units, ReadStatus st) {

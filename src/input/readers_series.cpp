@@ -113,8 +113,8 @@ void read_blocks(Units& units, int iunit, View<double, 2> x, int irow, int nit, 
 
 // "time value" per step from a further input file; a time that disagrees with the
 // accumulated step lengths is only warned about.
-void read_external(Units& units, int iunit, View<double, 2> x, int irow, int nit, View<const double, 1> step,
-                   int lang, int& ierr) {
+void read_external(Units& units, int iunit, View<double, 2> x, int irow, int nit, View<const double, 1> step, int lang,
+                   int& ierr) {
     int iu = 0;
     if (ReadStatus st = read_list(units, iunit, {iu}); st != ReadStatus::ok) return fail_read(units, lang, st, ierr);
     if (!readers_detail::data_unit_ok(units, iu)) {
