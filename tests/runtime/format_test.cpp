@@ -1,0 +1,224 @@
+// The record writer against gfortran: every expected string below is the output of
+// gfortran 12.2 on this machine for the same format text and value (REAL(8), or
+// REAL(4) for float/sngl items).
+#include "runtime/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace torva {
+namespace {
+
+struct FieldCase {
+    const char* format;
+    FmtArg item;
+    const char* expected;
+};
+
+// One item, one field: rounding, carries into the exponent, 3-digit exponents,
+// dropped leading zeros, overflow, negative zero, ties (exact binary ties go to
+// even), single precision digits, the F/E choice of g near its boundaries.
+TEST(Format, FieldsMatchGfortran) {
+    const FieldCase cases[] = {
+        {"(e12.6)", 0.0, "0.000000E+00"},
+        {"(e12.6)", 1.5, "0.150000E+01"},
+        {"(e12.6)", -1.5, "-.150000E+01"},
+        {"(e12.6)", 1e-100, "0.100000E-99"},
+        {"(e12.6)", 1e100, "0.100000+101"},
+        {"(e12.6)", 1e300, "0.100000+301"},
+        {"(e12.6)", -1e-300, "-.100000-299"},
+        {"(e12.6)", 0.9999995, "0.100000E+01"},
+        {"(e12.6)", -0.0, "-.000000E+00"},
+        {"(e12.6)", 9.9999999e99, "0.100000+101"},
+        {"(e12.6)", 0.99999995e-99, "0.100000E-98"},
+        {"(e12.6)", 123456.789, "0.123457E+06"},
+        {"(e11.6)", 1.5, ".150000E+01"},
+        {"(e11.6)", -1.5, "***********"},
+        {"(e11.6)", 1e100, ".100000+101"},
+        {"(e12.5)", -1e300, "-0.10000+301"},
+        {"(e10.4)", -2.5, "-.2500E+01"},
+        {"(e6.4)", 1.0, "******"},
+        {"(e9.2)", 0.125, " 0.12E+00"},
+        {"(e9.2)", 0.375, " 0.38E+00"},
+        {"(e9.1)", 2.5, "  0.2E+01"},
+        {"(e15.9)", 0.1, "0.100000000E+00"},
+        {"(e15.9)", 0.1f, "0.100000001E+00"},
+        {"(e15.9)", 1.0 / 3.0, "0.333333333E+00"},
+        {"(e15.9)", 1.0f / 3.0f, "0.333333343E+00"},
+        {"(e12.6)", sngl(1.0 / 3.0), "0.333333E+00"},
+        {"(e15.9)", sngl(1e-40), "0.999994610E-40"},
+        {"(e14.8)", sngl(-2.5e-5), "-.24999999E-04"},
+        {"(f9.3)", 0.0, "    0.000"},
+        {"(f9.3)", -1.5, "   -1.500"},
+        {"(f9.3)", 1e100, "*********"},
+        {"(f9.3)", 9.9995, "    9.999"},
+        {"(f9.3)", -0.0004, "   -0.000"},
+        {"(f9.3)", -0.0, "   -0.000"},
+        {"(f9.3)", 12345.678, "12345.678"},
+        {"(f9.3)", -1234.5678, "-1234.568"},
+        {"(f9.3)", -12345.678, "*********"},
+        {"(f9.3)", 99999.9996, "*********"},
+        {"(f9.6)", 9.9999995, " 9.999999"},
+        {"(f9.6)", 0.99999996, " 1.000000"},
+        {"(f4.3)", 0.5, ".500"},
+        {"(f4.3)", -0.5, "****"},
+        {"(f5.3)", -0.5, "-.500"},
+        {"(f3.1)", -0.04, "-.0"},
+        {"(f4.0)", 2.5, "  2."},
+        {"(f4.0)", 3.5, "  4."},
+        {"(f4.0)", -0.4, " -0."},
+        {"(f4.2)", 0.125, "0.12"},
+        {"(f6.3)", 1e-100, " 0.000"},
+        {"(f9.3)", sngl(123.4567), "  123.457"},
+        {"(f12.9)", 0.1f, " 0.100000001"},
+        {"(g11.4)", 0.0, "  0.000    "},
+        {"(g11.4)", -0.0, " -0.000    "},
+        {"(g11.4)", 1.5, "  1.500    "},
+        {"(g11.4)", -1.5, " -1.500    "},
+        {"(g11.4)", 0.5, " 0.5000    "},
+        {"(g11.4)", 1e-100, " 0.1000E-99"},
+        {"(g11.4)", 1e100, " 0.1000+101"},
+        {"(g11.4)", -1e-300, "-0.1000-299"},
+        {"(g11.4)", 1.2345, "  1.234    "},
+        {"(g11.4)", 9.9995, "  10.00    "},
+        {"(g11.4)", 99.995, "  100.0    "},
+        {"(g11.4)", 0.099995, " 0.1000    "},
+        {"(g11.4)", 0.09999, " 0.9999E-01"},
+        {"(g11.4)", 1234.5, "  1234.    "},
+        {"(g11.4)", 9999.5, " 0.1000E+05"},
+        {"(g11.4)", -0.4e-3, "-0.4000E-03"},
+        {"(g11.4)", sngl(0.5), " 0.5000    "},
+        {"(g12.6)", sngl(0.09999995), "0.100000    "},
+        {"(g12.6)", 0.09999995, "0.100000    "},
+        {"(i5)", -1234, "-1234"},
+        {"(i5)", -12345, "*****"},
+        {"(i5)", 12345, "12345"},
+        {"(i5)", 123456, "*****"},
+        {"(i1)", 10, "*"},
+        {"(i1)", 0, "0"},
+        {"(i1)", -1, "*"},
+        {"(i10)", -2147483647 - 1, "**********"},
+        {"(a4)", "ab", "  ab"},
+        {"(a2)", "xyz", "xy"},
+        {"(a)", "xyz ", "xyz "},
+        {"(a3)", "xyz", "xyz"},
+    };
+    for (const auto& c : cases) {
+        const Format f(c.format);
+        EXPECT_EQ(f({c.item}), std::string(c.expected) + "\n") << c.format << " " << c.expected;
+    }
+}
+
+TEST(Format, NonFiniteValuesMatchGfortran) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Format("(e12.5,f9.3,g11.4)")({nan, inf, -inf}), "         NaN Infinity  -Infinity\n");
+    EXPECT_EQ(Format("(3e8.1)")({nan, inf, -inf}), "     NaNInfinity    -Inf\n");
+    EXPECT_EQ(Format("(3e4.1)")({nan, inf, -inf}), " NaN Inf-Inf\n");
+    EXPECT_EQ(Format("(3e3.1)")({nan, inf, -inf}), "NaNInf***\n");
+}
+
+struct RecordCase {
+    const char* format;
+    std::vector<FmtArg> items;
+    const char* expected;
+};
+
+// Record structure: slashes, held-back X blanks, literals, repeat counts, nested
+// groups, reversion to the last top-level group, and the stop at the first data
+// descriptor without an item.
+TEST(Format, RecordsMatchGfortran) {
+    static const std::array<double, 25> a = [] {
+        std::array<double, 25> v{};
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = 1.5 * static_cast<double>(i + 1);
+        return v;
+    }();
+    static const std::array<int, 8> n = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::span<const double> all(a);
+    const RecordCase cases[] = {
+        {"(1x)", {}, "\n"},
+        {"(a,3x)", {"ab"}, "ab\n"},
+        {"(1x,a)", {""}, " \n"},
+        {"(6(1x,e12.6))", {}, "\n"},
+        {"(6(1x,e12.6))", {FmtArg::reals({})}, "\n"},
+        {"(/)", {}, "\n\n"},
+        {"(1x,/,\"a\")", {}, "\na\n"},
+        {"(/,1x,a,/,1x,50(\"-\"),/)", {"Title"},
+         "\n Title\n --------------------------------------------------\n\n"},
+        {"(/,/,\" Time step no. \",i5)", {}, "\n\n Time step no. \n"},
+        {"(//,\" Time Step No. \",i5)", {7}, "\n\n Time Step No.     7\n"},
+        {"(\" Proper end of model simulation.\",//)", {}, " Proper end of model simulation.\n\n\n"},
+        {"(1x,60(\"-\"),/,/)", {},
+         " ------------------------------------------------------------\n\n\n"},
+        {"(1x,i5,20(1x,e16.5))", {3, FmtArg::reals(all)},
+         "     3      0.15000E+01      0.30000E+01      0.45000E+01      0.60000E+01      0.75000E+01"
+         "      0.90000E+01      0.10500E+02      0.12000E+02      0.13500E+02      0.15000E+02"
+         "      0.16500E+02      0.18000E+02      0.19500E+02      0.21000E+02      0.22500E+02"
+         "      0.24000E+02      0.25500E+02      0.27000E+02      0.28500E+02      0.30000E+02\n"
+         "      0.31500E+02      0.33000E+02      0.34500E+02      0.36000E+02      0.37500E+02\n"},
+        {"(1x,i5,20(1x,e16.5))", {4}, "     4\n"},
+        {"(6(1x,e12.6))", {FmtArg::reals(all.first(13))},
+         " 0.150000E+01 0.300000E+01 0.450000E+01 0.600000E+01 0.750000E+01 0.900000E+01\n"
+         " 0.105000E+02 0.120000E+02 0.135000E+02 0.150000E+02 0.165000E+02 0.180000E+02\n"
+         " 0.195000E+02\n"},
+        {"(6(1x,e12.6))", {FmtArg::reals(all.first(12))},
+         " 0.150000E+01 0.300000E+01 0.450000E+01 0.600000E+01 0.750000E+01 0.900000E+01\n"
+         " 0.105000E+02 0.120000E+02 0.135000E+02 0.150000E+02 0.165000E+02 0.180000E+02\n"},
+        {"(7(2x,f9.3))", {FmtArg::reals(all.first(9))},
+         "      1.500      3.000      4.500      6.000      7.500      9.000     10.500\n"
+         "     12.000     13.500\n"},
+        {"(1x,50(1x,e15.9))", {FmtArg::singles(all.first(3)), 0.1f},
+         "  0.150000000E+01 0.300000000E+01 0.450000000E+01 0.100000001E+00\n"},
+        {"(\" TIME, \",2(a4,\", \"))", {"ab", "cd", "ef"}, " TIME,   ab,   cd, \n  ef, \n"},
+        {"(\" x \",i3,\" y \",i3, \" z\")", {1}, " x   1 y \n"},
+        {"(\" x \",i3,\" y \",i3, \" z\")", {1, 2}, " x   1 y   2 z\n"},
+        {"(\" x \",i3,\" y \",i3, \" z\")", {1, 2, 3}, " x   1 y   2 z\n x   3 y \n"},
+        {"(1x,2(i2,1x,2(i3)),\"e\")", {FmtArg::ints(n)}, "  1   2  3 4   5  6e\n 7   8\n"},
+        {"(\"a\",2(i2),\"b\",3(i3,\"c\"),\"d\")", {FmtArg::ints(n)}, "a 1 2b  3c  4c  5cd\n  6c  7c  8cd\n"},
+        {"(i2,2(1x,f4.1))", {1}, " 1\n"},
+        {"(i2,2(1x,f4.1))", {1, 2.0}, " 1  2.0\n"},
+        {"(i3,/)", {1, 2}, "  1\n\n  2\n\n"},
+        {"(/,i3)", {1, 2}, "\n  1\n\n  2\n"},
+        {"(i2,3x,/,i2)", {1, 2}, " 1\n 2\n"},
+        {"(1x,3i5,\"[\",i4,\":\",i4,\"] to [\",i4,\":\",i4,\"]\")", {FmtArg::ints(std::span(n).first(7))},
+         "     1    2    3[   4:   5] to [   6:   7]\n"},
+        {"(\" values: \",2e10.4)", {1.5, -2.5}, " values: 0.1500E+01-.2500E+01\n"},
+        {"(\" levers: \",2f10.4)", {1.5, -2.5}, " levers:     1.5000   -2.5000\n"},
+        {"(a4,\"|\",a,\"|\",a2,\"|\")", {"ab", "xyz ", "xyz"}, "  ab|xyz |xy|\n"},
+        {"(\" Datum:;\",a4,2(\"-\",a2),\";\",a2,\":\",a2,a)", {"2026", "12", "14", "15", "43", ";;"},
+         " Datum:;2026-12-14;15:43;;\n"},
+        {"(\"__C_MONO[\",2(i1,\",\"),i1,\"]\")", {1, 2, 3}, "__C_MONO[1,2,3]\n"},
+        {"(1X,A20,5X,I2)", {"name", 5}, "                 name      5\n"},
+        {"( 1 x , I 5 , 2 X, \"a b\" )", {42}, "    42  a b\n"},
+        {"('it''s',1x,\"say \"\"hi\"\"\")", {}, "it's say \"hi\"\n"},
+        {"(i4,2x,a)", {13, "abc.out   "}, "  13  abc.out   \n"},
+    };
+    for (const auto& c : cases) {
+        const Format f(c.format);
+        std::string out = "keep";  // render appends
+        f.render(out, std::span<const FmtArg>(c.items));
+        EXPECT_EQ(out, std::string("keep") + c.expected) << c.format;
+    }
+}
+
+TEST(Format, WrongItemKindIsAProgrammingError) {
+    EXPECT_THROW(Format("(i5)")({"text"}), std::logic_error);
+    EXPECT_THROW(Format("(i5)")({1.5}), std::logic_error);
+    EXPECT_THROW(Format("(e12.5)")({3}), std::logic_error);
+    EXPECT_THROW(Format("(a)")({1.5}), std::logic_error);
+    EXPECT_THROW(Format("(\"no data\")")({1}), std::logic_error);  // items but nothing to take them
+}
+
+TEST(Format, InvalidTextIsRejected) {
+    for (const char* text : {"1x,i5", "(i5", "(i5))", "(q5)", "(e12)", "(e12.0)", "(i0)", "('abc)", "()", "(2\"x\")"}) {
+        EXPECT_THROW(Format{text}, std::invalid_argument) << text;
+    }
+}
+
+}  // namespace
+}  // namespace torva
