@@ -1,7 +1,182 @@
 #include "run/torva.hpp"
 
+#include <iostream>
+#include <string>
+
+#include "input/fileman.hpp"
+#include "runtime/stop.hpp"
+
 namespace torva {
 
-int run_program() { return 0; }
+namespace {
+
+constexpr std::size_t len_inpnam = 50;
+
+void con(Units& units, std::string_view text) { units.write_text(kConsole, text); }
+
+void lines(Units& units, int unit, std::initializer_list<std::string_view> texts) {
+    for (std::string_view t : texts) units.write_text(unit, t);
+}
+
+// Finds the main input file and opens it on unit 11: "torva.inp", or once a name typed
+// at the prompt.  Stops the program when neither exists.
+void open_main_input(Units& units) {
+    std::string name = "torva.inp";
+    for (int retry = 0;; retry = 1) {
+        if (Units::exists(name) && units.open(kMainInputUnit, name, OpenMode::old)) return;
+        if (retry == 1) break;
+        lines(units, kConsole, {"", "", " Main input file torva.inp does not exist.", " Please enter an alternative name: "});
+        std::string typed;
+        if (units.read_console_line(typed) != ReadStatus::ok) typed.clear();
+        name = typed.substr(0, std::min(typed.size(), len_inpnam));
+    }
+    lines(units, kConsole,
+          {"", "", " It looks like you are having problems to find", "an appropriate input file.", "TORVA will stop now.",
+           "", ""});
+    throw StopRun("main input file not found", 1);
+}
+
+void first_pass_error_block(Units& units, int lang, int iout) {
+    if (lang == 1)
+        lines(units, kConsole,
+              {"", " Program TORVA:", " -> Error while managing the input and output", " files in subroutine FILEMAN.",
+               " The program will stop now."});
+    else if (lang == 2)
+        lines(units, kConsole,
+              {"", " Programm TORVA:", " -> Fehler in der Vorbereitung der Simulation",
+               " oder in der Dateiverwaltung (Routine FILEMAN).", " Das Programm stoppt jetzt."});
+    if (units.is_open(iout))
+        lines(units, iout,
+              {"", " Program TORVA:", " -> Error while managing the input and output", " files in subroutine FILEMAN.",
+               " The program will stop now."});
+}
+
+int run(Units& units) {
+    const int lang = 2;
+    int ierr = 0;
+    RunSetup rs;
+    open_main_input(units);
+    fileman2(units, kMainInputUnit, lang, rs, ierr);
+    if (ierr != 0) {
+        first_pass_error_block(units, lang, rs.un.iout);
+        return premature_end(units, rs, lang, ierr);
+    }
+    const Counts counts = component_counts(units, rs.dim);
+    (void)counts;
+
+    // Next steps of a run, in this order: the run-level arrays, the second pass, the
+    // layered-mode preparation and the layer loop.  Until they exist the run ends
+    // here, after the first pass and the counts.
+
+    return normal_end(units, rs, lang);
+}
+
+}  // namespace
+
+int run_program(Units& units) {
+    int status = 0;
+    try {
+        status = run(units);
+    } catch (const StopRun& stop) {
+        status = stop.status();
+    }
+    // Files that no end closes (step files, files of a failed layer) are written out
+    // and closed when the program ends.
+    units.flush_all();
+    units.close_all();
+    return status;
+}
+
+int run_program() {
+    Units units(std::cout, std::cin);
+    return run_program(units);
+}
+
+Counts component_counts(Units& units, const Dimensions& dim) {
+    Counts c;
+    c.ncomp = dim.fc * dim.nc + dim.fs * dim.ns;
+    c.ncol = 5 * dim.fc * dim.nc + 2 * dim.fs * dim.ns;
+    c.ncomp_btc = dim.fs * dim.ns + dim.fc * dim.nc;
+    if (c.ncol >= 50) lines(units, kConsole, {"", " WARNING: # of entries in profile data > 50!"});
+    if (c.ncomp_btc >= 50) lines(units, kConsole, {"", " WARNING: # of entries in btc data > 50!"});
+    return c;
+}
+
+void layer_error_block(Units& units, int lang, int iout, int imod) {
+    static const Format cause("(a,a,i2)");
+    if (lang == 1) {
+        lines(units, kConsole, {"", " Program TORVA:"});
+        units.write(kConsole, cause, {" -> Error in main part of TORVA", " while simulating layer no. ", imod});
+        con(units, " The program will stop now.");
+    } else if (lang == 2) {
+        lines(units, kConsole, {"", " Programm TORVA:"});
+        units.write(kConsole, cause,
+                    {" -> Fehler im Hauptprogramm (Routine MAIN)", " w\xe4hrend der Simulation von Schicht Nr. ", imod});
+        con(units, " Das Programm stoppt jetzt.");
+    }
+    if (units.is_open(iout))
+        lines(units, iout, {"", " Program TORVA:", " -> Error in main part of TORVA.", " The program will stop now."});
+}
+
+int normal_end(Units& units, const RunSetup& rs, int lang) {
+    con(units, "");
+    con(units, "");
+    if (lang == 1)
+        con(units, " TORVA: Proper end of program");
+    else if (lang == 2)
+        con(units, " TORVA: Regulaeres Programmende");
+    closfil(units, rs.un, rs.dim.nprf, lang, 0);
+    return 0;
+}
+
+int premature_end(Units& units, const RunSetup& rs, int lang, int ierr) {
+    units.open(kStatusUnit, "err.msg", OpenMode::replace);
+    if (ierr == 1 && lang == 1)
+        lines(units, kConsole,
+              {"", " TORVA: Premature end of program", " Please check file *.out for error messages.",
+               " Modify input data accordingly and try again. Cheer up!", "", ""});
+    else if (ierr == 1 && lang == 2)
+        lines(units, kConsole,
+              {"", " TORVA: Vorzeitiges Programmende", " Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.",
+               " Aendern Sie die Eingabedaten entsprechend und versuchen", " Sie es erneut. Kopf hoch!", ""});
+    else if (ierr == 2 && lang == 1)
+        lines(units, kConsole,
+              {"", " TORVA: Premature end of program", " Most likely there is a mistake in the input data file.",
+               " See above for corresponding error messages.", " Modify input data accordingly and try again. Cheer up!",
+               ""});
+    else if (ierr == 2 && lang == 2)
+        lines(units, kConsole,
+              {"", " TORVA: Vorzeitiges Programmende", " Sehr wahrscheinlich ist die Eingabedatei fehlerhaft.",
+               " Bitte beachten Sie die Fehlermeldungen zuvor.", " Aendern Sie die Eingabedaten entsprechend und versuchen",
+               " Sie es erneut. Kopf hoch!"});
+    const int iout = rs.un.iout;
+    if (units.is_open(iout)) {
+        lines(units, iout, {"", "", "", ""});
+        if (lang == 1) units.write_text(iout, " TORVA: Premature end of program");
+        if (lang == 2) units.write_text(iout, " TORVA: Vorzeitiges Programmende");
+        units.write_text(iout, "");
+    }
+    units.write_text(kStatusUnit, "1");
+    units.close(kStatusUnit);
+    closfil(units, rs.un, rs.dim.nprf, lang, ierr);
+    return 1;
+}
+
+void closfil(Units& units, const UnitNumbers& un, int nprf, int lang, int ierr) {
+    const char* text = lang == 1 ? " All files closed." : lang == 2 ? " Alle Dateien geschlossen." : nullptr;
+    if (text != nullptr) lines(units, kConsole, {"", text});
+    units.close(un.iunit);
+    if (units.is_open(un.iout)) {
+        if (text != nullptr) lines(units, un.iout, {"", text});
+        units.close(un.iout);
+    }
+    units.close(un.icati);
+    units.close(un.icatj);
+    units.close(un.icatm);
+    if (ierr == 2) return;
+    // nadd may hold a refused count above the table; only the table's units exist.
+    for (int i = 1; i <= std::min(un.nadd, mxadd); ++i) units.close(un.iadd(i));
+    for (int q = 1; q <= std::min(nprf, mxprf); ++q) units.close(un.iprf(q));
+}
 
 }  // namespace torva

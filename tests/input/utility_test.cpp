@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.hpp"
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -24,9 +26,7 @@ constexpr int kOut = 13;
 class Protocol {
 public:
     Protocol() : units(console) {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("torva_utility_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = torva::test_support::scratch_path("utility");
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         EXPECT_TRUE(units.open(kOut, (dir_ / "run.out").string(), OpenMode::replace));

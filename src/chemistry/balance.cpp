@@ -1,0 +1,218 @@
+// Phase balances of a cell and the retardation factors.
+#include <cmath>
+
+#include "chemistry/reaclib.hpp"
+
+namespace torva {
+
+void surf_eq(Units& units, double conc, double s_tot, const SurfSorption& sp, const ChemDims& d,
+             const CellSoil& cell, double& fval, double& dfval, int& ierr) {
+    ierr = 0;
+    fval = 0.0;
+    dfval = 0.0;
+    double s = 0.0;
+    double ds = 0.0;
+    for (int l = 1; l <= d.nj; ++l) {
+        const auto K = sp.psorp_s.slice(l);
+        s += cell.f_lith(l) * iso_val(units, sp.isorp_s(l), K, conc, conc, d.mxp, ierr);
+        if (ierr == 1) return;
+        ds += cell.f_lith(l) * isod_val(units, sp.isorp_s(l), K, conc, conc, d.mxp, ierr);
+        if (ierr == 1) return;
+    }
+    fval += cell.b_dens * s;
+    dfval += cell.b_dens * ds;
+    fval = fval - s_tot + conc * cell.por;
+    dfval += cell.por;
+}
+
+void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const SurfPhases& sf,
+             const ChemDims& d, const CellSoil& cell, double& fval, double& dfval, int& ierr) {
+    ierr = 0;
+    fval = 0.0;
+    dfval = 0.0;
+    const double c = conc;
+
+    // Equilibrium share of the sorption onto the lithocomponents.
+    if (d.nj > 0) {
+        double s1 = 0.0;
+        double d1 = 0.0;
+        for (int l = 1; l <= d.nj; ++l) {
+            const auto K = cs.psorp_ct.slice(l);
+            const double w = cs.f_eq(l) * cell.f_lith(l);
+            s1 += w * iso_val(units, cs.isorp_ct(l), K, c, c, d.mxp, ierr);
+            if (ierr == 1) return;
+            d1 += w * isod_val(units, cs.isorp_ct(l), K, c, c, d.mxp, ierr);
+            if (ierr == 1) return;
+        }
+        fval += cell.b_dens * s1;
+        dfval += cell.b_dens * d1;
+    }
+
+    // Binding to the admicelles, where the surfactant has a sorbed layer.
+    const int nsurf = d.fs * d.ns;
+    double s2 = 0.0;
+    double d2 = 0.0;
+    for (int s = 1; s <= nsurf; ++s) {
+        const auto K = cs.pmono_ct.slice(s);
+        for (int l = 1; l <= d.nj; ++l) {
+            const double r = sf.s_sorb(l, s);
+            if (!(r > 0.0)) continue;
+            s2 += cell.f_lith(l) * iso_val(units, cs.imono_ct(s), K, c, r, d.mxp, ierr);
+            if (ierr == 1) return;
+            d2 += cell.f_lith(l) * isod_val(units, cs.imono_ct(s), K, c, r, d.mxp, ierr);
+            if (ierr == 1) return;
+        }
+    }
+    fval += cell.b_dens * s2;
+    dfval += cell.b_dens * d2;
+
+    // Solution in the micelles, counted per water volume like the dissolved part.
+    double s3 = 0.0;
+    double d3 = 0.0;
+    for (int s = 1; s <= nsurf; ++s) {
+        const double r = sf.s_mic(s);
+        if (!(r > 0.0)) continue;
+        const auto K = cs.pmic_ct.slice(s);
+        s3 += iso_val(units, cs.imic_ct(s), K, c, r, d.mxp, ierr);
+        if (ierr == 1) return;
+        d3 += isod_val(units, cs.imic_ct(s), K, c, r, d.mxp, ierr);
+        if (ierr == 1) return;
+    }
+    fval += cell.por * s3;
+    dfval += cell.por * d3;
+
+    fval = fval - c_tot + c * cell.por;
+    dfval += cell.por;
+}
+
+namespace {
+
+// Sum of f_lith*q and f_lith*q' over the lithocomponents at c (partner c).
+bool lith_sums(Units& units, double c, const ContSorption& cs, const ChemDims& d, const CellSoil& cell, double& s,
+               double& ds, int& ierr) {
+    for (int l = 1; l <= d.nj; ++l) {
+        const auto K = cs.psorp_ct.slice(l);
+        s += cell.f_lith(l) * iso_val(units, cs.isorp_ct(l), K, c, c, d.mxp, ierr);
+        if (ierr == 1) return false;
+        ds += cell.f_lith(l) * isod_val(units, cs.isorp_ct(l), K, c, c, d.mxp, ierr);
+        if (ierr == 1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
+             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval, int& ierr) {
+    ierr = 0;
+    fval = 0.0;
+    dfval = 0.0;
+    if (d.nj > 0) {
+        double s = 0.0;
+        double ds = 0.0;
+        if (!lith_sums(units, conc, cs, d, cell, s, ds, ierr)) return;
+        // Dissolved contaminant in the pore water inside the particles.
+        for (int l = 1; l <= d.nj; ++l) {
+            const double v = cell.f_lith(l) * lp.nip_lith(l) / lp.p_dens(l);
+            s += v * conc;
+            ds += v;
+        }
+        fval += s;
+        dfval += ds;
+    }
+    fval -= c_tot;
+}
+
+void cwin_eq2(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
+              const CellSoil& cell, double& fval, double& dfval, int& ierr) {
+    ierr = 0;
+    fval = 0.0;
+    dfval = 0.0;
+    if (d.nj > 0) {
+        double s = 0.0;
+        double ds = 0.0;
+        if (!lith_sums(units, conc, cs, d, cell, s, ds, ierr)) return;
+        fval += s;
+        dfval += ds;
+    }
+    fval -= c_tot;
+}
+
+namespace {
+
+[[gnu::cold]] void retardation_block(const ChemProtocol& pc, bool surfactant, double r) {
+    static const Format head_s(R"((/,/," Error in function S_RET_02:"))");
+    static const Format head_c(R"((/,/," Error in function C_RET_02:"))");
+    static const Format cause(R"((" Retardation factor makes no sense!"))");
+    static const Format val_s(R"((" s_ret_02 = ",g11.4))");
+    static const Format val_c(R"((" c_ret_02 = ",g11.4))");
+    static const Format ends(R"((" TORVA will stop now."))");
+    pc.units.write(pc.iout, surfactant ? head_s : head_c);
+    pc.units.write(pc.iout, cause);
+    pc.units.write(pc.iout, surfactant ? val_s : val_c, {r});
+    pc.units.write(pc.iout, ends);
+}
+
+}  // namespace
+
+double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfSorption& sp, const ChemDims& d,
+                const CellSoil& cell, int& ierr) {
+    ierr = 0;
+    double s = 0.0;
+    for (int l = 1; l <= d.nj; ++l) {
+        s += cell.f_lith(l) * iso_val(pc.units, sp.isorp_s(l), sp.psorp_s.slice(l), s_mono, s_mono, d.mxp, ierr);
+        if (ierr == 1) return 0.0;
+    }
+    const double mobile = s_mono + s_mic;
+    // Without dissolved surfactant nothing moves that could be retarded; the factor is
+    // taken as 1, as for a contaminant without dissolved amount.
+    if (mobile == 0.0) return 1.0;
+    const double r = (cell.b_dens * s + mobile * (cell.por - cell.epor)) / mobile / cell.epor + 1.0;
+    if (!std::isfinite(r)) {
+        retardation_block(pc, true, r);
+        ierr = 1;
+    }
+    return r;
+}
+
+double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
+                const CellSoil& cell, int& ierr) {
+    ierr = 0;
+    const double c = c_diss;
+    if (c == 0.0) return 1.0;
+
+    // Bound amounts counted exactly as the contaminant balance counts them: the
+    // admicelle and micelle terms only where the surfactant phase exists.  Counting
+    // them elsewhere would retard the contaminant by surfactant the cell does not hold.
+    double s = 0.0;
+    for (int l = 1; l <= d.nj; ++l) {
+        s += cs.f_eq(l) * cell.f_lith(l) *
+             iso_val(pc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, ierr);
+        if (ierr == 1) return 0.0;
+    }
+    const int nsurf = d.fs * d.ns;
+    for (int is = 1; is <= nsurf; ++is) {
+        for (int l = 1; l <= d.nj; ++l) {
+            const double r = sf.s_sorb(l, is);
+            if (!(r > 0.0)) continue;
+            s += cell.f_lith(l) * iso_val(pc.units, cs.imono_ct(is), cs.pmono_ct.slice(is), c, r, d.mxp, ierr);
+            if (ierr == 1) return 0.0;
+        }
+    }
+    double p = c;
+    for (int is = 1; is <= nsurf; ++is) {
+        const double r = sf.s_mic(is);
+        if (!(r > 0.0)) continue;
+        p += iso_val(pc.units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, d.mxp, ierr);
+        if (ierr == 1) return 0.0;
+    }
+
+    const double rf = (cell.b_dens * s + (cell.por - cell.epor) * p) / cell.epor / p + 1.0;
+    if (rf < 1.0 || !std::isfinite(rf)) {
+        retardation_block(pc, false, rf);
+        ierr = 1;
+    }
+    return rf;
+}
+
+}  // namespace torva

@@ -1,0 +1,174 @@
+// Equilibrium chemistry of one cell: isotherm values and slopes, the phase balances
+// and retardation factors, safeguarded root finders on the balances, and the
+// surfactant (group A) and contaminant (group B) equilibria.
+//
+// Nothing here keeps state: the caller hands in the slices of the run arrays that
+// belong to one cell, surfactant or contaminant and receives the results in them.
+// These routines run per cell and per time step, so the normal path neither
+// allocates nor writes; protocol records appear only when the output control asks
+// for them, and failure blocks only on failure.
+//
+// Units of measure: any consistent set; the names below use SI.
+//   dissolved, monomer, micellar concentrations   kg per m3 of pore water
+//   sorbed / surfactant-bound amounts              kg per kg of the lithocomponent
+//   cell totals s_tot, c_tot                        kg per m3 of bulk volume
+//   b_dens                                         kg of solid per m3 of bulk volume
+//   por, epor                                      m3 of water per m3 of bulk volume
+//   p_dens                                         kg of particle solid per m3 of particle
+//   nip_lith                                       m3 of intra-particle pore per m3 of particle
+#pragma once
+
+#include "chemistry/isotherm.hpp"
+#include "input/outctl.hpp"
+#include "runtime/array.hpp"
+#include "runtime/units.hpp"
+
+namespace torva {
+
+// ---------------------------------------------------------------------------------
+// Argument groups
+// ---------------------------------------------------------------------------------
+
+// Counts that bound the loops.
+struct ChemDims {
+    int nj = 0;   // lithocomponents
+    int ns = 0;   // surfactants
+    int fs = 0;   // 1 when surfactants are simulated, else 0 (loops run over fs*ns)
+    int mxp = 0;  // isotherm parameters per isotherm (first extent of the parameter tables)
+};
+
+// Soil and water of one cell.
+struct CellSoil {
+    View<const double, 1> f_lith;  // (nj) mass fraction of each lithocomponent in the solid [-]
+    double b_dens = 0.0;           // bulk density [kg/m3]
+    double por = 0.0;              // water-filled porosity, already times the saturation [-]
+    double epor = 0.0;             // effective (mobile) porosity [-]
+};
+
+// Pore space inside the particles of each lithocomponent (initial contaminant state).
+struct LithPores {
+    View<const double, 1> nip_lith;  // (nj) intra-particle porosity [-]
+    View<const double, 1> p_dens;    // (nj) particle density [kg/m3]
+};
+
+// Isotherms of one surfactant onto the lithocomponents.
+struct SurfSorption {
+    View<const int, 1> isorp_s;     // (nj) isotherm types 1..6
+    View<const double, 2> psorp_s;  // (mxp, nj) their parameters
+};
+
+// Isotherms of one contaminant: onto the lithocomponents, onto the admicelle and into
+// the micelles of each surfactant, with its equilibrium fractions.
+struct ContSorption {
+    View<const int, 1> isorp_ct;     // (nj) onto each lithocomponent
+    View<const int, 1> imono_ct;     // (ns) onto the sorbed layer (admicelle) of each surfactant
+    View<const int, 1> imic_ct;      // (ns) into the micelles of each surfactant
+    View<const double, 2> psorp_ct;  // (mxp, nj)
+    View<const double, 2> pmono_ct;  // (mxp, ns)
+    View<const double, 2> pmic_ct;   // (mxp, ns)
+    View<const double, 1> f_eq;      // (nj) share of the sorption sites in instantaneous equilibrium [-]
+};
+
+// Surfactant phases of the cell as the surfactant equilibrium left them.
+struct SurfPhases {
+    View<const double, 2> s_sorb;  // (nj, ns) sorbed surfactant [kg/kg]
+    View<const double, 1> s_mic;   // (ns) micellar surfactant [kg/m3 water]
+};
+
+// Accuracy of the root searches and of the zero test of a total.
+struct Tolerances {
+    double tol_abs = 0.0;  // a total with |total| <= tol_abs counts as zero [kg/m3]
+    double xacc = 0.0;     // relative accuracy of the root [-]
+    int maxit = 0;         // iteration limit of the root search
+};
+
+// Where protocol records and failure blocks go and whether trace records are on.
+struct ChemProtocol {
+    Units& units;
+    int iout;        // unit of the protocol file
+    PrMode pr_mode;  // output control
+    int it;          // time step; 0 during model preparation
+};
+
+// ---------------------------------------------------------------------------------
+// Balances: value fval and derivative dfval at the trial concentration conc
+// ---------------------------------------------------------------------------------
+
+// Surfactant: b_dens*sum f_lith*q(c) + por*c - s_tot (s_tot per bulk volume).
+void surf_eq(Units& units, double conc, double s_tot, const SurfSorption& sp, const ChemDims& d,
+             const CellSoil& cell, double& fval, double& dfval, int& ierr);
+
+// Contaminant with surfactant: b_dens*[sum f_eq*f_lith*q_sorb + sum f_lith*q_mono(s_sorb)]
+// + por*[c + sum q_mic(s_mic)] - c_tot; admicelle and micelle terms only where the
+// surfactant phase is positive.
+void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const SurfPhases& sf,
+             const ChemDims& d, const CellSoil& cell, double& fval, double& dfval, int& ierr);
+
+// Initial state, total per mass of solid: sum f_lith*q(c) + c*sum f_lith*nip_lith/p_dens - c_tot.
+// Only isorp_ct, psorp_ct of cs and f_lith of cell are read.
+void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
+             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval, int& ierr);
+// The same without the intra-particle pore water.
+void cwin_eq2(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
+              const CellSoil& cell, double& fval, double& dfval, int& ierr);
+
+// ---------------------------------------------------------------------------------
+// Retardation factors: surfactant or contaminant in the cell over that in the mobile water
+// ---------------------------------------------------------------------------------
+
+// (b_dens*S + por*(s_mono + s_mic)) / (epor*(s_mono + s_mic)).  1 when no surfactant is
+// dissolved; a factor that is not a finite number writes its block, ierr 1.
+double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfSorption& sp, const ChemDims& d,
+                const CellSoil& cell, int& ierr);
+
+// (b_dens*S + por*P) / (epor*P), S sorbed and surfactant-bound, P dissolved plus micellar
+// contaminant, counted as the contaminant balance counts them.  Exactly 1 at c_diss = 0.
+// A factor below 1 (or not a finite number) writes its block, ierr 1; it is returned anyway.
+double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
+                const CellSoil& cell, int& ierr);
+
+// ---------------------------------------------------------------------------------
+// Safeguarded root finders on the balances (Newton with bisection, bracket [x1, x2])
+// ---------------------------------------------------------------------------------
+//
+// ierr 1 with a block in the protocol when the bracket does not hold a root (also when
+// an end or its balance is not a finite number) or the iteration limit is reached; the
+// value returned then has no meaning (it is finite).  An end at which the balance is
+// already a root within xacc (a Newton step from it shorter than xacc*|x|) is returned
+// at once, after 0 iterations: a surfactant that does not sorb has its root exactly on
+// the upper end of its bracket.
+
+double s_root(double x1, double x2, const Tolerances& tol, double s_tot, const SurfSorption& sp, const ChemDims& d,
+              const CellSoil& cell, const ChemProtocol& pc, int& ierr);
+
+double c_root(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const SurfPhases& sf,
+              const ChemDims& d, const CellSoil& cell, const ChemProtocol& pc, int& ierr);
+
+// Initial contaminant state (total per mass of solid); the trace record depends on the
+// preparation class of the output control only (pc.it is not read).
+double c_wini(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const ChemDims& d,
+              const CellSoil& cell, const LithPores& lp, const ChemProtocol& pc, int& ierr);
+double c_wini2(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const ChemDims& d,
+               const CellSoil& cell, const ChemProtocol& pc, int& ierr);
+
+// ---------------------------------------------------------------------------------
+// Equilibria of one cell
+// ---------------------------------------------------------------------------------
+
+// Surfactant: splits s_tot into monomers s_mono, micelles s_mic and the sorbed s_sorb(nj)
+// (critical-micelle model with the capacities max_s_sorb(nj)), and sets the retardation
+// factor retard.  A zero total (within tol_abs) empties the phases and leaves retard.
+void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double s_tot, double cmc, double& s_mono,
+             double& s_mic, View<double, 1> s_sorb, View<const double, 1> max_s_sorb, const CellSoil& cell,
+             const SurfSorption& sp, double& retard, int& ierr);
+
+// Contaminant: splits the working total c_tot_work into the dissolved c_diss and the
+// amounts c_mono(nj, ns), c_mic(ns), c_sorb(nj).  With given false c_tot_work is set to
+// c_tot (a zero total empties the phases, a negative one is refused); with given true the
+// caller's c_tot_work is used.  inecess 1 solves the balance, any other value takes
+// c_diss = c_tot_work/por.
+void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double c_tot, double& c_tot_work,
+             double& c_diss, View<double, 2> c_mono, View<double, 1> c_mic, View<double, 1> c_sorb,
+             const SurfPhases& sf, const CellSoil& cell, const ContSorption& cs, int inecess, bool given, int& ierr);
+
+}  // namespace torva

@@ -1,0 +1,52 @@
+// Contaminant inside the porous grains of one lithocomponent in one cell, computed
+// analytically: every grain is a sphere whose surface follows the dissolved
+// concentration of the cell, and the response to each past step of that surface
+// concentration (the classical series of diffusion into a sphere, cut after n_inf
+// terms and closed by an erfc tail) is superposed.
+#pragma once
+
+#include "runtime/array.hpp"
+
+namespace torva {
+
+// Surface-concentration history of one contaminant in one cell.
+struct SphdifHistory {
+    int nit = 0;                       // number of time steps: extent of tges, surf, delsurf, c_equal
+    int it = 0;                        // current time step
+    int mxitsub = 0;                   // extent of tges_sub, surf_sub
+    int isub = 0;                      // current sub-step
+    bool lsub = false;                 // sub-stepping of the current step is on
+    View<const double, 1> tges;        // (0:nit) elapsed time at the end of each step [T]
+    View<const double, 1> tges_sub;    // (0:mxitsub) elapsed time at the end of each sub-step [T]
+    View<const double, 1> surf;        // (0:nit) surface concentration at the end of each step [M/L^3]
+    View<const double, 1> surf_sub;    // (0:mxitsub) surface concentration at the end of each sub-step
+    View<const double, 1> delsurf;     // (nit) change of the surface concentration in each step
+    View<const int, 1> c_equal;        // (nit) 1 when the surface concentration did not change
+};
+
+// Grain and sorption data of one lithocomponent in the cell, for one contaminant.
+struct SphdifGrains {
+    int nk = 0;                        // number of grain size classes
+    View<const double, 1> rr;          // (nk) grain radius of each class [L]
+    double dapp = 0.0;                 // apparent intra-particle diffusion coefficient [L^2/T]
+    double b_dens = 0.0;               // bulk density of the cell [M/L^3]
+    View<const double, 1> gr_dens;     // (nk) grains of each class per bulk volume [1/L^3]
+    View<const double, 1> f_grli;      // (nk) mass fraction of (class, lithocomponent) in the solid [-]
+    double f_eq = 0.0;                 // fraction of sorption sites in instantaneous equilibrium [-]
+    double nip_lith = 0.0;             // intra-particle porosity [-]
+    double p_dens = 0.0;               // particle density, pores included [M/L^3]
+    double kd_in = 0.0;                // linear sorption coefficient inside the grains [L^3/M]
+    int mxterm = 0;                    // second extent of expo
+    View<const double, 2> expo;        // (nk, mxterm) series exponents -(k pi / rr(i))^2 [1/L^2]
+    int n_inf = 0;                     // series terms summed before the tail, at most mxterm
+};
+
+// Writes c_diff(i), i = 1..nk: contaminant inside the grains of class i per mass of
+// solid of that class.  ierr is set to 0; the routine has no failure.
+void sphdif(const SphdifHistory& h, const SphdifGrains& g, View<double, 1> c_diff, int& ierr);
+
+// Remaining share factor S(dt) of a unit surface step after the span dt for a grain
+// of radius r: the series of the exponent row expo_i (k = 1..n_inf) plus the tail.
+double sphdif_share(View<const double, 2> expo, int i, int n_inf, double dapp, double r, double dt);
+
+}  // namespace torva

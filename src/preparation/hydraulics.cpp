@@ -1,0 +1,109 @@
+#include "preparation/hydraulics.hpp"
+
+#include "input/utility.hpp"
+
+namespace torva {
+
+namespace {
+bool travel_time_mode(int sim_mode) { return sim_mode == 3 || sim_mode == 4 || sim_mode == 5; }
+
+void refuse_heads_given(Units& units) {
+    static const Format f1("(/,/,\" You set boundary condition case equal 1.\")");
+    static const Format f2("(\" You should not do that in case of simulation\")");
+    static const Format f3("(\" mode 3 because there is some synchronisation\")");
+    static const Format f4("(\" between residence time and x discretisation\")");
+    static const Format f5("(\" to be done. For that reason definition of\")");
+    static const Format f6("(\" the flow rate is expected. Change your input\")");
+    static const Format f7("(\" file and try it again with case 2 or 3.\")");
+    for (const Format* f : {&f1, &f2, &f3, &f4, &f5, &f6, &f7}) units.write(kConsole, *f);
+}
+
+// Travel-time widths -> spatial widths with the discharge of cell 1's effective
+// porosity, then the cell coordinates and their protocol.
+void convert_travel_times(Units& units, ColumnHydraulics& hy, int iout, int& ierr) {
+    static const Format r1("(/,/,\" TORVA simulation mode\")");
+    static const Format r2("(\" =====================\")");
+    static const Format r3("(\" specified delta tau values leads to the\",\" following spatial pseudo discretization of the model:\")");
+    static const Format r4("(/,\" column length [L] = \",e14.5)");
+    hy.xout = 0.0;
+    for (int i = 1; i <= hy.nix; ++i) {
+        hy.deltau(i) = hy.delx(i);
+        hy.delx(i) = hy.deltau(i) * hy.flow_rate / hy.epor(1) / hy.flow_area;
+        hy.xout = hy.xout + hy.delx(i);
+    }
+    hy.x(1) = 0.0;
+    for (int i = 2; i <= hy.nix; ++i) hy.x(i) = hy.x(i - 1) + hy.delx(i - 1);
+    units.write(iout, r1);
+    units.write(iout, r2);
+    units.write(iout, r3);
+    units.write(iout, r4, {hy.xout});
+    wr_d1d(units, iout, "x values in m:", 14, hy.x, hy.nix, ierr);
+}
+
+// Length-weighted harmonic mean of the cell conductivities.  A uniform column keeps
+// its conductivity exactly, so a homogeneous run sees kf(1) itself.
+double mean_conductivity(const ColumnHydraulics& hy) {
+    bool uniform = true;
+    double s = 0.0;
+    for (int i = 1; i <= hy.nix; ++i) {
+        uniform = uniform && hy.kf(i) == hy.kf(1);
+        s = s + hy.delx(i) / hy.kf(i);
+    }
+    if (uniform) return hy.kf(1);
+    return 1.0 / (s / hy.xout);
+}
+}  // namespace
+
+void calc_vh(Units& units, int sim_mode, ColumnHydraulics& hy, int iout, int& ierr) {
+    static const Format r5("(/,\" mean kf value [L/T] = \",e14.5)");
+    static const Format r6("(/,\" specific discharge [L/T] = \",e14.5)");
+    static const Format r7("(/,\" geometrical & hydraulic data & boundary\",\" conditions:\")");
+    static const Format r8("(\" ------------------------------------------\",\"---------\",/)");
+    static const Format r9("(\"   head at the inlet [L]    := \",e14.5)");
+    static const Format r10("(\"   head at the outlet [L]   := \",e14.5)");
+    static const Format r11("(\"   gradient [%]             := \",e14.5)");
+    static const Format r12("(\"   vol. flow rate [L^3/T]   := \",e14.5)");
+    static const Format r13("(\"   mean kf value [L/T]      := \",e14.5)");
+    static const Format r14("(\"   specific discharge [L/T] := \",e14.5)");
+
+    ierr = 0;
+    if ((sim_mode == 3 || sim_mode == 4) && hy.bc_case == 1) {
+        refuse_heads_given(units);
+        ierr = 1;
+        return;
+    }
+    if (travel_time_mode(sim_mode)) {
+        convert_travel_times(units, hy, iout, ierr);
+        if (ierr == 1) return;
+    }
+    // Every mode uses the harmonic mean over the cells: with the first cell's value
+    // alone a column of varying conductivity would miss the head given at its outlet.
+    const double kmean = mean_conductivity(hy);
+    units.write(iout, r5, {kmean});
+
+    switch (hy.bc_case) {
+        case 1: hy.flow_rate = hy.flow_area * kmean * (hy.head_in - hy.head_out) / hy.xout; break;
+        case 2: hy.head_in = hy.flow_rate * hy.xout / hy.flow_area / kmean + hy.head_out; break;
+        case 3: hy.head_out = hy.head_in - hy.flow_rate * hy.xout / hy.flow_area / kmean; break;
+        default: break;
+    }
+    const double gradient = 100.0 * (hy.head_in - hy.head_out) / hy.xout;
+    const double q = hy.flow_rate / hy.flow_area;
+    units.write(iout, r6, {q});
+
+    hy.hh(0) = hy.head_in;
+    for (int i = 1; i <= hy.nix; ++i) {
+        hy.hh(i) = hy.hh(i - 1) - hy.delx(i) * q / hy.kf(i);
+        hy.va(i) = q / hy.epor(i);
+    }
+    units.write(iout, r7);
+    units.write(iout, r8);
+    units.write(iout, r9, {hy.head_in});
+    units.write(iout, r10, {hy.head_out});
+    units.write(iout, r11, {gradient});
+    units.write(iout, r12, {hy.flow_rate});
+    units.write(iout, r13, {kmean});
+    units.write(iout, r14, {q});
+}
+
+}  // namespace torva

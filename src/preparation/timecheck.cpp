@@ -1,0 +1,76 @@
+#include "preparation/timecheck.hpp"
+
+#include "input/utility.hpp"
+
+namespace torva {
+
+namespace {
+void report_too_long(Units& units, int it, double step_len, double tmin, int iout, int lang) {
+    static const Format p1("(/,\" Subroutine TIMECHECK - time step control:\")");
+    static const Format p2("(\" -> time step no. \",i5,\" exceeds minimum of\")");
+    static const Format p3("(\"    cell passage times of a inert tracer,\")");
+    static const Format p4("(\"    that is: t = \",e14.5)");
+    static const Format p5("(\" You chose:  t = \",e14.5)");
+    static const Format p6("(\" value of delta-t = \",e14.5)");
+    static const Format p7("(/,\" The time step width needs to be adjusted\")");
+    static const Format p8("(\" accordingly.\")");
+    units.write(iout, p1);
+    units.write(iout, p2, {it});
+    units.write(iout, p3);
+    units.write(iout, p4, {tmin});
+    units.write(iout, p5, {step_len});
+    units.write(iout, p6, {step_len - tmin});
+    units.write(iout, p7);
+    units.write(iout, p8);
+
+    static const Format e1("(/,\" Time step control (Subroutine TIMECHECK):\")");
+    static const Format e2("(\" -> width of time step no. \",i5,\" exceeds\")");
+    static const Format e3("(\"    minimum cell passage time of an inert\",\" tracer.\")");
+    static const Format e4("(\"      max. allowed time step width = \",e14.5)");
+    static const Format e5("(\"      used time step width         = \",e14.5)");
+    static const Format e6("(\" Reduce time step width and try again.\")");
+    static const Format g1("(/,\" Zeitschrittweitenkontrolle\",\" (Routine TIMECHECK):\")");
+    static const Format g2("(\" -> Weite des Zeitschritts Nr. \",i5,\" ist\",\" groesser als\")");
+    static const Format g3("(\"    die Verweilzeit eines inerten Tracers\",\" in der kleinsten Zelle.\")");
+    static const Format g4("(\"      groesstmoegliche Zeitschrittweite = \",e14.5)");
+    static const Format g5("(\"      gewaehlte Zeitschrittweite        = \",e14.5)");
+    static const Format g6("(\" Verringern Sie die Zeitschrittweite und \",\"starten Sie die Berechnung neu.\")");
+    if (lang == 1) {
+        units.write(kConsole, e1);
+        units.write(kConsole, e2, {it});
+        units.write(kConsole, e3);
+        units.write(kConsole, e4, {tmin});
+        units.write(kConsole, e5, {step_len});
+        units.write(kConsole, e6);
+    } else if (lang == 2) {
+        units.write(kConsole, g1);
+        units.write(kConsole, g2, {it});
+        units.write(kConsole, g3);
+        units.write(kConsole, g4, {tmin});
+        units.write(kConsole, g5, {step_len});
+        units.write(kConsole, g6);
+    }
+}
+}  // namespace
+
+void timecheck(Units& units, int nit, View<const double, 1> step, double tmin, double tol, int iout,
+               int /*sim_mode*/, int lang, int& ierr) {
+    static const Format s1("(/,/,\" control of time step lengths:\",/)");
+    static const Format s2("(\" maximum time step length = \",f14.5)");
+    static const Format s3("(\" allowed time step length = \",f14.5)");
+    ierr = 0;
+    double largest = 0.0;
+    for (int it = 1; it <= nit; ++it) {
+        if (step(it) > tmin && comp_dbl(step(it), tmin, tol) == 0) {
+            report_too_long(units, it, step(it), tmin, iout, lang);
+            ierr = 1;
+            return;
+        }
+        if (step(it) > largest) largest = step(it);
+    }
+    units.write(iout, s1);
+    units.write(iout, s2, {largest});
+    units.write(iout, s3, {tmin});
+}
+
+}  // namespace torva

@@ -1,0 +1,234 @@
+// Surfactant and contaminant equilibrium of a cell: mass conservation in every regime,
+// closed forms for linear sorption, and the guarded paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "chem_fixture.hpp"
+
+namespace torva {
+namespace {
+
+using chemtest::Cell;
+using chemtest::Io;
+
+// Surfactant state of one cell after group_a.
+struct SurfState {
+    double s_mono = -1, s_mic = -1, retard = -7;
+    Real1 s_sorb;
+    explicit SurfState(int nj) : s_sorb(nj) {}
+};
+
+// A cell whose critical-micelle threshold is easy to reach by hand: rho 2, por 0.5,
+// epor 0.4, one lithocomponent with linear surfactant sorption K 0.25, cmc 1.  The
+// capacity is q(cmc) = 0.25, so the threshold total is 2*0.25 + 0.5*1 = 1.
+struct SurfCell {
+    Cell c{1, 1, 1};
+    Real1 max_s_sorb{1};
+    double cmc = 1.0;
+    SurfCell() {
+        c.b_dens = 2.0;
+        c.por = 0.5;
+        c.epor = 0.4;
+        c.f_lith(1) = 1.0;
+        Cell::set(c.psorp_s, 1, {0.25});
+        max_s_sorb(1) = 0.25;
+    }
+    int run(Io& io, double s_tot, SurfState& st, const Tolerances& tol = Tolerances{1e-12, 1e-12, 100}) {
+        int ierr = 9;
+        group_a(io.protocol(), c.dims(), tol, s_tot, cmc, st.s_mono, st.s_mic, st.s_sorb, max_s_sorb.view(),
+                c.soil(), c.surf(), st.retard, ierr);
+        return ierr;
+    }
+};
+
+// Reference: mass balance b_dens*f_lith*s_sorb + por*(s_mono + s_mic) = s_tot, and the
+// hand-worked speciation of SurfCell: below (s_tot 0.5) c = 0.5/(2*0.25 + 0.5) = 0.5;
+// at the threshold (s_tot 1) c = cmc = 1 by root search; above (s_tot 2) the excess
+// (2 - 0.5)/0.5 = 3 gives s_mono = 1, s_mic = 2.  The retardation factor is all
+// surfactant over the mobile part, s_tot/(epor*(s_mono + s_mic)).
+TEST(GroupAAnalytic, PhasesAddBackToTotalInEveryRegime) {
+    struct Case {
+        const char* regime;
+        double s_tot, s_mono, s_mic;
+    };
+    const Case cases[] = {{"below cmc", 0.5, 0.5, 0.0}, {"at cmc", 1.0, 1.0, 0.0}, {"above cmc", 2.0, 1.0, 2.0}};
+    for (const Case& cs : cases) {
+        Io io;
+        SurfCell sc;
+        SurfState st(1);
+        ASSERT_EQ(sc.run(io, cs.s_tot, st), 0) << cs.regime;
+        EXPECT_NEAR(st.s_mono, cs.s_mono, 1e-11) << cs.regime;
+        EXPECT_EQ(st.s_mic, cs.s_mic) << cs.regime;
+        const double back = 2.0 * st.s_sorb(1) + 0.5 * (st.s_mono + st.s_mic);
+        EXPECT_NEAR(back, cs.s_tot, 1e-11 * cs.s_tot) << cs.regime;
+        EXPECT_NEAR(st.retard, cs.s_tot / (0.4 * (st.s_mono + st.s_mic)), 1e-10) << cs.regime;
+    }
+}
+
+// Reference: mass balance with a nonlinear (Langmuir) surfactant isotherm below the cmc;
+// the balance itself is the only reference, within the accuracy of the search.
+TEST(GroupAAnalytic, LangmuirSurfactantBalanceCloses) {
+    Io io;
+    SurfCell sc;
+    sc.c.isorp_s(1) = 3;
+    Cell::set(sc.c.psorp_s, 1, {4.0, 0.5});
+    sc.cmc = 5.0;
+    sc.max_s_sorb(1) = 4.0 * 0.5 * 5.0 / 21.0;
+    SurfState st(1);
+    ASSERT_EQ(sc.run(io, 0.9, st, Tolerances{1e-12, 1e-10, 100}), 0);
+    EXPECT_EQ(st.s_mic, 0.0);
+    EXPECT_NEAR(2.0 * st.s_sorb(1) + 0.5 * st.s_mono, 0.9, 1e-9);
+}
+
+// A surfactant that does not sorb, below the threshold: its root lies on the upper end
+// s_tot/por of the bracket.  Reference: no sorption, so s_mono = s_tot/por = 0.9/0.75
+// (a round-off case, por*(s_tot/por) - s_tot = -1.1e-16) and 0.2/0.5 (exact).
+TEST(GroupA, NonSorbingSurfactantBelowCmc) {
+    for (double por : {0.75, 0.5}) {
+        Io io;
+        SurfCell sc;
+        sc.c.por = por;
+        sc.c.epor = por;
+        Cell::set(sc.c.psorp_s, 1, {0.0});
+        sc.max_s_sorb(1) = 0.0;
+        sc.cmc = 5.0;
+        const double s_tot = por == 0.75 ? 0.9 : 0.2;
+        SurfState st(1);
+        ASSERT_EQ(sc.run(io, s_tot, st, Tolerances{1e-12, 1e-12, 5}), 0) << por;
+        EXPECT_NEAR(st.s_mono, s_tot / por, 1e-15);
+        EXPECT_EQ(st.s_sorb(1), 0.0);
+        EXPECT_NEAR(st.retard, 1.0, 1e-15);  // no sorption, epor = por
+    }
+}
+
+// Reference: documented zero-total path: all phases 0, retard left as it was.
+TEST(GroupA, ZeroTotalEmptiesPhasesAndKeepsRetard) {
+    Io io;
+    SurfCell sc;
+    SurfState st(1);
+    st.s_sorb(1) = 3.0;
+    EXPECT_EQ(sc.run(io, -1e-13, st), 0);
+    EXPECT_EQ(st.s_mono, 0.0);
+    EXPECT_EQ(st.s_mic, 0.0);
+    EXPECT_EQ(st.s_sorb(1), 0.0);
+    EXPECT_EQ(st.retard, -7.0);
+}
+
+// Contaminant state of one cell after group_b.
+struct ContState {
+    double c_tot_work = -3, c_diss = -5;
+    Real2 c_mono;
+    Real1 c_mic, c_sorb;
+    ContState(int nj, int ns) : c_mono(nj, ns), c_mic(ns), c_sorb(nj) {
+        c_mono.fill(-1);
+        c_mic.fill(-1);
+        c_sorb.fill(-1);
+    }
+};
+
+int run_b(Io& io, const Cell& c, double c_tot, ContState& st, int inecess = 1, bool given = false,
+          const Tolerances& tol = Tolerances{1e-12, 1e-12, 100}) {
+    int ierr = 9;
+    group_b(io.protocol(), c.dims(), tol, c_tot, st.c_tot_work, st.c_diss, st.c_mono, st.c_mic, st.c_sorb,
+            c.phases(), c.soil(), c.cont(), inecess, given, ierr);
+    return ierr;
+}
+
+// Reference: linear sorption only, f_eq 1: the balance (theta + rho*Kd)*c = c_tot gives
+// c_diss = c_tot/(theta + rho*Kd) = 1.8/(0.4 + 1.6*2) = 0.5, c_sorb = Kd*c_diss, and the
+// factor 1 + rho*Kd/theta = 9.  Without root search c_diss = c_tot/theta = 4.5.
+TEST(GroupBAnalytic, LinearSorption) {
+    Io io;
+    Cell c(1, 1, 0);
+    c.f_lith(1) = 1.0;
+    Cell::set(c.psorp_ct, 1, {2.0});
+    ContState st(1, 1);
+    ASSERT_EQ(run_b(io, c, 1.8, st), 0);
+    EXPECT_NEAR(st.c_diss, 0.5, 1e-12);
+    EXPECT_NEAR(st.c_sorb(1), 1.0, 1e-12);
+    EXPECT_EQ(st.c_tot_work, 1.8);
+    int ierr = 0;
+    EXPECT_NEAR(c_ret_02(io.protocol(), c.dims(), c.cont(), st.c_diss, c.phases(), c.soil(), ierr), 9.0, 1e-12);
+
+    ASSERT_EQ(run_b(io, c, 1.8, st, 0), 0);
+    EXPECT_NEAR(st.c_diss, 4.5, 1e-15);
+    EXPECT_NEAR(st.c_sorb(1), 9.0, 1e-14);
+}
+
+// Surfactant from group_a in each regime, then the contaminant with every kind of
+// binding.  Reference: the cell's contaminant mass balance
+//   b_dens*[sum f_lith*c_sorb + sum f_lith*c_mono] + por*[c_diss + sum c_mic] = c_tot
+// within the accuracy of the search, and the retardation factor as the ratio of that
+// total to the mobile part, R*epor*(c_diss + sum c_mic) = c_tot, which holds only when
+// the factor counts the phases the speciation has (no micelles below the cmc).
+TEST(GroupBAnalytic, PhasesAddBackToTotalInEveryRegime) {
+    for (double s_tot : {0.5, 1.0, 2.0}) {  // below, at, above the cmc of SurfCell
+        Io io;
+        SurfCell sc;
+        SurfState ss(1);
+        ASSERT_EQ(sc.run(io, s_tot, ss), 0);
+        Cell& c = sc.c;
+        c.s_sorb(1, 1) = ss.s_sorb(1);
+        c.s_mic(1) = ss.s_mic;
+        c.f_eq(1) = 0.7;
+        c.isorp_ct(1) = 3;
+        Cell::set(c.psorp_ct, 1, {4.0, 0.5});
+        c.imono_ct(1) = 6;
+        Cell::set(c.pmono_ct, 1, {3.0});
+        c.imic_ct(1) = 1;
+        Cell::set(c.pmic_ct, 1, {5.0});
+        const double c_tot = 0.8;
+        ContState st(1, 1);
+        ASSERT_EQ(run_b(io, c, c_tot, st), 0) << s_tot;
+        const double mobile = st.c_diss + st.c_mic(1);
+        const double back = c.b_dens * (st.c_sorb(1) + st.c_mono(1, 1)) + c.por * mobile;
+        EXPECT_NEAR(back, c_tot, 1e-10) << s_tot;
+        if (ss.s_mic == 0.0) {
+            EXPECT_EQ(st.c_mic(1), 0.0);
+        }
+        int ierr = 0;
+        const double r = c_ret_02(io.protocol(), c.dims(), c.cont(), st.c_diss, c.phases(), c.soil(), ierr);
+        EXPECT_EQ(ierr, 0);
+        EXPECT_NEAR(r * c.epor * mobile, c_tot, 1e-10) << s_tot;
+    }
+}
+
+// A total that round-off has left just below 0, within the tolerance, is a zero total,
+// not a negative one.  Reference: documented zero path (every phase 0, c_tot_work kept).
+TEST(GroupB, RoundOffNegativeTotalCountsAsZero) {
+    Io io;
+    Cell c(2, 1, 1);
+    ContState st(2, 1);
+    ASSERT_EQ(run_b(io, c, -1e-15, st), 0);
+    EXPECT_EQ(st.c_diss, 0.0);
+    EXPECT_EQ(st.c_sorb(1), 0.0);
+    EXPECT_EQ(st.c_sorb(2), 0.0);
+    EXPECT_EQ(st.c_mono(1, 1), 0.0);
+    EXPECT_EQ(st.c_mono(2, 1), 0.0);
+    EXPECT_EQ(st.c_mic(1), 0.0);
+    EXPECT_EQ(st.c_tot_work, -3.0);
+}
+
+// Reference: documented paths with a given working total, and surfactant phases of 0
+// that clear the bound amounts whatever they held.
+TEST(GroupB, GivenWorkingTotalAndAbsentSurfactant) {
+    Io io;
+    Cell c(1, 1, 1);
+    Cell::set(c.psorp_ct, 1, {2.0});
+    ContState st(1, 1);
+    st.c_tot_work = 0.0;
+    ASSERT_EQ(run_b(io, c, -5.0, st, 1, true), 0);  // c_tot is not looked at
+    EXPECT_EQ(st.c_diss, 0.0);
+    EXPECT_EQ(st.c_sorb(1), 0.0);
+    EXPECT_EQ(st.c_mono(1, 1), 0.0);
+    EXPECT_EQ(st.c_mic(1), 0.0);
+
+    st.c_tot_work = 1.8;  // linear: 1.8/(0.4 + 1.6*2) = 0.5
+    ASSERT_EQ(run_b(io, c, 100.0, st, 1, true), 0);
+    EXPECT_NEAR(st.c_diss, 0.5, 1e-12);
+    EXPECT_EQ(st.c_tot_work, 1.8);
+}
+
+}  // namespace
+}  // namespace torva

@@ -1,0 +1,144 @@
+// Root finders on the balances against closed-form roots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "chem_fixture.hpp"
+
+namespace torva {
+namespace {
+
+using chemtest::Cell;
+using chemtest::Io;
+
+// Reference: the balances below are quadratics with closed-form positive roots.
+//   Langmuir  rho*K1*K2*c/(K1*c + 1) + theta*c = T
+//             -> theta*K1*c^2 + (theta + rho*K1*K2 - T*K1)*c - T = 0
+//   Freundlich with exponent 0.5, u = sqrt(c):  theta*u^2 + rho*K1*u - T = 0
+// The search stops when its last step is below xacc*x, so it must agree within that.
+TEST(RootAnalytic, ContaminantRootMatchesQuadratic) {
+    const double rho = 1.6, theta = 0.4, T = 3.0, xacc = 1e-10;
+    struct Case {
+        const char* name;
+        int type;
+        double k1, k2;
+        double want;
+    };
+    auto langmuir = [&](double k1, double k2) {
+        const double a = theta * k1, b = theta + rho * k1 * k2 - T * k1;
+        return (-b + std::sqrt(b * b + 4 * a * T)) / (2 * a);
+    };
+    auto freundlich = [&](double k1) {
+        const double u = (-rho * k1 + std::sqrt(rho * k1 * rho * k1 + 4 * theta * T)) / (2 * theta);
+        return u * u;
+    };
+    const Case cases[] = {
+        {"Langmuir", 3, 4.0, 0.5, langmuir(4.0, 0.5)},
+        {"Langmuir steep", 3, 50.0, 2.0, langmuir(50.0, 2.0)},
+        {"Freundlich 0.5", 2, 1.3, 0.5, freundlich(1.3)},
+    };
+    for (const Case& cs : cases) {
+        Io io;
+        Cell c(1, 1, 0);
+        c.f_lith(1) = 1.0;
+        c.isorp_ct(1) = cs.type;
+        Cell::set(c.psorp_ct, 1, {cs.k1, cs.k2});
+        int ierr = 1;
+        const double x = c_root(0.0, 1.1 * T / theta, Tolerances{0.0, xacc, 100}, T, c.cont(), c.phases(), c.dims(),
+                                c.soil(), io.protocol(), ierr);
+        EXPECT_EQ(ierr, 0) << cs.name;
+        EXPECT_NEAR(x, cs.want, xacc * cs.want) << cs.name;
+    }
+}
+
+// Reference: linear sorption K on every lithocomponent; the initial-state balances are
+// linear in c: sum f_lith*K*c (+ c*sum f_lith*nip_lith/p_dens) = A.
+TEST(RootAnalytic, InitialStateRootsOfLinearBalances) {
+    Io io;
+    Cell c(2, 1, 0);
+    c.f_lith(1) = 0.25;
+    c.f_lith(2) = 0.75;
+    Cell::set(c.psorp_ct, 1, {3.0});
+    Cell::set(c.psorp_ct, 2, {3.0});
+    c.nip_lith(1) = 0.2;
+    c.nip_lith(2) = 0.4;
+    c.p_dens(1) = 2.0;
+    c.p_dens(2) = 2.5;
+    const double A = 0.6, xacc = 1e-10;
+    const Tolerances tol{0.0, xacc, 100};
+    int ierr = 1;
+    const double x2 = c_wini2(0.0, 1.0, tol, A, c.cont(), c.dims(), c.soil(), io.protocol(), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(x2, A / 3.0, xacc * A / 3.0);
+    const double pores = 0.25 * 0.2 / 2.0 + 0.75 * 0.4 / 2.5;
+    const double x1 = c_wini(0.0, 1.0, tol, A, c.cont(), c.dims(), c.soil(), c.pores(), io.protocol(), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(x1, A / (3.0 + pores), xacc * A / 3.0);
+}
+
+// A surfactant that does not sorb has its root exactly at the upper end s_tot/por of the
+// bracket; the balance there is 0 or, by round-off, +-1 ulp.  The end is the root and is
+// taken at once.  Reference: por*(s_tot/por) - s_tot evaluated in double precision
+// (1.0/0.5 exact; 0.9/0.75 leaves -1.1e-16; 0.7/0.3 leaves +1.1e-16).
+TEST(RootAnalytic, SurfactantRootOnUpperBracketEnd) {
+    struct Case {
+        double s_tot, por;
+    };
+    for (const Case cs : {Case{1.0, 0.5}, Case{0.9, 0.75}, Case{0.7, 0.3}}) {
+        Io io;
+        Cell c(1, 1, 1);
+        c.por = cs.por;
+        Cell::set(c.psorp_s, 1, {0.0});  // linear, K = 0: no sorption
+        int ierr = 1;
+        const double x = s_root(0.0, cs.s_tot / cs.por, Tolerances{0.0, 1e-12, 8}, cs.s_tot, c.surf(), c.dims(),
+                                c.soil(), io.protocol(), ierr);
+        EXPECT_EQ(ierr, 0) << cs.s_tot << " / " << cs.por;
+        EXPECT_NEAR(x, cs.s_tot / cs.por, 1e-12 * cs.s_tot / cs.por);
+    }
+}
+
+// Reference: documented behaviour of the contaminant finder with a zero working total:
+// the bracket [0, 0] gives 0 at both ends, which it accepts, and the search returns 0.
+TEST(Root, ContaminantZeroBracketReturnsZero) {
+    Io io;
+    Cell c(1, 1, 0);
+    Cell::set(c.psorp_ct, 1, {2.0});
+    int ierr = 1;
+    const double x = c_root(0.0, 0.0, Tolerances{0.0, 1e-10, 50}, 0.0, c.cont(), c.phases(), c.dims(), c.soil(),
+                            io.protocol(), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(x, 0.0);
+}
+
+// The contaminant finder accepts a lower end with a zero balance and searches on; the
+// search must close in on that end, not run to the other one.  Reference: no sorption,
+// por 0.4, total 0.4: f(x) = 0.4x - 0.4 is 0 at x = 1 and 0.8 at x = 3.
+TEST(RootAnalytic, ContaminantRootOnLowerBracketEnd) {
+    Io io;
+    Cell c(1, 1, 0);
+    Cell::set(c.psorp_ct, 1, {0.0});
+    int ierr = 1;
+    const double x = c_root(1.0, 3.0, Tolerances{0.0, 1e-10, 100}, 0.4, c.cont(), c.phases(), c.dims(), c.soil(),
+                            io.protocol(), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(x, 1.0, 1e-10);
+}
+
+// A zero slope at an iterate takes a bisection step instead of dividing by it.
+// Reference: table isotherm, slope 0 up to the breakpoint 1, then 1: q = max(0, c - 1);
+// the initial-state balance q(c) - 0.5 has its root at c = 1.5; the middle of [0, 1.8]
+// lies on the flat part.
+TEST(RootAnalytic, ZeroSlopeInsideBracket) {
+    Io io;
+    Cell c(1, 1, 0);
+    c.isorp_ct(1) = 5;
+    Cell::set(c.psorp_ct, 1, {2.0, 1.0, 0.0, 1.0});
+    int ierr = 1;
+    const double x =
+        c_wini2(0.0, 1.8, Tolerances{0.0, 1e-10, 100}, 0.5, c.cont(), c.dims(), c.soil(), io.protocol(), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(x, 1.5, 1.5e-10);
+}
+
+}  // namespace
+}  // namespace torva

@@ -1,0 +1,225 @@
+// Analytic grain diffusion against the classical uptake of a sphere, summed by brute
+// force, and against the equilibrium grain content of the initial state.
+#include "chemistry/sphdif.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace torva {
+namespace {
+
+const double kPi = std::acos(-1.0);
+
+// Uptake of a sphere of radius a after a unit surface step (Crank, diffusion in a
+// sphere): M_t/M_inf = 1 - 6/pi^2 sum_n exp(-n^2 pi^2 D t / a^2) / n^2, summed until
+// the terms are below 1e-26 of the first.
+double uptake(double D, double t, double a) {
+    const double L = kPi * kPi * D * t / (a * a);
+    double s = 0.0;
+    for (long n = 1;; ++n) {
+        const double nn = static_cast<double>(n);
+        s += std::exp(-nn * nn * L) / (nn * nn);
+        if (nn * nn * L > 60.0) break;
+    }
+    return 1.0 - 6.0 / (kPi * kPi) * s;
+}
+
+// A cell history of nit steps and grain data of nk classes, owned by the fixture.
+struct Cell {
+    int nk, nit, mxterm;
+    Real1 rr, gr_dens, f_grli;
+    Real2 expo;
+    Real1 tges{std::array<Dim, 1>{Dim(0, 0)}};
+    Real1 surf{std::array<Dim, 1>{Dim(0, 0)}};
+    Real1 tges_sub{std::array<Dim, 1>{Dim(0, 4)}};
+    Real1 surf_sub{std::array<Dim, 1>{Dim(0, 4)}};
+    Real1 delsurf;
+    Int1 c_equal;
+    Real1 c_diff;
+    SphdifGrains g;
+    SphdifHistory h;
+
+    Cell(std::vector<double> radii, int nsteps, int mxt) : nk(static_cast<int>(radii.size())), nit(nsteps), mxterm(mxt) {
+        rr.allocate(nk);
+        gr_dens.allocate(nk);
+        f_grli.allocate(nk);
+        c_diff.allocate(nk);
+        expo.allocate(nk, mxterm);
+        tges.allocate(std::array<Dim, 1>{Dim(0, nit)});
+        surf.allocate(std::array<Dim, 1>{Dim(0, nit)});
+        delsurf.allocate(nit);
+        c_equal.allocate(nit);
+        for (int i = 1; i <= nk; ++i) {
+            rr(i) = radii[static_cast<std::size_t>(i - 1)];
+            gr_dens(i) = 1.0;
+            f_grli(i) = 1.0;
+            for (int k = 1; k <= mxterm; ++k) expo(i, k) = -std::pow(k * kPi / rr(i), 2);
+        }
+        g.nk = nk;
+        g.rr = rr;
+        g.gr_dens = gr_dens;
+        g.f_grli = f_grli;
+        g.expo = expo;
+        g.mxterm = mxterm;
+        g.n_inf = mxterm;
+        g.dapp = 1e-3;
+        g.b_dens = 1.0;
+        g.f_eq = 0.0;
+        g.nip_lith = 1.0;  // capacity 1: c_diff = grain volume * mean concentration
+        g.p_dens = 2.0;
+        g.kd_in = 0.0;
+        h.nit = nit;
+        h.mxitsub = 4;
+        h.tges = tges;
+        h.surf = surf;
+        h.tges_sub = tges_sub;
+        h.surf_sub = surf_sub;
+        h.delsurf = delsurf;
+        h.c_equal = c_equal;
+    }
+    // A surface history: values at the ends of steps 0..nit at the given times.
+    void history(const std::vector<double>& t, const std::vector<double>& s) {
+        for (int j = 0; j <= nit; ++j) {
+            tges(j) = t[static_cast<std::size_t>(j)];
+            surf(j) = s[static_cast<std::size_t>(j)];
+        }
+        for (int j = 1; j <= nit; ++j) {
+            delsurf(j) = surf(j) - surf(j - 1);
+            c_equal(j) = delsurf(j) == 0.0 ? 1 : 0;
+        }
+    }
+    // Mean concentration in the grains of class i at step it: c_diff / grain volume.
+    double mean(int i, int it) {
+        h.it = it;
+        int ierr = 7;
+        sphdif(h, g, c_diff, ierr);
+        EXPECT_EQ(ierr, 0);
+        return c_diff(i) / (4.0 / 3.0 * kPi * std::pow(rr(i), 3));
+    }
+};
+
+// One unit step at t = 0, read at times where L = pi^2 D t / r^2 ranges from 1e-3 to
+// 10.  With 100 terms at L = 1e-3 the tail carries 3e-7 of the result; the points are
+// chosen where (n_inf + 0.5)^2 L >= 10, the range in which the tail is accurate.
+TEST(SphdifUptakeAnalytic, SingleStepMatchesSeries) {
+    struct Case {
+        int n_inf;
+        double L;
+    };
+    const Case cases[] = {{100, 1e-3}, {100, 4e-3}, {20, 0.03}, {20, 0.3}, {20, 1.0}, {20, 3.0}, {5, 10.0}};
+    for (const Case& c : cases) {
+        Cell cell({0.5}, 3, 100);
+        cell.g.n_inf = c.n_inf;
+        const double t = c.L * 0.25 / (kPi * kPi * cell.g.dapp);
+        cell.history({0.0, 1e-9 * t, 0.5 * t, t}, {0.0, 1.0, 1.0, 1.0});
+        const double expect = uptake(cell.g.dapp, t, 0.5);
+        EXPECT_NEAR(cell.mean(1, 3), expect, 1e-8 * expect) << "L=" << c.L;
+    }
+}
+
+// Superposition: a rising and falling surface is the sum of shifted uptake curves; a
+// step flagged c_equal adds nothing even with a non-zero change.
+TEST(SphdifUptakeAnalytic, HistoryIsSuperposedAndFlaggedStepsSkipped) {
+    Cell cell({0.5, 0.2}, 4, 20);
+    const std::vector<double> t = {0.0, 10.0, 25.0, 60.0, 100.0};
+    cell.history(t, {0.0, 2.0, 2.0, -1.0, 0.5});
+    cell.c_equal(2) = 0;  // unflagged zero change: adds 0 all the same
+    for (int i = 1; i <= 2; ++i) {
+        const double r = cell.rr(i);
+        const double expect = 2.0 * uptake(cell.g.dapp, 100.0, r) - 3.0 * uptake(cell.g.dapp, 100.0 - 25.0, r) +
+                              1.5 * uptake(cell.g.dapp, 100.0 - 60.0, r);
+        EXPECT_NEAR(cell.mean(i, 4), expect, 1e-8) << "class " << i;
+    }
+    // Flag step 3 although its change is -3: its series is skipped, so its change counts
+    // as already complete inside the grains (the mean starts from surf(it)).
+    cell.c_equal(3) = 1;
+    const double expect = 2.0 * uptake(cell.g.dapp, 100.0, 0.5) - 3.0 + 1.5 * uptake(cell.g.dapp, 40.0, 0.5);
+    EXPECT_NEAR(cell.mean(1, 4), expect, 1e-8);
+}
+
+// With sub-steps the current step is replaced by its sub-steps; past steps are summed
+// to the end of the current sub-step and c_equal is not consulted.
+TEST(SphdifUptakeAnalytic, SubStepsReplaceTheCurrentStep) {
+    Cell cell({0.5}, 2, 20);
+    cell.history({0.0, 10.0, 30.0}, {0.0, 1.0, 9.0});
+    cell.c_equal(1) = 1;  // ignored with sub-steps
+    cell.h.lsub = true;
+    cell.h.isub = 2;
+    cell.tges_sub(0) = 10.0;
+    cell.tges_sub(1) = 15.0;
+    cell.tges_sub(2) = 22.0;
+    cell.surf_sub(0) = 1.0;
+    cell.surf_sub(1) = 4.0;
+    cell.surf_sub(2) = 3.0;
+    const double D = cell.g.dapp;
+    // Changes +1 at t = 0, +3 at t = 10, -1 at t = 15, read at t = 22.
+    EXPECT_NEAR(cell.mean(1, 2), uptake(D, 22.0, 0.5) + 3.0 * uptake(D, 12.0, 0.5) - uptake(D, 7.0, 0.5), 1e-8);
+}
+
+// Long after the last change the grains hold the equilibrium content that the initial
+// state gives them (linear sorption): c_diss (nip/p_dens + (1 - f_eq) Kd) per mass of
+// particle solid, with the grain numbers built from the bulk density as in the soil
+// composition: gr_dens = b_dens f_grli / l_dens / (1 - nip) * 0.75 / pi / r^3 and
+// p_dens = (1 - nip) l_dens.
+TEST(SphdifUptakeAnalytic, LongTimeLimitIsInitialEquilibrium) {
+    Cell cell({0.3, 0.1}, 2, 30);
+    const double nip = 0.2, l_dens = 2.65, kd = 0.7, f_eq = 0.4, b_dens = 1.6;
+    cell.g.nip_lith = nip;
+    cell.g.p_dens = (1.0 - nip) * l_dens;
+    cell.g.kd_in = kd;
+    cell.g.f_eq = f_eq;
+    cell.g.b_dens = b_dens;
+    const double fr[] = {0.35, 0.15};
+    for (int i = 1; i <= 2; ++i) {
+        cell.f_grli(i) = fr[i - 1];
+        cell.gr_dens(i) = b_dens * fr[i - 1] / l_dens / (1.0 - nip) * 0.75 / kPi / std::pow(cell.rr(i), 3);
+    }
+    cell.history({0.0, 1.0, 1e6}, {0.0, 0.8, 0.8});
+    cell.h.it = 2;
+    int ierr = 1;
+    sphdif(cell.h, cell.g, cell.c_diff, ierr);
+    const double equilibrium = 0.8 * (nip / cell.g.p_dens + (1.0 - f_eq) * kd);
+    for (int i = 1; i <= 2; ++i) EXPECT_NEAR(cell.c_diff(i), equilibrium, 1e-12) << "class " << i;
+}
+
+// Documented limits: a class absent from the lithocomponent holds nothing; a span of 0
+// gives S = sum 1/k^2 + 1/a (the step has not entered the grains); D = 0 keeps the
+// grains at the value before the first step.
+TEST(Sphdif, Limits) {
+    Cell cell({0.5, 0.4}, 2, 10);
+    cell.f_grli(2) = 0.0;
+    cell.c_diff(2) = 5.0;
+    cell.history({0.0, 3.0, 7.0}, {0.25, 1.0, 2.0});
+    cell.mean(1, 2);
+    EXPECT_EQ(cell.c_diff(2), 0.0);
+
+    double s0 = 1.0 / 10.5;
+    for (int k = 1; k <= 10; ++k) s0 += 1.0 / (k * k);
+    EXPECT_NEAR(sphdif_share(cell.expo, 1, 10, cell.g.dapp, 0.5, 0.0), s0, 1e-15);
+    EXPECT_NEAR(s0, kPi * kPi / 6.0, 1e-3);  // 1/a replaces the rest of pi^2/6
+
+    cell.g.dapp = 0.0;
+    // mean = 2 - 6/pi^2 s0 (0.75 + 1.0) = 0.25 + 1.75 (1 - 6 s0 / pi^2), close to 0.25.
+    EXPECT_NEAR(cell.mean(1, 2), 2.0 - 6.0 * s0 * 1.75 / (kPi * kPi), 1e-14);
+    EXPECT_NEAR(cell.mean(1, 2), 0.25, 1e-3);
+}
+
+// Terms whose exponent underflows are skipped without calling exp: the share must equal
+// the plain sum over all n_inf terms bit for bit, across spans where the cut moves from
+// the last term to the first.
+TEST(Sphdif, SkippedTermsLeaveTheShareUnchanged) {
+    Cell cell({0.05}, 1, 60);
+    const double D = cell.g.dapp;
+    for (double dt = 1e-3; dt < 1e4; dt *= 1.37) {
+        double plain = 0.0;
+        for (int k = 1; k <= 60; ++k) plain += std::exp(cell.expo(1, k) * D * dt) / k / k;
+        const double a = 60.5, L = 9.869604401089358 * D * dt / 0.05 / 0.05, sl = std::sqrt(L);
+        plain += std::exp(-a * a * L) / a - sl * 1.7724538509055159 * std::erfc(sl * a);
+        EXPECT_EQ(sphdif_share(cell.expo, 1, 60, D, 0.05, dt), plain) << "dt=" << dt;
+    }
+}
+
+}  // namespace
+}  // namespace torva

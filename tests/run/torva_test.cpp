@@ -1,0 +1,288 @@
+// Program start and end: the search for the main input file with its one prompt, the
+// normal end, the premature end with its blocks and "err.msg", the closing of all files,
+// the count warnings, the layer error block; and the built program run as a user would.
+//
+// Expected texts are the documented lines; the exit status is 0 at the normal end and
+// 1 at every other end (a failure must not be reported as success).
+#include "run/torva.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "run/temp_dir.hpp"
+
+namespace torva {
+namespace {
+
+using testing::pad;
+using testing::TempDir;
+using testing::with;
+
+struct Outcome {
+    int status = -1;
+    std::string console;
+};
+
+Outcome run_here(const std::string& typed = "") {
+    std::ostringstream con;
+    std::istringstream in(typed);
+    Units units(con, in);
+    Outcome o;
+    o.status = run_program(units);
+    o.console = con.str();
+    return o;
+}
+
+std::string base_input() { return TempDir::read(std::string(TORVA_TEST_DATA) + "/pass1/base.inp"); }
+
+void put_input_set(const std::string& main_name, const std::string& text) {
+    TempDir::write(main_name, text);
+    for (const char* f : {"cont.cat", "lith.cat", "surf.cat", "add1.dat"}) TempDir::copy_data(std::string("pass1/") + f, f);
+}
+
+const std::string search_lines = "\n\n Main input file torva.inp does not exist.\n Please enter an alternative name: \n";
+const std::string give_up =
+    "\n\n It looks like you are having problems to find\nan appropriate input file.\nTORVA will stop now.\n\n\n";
+const std::string normal_end_de = "\n\n TORVA: Regulaeres Programmende\n\n Alle Dateien geschlossen.\n";
+const std::string first_pass_de =
+    "\n Programm TORVA:\n -> Fehler in der Vorbereitung der Simulation\n"
+    " oder in der Dateiverwaltung (Routine FILEMAN).\n Das Programm stoppt jetzt.\n";
+const std::string first_pass_en =
+    "\n Program TORVA:\n -> Error while managing the input and output\n files in subroutine FILEMAN.\n"
+    " The program will stop now.\n";
+
+TEST(MainInputSearch, AsksOnceThenRunsOrStops) {
+    struct Case {
+        const char* name;
+        std::string main_file;  // where the input set's main file is put ("" for none)
+        std::string typed;
+        int status;
+        std::string console;
+    };
+    const std::string name50 = std::string(49, 'n') + "x";
+    const Case cases[] = {
+        {"torva.inp present: no prompt", "torva.inp", "", 0, normal_end_de},
+        {"typed name present", "other.inp", "other.inp\n", 0, search_lines + normal_end_de},
+        {"typed name of 60 characters is cut to 50", name50, name50 + std::string(10, 'y') + "\n", 0,
+         search_lines + normal_end_de},
+        {"typed name missing", "", "nosuch.inp\n", 1, search_lines + give_up},
+        {"empty typed line", "", "\n", 1, search_lines + give_up},
+        {"no answer at all", "", "", 1, search_lines + give_up},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (!c.main_file.empty()) put_input_set(c.main_file, base_input());
+        const Outcome o = run_here(c.typed);
+        EXPECT_EQ(o.status, c.status) << c.name;
+        EXPECT_EQ(o.console, c.console) << c.name;
+        if (c.status != 0) {
+            EXPECT_FALSE(TempDir::exists("err.msg")) << c.name;
+            EXPECT_FALSE(TempDir::exists("run.out")) << c.name;
+        }
+    }
+}
+
+TEST(ProgramEnd, NormalEndClosesAllAndLeavesAnOldStatusFile) {
+    TempDir dir;
+    put_input_set("torva.inp", base_input());
+    TempDir::write("err.msg", "1\n");
+    const Outcome o = run_here();
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.console, normal_end_de);
+    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    const std::string protocol = TempDir::read("run.out");
+    const std::string tail = "\n Alle Dateien geschlossen.\n";
+    ASSERT_GE(protocol.size(), tail.size());
+    EXPECT_EQ(protocol.substr(protocol.size() - tail.size()), tail);
+}
+
+TEST(ProgramEnd, PrematureEndsOfTheFirstPass) {
+    const std::string base = base_input();
+    const std::string closing = "\n Alle Dateien geschlossen.\n";
+    const std::string premature2 =
+        "\n TORVA: Vorzeitiges Programmende\n Sehr wahrscheinlich ist die Eingabedatei fehlerhaft.\n"
+        " Bitte beachten Sie die Fehlermeldungen zuvor.\n Aendern Sie die Eingabedaten entsprechend und versuchen\n"
+        " Sie es erneut. Kopf hoch!\n";
+    const std::string premature1 =
+        "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
+        " Aendern Sie die Eingabedaten entsprechend und versuchen\n Sie es erneut. Kopf hoch!\n\n";
+    const std::string missing_cat = "\n\n\n\n\n Routine FILEMAN:\n -> Katalogdatei nicht vorhanden: " +
+                                    pad("nolith.cat", 50) + "\n\n\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string console;
+        std::string protocol_tail;  // "" when no protocol file may exist
+    };
+    const Case cases[] = {
+        {"before the protocol file (ierr 2)", with(base, "__VERSION\n201204\n", ""),
+         "\n Routine FILEMAN:\n -> Fehler beim Lesen der Eingabedatei.\n INFO-1: " + pad("__VERSION", 40) +
+             "\n INFO-2: " + pad("-> Eingabedatei nicht kompatibel!", 40) + "\n" + first_pass_de + premature2 +
+             closing,
+         ""},
+        {"after the protocol file (ierr 1)", with(base, "lith.cat\n", "nolith.cat\n"),
+         missing_cat + first_pass_de + premature1 + closing,
+         first_pass_en + "\n\n\n\n TORVA: Vorzeitiges Programmende\n\n" + closing},
+        // A further input file on unit 66 must not keep the status file from being written.
+        {"further input file on unit 66", with(with(base, "40 add1.dat", "66 add1.dat"), "lith.cat\n", "nolith.cat\n"),
+         missing_cat + first_pass_de + premature1 + closing,
+         first_pass_en + "\n\n\n\n TORVA: Vorzeitiges Programmende\n\n" + closing},
+        // A refused count of further files must not be used to close files beyond the table.
+        {"21 further files refused", with(base, "__FURTHER_INPUT_FILES\n1\n", "__FURTHER_INPUT_FILES\n21\n"),
+         "\n No. of additional files you want to open\n exceeds maximum of 20 files.\n TORVA will stop now.\n"
+         "\n Routine FILEMAN:\n -> Fehler beim Lesen der Eingabedatei.\n INFO-1: " +
+             pad("__FURTHER_INPUT_FILES", 40) + "\n INFO-2: " + pad("", 40) + "\n" + first_pass_de + premature1 +
+             closing,
+         first_pass_en + "\n\n\n\n TORVA: Vorzeitiges Programmende\n\n" + closing},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.input.empty()) << c.name;
+        TempDir dir;
+        put_input_set("torva.inp", c.input);
+        const Outcome o = run_here();
+        EXPECT_EQ(o.status, 1) << c.name;
+        EXPECT_EQ(o.console, c.console) << c.name;
+        EXPECT_EQ(TempDir::read("err.msg"), "1\n") << c.name;
+        if (c.protocol_tail.empty()) {
+            EXPECT_FALSE(TempDir::exists("run.out")) << c.name;
+        } else {
+            const std::string protocol = TempDir::read("run.out");
+            ASSERT_GE(protocol.size(), c.protocol_tail.size()) << c.name;
+            EXPECT_EQ(protocol.substr(protocol.size() - c.protocol_tail.size()), c.protocol_tail) << c.name;
+        }
+    }
+}
+
+TEST(ProgramEnd, PrematureEndBlockByFlagAndLanguage) {
+    struct Case {
+        int ierr, lang;
+        std::string console;
+    };
+    const Case cases[] = {
+        {1, 1,
+         "\n TORVA: Premature end of program\n Please check file *.out for error messages.\n"
+         " Modify input data accordingly and try again. Cheer up!\n\n\n\n All files closed.\n"},
+        {2, 1,
+         "\n TORVA: Premature end of program\n Most likely there is a mistake in the input data file.\n"
+         " See above for corresponding error messages.\n Modify input data accordingly and try again. Cheer up!\n"
+         "\n\n All files closed.\n"},
+        {1, 3, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::ostringstream con;
+        Units units(con);
+        RunSetup rs;
+        EXPECT_EQ(premature_end(units, rs, c.lang, c.ierr), 1);
+        EXPECT_EQ(con.str(), c.console) << c.ierr << " " << c.lang;
+        EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    }
+}
+
+TEST(ProgramEnd, ClosfilKeepsFurtherAndProfileFilesAfterAnEarlyFailure) {
+    TempDir dir;
+    std::ostringstream con;
+    Units units(con);
+    UnitNumbers un;
+    un.iunit = 11;
+    un.iout = 13;
+    un.nadd = 1;
+    un.iadd(1) = 40;
+    un.iprf(1) = 23;
+    TempDir::write("a.dat", "1\n");
+    for (int ierr : {2, 1}) {
+        units.open(11, "a.dat", OpenMode::old);
+        units.open(13, "p.out", OpenMode::replace);
+        units.open(40, "a.dat", OpenMode::old);
+        units.open(23, "prf.asc", OpenMode::replace);
+        closfil(units, un, 1, 1, ierr);
+        EXPECT_FALSE(units.is_open(11));
+        EXPECT_FALSE(units.is_open(13));
+        EXPECT_EQ(units.is_open(40), ierr == 2);
+        EXPECT_EQ(units.is_open(23), ierr == 2);
+        EXPECT_EQ(TempDir::read("p.out"), "\n All files closed.\n");
+    }
+    EXPECT_EQ(con.str(), "\n All files closed.\n\n All files closed.\n");
+}
+
+TEST(Counts, WarningsFromFiftyValuesOn) {
+    struct Case {
+        int nc, ns, fc, fs;
+        int ncomp, ncol;
+        std::string console;
+    };
+    // ncol = 5*fc*nc + 2*fs*ns: 9 and 2 give 49, 10 contaminants alone give 50.
+    const Case cases[] = {
+        {9, 2, 1, 1, 11, 49, ""},
+        {10, 1, 1, 0, 10, 50, "\n WARNING: # of entries in profile data > 50!\n"},
+        {10, 10, 1, 1, 20, 70, "\n WARNING: # of entries in profile data > 50!\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream con;
+        Units units(con);
+        Dimensions d;
+        d.nc = c.nc;
+        d.ns = c.ns;
+        d.fc = c.fc;
+        d.fs = c.fs;
+        const Counts k = component_counts(units, d);
+        EXPECT_EQ(k.ncomp, c.ncomp);
+        EXPECT_EQ(k.ncomp_btc, c.ncomp);
+        EXPECT_EQ(k.ncol, c.ncol);
+        EXPECT_EQ(con.str(), c.console);
+    }
+}
+
+TEST(LayerErrorBlock, ConsoleByLanguageAndEnglishProtocolCopy) {
+    TempDir dir;
+    std::ostringstream con;
+    Units units(con);
+    units.open(13, "p.out", OpenMode::replace);
+    layer_error_block(units, 1, 13, 3);
+    layer_error_block(units, 2, 13, 12);
+    units.close(13);
+    EXPECT_EQ(con.str(),
+              "\n Program TORVA:\n -> Error in main part of TORVA while simulating layer no.  3\n"
+              " The program will stop now.\n"
+              "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) w\xe4hrend der Simulation von Schicht "
+              "Nr. 12\n Das Programm stoppt jetzt.\n");
+    const std::string copy = "\n Program TORVA:\n -> Error in main part of TORVA.\n The program will stop now.\n";
+    EXPECT_EQ(TempDir::read("p.out"), copy + copy);
+}
+
+// The built program, run as a new user would.
+std::string run_exe(const std::string& typed, int& status) {
+    TempDir::write("typed.txt", typed);
+    const std::string cmd = std::string("\"") + TORVA_EXE + "\" < typed.txt > console.txt 2>&1; echo $? > status.txt";
+    if (std::system(cmd.c_str()) != 0) status = -1;
+    std::istringstream(TempDir::read("status.txt")) >> status;
+    return TempDir::read("console.txt");
+}
+
+TEST(Program, EmptyFolderAsksOnceAndStopsWithFailure) {
+    TempDir dir;
+    int status = 0;
+    const std::string console = run_exe("nosuch.inp\n", status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(console, search_lines + give_up);
+    EXPECT_FALSE(TempDir::exists("err.msg"));
+}
+
+TEST(Program, ColumnExampleEndsNormally) {
+    TempDir dir;
+    for (const char* f : {"torva.inp", "contaminants.cat", "lithocomponents.cat", "surfactants.cat"})
+        std::filesystem::copy_file(std::filesystem::path(TORVA_EXAMPLES) / "column" / f, f);
+    int status = -1;
+    const std::string console = run_exe("", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(console, normal_end_de);
+    EXPECT_TRUE(TempDir::exists("column.out"));
+    EXPECT_FALSE(TempDir::exists("err.msg"));
+}
+
+}  // namespace
+}  // namespace torva

@@ -1,0 +1,154 @@
+// Unit table: open modes, line reading, rewind, close and the input/output split.
+// Expected lines are the file contents split by hand at LF (a CR before the LF
+// dropped, every other byte kept).
+#include "runtime/units.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/scratch.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace torva {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UnitsTest : public ::testing::Test {
+protected:
+    UnitsTest() : units_(con_) { fs::create_directories(dir_); }
+    ~UnitsTest() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
+    void put(const std::string& leaf, const std::string& content) const {
+        std::ofstream(path(leaf), std::ios::binary) << content;
+    }
+    static std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::vector<std::string> lines(int unit) {
+        std::vector<std::string> v;
+        std::string s;
+        while (units_.read_line(unit, s) == ReadStatus::ok) v.push_back(s);
+        return v;
+    }
+    std::ostringstream con_;
+    Units units_;
+    fs::path dir_ = torva::test_support::scratch_path("units");
+};
+
+TEST_F(UnitsTest, ReadLineSplitsAtLineEnds) {
+    struct Case {
+        std::string content;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"a\nbb\n", {"a", "bb"}},
+        {"a\r\nbb\r\n", {"a", "bb"}},
+        {"a\nbb", {"a", "bb"}},
+        {"a\r\nbb\r", {"a", "bb"}},
+        {"", {}},
+        {"\n", {""}},
+        {"\n\n  \n", {"", "", "  "}},
+        {"a\rb\n", {"a\rb"}},
+        {std::string("x\0y\n\0\n", 6), {std::string("x\0y", 3), std::string(1, '\0')}},
+        {"\xc3\xa4\xff\n", {"\xc3\xa4\xff"}},
+    };
+    for (const Case& c : cases) {
+        put("in.txt", c.content);
+        ASSERT_TRUE(units_.open(11, path("in.txt"), OpenMode::old));
+        EXPECT_EQ(lines(11), c.want) << testing::PrintToString(c.content);
+        std::string s = "keep";
+        EXPECT_EQ(units_.read_line(11, s), ReadStatus::end);  // and stays at the end
+        units_.rewind(11);
+        EXPECT_EQ(lines(11), c.want) << "after rewind " << testing::PrintToString(c.content);
+    }
+}
+
+TEST_F(UnitsTest, OpenModes) {
+    put("old.txt", "one\ntwo\n");
+    // old: must exist; trailing blanks of the name are ignored
+    EXPECT_FALSE(units_.open(11, path("missing.txt"), OpenMode::old));
+    EXPECT_FALSE(units_.is_open(11));
+    EXPECT_FALSE(fs::exists(path("missing.txt")));
+    ASSERT_TRUE(units_.open(11, path("old.txt") + "   ", OpenMode::old));
+    EXPECT_TRUE(units_.is_input(11));
+    EXPECT_FALSE(units_.is_output(11));
+    EXPECT_EQ(units_.name(11), path("old.txt"));
+    EXPECT_EQ(lines(11), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(units_.open(11, "   ", OpenMode::old));
+
+    // unknown: an existing file is read, a missing one created empty
+    ASSERT_TRUE(units_.open(12, path("old.txt"), OpenMode::unknown));
+    EXPECT_EQ(lines(12), (std::vector<std::string>{"one", "two"}));
+    ASSERT_TRUE(units_.open(13, path("new.txt"), OpenMode::unknown));
+    EXPECT_TRUE(fs::exists(path("new.txt")));
+    EXPECT_TRUE(lines(13).empty());
+
+    // replace: truncates an existing file; not creatable in a missing folder
+    ASSERT_TRUE(units_.open(14, path("old.txt"), OpenMode::replace));
+    EXPECT_TRUE(units_.is_output(14));
+    EXPECT_EQ(fs::file_size(path("old.txt")), 0u);
+    EXPECT_FALSE(units_.open(15, path("nofolder/x.txt"), OpenMode::replace));
+    EXPECT_TRUE(Units::exists(path("old.txt")));
+    EXPECT_FALSE(Units::exists(path("nofolder/x.txt")));
+    EXPECT_FALSE(Units::exists(dir_.string()));  // a folder is no file
+}
+
+TEST_F(UnitsTest, InputAndOutputStaySeparate) {
+    put("in.txt", "line\n");
+    ASSERT_TRUE(units_.open(11, path("in.txt"), OpenMode::old));
+    ASSERT_TRUE(units_.open(12, path("out.txt"), OpenMode::replace));
+    std::string s;
+    EXPECT_FALSE(units_.write_text(11, "x"));        // input unit
+    EXPECT_FALSE(units_.write_text(99, "x"));        // closed unit
+    EXPECT_EQ(units_.read_line(12, s), ReadStatus::error);  // output unit
+    EXPECT_EQ(units_.read_line(99, s), ReadStatus::error);  // closed unit
+    EXPECT_EQ(units_.read_line(kConsole, s), ReadStatus::error);
+    EXPECT_EQ(slurp(path("in.txt")), "line\n");  // the input file is untouched
+
+    // rewind of an output unit does nothing; closing a closed unit does nothing
+    EXPECT_TRUE(units_.write_text(12, "first"));
+    units_.rewind(12);
+    EXPECT_TRUE(units_.write_text(12, "second"));
+    units_.close(99);
+    units_.close(12);
+    units_.close(12);
+    EXPECT_FALSE(units_.is_open(12));
+    EXPECT_EQ(units_.name(12), "");
+    EXPECT_EQ(slurp(path("out.txt")), "first\nsecond\n");
+
+    // the console pseudo-unit takes records
+    EXPECT_TRUE(units_.write_text(kConsole, "hello"));
+    EXPECT_EQ(con_.str(), "hello\n");
+}
+
+TEST_F(UnitsTest, ReopenAndCloseAllFlushOutput) {
+    ASSERT_TRUE(units_.open(12, path("a.txt"), OpenMode::replace));
+    EXPECT_TRUE(units_.write_text(12, "to a"));
+    // Reopening the unit closes (and so completes) the file it held.
+    ASSERT_TRUE(units_.open(12, path("b.txt"), OpenMode::replace));
+    EXPECT_EQ(slurp(path("a.txt")), "to a\n");
+    EXPECT_TRUE(units_.write_text(12, "to b"));
+    put("in.txt", "x\n");
+    ASSERT_TRUE(units_.open(13, path("in.txt"), OpenMode::old));
+    // A failed reopen leaves the unit closed.
+    EXPECT_FALSE(units_.open(13, path("missing.txt"), OpenMode::old));
+    EXPECT_FALSE(units_.is_open(13));
+
+    units_.close_all();
+    EXPECT_EQ(slurp(path("b.txt")), "to b\n");
+    EXPECT_FALSE(units_.is_open(12));
+    EXPECT_FALSE(units_.write_text(12, "late"));
+}
+
+}  // namespace
+}  // namespace torva
