@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "runtime/units.hpp"
+#include "support/scratch.hpp"
 
 namespace torva::readtest {
 
@@ -39,9 +40,7 @@ protected:
     std::filesystem::path dir;
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              (std::string("torva_readers_") + info->test_suite_name() + "_" + info->name());
+        dir = test_support::scratch_path("readers");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
