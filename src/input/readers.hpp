@@ -31,15 +31,18 @@ void read_d4d(Units& units, int iunit, View<double, 4> x, int nr1, int nr2, int 
 
 // One time series into row irow of x (columns 1..nit): a count n, then a constant
 // (n = 0), n blocks "it1 it2 value" (n > 0), or the unit of a file holding "time value"
-// per step (n = -1; times are checked against the accumulated step lengths).  Messages
-// in English (lang 1) or German (lang 2), none for other codes.
+// per step (n = -1; times are checked against the accumulated step lengths).  A block
+// that reaches outside steps 1..nit is refused before it is stored; the last block must
+// end at nit.  Messages in English (lang 1) or German (lang 2), none for other codes.
 void read_t2d(Units& units, int iunit, View<double, 2> x, int irow, int nit, View<const double, 1> step, int lang,
               int& ierr);
 
 // One isotherm definition for the pair (idx1, idx2): index pair and type, then the
 // parameters of the type into par(1..mxp, idx1, idx2); mxp is the first extent of par.
+// A piecewise-linear definition needs at least one segment and 2n elements.
 void read_iso(Units& units, int iunit, int idx1, int idx2, View<int, 2> itype, View<double, 3> par, int& ierr);
-// Elements ifrom..ito of one parameter vector by a unit-factor record.
+// Elements ifrom..ito of one parameter vector by a unit-factor record; a stretch outside
+// the vector is refused.
 void rd1d_sub(Units& units, int iunit, View<double, 1> par, int ifrom, int ito, int& ierr);
 
 // The four biodegradation arrays, (nc, nix) each.
@@ -53,7 +56,8 @@ struct BioArrays {
 // The degradation parameters of row ifix1 (or rows 1..nr1) for cells 1..nr2: one
 // record "unit law half-life exponent reference-concentration" in the main input file,
 // constant for all cells (unit below 1) or per-cell records from the named unit with
-// the three reals of the record as factors.
+// the three reals of the record as factors.  Besides the documented checks, a negative
+// law is refused, and per-cell values are checked once more as the factors scale them.
 void read_bio(Units& units, int iunit, const BioArrays& bio, int nr1, int nr2, int ifix1, int ifix2, int& ierr);
 
 // Three arrays, elements 1..n, from one record "unit fac1 fac2 fac3": constants, or n
