@@ -104,6 +104,8 @@ TEST_F(ReadBio, FormsAndChecks) {
          {{1, 100, 1, 0}, {2, 40, 0, 0}, {0, -10, 0.5, 30}},
          0,
          ""},
+        {"per-cell records in the main file", "11 0 2 0 0\n1 50 1 0\n1 60 1 0\n1 70 1 0", nullptr,
+         {{1, 100, 1, 0}, {1, 120, 1, 0}, {1, 140, 1, 0}}, 0, ""},
         {"half-life pass comes first",
          "40 0 2 0 0",
          "1 50 1 0\n1 50 0.5 0\n1 0 1 0\n",
