@@ -250,10 +250,14 @@ void put_nonfinite(std::string& out, int w, double v) {
     return w < 4 ? stars(out, w) : w < 9 ? right(out, w, "-Inf", 4) : right(out, w, "-Infinity", 9);
 }
 
-// fW.D: the leading 0 of a value below 1 is dropped when the field is one short;
-// a negative value keeps its sign even when it rounds to zero.
-void put_fixed(std::string& out, int w, int d, double v) {
-    if (!std::isfinite(v)) return put_nonfinite(out, w, v);
+// fW.D: the leading 0 of a value below 1 is dropped when the field is one short
+// (not in f.0, where it is the only digit); a negative value keeps its sign even
+// when it rounds to zero.  false when the field is filled with asterisks.
+bool put_fixed(std::string& out, int w, int d, double v) {
+    if (!std::isfinite(v)) {
+        put_nonfinite(out, w, v);
+        return true;
+    }
     const bool neg = std::signbit(v);
     const double a = std::fabs(v);
     std::array<char, 320 + kMaxDigits> buf;  // the largest double has 309 digits
@@ -261,14 +265,18 @@ void put_fixed(std::string& out, int w, int d, double v) {
     const auto r = std::to_chars(s, buf.data() + buf.size() - 1, a, std::chars_format::fixed, d);
     char* end = r.ptr;
     if (d == 0) *end++ = '.';
-    if (s[0] == '0' && s[1] == '.') {
+    if (d > 0 && s[0] == '0' && s[1] == '.') {
         const std::size_t with_zero = static_cast<std::size_t>(end - s) + (neg ? 1 : 0);
         if (with_zero > static_cast<std::size_t>(w)) ++s;  // try without the zero
     }
     if (neg) *--s = '-';
     const auto n = static_cast<std::size_t>(end - s);
-    if (n > static_cast<std::size_t>(w)) return stars(out, w);
+    if (n > static_cast<std::size_t>(w)) {
+        stars(out, w);
+        return false;
+    }
     right(out, w, s, n);
+    return true;
 }
 
 // eW.D: [-]0.ddddE+xx; three exponent digits without the letter beyond 99.
@@ -350,8 +358,13 @@ void put_general(std::string& out, int w, int d, double v) {
             break;
         }
     }
+    // A value that does not fit the F form fills the whole field with asterisks.
     const int npad = std::min(4, w - 1);
-    put_fixed(out, w - npad, m == 0 ? d - 1 : d - mid + 1, v);
+    const std::size_t start = out.size();
+    if (!put_fixed(out, w - npad, m == 0 ? d - 1 : d - mid + 1, v)) {
+        out.resize(start);
+        return stars(out, w);
+    }
     out.append(static_cast<std::size_t>(npad), ' ');
 }
 
@@ -436,7 +449,8 @@ void put_item(std::string& out, const Node& n, Cursor& items) {
     const double v = items.next_real(single);
     switch (n.op) {
         case Op::fixed:
-            return put_fixed(out, n.w, n.d, v);
+            put_fixed(out, n.w, n.d, v);
+            return;
         case Op::expo:
             return put_expo(out, n.w, n.d, v);
         default:
