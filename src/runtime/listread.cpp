@@ -245,15 +245,20 @@ ReadStatus GroupReader::run(std::span<const ListTarget> targets) {
     ReadStatus st = next_line();
     if (st != ReadStatus::ok) return st;
     Slots slots(targets);
+    // A comma before the first value stands for a null value only on the group's
+    // first line; after a line end it is a separator like any other (as in gfortran).
     bool after_comma = true;  // a comma now stands after nothing: a null value
+    bool at_start = true;     // nothing but blanks and line ends taken yet
     std::string val;
     while (!slots.done()) {
         while (!at_eol() && is_blank(line_[pos_])) ++pos_;
         if (at_eol()) {
             st = next_line();
             if (st != ReadStatus::ok) return st;
+            if (at_start) after_comma = false;
             continue;
         }
+        at_start = false;
         const char c = line_[pos_];
         if (c == ',') {
             if (after_comma) slots.next();
