@@ -12,6 +12,11 @@ std::string trimmed_name(std::string_view name) {
     return std::string(name.substr(0, n));
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
 bool load_file(const std::string& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -28,15 +33,32 @@ bool Units::exists(std::string_view name) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+// The stream of an output unit that writes the file `path`, if there is one.
+std::shared_ptr<std::ofstream> Units::output_stream_of(const std::string& path) const {
+    if (!exists(path)) return nullptr;
+    for (const auto& [u, f] : files_)
+        if (!f->input && same_file(f->name, path)) return f->out;
+    return nullptr;
+}
+
 bool Units::open(int unit, std::string_view name, OpenMode mode) {
+    const std::string path = trimmed_name(name);
+    const bool input = mode != OpenMode::replace;
     close(unit);
     auto f = std::make_unique<File>();
-    f->name = trimmed_name(name);
+    f->name = path;
     if (f->name.empty()) return false;
+    if (input) {
+        // What other units have written must be in the file before it is read.
+        if (auto writer = output_stream_of(f->name)) writer->flush();
+    }
     switch (mode) {
         case OpenMode::replace:
-            f->out.open(f->name, std::ios::out | std::ios::trunc | std::ios::binary);
-            if (!f->out) return false;
+            f->out = output_stream_of(f->name);
+            if (!f->out) {
+                f->out = std::make_shared<std::ofstream>(f->name, std::ios::out | std::ios::trunc | std::ios::binary);
+                if (!*f->out) return false;
+            }
             break;
         case OpenMode::old:
             if (!exists(f->name) || !load_file(f->name, f->content)) return false;
@@ -82,20 +104,25 @@ void Units::rewind(int unit) {
 void Units::close(int unit) {
     auto it = files_.find(unit);
     if (it == files_.end()) return;
-    if (!it->second->input) it->second->out.close();
+    File& f = *it->second;
+    if (!f.input) {
+        // The last unit of a file closes it; the others leave it complete on disk.
+        if (f.out.use_count() == 1) f.out->close();
+        else f.out->flush();
+    }
     files_.erase(it);
 }
 
 void Units::close_all() {
     for (auto& [unit, f] : files_)
-        if (!f->input) f->out.close();
+        if (!f->input) f->out->close();
     files_.clear();
     con_out_->flush();
 }
 
 void Units::flush_all() {
     for (auto& [unit, f] : files_)
-        if (!f->input) f->out.flush();
+        if (!f->input) f->out->flush();
     con_out_->flush();
 }
 
@@ -126,7 +153,7 @@ bool Units::emit(int unit, std::string_view text) {
     }
     auto it = files_.find(unit);
     if (it == files_.end() || it->second->input) return false;
-    std::ofstream& out = it->second->out;
+    std::ofstream& out = *it->second->out;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return static_cast<bool>(out);
 }

@@ -7,6 +7,11 @@
 // either for input or for output, never both, so a reader can never consume the
 // protocol and a writer can never overwrite an input file.
 //
+// A file may stand on several units at once: output units on one file share one
+// stream, so their records follow each other in the order written and none truncates
+// or overwrites another; an input unit opened on a file that is being written sees
+// every record written so far.
+//
 // The console is the pseudo-unit kConsole.  Main owns the one Units object of a run
 // and passes it down; tests give it string streams for the console.
 #pragma once
@@ -82,9 +87,10 @@ private:
         bool input = false;
         std::string content;  // input: whole file
         std::size_t pos = 0;  // input: offset of the next line
-        std::ofstream out;    // output
+        std::shared_ptr<std::ofstream> out;  // output; shared by the units of one file
     };
     bool emit(int unit, std::string_view text);
+    std::shared_ptr<std::ofstream> output_stream_of(const std::string& path) const;
 
     std::ostream* con_out_;
     std::istream* con_in_;

@@ -150,5 +150,42 @@ TEST_F(UnitsTest, ReopenAndCloseAllFlushOutput) {
     EXPECT_FALSE(units_.write_text(12, "late"));
 }
 
+// One file on several units at once.  A file of the same name opened for output on a
+// second unit (breakthrough files of several positions may share a name) must not
+// truncate or overwrite what the first unit wrote: both units write into the one file,
+// record after record in the order written, also when one of them is opened again.
+// An input unit opened on a file that another unit is writing sees every record
+// written so far.
+TEST_F(UnitsTest, OneFileOnSeveralUnits) {
+    ASSERT_TRUE(units_.open(23, path("x.btc"), OpenMode::replace));
+    EXPECT_TRUE(units_.write_text(23, "head 23"));
+    ASSERT_TRUE(units_.open(24, path("./x.btc"), OpenMode::replace));
+    EXPECT_TRUE(units_.write_text(24, "head 24"));
+    EXPECT_TRUE(units_.write_text(23, "row 23"));
+    units_.close(23);
+    EXPECT_TRUE(units_.write_text(24, "row 24"));
+
+    // reopening unit 24 on the file that unit 25 still writes does not truncate it
+    ASSERT_TRUE(units_.open(25, path("x.btc"), OpenMode::replace));
+    ASSERT_TRUE(units_.open(24, path("x.btc"), OpenMode::replace));
+    EXPECT_TRUE(units_.write_text(24, "after reopen"));
+
+    // an input unit sees all records written so far
+    ASSERT_TRUE(units_.open(30, path("x.btc"), OpenMode::old));
+    EXPECT_EQ(lines(30), (std::vector<std::string>{"head 23", "head 24", "row 23", "row 24", "after reopen"}));
+    units_.close(24);
+    units_.close(25);
+    EXPECT_EQ(slurp(path("x.btc")), "head 23\nhead 24\nrow 23\nrow 24\nafter reopen\n");
+
+    // two input units on one file read it each on its own
+    put("in.txt", "1\n2\n3\n");
+    ASSERT_TRUE(units_.open(11, path("in.txt"), OpenMode::old));
+    std::string s;
+    ASSERT_EQ(units_.read_line(11, s), ReadStatus::ok);
+    ASSERT_TRUE(units_.open(12, path("in.txt"), OpenMode::old));
+    EXPECT_EQ(lines(11), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(lines(12), (std::vector<std::string>{"1", "2", "3"}));
+}
+
 }  // namespace
 }  // namespace torva
