@@ -54,6 +54,22 @@ bool rows(Units& units, int iout, int n, Row row) {
     return true;
 }
 
+// The start shared by the dumps of two to four dimensions: a fixed last index is
+// refused, then the title block.  false when the dump ends here (ierr says why).
+bool dump_start(Units& units, int iout, std::string_view text, int ltext, std::string_view name,
+                std::string_view last_dimension, int ifix_last, int& ierr) {
+    ierr = 0;
+    if (ifix_last > 0) {
+        refusal(units, name, last_dimension, ierr);
+        return false;
+    }
+    if (!title_block(units, iout, text, ltext)) {
+        write_error(units, name, "output", ierr);
+        return false;
+    }
+    return true;
+}
+
 // Index range of a leading dimension: 1..count, or the fixed index alone.
 struct Range {
     int lo;
@@ -73,12 +89,7 @@ void wr_d1d(Units& units, int iout, std::string_view text, int ltext, View<const
 
 void wr_d2d(Units& units, int iout, std::string_view text, int ltext, View<const double, 2> x, int nr1, int nr2,
             int ifix1, int ifix2, int& ierr) {
-    ierr = 0;
-    if (ifix2 > 0) {
-        refusal(units, "WR_D2D", "second", ierr);
-        return;
-    }
-    if (!title_block(units, iout, text, ltext)) return write_error(units, "WR_D2D", "output", ierr);
+    if (!dump_start(units, iout, text, ltext, "WR_D2D", "second", ifix2, ierr)) return;
     const Range r1 = range(nr1, ifix1);
     for (int i = r1.lo; i <= r1.hi; ++i) {
         if (!rows(units, iout, nr2, [&](int k) { return x(i, k); })) return write_error(units, "WR_D2D", "output", ierr);
@@ -87,12 +98,7 @@ void wr_d2d(Units& units, int iout, std::string_view text, int ltext, View<const
 
 void wr_d3d(Units& units, int iout, std::string_view text, int ltext, View<const double, 3> x, int nr1, int nr2,
             int nr3, int ifix1, int ifix2, int ifix3, int& ierr) {
-    ierr = 0;
-    if (ifix3 > 0) {
-        refusal(units, "WR_D3D", "third", ierr);
-        return;
-    }
-    if (!title_block(units, iout, text, ltext)) return write_error(units, "WR_D3D", "output", ierr);
+    if (!dump_start(units, iout, text, ltext, "WR_D3D", "third", ifix3, ierr)) return;
     const Range r1 = range(nr1, ifix1);
     const Range r2 = range(nr2, ifix2);
     for (int i = r1.lo; i <= r1.hi; ++i) {
@@ -104,12 +110,7 @@ void wr_d3d(Units& units, int iout, std::string_view text, int ltext, View<const
 
 void wr_d4d(Units& units, int iout, std::string_view text, int ltext, View<const double, 4> x, int nr1, int nr2,
             int nr3, int nr4, int ifix1, int ifix2, int ifix3, int ifix4, int& ierr) {
-    ierr = 0;
-    if (ifix4 > 0) {
-        refusal(units, "WR_D4D", "fourth", ierr);
-        return;
-    }
-    if (!title_block(units, iout, text, ltext)) return write_error(units, "WR_D4D", "output", ierr);
+    if (!dump_start(units, iout, text, ltext, "WR_D4D", "fourth", ifix4, ierr)) return;
     const Range r1 = range(nr1, ifix1);
     const Range r2 = range(nr2, ifix2);
     const Range r3 = range(nr3, ifix3);

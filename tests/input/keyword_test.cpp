@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.hpp"
 #include "support/scratch.hpp"
 
 #include <filesystem>
@@ -37,11 +38,7 @@ protected:
         reopen();
     }
     void reopen() { ASSERT_TRUE(units_.open(kUnit, path_.string(), OpenMode::old)); }
-    // The line the next read would take; "<end>" at the end of the file.
-    std::string next_line() {
-        std::string s;
-        return units_.read_line(kUnit, s) == ReadStatus::ok ? s : "<end>";
-    }
+    std::string next_line() { return test_support::next_line(units_, kUnit); }
     std::ostringstream con_;
     Units units_;
     std::filesystem::path path_ = torva::test_support::scratch_path("keyword", ".inp");

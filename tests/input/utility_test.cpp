@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.hpp"
 #include "support/scratch.hpp"
 
 #include <cmath>
@@ -37,10 +38,7 @@ public:
     }
     std::string text() {
         units.close(kOut);
-        std::ifstream in(dir_ / "run.out", std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return test_support::read_file(dir_ / "run.out");
     }
 
     std::ostringstream console;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.hpp"
 #include "support/scratch.hpp"
 
 #include <filesystem>
@@ -28,12 +29,7 @@ protected:
     void put(const std::string& leaf, const std::string& content) const {
         std::ofstream(path(leaf), std::ios::binary) << content;
     }
-    static std::string slurp(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static std::string slurp(const std::string& p) { return test_support::read_file(p); }
     std::vector<std::string> lines(int unit) {
         std::vector<std::string> v;
         std::string s;
