@@ -14,7 +14,11 @@
 // - read errors (gfortran accepts them): "Inf", "NaN", a real beyond the double range,
 //   a semicolon as separator, a Q exponent; an integer beyond the int range is a read
 //   error as in gfortran; a real below the double range reads as zero, as in gfortran;
-// - a quoted text that is still open at the end of the file is the end of the data.
+// - a quoted text that is still open at the end of the file is the end of the data;
+// - a slash always ends the group, also at the start of a line right before a value
+//   and on a last line without line end (gfortran 12 passes over the first and
+//   reports the end of the data for the second);
+// - a repeat r*v serves variables of different kinds (gfortran: read error).
 #include "runtime/listread.hpp"
 
 #include <charconv>

@@ -58,6 +58,12 @@ TEST_F(ListRead, IntegerGroups) {
         {"\n   \n1\n\n2 x\nN\n", 2, ok, {1, 2}, "N"},
         {"1 /\nN\n", 2, ok, {1, -7}, "N"},
         {"1/2\nN\n", 2, ok, {1, -7}, "N"},
+        // the slash rule also where gfortran 12 departs from it: a slash that opens a
+        // line right before a value (gfortran passes over it), a last line without
+        // line end (gfortran reports the end of the data)
+        {"1\n/5\nN\n", 2, ok, {1, -7}, "N"},
+        {"7 /", 2, ok, {7, -7}, "<end>"},
+        {"3*", 3, ok, {-7, -7, -7}, "<end>"},
         {"3*\nN\n", 3, ok, {-7, -7, -7}, "N"},
         {"2*5\nN\n", 2, ok, {5, 5}, "N"},
         // gfortran: commas at line starts and ends, tabs, signs, range limits, CR/LF
