@@ -1,0 +1,90 @@
+// Shared fixture of the reader tests: a main input file on unit 11, further input files
+// on other units (written from the test's text into a scratch folder), an optional
+// protocol file on unit 13 opened for output, and the captured console.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "runtime/units.hpp"
+#include "support/scratch.hpp"
+
+namespace torva::readtest {
+
+constexpr int kMain = 11;
+constexpr int kFurther = 40;
+constexpr int kProtocol = 13;
+constexpr int kNoFile = 41;  // a unit on which nothing is open
+
+// The console text of a message block: every line ends in a newline.
+inline std::string lines(std::initializer_list<std::string_view> ls) {
+    std::string s;
+    for (std::string_view l : ls) {
+        s += l;
+        s += '\n';
+    }
+    return s;
+}
+
+class ReaderFixture : public ::testing::Test {
+protected:
+    std::ostringstream con;
+    std::istringstream con_in;
+    Units units{con, con_in};
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        dir = test_support::scratch_path("readers");
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        units.close_all();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // A fresh start for the next case of a table.
+    void reset() {
+        units.close_all();
+        con.str("");
+    }
+    std::string file(std::string_view name, std::string_view text) {
+        const std::string path = (dir / std::string(name)).string();
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        return path;
+    }
+    void open_input(int unit, std::string_view text) {
+        const std::string path = file("unit" + std::to_string(unit) + ".txt", text);
+        ASSERT_TRUE(units.open(unit, path, OpenMode::old));
+    }
+    void open_main(std::string_view text) { open_input(kMain, text); }
+    void open_data_file(int unit, std::string_view name) {
+        const std::string path = std::string(TORVA_TEST_DATA) + "/readers/" + std::string(name);
+        ASSERT_TRUE(units.open(unit, path, OpenMode::old)) << path;
+    }
+    void open_protocol() { ASSERT_TRUE(units.open(kProtocol, (dir / "protocol.txt").string(), OpenMode::replace)); }
+    // Everything written into the protocol (closes it).
+    std::string protocol_text() {
+        units.close(kProtocol);
+        std::ifstream in(dir / "protocol.txt", std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // The line a unit hands out next: shows where a reader left it.
+    std::string next_line(int unit) {
+        std::string l;
+        return units.read_line(unit, l) == ReadStatus::ok ? l : std::string("<end>");
+    }
+    std::string console() const { return con.str(); }
+};
+
+}  // namespace torva::readtest
