@@ -153,20 +153,40 @@ bool read_d2d_row(Pass& p, Real2& x, int nr1, int nr2, int i) {
 
 void mode3_notice(Pass& p) {
     console(p, {"", "", "", ""});
-    console(p, {" -------------------------------------------", " * Please note * Please Note * Please note *",
-                " -------------------------------------------", " You choose simulation mode equal 3.", "",
-                " Hydraulics and reactions are separately", " considered. TORVA is calculating the so-called",
-                " reaction function Gamma. The dimension of the", " 1-D model is TIME, and its length is the max.",
-                " travel time through the area of interest.", " The product of Gamma and pdf of travel time is",
-                " then integrated (over) travel time to calculate", " the break through curve.", "",
-                " Please note that in this case a hydraulically", " homogeneous column is expected for calculation.", "",
-                " A routine to check this requirement is not", " implemented yet. First cell values will be",
-                " assumed to be representative for the entire", " column.", "",
-                " Also chemical parameters should be homo-", " geneously distributed (by default).",
-                " Any heterogeneous distribution will be", " interpreted as heerogeneous with respect to",
-                " (travel) time.", "", " Be aware that the model is 1D in time.",
-                " Accordingly the x discretisation is seen as", " cells of residence time. Therefore the column",
-                " length should be equal with the maximum", " residence time of the pdf used in the", " calculation.",
+    console(p, {" -------------------------------------------",
+                " * Please note * Please Note * Please note *",
+                " -------------------------------------------",
+                " You choose simulation mode equal 3.",
+                "",
+                " Hydraulics and reactions are separately",
+                " considered. TORVA is calculating the so-called",
+                " reaction function Gamma. The dimension of the",
+                " 1-D model is TIME, and its length is the max.",
+                " travel time through the area of interest.",
+                " The product of Gamma and pdf of travel time is",
+                " then integrated (over) travel time to calculate",
+                " the break through curve.",
+                "",
+                " Please note that in this case a hydraulically",
+                " homogeneous column is expected for calculation.",
+                "",
+                " A routine to check this requirement is not",
+                " implemented yet. First cell values will be",
+                " assumed to be representative for the entire",
+                " column.",
+                "",
+                " Also chemical parameters should be homo-",
+                " geneously distributed (by default).",
+                " Any heterogeneous distribution will be",
+                " interpreted as heerogeneous with respect to",
+                " (travel) time.",
+                "",
+                " Be aware that the model is 1D in time.",
+                " Accordingly the x discretisation is seen as",
+                " cells of residence time. Therefore the column",
+                " length should be equal with the maximum",
+                " residence time of the pdf used in the",
+                " calculation.",
                 " -------------------------------------------"});
     console(p, {"", ""});
 }
@@ -278,10 +298,11 @@ bool read_pdf_file(Pass& p, int imod) {
     p.ipdf(imod) = unit;
     // Only a further input file can hold a distribution; never an output file.
     if (!p.units.is_input(unit))
-        return stop_console(p, {"", "", " Subroutine READIN:", " According to the pdf type you chose before",
-                                " you wanna use self-generated data which is", " to be read from file. This file must be",
-                                " defined in section __FURTHER_INPUT_FILES.", " This is apparently not the case.",
-                                " Please revise.", " The program will stop now."});
+        return stop_console(
+            p, {"", "", " Subroutine READIN:", " According to the pdf type you chose before",
+                " you wanna use self-generated data which is", " to be read from file. This file must be",
+                " defined in section __FURTHER_INPUT_FILES.", " This is apparently not the case.", " Please revise.",
+                " The program will stop now."});
     if (code == 1) {
         if (sim_mode == 5)
             return stop_console(p, {"", "", " You choose pdf format code = 1.", " For sim_mode = 5 the required format",
@@ -304,16 +325,13 @@ bool read_pdf_model(Pass& p, int imod) {
             if (layered) return checked(p, read_list(p.units, p.iunit, {tt.lana(imod), tt.lalpha(imod)}));
             return checked(p, read_list(p.units, p.iunit, {tt.lana(imod), tt.lalpha(imod), tt.rlength(imod)}));
         case 1:
-        case 2:
-            return checked(p, read_list(p.units, p.iunit, {tt.pdfmean(imod), tt.pdfvar(imod)}));
-        case 3:
-            return read_pdf_file(p, imod);
+        case 2: return checked(p, read_list(p.units, p.iunit, {tt.pdfmean(imod), tt.pdfvar(imod)}));
+        case 3: return read_pdf_file(p, imod);
         case 4:
             // A layer has its own cell count; the column's nix cells are the single
             // model's only outside the layered mode.
             return read_pdf_values(p, p.iunit, imod, layered ? p.rs.geo.ntimecells(imod) : p.rs.dim.nix);
-        default:
-            return true;
+        default: return true;
     }
 }
 
@@ -415,9 +433,9 @@ bool read_components(Pass& p) {
 
 struct Catalogue {
     int unit;
-    int n;                   // components that refer to it
-    const Int1* nums;        // their catalogue numbers
-    std::string_view word;   // " contaminant no. "
+    int n;                  // components that refer to it
+    const Int1* nums;       // their catalogue numbers
+    std::string_view word;  // " contaminant no. "
     // Reads the fields of an entry line into component i.
     std::function<ReadStatus(const std::string& line, int i)> fields;
     // Writes the value lines of component i.
@@ -470,7 +488,10 @@ bool read_catalogues(Pass& p) {
         set_keyword(p, "__CATALOG_DATA");
         set_item(p, "__CONTAMINANTS");
         protocol(p, {" --- contaminant data:"});
-        const Catalogue cont{un.icati, d.nc, &c.cont_cat, " contaminant no. ",
+        const Catalogue cont{un.icati,
+                             d.nc,
+                             &c.cont_cat,
+                             " contaminant no. ",
                              [&](const std::string& l, int i) {
                                  return read_text_values(l, {no, Chars{nam, len_name}, c.daq(i), c.lkow(i), c.lkoc(i)});
                              },
@@ -484,10 +505,13 @@ bool read_catalogues(Pass& p) {
     if (p.rs.sw.sim_mode != 0) {
         set_item(p, "__LITHOCOMPONENTS");
         protocol(p, {"", " --- lithological data:"});
-        const Catalogue lith{un.icatj, d.nj, &c.lith_cat, " lithocomponent no. ",
+        const Catalogue lith{un.icatj,
+                             d.nj,
+                             &c.lith_cat,
+                             " lithocomponent no. ",
                              [&](const std::string& l, int j) {
-                                 return read_text_values(l, {no, Chars{nam, len_name}, c.const_m(j), c.foc(j),
-                                                             c.l_dens(j), c.nip_lith(j)});
+                                 return read_text_values(
+                                     l, {no, Chars{nam, len_name}, c.const_m(j), c.foc(j), c.l_dens(j), c.nip_lith(j)});
                              },
                              [&](int j) {
                                  value_line(p, "    const_m = ", c.const_m(j));
@@ -500,7 +524,10 @@ bool read_catalogues(Pass& p) {
     if (d.fs == 1) {
         set_item(p, "__SURFACTANTS");
         protocol(p, {"", " --- surfactant data:"});
-        const Catalogue surf{un.icatm, d.ns, &c.surf_cat, " surfactant no. ",
+        const Catalogue surf{un.icatm,
+                             d.ns,
+                             &c.surf_cat,
+                             " surfactant no. ",
                              [&](const std::string& l, int s) {
                                  return read_text_values(l, {no, Chars{nam, len_name}, c.cmc(s)});
                              },

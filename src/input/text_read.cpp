@@ -46,8 +46,10 @@ bool parse_real(std::string_view tok, double& out) {
     if (digits == 0) return false;
     if (p < tok.size()) {
         const char e = tok[p];
-        if (e == 'e' || e == 'E' || e == 'd' || e == 'D') ++p;
-        else if (e != '+' && e != '-') return false;
+        if (e == 'e' || e == 'E' || e == 'd' || e == 'D')
+            ++p;
+        else if (e != '+' && e != '-')
+            return false;
         s.push_back('e');
         if (p < tok.size() && (tok[p] == '+' || tok[p] == '-')) s.push_back(tok[p++]);
         std::size_t edigits = 0;
@@ -72,14 +74,10 @@ void assign_text(const ListTarget& t, std::string_view v) {
 bool store(const ListTarget& t, std::size_t i, std::string_view tok) {
     switch (t.kind()) {
         case ListTarget::Kind::integer:
-        case ListTarget::Kind::integers:
-            return parse_int(tok, t.int_at(i));
+        case ListTarget::Kind::integers: return parse_int(tok, t.int_at(i));
         case ListTarget::Kind::real:
-        case ListTarget::Kind::reals:
-            return parse_real(tok, t.real_at(i));
-        case ListTarget::Kind::text:
-            assign_text(t, tok);
-            return true;
+        case ListTarget::Kind::reals: return parse_real(tok, t.real_at(i));
+        case ListTarget::Kind::text: assign_text(t, tok); return true;
     }
     return false;
 }

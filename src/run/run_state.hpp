@@ -52,19 +52,19 @@ struct ComponentState {
     Fixed<std::string, mxcomp> lith_nam;  // lithocomponent names (20 characters)
     Fixed<std::string, mxcomp> cont_nam;  // contaminant names (20 characters)
     Fixed<std::string, mxcomp> surf_nam;  // surfactant names (20 characters)
-    Real1 p_dens;    // (nj) particle density of each lithocomponent (M/L3), set by the preparation
-    Real1 l_dens;    // (nj) solid density of each lithocomponent (M/L3), catalogue
-    Real1 nip_lith;  // (nj) intra-particle porosity (-), catalogue
-    Real1 const_m;   // (nj) exponent m of the intra-particle porosity (-), catalogue
-    Real1 foc;       // (nj) fraction of organic carbon (-), catalogue
-    Int1 lith_cat;   // (nj) catalogue entry number of each lithocomponent
-    Real1 daq;       // (nc) aqueous diffusion coefficient (m2/s), catalogue
-    Real1 lkow;      // (nc) log Kow (log(L/kg)), catalogue
-    Real1 lkoc;      // (nc) log Koc (log(L/kg)), catalogue
-    Real1 cmc;       // (ns) critical micelle concentration (M/L3), catalogue
-    Int1 cont_cat;   // (nc) catalogue entry number of each contaminant
-    Int1 surf_cat;   // (ns) catalogue entry number of each surfactant
-    Real2 dapp;      // (nc,nj) apparent diffusion coefficient (L2/T), set by the preparation
+    Real1 p_dens;                         // (nj) particle density of each lithocomponent (M/L3), set by the preparation
+    Real1 l_dens;                         // (nj) solid density of each lithocomponent (M/L3), catalogue
+    Real1 nip_lith;                       // (nj) intra-particle porosity (-), catalogue
+    Real1 const_m;                        // (nj) exponent m of the intra-particle porosity (-), catalogue
+    Real1 foc;                            // (nj) fraction of organic carbon (-), catalogue
+    Int1 lith_cat;                        // (nj) catalogue entry number of each lithocomponent
+    Real1 daq;                            // (nc) aqueous diffusion coefficient (m2/s), catalogue
+    Real1 lkow;                           // (nc) log Kow (log(L/kg)), catalogue
+    Real1 lkoc;                           // (nc) log Koc (log(L/kg)), catalogue
+    Real1 cmc;                            // (ns) critical micelle concentration (M/L3), catalogue
+    Int1 cont_cat;                        // (nc) catalogue entry number of each contaminant
+    Int1 surf_cat;                        // (ns) catalogue entry number of each surfactant
+    Real2 dapp;                           // (nc,nj) apparent diffusion coefficient (L2/T), set by the preparation
 };
 
 // Isotherm definitions: types 1 to 6 and their parameter vectors.
@@ -102,17 +102,17 @@ struct ConcentrationState {
 
 // Time steps and output positions.
 struct TimeState {
-    int tmode = 0;        // time data mode: +-1 equal steps, +-2 step blocks
-    Real1 step;           // (nit) length of each time step (T)
-    Real1 tges;           // (0:nit) elapsed time at the end of each step (T)
-    Real1 tges_sub;       // (0:mxitsub) elapsed times of the sub-time-steps (T)
-    Real1 tprof;          // (nprf) profile times (T)
-    Real1 xbtc;           // (nbtc) breakthrough positions besides the outlet (L)
-    Int2 is_relf_btc;     // (nbtc,2) cells weighted for each breakthrough position
-    Real2 ipollvr_btc;    // (nbtc,2) their weights (-)
-    Int2 is_relf_prof;    // (nprf,2) steps weighted for each profile time
-    Real2 ipollvr_prof;   // (nprf,2) their weights (-)
-    Real4 cbtc;           // (ncomp_btc,nbtc+1,nit,2) breakthrough values (M/L3)
+    int tmode = 0;       // time data mode: +-1 equal steps, +-2 step blocks
+    Real1 step;          // (nit) length of each time step (T)
+    Real1 tges;          // (0:nit) elapsed time at the end of each step (T)
+    Real1 tges_sub;      // (0:mxitsub) elapsed times of the sub-time-steps (T)
+    Real1 tprof;         // (nprf) profile times (T)
+    Real1 xbtc;          // (nbtc) breakthrough positions besides the outlet (L)
+    Int2 is_relf_btc;    // (nbtc,2) cells weighted for each breakthrough position
+    Real2 ipollvr_btc;   // (nbtc,2) their weights (-)
+    Int2 is_relf_prof;   // (nprf,2) steps weighted for each profile time
+    Real2 ipollvr_prof;  // (nprf,2) their weights (-)
+    Real4 cbtc;          // (ncomp_btc,nbtc+1,nit,2) breakthrough values (M/L3)
 };
 
 // Travel-time distributions: the static tables of mxlay models and the per-model
@@ -120,13 +120,13 @@ struct TimeState {
 struct TravelTimeState {
     Real2 deltime{mxdt, mxlay};  // (mxdt,mxlay) travel-time cell widths of each model (T)
     Real2 pdf_arr{mxdt, mxlay};  // (mxdt,mxlay) travel-time distribution of each model (-)
-    Int1 pdftype;     // (nmod) 0 analytic, 1 log-normal, 2 normal, 3 external file, 4 values in the input
-    Real1 pdfmean;    // (nmod) mean of types 1 and 2 (T)
-    Real1 pdfvar;     // (nmod) variance of types 1 and 2 (T2)
-    Int1 lana;        // (nmod) switch of the analytic distribution, type 0
-    Real1 lalpha;     // (nmod) dispersivity, type 0 (L)
-    Real1 rlength;    // (nmod) length of the model, type 0 (L)
-    Real1 totrlength; // (nmod) length of the layers up to the end of each model (L)
+    Int1 pdftype;                // (nmod) 0 analytic, 1 log-normal, 2 normal, 3 external file, 4 values in the input
+    Real1 pdfmean;               // (nmod) mean of types 1 and 2 (T)
+    Real1 pdfvar;                // (nmod) variance of types 1 and 2 (T2)
+    Int1 lana;                   // (nmod) switch of the analytic distribution, type 0
+    Real1 lalpha;                // (nmod) dispersivity, type 0 (L)
+    Real1 rlength;               // (nmod) length of the model, type 0 (L)
+    Real1 totrlength;            // (nmod) length of the layers up to the end of each model (L)
 };
 
 // ParcelState and their partitions, per component.

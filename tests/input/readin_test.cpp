@@ -39,7 +39,9 @@ void copy_folder(const std::filesystem::path& from) {
         std::filesystem::copy_file(e.path(), e.path().filename(), std::filesystem::copy_options::overwrite_existing);
 }
 
-std::string data_file(const std::string& name) { return TempDir::read(std::string(TORVA_TEST_DATA) + "/pass2/" + name); }
+std::string data_file(const std::string& name) {
+    return TempDir::read(std::string(TORVA_TEST_DATA) + "/pass2/" + name);
+}
 
 // First pass, allocation and second pass on `main_name` in the working directory.
 PassRun run_pass(const std::string& main_name, int lang = 1) {
@@ -182,7 +184,8 @@ TEST(ReadinExamples, StandingColumnValues) {
     EXPECT_EQ(s.soil.rr(2), 0.05);
     EXPECT_EQ(s.soil.f_grli(2, 2, 4), 0.4);
     EXPECT_EQ(s.iso.isorp_ct(2, 2), 3);
-    EXPECT_EQ((std::vector<double>{s.iso.psorp_ct(1, 1, 2), s.iso.psorp_ct(2, 1, 2)}), (std::vector<double>{5.0, 0.85}));
+    EXPECT_EQ((std::vector<double>{s.iso.psorp_ct(1, 1, 2), s.iso.psorp_ct(2, 1, 2)}),
+              (std::vector<double>{5.0, 0.85}));
     EXPECT_EQ(s.iso.isorp_s(2, 1), 5);
     EXPECT_EQ((std::vector<double>{s.iso.psorp_s(1, 2, 1), s.iso.psorp_s(2, 2, 1), s.iso.psorp_s(3, 2, 1),
                                    s.iso.psorp_s(4, 2, 1)}),
@@ -223,9 +226,9 @@ TEST(ReadinExamples, TravelTimeValues) {
         EXPECT_EQ(s.tt.pdfvar(1), 3.24e7);
         EXPECT_EQ(values(s.tim.step), std::vector<double>(60, 1440.0));
         // surfactant_inflow.dat: a ramp of twelve steps to 5.0e-3, held to step 48.
-        EXPECT_EQ((std::vector<double>{s.conc.c_inp(1, 6), s.conc.c_inp(1, 12), s.conc.c_inp(1, 48),
-                                       s.conc.c_inp(1, 49)}),
-                  (std::vector<double>{2.5e-3, 5.0e-3, 5.0e-3, 0.0}));
+        EXPECT_EQ(
+            (std::vector<double>{s.conc.c_inp(1, 6), s.conc.c_inp(1, 12), s.conc.c_inp(1, 48), s.conc.c_inp(1, 49)}),
+            (std::vector<double>{2.5e-3, 5.0e-3, 5.0e-3, 0.0}));
         EXPECT_EQ(s.conc.c_inp(3, 10), 0.0);
         EXPECT_EQ(s.soil.f_eq(1, 2), 0.2);
     }
@@ -296,7 +299,8 @@ TEST(Readin, StoresWhatTheInputGives) {
     EXPECT_DOUBLE_EQ(s.iso.psorp_ct(1, 2, 2), 0.002);
     EXPECT_EQ(s.iso.psorp_ct(6, 2, 2), 0.0);
     EXPECT_EQ(s.iso.imono_ct(1, 2), 2);
-    EXPECT_EQ((std::vector<double>{s.iso.pmono_ct(1, 1, 2), s.iso.pmono_ct(2, 1, 2)}), (std::vector<double>{20.0, 0.9}));
+    EXPECT_EQ((std::vector<double>{s.iso.pmono_ct(1, 1, 2), s.iso.pmono_ct(2, 1, 2)}),
+              (std::vector<double>{20.0, 0.9}));
     EXPECT_EQ(s.iso.pmic_ct(1, 1, 2), 40.0);
     EXPECT_EQ(s.iso.isorp_s(2, 1), 3);
     EXPECT_EQ(s.iso.psorp_s(2, 2, 1), 300.0);
@@ -336,8 +340,9 @@ TEST(Readin, ProtocolOfThePass) {
     const PassRun z = run_input(with(with(base, "__CALCULATION_DATA\n1\n", "__CALCULATION_DATA\n0\n"),
                                      "__EQUILIBRIUM_FRACTIONS\n0 0.5\n40 0.0\n", ""));
     ASSERT_EQ(z.ierr, 0) << z.console;
-    EXPECT_NE(z.protocol.find(caption + " Since diffusion mode was set to zero,\n equilibrium fractions are set to 1.\n"),
-              std::string::npos);
+    EXPECT_NE(
+        z.protocol.find(caption + " Since diffusion mode was set to zero,\n equilibrium fractions are set to 1.\n"),
+        std::string::npos);
     EXPECT_EQ(values(z.st.soil.f_eq), std::vector<double>(4, 1.0));
 }
 
@@ -354,8 +359,10 @@ TEST(Readin, SectionVariants) {
         {"tmode -1 gives every step the length", with(base, time, "__TIME_DATA\n-1\n3600.0\n"),
          std::vector<double>(6, 3600.0)},
         {"a block ending after nit is cut, the list ends there, a further line is not read",
-         with(base, time, "__TIME_DATA\n-2\n1 2 60.0\n3 9 30.0\n7 9 1.0\n"), {60.0, 60.0, 30.0, 30.0, 30.0, 30.0}},
-        {"a block that starts above nit and its own end sets nothing", with(base, time, "__TIME_DATA\n2\n1 5 60.0\n7 5 1.0\n6 6 5.0\n"),
+         with(base, time, "__TIME_DATA\n-2\n1 2 60.0\n3 9 30.0\n7 9 1.0\n"),
+         {60.0, 60.0, 30.0, 30.0, 30.0, 30.0}},
+        {"a block that starts above nit and its own end sets nothing",
+         with(base, time, "__TIME_DATA\n2\n1 5 60.0\n7 5 1.0\n6 6 5.0\n"),
          {60.0, 60.0, 60.0, 60.0, 60.0, 5.0}},
     };
     for (const Case& c : cases) {
@@ -403,22 +410,33 @@ TEST(Readin, TravelTimeSections) {
     struct Case {
         const char* name;
         std::string input;
-        std::string console;            // after the mode-3 notice in mode 3
-        std::vector<double> pdf_arr;    // column 1, cells 1..3
-        std::vector<double> deltime;    // column 1, cells 1..3
+        std::string console;          // after the mode-3 notice in mode 3
+        std::vector<double> pdf_arr;  // column 1, cells 1..3
+        std::vector<double> deltime;  // column 1, cells 1..3
     };
     const Case cases[] = {
         {"format 2: times 10, 25, 45 give widths 10, 15, 20", m3, "", {0.02, 0.03, 0.0125}, {10.0, 15.0, 20.0}},
-        {"format 1: raw values with the notice", with(m3, pdf, "__PDF_DATA\n3\n41 1\n"), raw_notice, {0.1, 0.2, 0.3},
+        {"format 1: raw values with the notice",
+         with(m3, pdf, "__PDF_DATA\n3\n41 1\n"),
+         raw_notice,
+         {0.1, 0.2, 0.3},
          {0.0, 0.0, 0.0}},
         {"format 7 reads nothing more", with(m3, pdf, "__PDF_DATA\n3\n40 7\n"), "", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
         {"type 9 reads nothing more", with(m3, pdf, "__PDF_DATA\n9\n"), "", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
-        {"type 4 in mode 3 reads nix values", with(m3, pdf, "__PDF_DATA\n4\n0.2\n0.5\n0.3\n"), "", {0.2, 0.5, 0.3},
+        {"type 4 in mode 3 reads nix values",
+         with(m3, pdf, "__PDF_DATA\n4\n0.2\n0.5\n0.3\n"),
+         "",
+         {0.2, 0.5, 0.3},
          {0.0, 0.0, 0.0}},
         {"mode 4 keeps only the last cell",
-         with(with(m3, pdf, "__PDF_DATA\n4\n0.2\n0.5\n0.3\n"), "__SIMULATION_MODE\n3\n", "__SIMULATION_MODE\n4\n"), "",
-         {0.0, 0.0, 0.3}, {0.0, 0.0, 0.0}},
-        {"type 0 in mode 3 reads the length too", with(m3, pdf, "__PDF_DATA\n0\n1 0.5 45.0\n"), "", {0.0, 0.0, 0.0},
+         with(with(m3, pdf, "__PDF_DATA\n4\n0.2\n0.5\n0.3\n"), "__SIMULATION_MODE\n3\n", "__SIMULATION_MODE\n4\n"),
+         "",
+         {0.0, 0.0, 0.3},
+         {0.0, 0.0, 0.0}},
+        {"type 0 in mode 3 reads the length too",
+         with(m3, pdf, "__PDF_DATA\n0\n1 0.5 45.0\n"),
+         "",
+         {0.0, 0.0, 0.0},
          {0.0, 0.0, 0.0}},
     };
     for (const Case& c : cases) {
@@ -462,8 +480,9 @@ enum class Exit { read_error, end_of_data, catalogue_error, catalogue_missing };
 std::string exit_block(Exit e, const std::string& kw, const std::string& item, int lang = 1) {
     static const char* en[] = {" -> Error while reading input:", " -> Reaching end of data while reading input:",
                                " -> Error while reading catalog entries:", " -> Some catalog entries not found:"};
-    static const char* de[] = {" -> Fehler beim Lesen der Inputdatei:", " -> Dateiende waehrend des Einlesens erreicht:",
-                               " -> Fehler beim Lesen der Katalogdaten:", " -> Einige Katalogdaten nicht gefunden:"};
+    static const char* de[] = {
+        " -> Fehler beim Lesen der Inputdatei:", " -> Dateiende waehrend des Einlesens erreicht:",
+        " -> Fehler beim Lesen der Katalogdaten:", " -> Einige Katalogdaten nicht gefunden:"};
     const int k = static_cast<int>(e);
     std::string s;
     if (lang == 1) s = std::string("\n Subroutine READIN:\n") + en[k] + "\n";
@@ -497,7 +516,7 @@ TEST(Readin, RefusedInputs) {
         std::string block;    // the protocol's tail; "" when the protocol gets no block
         int lang = 1;
         std::string file = "cont.cat";  // a data file the case replaces
-        std::string text = "";           // its text ("" keeps the file of the test data)
+        std::string text = "";          // its text ("" keeps the file of the test data)
     };
     const std::string r1d = "\n Subroutine READ_R1D:\n -> Error while reading input.\n";
     const std::string raw_notice =
@@ -522,35 +541,39 @@ TEST(Readin, RefusedInputs) {
          rd("__TIME_DATA")},
         {"overlapping blocks", with(b, time, "__TIME_DATA\n2\n1 4 60.0\n3 6 120.0\n"),
          rd("__TIME_DATA", "-> time step blocks overlap"), rd("__TIME_DATA", "-> time step blocks overlap")},
-        {"zero length with tmode 1", with(b, time, "__TIME_DATA\n1\n0.0\n"), rd("__TIME_DATA", "-> step length not above 0"),
-         rd("__TIME_DATA", "-> step length not above 0")},
+        {"zero length with tmode 1", with(b, time, "__TIME_DATA\n1\n0.0\n"),
+         rd("__TIME_DATA", "-> step length not above 0"), rd("__TIME_DATA", "-> step length not above 0")},
         {"negative length in a block", with(b, time, "__TIME_DATA\n2\n1 3 60.0\n4 6 -1.0\n"),
          rd("__TIME_DATA", "-> step length not above 0"), rd("__TIME_DATA", "-> step length not above 0")},
         // Travel-time data.
         {"pdf file on a unit without a file", with(m3, pdf, "__PDF_DATA\n3\n45 2\n"),
          "\n\n Subroutine READIN:\n According to the pdf type you chose before\n"
          " you wanna use self-generated data which is\n to be read from file. This file must be\n"
-         " defined in section __FURTHER_INPUT_FILES.\n This is apparently not the case.\n Please revise.\n" + stop,
+         " defined in section __FURTHER_INPUT_FILES.\n This is apparently not the case.\n Please revise.\n" +
+             stop,
          ""},
         {"pdf file on the protocol's unit", with(m3, pdf, "__PDF_DATA\n3\n13 2\n"),
          "\n\n Subroutine READIN:\n According to the pdf type you chose before\n"
          " you wanna use self-generated data which is\n to be read from file. This file must be\n"
-         " defined in section __FURTHER_INPUT_FILES.\n This is apparently not the case.\n Please revise.\n" + stop,
+         " defined in section __FURTHER_INPUT_FILES.\n This is apparently not the case.\n Please revise.\n" +
+             stop,
          ""},
         {"format 1 in mode 5", with(m5, "40 2\n", "40 1\n"),
          "\n\n You choose pdf format code = 1.\n For sim_mode = 5 the required format\n code is 2.\n" + stop, ""},
         {"count differs from nix in mode 3", m3,
          "\n\n Subroutine READIN:\n Number of values in external pdf\n data file differs from number of\n"
-         " model cells!\n" + stop,
+         " model cells!\n" +
+             stop,
          "", 1, "pdf2.txt", "2\n10.0 0.1\n20.0 0.1\n"},
-        {"raw file too short", with(m3, pdf, "__PDF_DATA\n3\n40 1\n"), raw_notice + eod("__PDF_DATA"), eod("__PDF_DATA"),
-         1, "pdf2.txt", "0.1\n0.2\n"},
+        {"raw file too short", with(m3, pdf, "__PDF_DATA\n3\n40 1\n"), raw_notice + eod("__PDF_DATA"),
+         eod("__PDF_DATA"), 1, "pdf2.txt", "0.1\n0.2\n"},
         {"pdf pairs cut by the end of the file", m3, eod("__PDF_DATA"), eod("__PDF_DATA"), 1, "pdf2.txt",
          "3\n10.0 0.02\n25.0 0.03\n"},
         {"pdf count 1001 in mode 5", m5, rd("__PDF_DATA", "-> ntimecells not within 1 and 1000"),
          rd("__PDF_DATA", "-> ntimecells not within 1 and 1000"), 1, "pdf2.txt", "1001\n"},
         {"model left without cells", with(m5, "2 0 3\n", "2 0 0\n"),
-         rd("__PDF_DATA", "-> ntimecells not within 1 and 1000"), rd("__PDF_DATA", "-> ntimecells not within 1 and 1000")},
+         rd("__PDF_DATA", "-> ntimecells not within 1 and 1000"),
+         rd("__PDF_DATA", "-> ntimecells not within 1 and 1000")},
         {"nix above 1000 in mode 3", with(m3, "__DIMENSIONS\n3\n", "__DIMENSIONS\n1001\n"),
          rd("__PDF_DATA", "-> nix above 1000 travel-time cells"),
          rd("__PDF_DATA", "-> nix above 1000 travel-time cells")},
@@ -571,13 +594,16 @@ TEST(Readin, RefusedInputs) {
         {"entry with a field left out", b, eod(cat, "__CONTAMINANTS"), eod(cat, "__CONTAMINANTS"), 1, "cont.cat",
          "x\n__DATA\n1 naphthalene 7.5e-10,,3.0\n2 b 1.0 1.0 1.0\n"},
         {"name with a blank not enclosed", b, exit_block(Exit::catalogue_error, cat, "__CONTAMINANTS"),
-         exit_block(Exit::catalogue_error, cat, "__CONTAMINANTS"), 1, "cont.cat", "x\n__DATA\n1 naph thalene 7.5e-10 3.36 3.0\n"},
+         exit_block(Exit::catalogue_error, cat, "__CONTAMINANTS"), 1, "cont.cat",
+         "x\n__DATA\n1 naph thalene 7.5e-10 3.36 3.0\n"},
         {"entry number unreadable", b, exit_block(Exit::catalogue_error, cat, "__CONTAMINANTS"),
-         exit_block(Exit::catalogue_error, cat, "__CONTAMINANTS"), 1, "cont.cat", "x\n__DATA\none naphthalene 1.0 1.0 1.0\n"},
+         exit_block(Exit::catalogue_error, cat, "__CONTAMINANTS"), 1, "cont.cat",
+         "x\n__DATA\none naphthalene 1.0 1.0 1.0\n"},
         {"entry missing", b, exit_block(Exit::catalogue_missing, cat, "__CONTAMINANTS"),
          exit_block(Exit::catalogue_missing, cat, "__CONTAMINANTS"), 1, "cont.cat", "x\n__DATA\n1 a 1.0 1.0 1.0\n"},
         {"entry number twice hides a missing one", b, exit_block(Exit::catalogue_missing, cat, "__CONTAMINANTS"),
-         exit_block(Exit::catalogue_missing, cat, "__CONTAMINANTS"), 1, "cont.cat", "x\n__DATA\n1 a 1.0 1.0 1.0\n1 a 1.0 1.0 1.0\n"},
+         exit_block(Exit::catalogue_missing, cat, "__CONTAMINANTS"), 1, "cont.cat",
+         "x\n__DATA\n1 a 1.0 1.0 1.0\n1 a 1.0 1.0 1.0\n"},
         {"entries before __DATA are not seen", b, exit_block(Exit::catalogue_missing, cat, "__CONTAMINANTS"),
          exit_block(Exit::catalogue_missing, cat, "__CONTAMINANTS"), 1, "cont.cat",
          "1 a 1.0 1.0 1.0\n2 b 1.0 1.0 1.0\n__DATA\n"},
@@ -606,11 +632,9 @@ TEST(Readin, RefusedInputs) {
         {"breakthrough position a word", with(b, "1.5\n3.0\n", "1.5\nthree\n"),
          rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS"), rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS")},
         {"breakthrough position a word, German", with(b, "1.5\n3.0\n", "1.5\nthree\n"),
-         rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS", 2), rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS", 2),
-         2},
+         rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS", 2), rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS", 2), 2},
         {"breakthrough position a word, language 3", with(b, "1.5\n3.0\n", "1.5\nthree\n"),
-         rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS", 3), rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS", 3),
-         3},
+         rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS", 3), rd("__OUTPUT_DEFINITIONS", "__LOCATIONS_OF_BTCS", 3), 3},
         {"end of data in the profile times", cut(b, "240.0"), eod("__OUTPUT_DEFINITIONS", "__TIMES_OF_PROFILES"),
          eod("__OUTPUT_DEFINITIONS", "__TIMES_OF_PROFILES")},
     };
@@ -640,15 +664,17 @@ TEST(Readin, ProgramEndsPrematurelyWithFailureStatus) {
     TempDir::write("torva.inp", with(data_file("base.inp"), "1.5\n3.0\n", "1.5\nthree\n"));
     std::string console;
     EXPECT_EQ(run_exe(console), 1);
-    EXPECT_EQ(console, "\n Routine READIN:\n -> Fehler beim Lesen der Inputdatei:\n INFO-1: " +
-                           pad("__OUTPUT_DEFINITIONS", 40) + "\n INFO-2: " + pad("__LOCATIONS_OF_BTCS", 40) +
-                           "\n TORVA stoppt jetzt.\n"
-                           "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
-                           " Aendern Sie die Eingabedaten entsprechend und versuchen\n Sie es erneut. Kopf hoch!\n\n"
-                           "\n Alle Dateien geschlossen.\n");
+    EXPECT_EQ(console,
+              "\n Routine READIN:\n -> Fehler beim Lesen der Inputdatei:\n INFO-1: " + pad("__OUTPUT_DEFINITIONS", 40) +
+                  "\n INFO-2: " + pad("__LOCATIONS_OF_BTCS", 40) +
+                  "\n TORVA stoppt jetzt.\n"
+                  "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
+                  " Aendern Sie die Eingabedaten entsprechend und versuchen\n Sie es erneut. Kopf hoch!\n\n"
+                  "\n Alle Dateien geschlossen.\n");
     EXPECT_EQ(TempDir::read("err.msg"), "1\n");
-    EXPECT_TRUE(ends_with(TempDir::read("run.out"), "\n TORVA stoppt jetzt.\n\n\n\n\n TORVA: Vorzeitiges Programmende\n\n"
-                                                    "\n Alle Dateien geschlossen.\n"));
+    EXPECT_TRUE(ends_with(TempDir::read("run.out"),
+                          "\n TORVA stoppt jetzt.\n\n\n\n\n TORVA: Vorzeitiges Programmende\n\n"
+                          "\n Alle Dateien geschlossen.\n"));
 }
 
 }  // namespace
