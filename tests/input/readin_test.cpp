@@ -1,7 +1,8 @@
 // Second input pass: every example read through to the closing line, the values the
 // pass stores checked against the input files, the protocol of the pass byte for byte,
 // the time and travel-time sections, and a table of refused inputs with the exact
-// blocks on the console and in the protocol.
+// blocks on the console and in the protocol, after which the whole program ends with a
+// failure status.
 //
 // Expected values are those written in the input files (tests/data/pass2, examples/),
 // the catalogue default Kd = foc * 10^(lkoc - 3) worked out by hand, and the documented
@@ -654,6 +655,13 @@ TEST(Readin, RefusedInputs) {
             EXPECT_TRUE(ends_with(r.protocol, c.block)) << c.name;
         }
         EXPECT_EQ(r.protocol.find(closing), std::string::npos) << c.name;
+        // The whole program on the same input ends prematurely with a failure status.
+        std::filesystem::copy_file("main.inp", "torva.inp");
+        std::ostringstream con;
+        std::istringstream in;
+        Units units(con, in);
+        EXPECT_EQ(run_program(units), 1) << c.name;
+        EXPECT_EQ(TempDir::read("err.msg"), "1\n") << c.name;
     }
 }
 
