@@ -168,11 +168,8 @@ void read_bio(Units& units, int iunit, const BioArrays& bio, int nr1, int nr2, i
         }
         return;
     }
-    if (!readers_detail::data_unit_ok(units, iu)) {
-        write_bio_fault(units, BioFault::read_error, 0);
-        ierr = 1;
-        return;
-    }
+    // A unit not open for input fails the read of the first per-cell record (the units
+    // hand out lines of input files only), so its block names that cell.
     const BioFactors factors{rec.half_time, rec.bio_exp, rec.half_conc};
     for (long row = row_lo; row <= row_hi; ++row) {
         if (!read_bio_row(units, iu, bio, row, nr2, factors)) {

@@ -143,8 +143,9 @@ TEST_F(ReadBio, FormsAndChecks) {
         {"negative half-life factor", "40 0 -1 0 0", valid_cells, all({1, 50, 1, 0}), 1, half(1)},
         {"exponent factor leaves first order", "40 0 0 0.5 0", valid_cells, all({1, 50, 1, 0}), 1, ref(1)},
         {"negative reference factor", "40 0 0 0 -1", "1 50 2 1\n1 50 2 1\n1 50 2 1\n", all({1, 50, 2, 1}), 1, ref(1)},
-        {"no file on the unit", "41 0 1 1 1", nullptr, {}, 1, err(0)},
-        {"unit of the protocol", "13 0 1 1 1", nullptr, {}, 1, err(0)},
+        // The read of cell 1's record is what fails, so the block names cell 1.
+        {"no file on the unit", "41 0 1 1 1", nullptr, {}, 1, err(1)},
+        {"unit of the protocol", "13 0 1 1 1", nullptr, {}, 1, err(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
