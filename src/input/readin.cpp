@@ -615,8 +615,8 @@ bool read_iso_table(Pass& p, std::string_view kw, int n1, int n2, Int2& itype, R
     return true;
 }
 
-// Linear sorption from the catalogues: Kd = foc * Koc, with Koc from log Koc in L/kg
-// and the result in the input's volume per mass (the factor 10^-3 turns L/kg into m3/kg).
+// Linear sorption from the catalogues: Kd = foc * Koc with Koc = 10^lkoc in L/kg, times
+// 10^-3 (L/kg to m3/kg).
 void linear_from_catalogues(Pass& p) {
     const Dimensions& d = p.rs.dim;
     IsothermState& iso = p.st.iso;
