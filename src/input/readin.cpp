@@ -28,6 +28,7 @@ constexpr std::string_view note_overlap = "-> time step blocks overlap";
 constexpr std::string_view note_iso = "-> iso_source not 1 or 2";
 constexpr std::string_view note_cells = "-> ntimecells not within 1 and 1000";
 constexpr std::string_view note_nix = "-> nix above 1000 travel-time cells";
+static_assert(mxdt == 1000, "the two notes above name the capacity of travel-time cells");
 
 std::string fixed(std::string_view s, std::size_t n) {
     std::string r(s.substr(0, std::min(s.size(), n)));
