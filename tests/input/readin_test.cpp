@@ -387,6 +387,20 @@ TEST(Readin, SectionVariants) {
         EXPECT_EQ(values(r.st.conc.c_inp), std::vector<double>(18, 0.0));
     }
     {
+        // Surfactants only: the contaminant sections stay unread, the isotherm section
+        // reads only the layer formation, and no contaminant catalogue is named.
+        std::string s = with(base, "__DIMENSIONS\n4\n6\n2\n1\n2\n", "__DIMENSIONS\n4\n6\n2\n1\n0\n");
+        s = with(s, "cont.cat\n", "");
+        TempDir dir;
+        const PassRun r = run_input(s);
+        ASSERT_EQ(r.ierr, 0) << r.console;
+        EXPECT_EQ(r.console, "");
+        EXPECT_EQ(r.protocol.find("Data read from catalog files"), std::string::npos);
+        EXPECT_EQ(r.st.iso.isorp_s(2, 1), 3);
+        EXPECT_EQ(r.st.iso.imono_ct(1, 1), 0);
+        EXPECT_EQ(r.st.conc.c_inp(1, 3), 5.0e-3);
+    }
+    {
         // Two contaminants naming one entry both take its values; the protocol shows it twice.
         TempDir dir;
         const PassRun r = run_input(with(base, "2 2 'compound B'", "2 1 'compound B'"));
@@ -578,6 +592,8 @@ TEST(Readin, RefusedInputs) {
         {"nix above 1000 in mode 3", with(m3, "__DIMENSIONS\n3\n", "__DIMENSIONS\n1001\n"),
          rd("__PDF_DATA", "-> nix above 1000 travel-time cells"),
          rd("__PDF_DATA", "-> nix above 1000 travel-time cells")},
+        {"isotherm section missing with contaminants only and the catalogue default",
+         with(m3, "__ISOTHERM_DEFINITIONS\n", ""), find_en("__ISOTHERM_DEFINITIONS"), ""},
         // Calculation data: the source of the contaminants' isotherms.
         {"iso_source 3", with(b, "__CALCULATION_DATA\n1\n2\n1\n", "__CALCULATION_DATA\n1\n2\n3\n"),
          rd("__CALCULATION_DATA", "-> iso_source not 1 or 2"), rd("__CALCULATION_DATA", "-> iso_source not 1 or 2")},
