@@ -329,9 +329,14 @@ bool read_pdf_model(Pass& p, int imod) {
         case 2: return checked(p, read_list(p.units, p.iunit, {tt.pdfmean(imod), tt.pdfvar(imod)}));
         case 3: return read_pdf_file(p, imod);
         case 4:
-            // A layer has its own cell count; the column's nix cells are the single
-            // model's only outside the layered mode.
-            return read_pdf_values(p, p.iunit, imod, layered ? p.rs.geo.ntimecells(imod) : p.rs.dim.nix);
+            // Values alone carry no travel times.  The single model takes its cell widths
+            // from the column; a layer has none of its own, so, like raw values from a
+            // file, it must give its distribution as times and values.
+            if (layered)
+                return stop_console(p, {"", "", " You choose pdf type = 4.", " For sim_mode = 5 the pdf has to be given",
+                                        " as travel times and values: pdf type 3", " with format code 2.",
+                                        " The program will stop now."});
+            return read_pdf_values(p, p.iunit, imod, p.rs.dim.nix);
         default: return true;
     }
 }

@@ -241,13 +241,12 @@ TEST(ReadinExamples, TravelTimeValues) {
     EXPECT_EQ((std::vector<int>{geo.ntimecells(1), geo.ntimecells(2), geo.ntimecells(3), geo.ntimecells(4)}),
               (std::vector<int>{30, 25, 20, 40}));  // the third from layer3.pdf.txt
     EXPECT_EQ((std::vector<int>{s.tt.pdftype(1), s.tt.pdftype(2), s.tt.pdftype(3), s.tt.pdftype(4)}),
-              (std::vector<int>{0, 2, 3, 4}));
+              (std::vector<int>{0, 2, 3, 1}));
     EXPECT_EQ(s.tt.lana(1), 1);
     EXPECT_EQ(s.tt.lalpha(1), 0.5);
     EXPECT_EQ(s.tt.pdfmean(2), 5400.0);
     EXPECT_EQ(s.tt.deltime(20, 3), 900.0);
-    EXPECT_EQ(s.tt.pdf_arr(1, 4), 9.17438e-04);  // first and last of the 40 values in torva.inp
-    EXPECT_EQ(s.tt.pdf_arr(40, 4), 2.34603e-03);
+    EXPECT_EQ((std::vector<double>{s.tt.pdfmean(4), s.tt.pdfvar(4)}), (std::vector<double>{4800.0, 2.0e6}));
     EXPECT_EQ((std::vector<double>{s.col.kf(1), s.col.kf(21), s.col.kf(51), s.col.kf(100)}),
               (std::vector<double>{2.0e-2, 8.0e-3, 3.0e-2, 1.5e-2}));  // kf.dat
     // foc 0.002 of quartz sand, log Koc 4.15 of phenanthrene: 0.002 * 10^1.15.
@@ -472,7 +471,7 @@ TEST(Readin, TravelTimeSections) {
         EXPECT_EQ((std::vector<double>{r.st.tt.lalpha(1), r.st.tt.rlength(1)}), (std::vector<double>{0.5, 45.0}));
     }
     // Mode 5: type 0 reads lana and lalpha, type 3 the external file, whose count
-    // replaces the model's 0 cells, type 4 the model's own 3 cells (not the column's 4).
+    // replaces the model's 0 cells, type 2 its mean and variance.
     TempDir dir;
     const PassRun r = run_input(data_file("mode5.inp"));
     ASSERT_EQ(r.ierr, 0) << r.console;
@@ -483,8 +482,7 @@ TEST(Readin, TravelTimeSections) {
     EXPECT_EQ((std::vector<double>{tt.lalpha(1), tt.rlength(1)}), (std::vector<double>{0.5, 0.0}));
     EXPECT_EQ((std::vector<double>{tt.deltime(1, 2), tt.deltime(2, 2), tt.deltime(3, 2)}),
               (std::vector<double>{10.0, 15.0, 20.0}));
-    EXPECT_EQ((std::vector<double>{tt.pdf_arr(1, 3), tt.pdf_arr(2, 3), tt.pdf_arr(3, 3), tt.pdf_arr(4, 3)}),
-              (std::vector<double>{0.2, 0.5, 0.3, 0.0}));
+    EXPECT_EQ((std::vector<double>{tt.pdfmean(3), tt.pdfvar(3)}), (std::vector<double>{300.0, 900.0}));
 }
 
 // ---- refused inputs ----
@@ -571,6 +569,12 @@ TEST(Readin, RefusedInputs) {
          "\n\n Subroutine READIN:\n According to the pdf type you chose before\n"
          " you wanna use self-generated data which is\n to be read from file. This file must be\n"
          " defined in section __FURTHER_INPUT_FILES.\n This is apparently not the case.\n Please revise.\n" +
+             stop,
+         ""},
+        // Values without travel times leave a layer without cell widths.
+        {"type 4 in mode 5", with(m5, "2\n300.0 900.0\n", "4\n0.2\n0.5\n0.3\n"),
+         "\n\n You choose pdf type = 4.\n For sim_mode = 5 the pdf has to be given\n"
+         " as travel times and values: pdf type 3\n with format code 2.\n" +
              stop,
          ""},
         {"format 1 in mode 5", with(m5, "40 2\n", "40 1\n"),
