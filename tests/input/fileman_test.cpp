@@ -283,6 +283,9 @@ TEST_F(Fileman, RefusedInputs) {
         {"read error in the dimensions", dims_with("10\nfive\n1\n1\n1\n1\n2\n1\n"), 1, 2, read_error("__DIMENSIONS")},
         {"end of file in the dimensions", "__VERSION\n201204\n__TITEL\n0\n__SIMULATION_MODE\n1\n1\n1\n__DIMENSIONS\n10\n5\n",
          1, 2, eof_en},
+        {"end of file in the dimensions, German",
+         "__VERSION\n201204\n__TITEL\n0\n__SIMULATION_MODE\n1\n1\n1\n__DIMENSIONS\n10\n5\n", 2, 2,
+         "\n Routine FILEMAN:\n -> Dateiende erreicht beim Lesen der Eingabedatei.\n\n\n"},
         {"nix 0", dims_with("0\n5\n1\n1\n1\n1\n2\n1\n"), 1, 2,
          "\n\n You set one or more of the dimensions\n  : nix - # of model cells\n  : nit - # of time steps\n"
          "  : nj  - # of lithological components\n  : nk  - # of grain size classes\n equal to zero.\n"
@@ -401,6 +404,20 @@ TEST_F(Fileman, LongestBaseNames) {
     ASSERT_EQ(r.ierr, 0) << r.console;
     EXPECT_EQ(r.rs.fn.outnam, b46 + ".out");
     EXPECT_NE(TempDir::read(b46 + ".out").find("  13  " + b46 + ".out\n"), std::string::npos);
+}
+
+TEST_F(Fileman, TenProfilesAreNumberedInTwoDigits) {
+    // nbtc 2, nprf 10: outlet and positions 23-25, profiles 26-35, step files 36-38,
+    // 39-48, so ifree is 49 and the further file moves to unit 50.
+    std::string in = with(base, "2\n1\n__MASTER", "2\n10\n__MASTER");
+    in = with(in, "40 add1.dat", "50 add1.dat");
+    const PassRun r = run_pass(in);
+    ASSERT_EQ(r.ierr, 0) << r.console;
+    EXPECT_EQ(r.rs.fn.prfnam(9), pad("run.09.prf.csv", 50));
+    EXPECT_EQ(r.rs.fn.prfnam(10), pad("run.10.prf.csv", 50));
+    EXPECT_EQ(r.rs.fn.prfnam(20), pad("run.10.prf.sdo", 50));
+    EXPECT_EQ((std::vector<int>{r.rs.un.iprf(10), r.rs.un.iprf(11), r.rs.un.iprf(20)}), (std::vector<int>{35, 39, 48}));
+    EXPECT_NE(r.protocol.find(list_line("  35", "run.10.prf.csv")), std::string::npos);
 }
 
 TEST_F(Fileman, MissingCatalogueLeavesTheEarlierOneOpen) {
