@@ -111,8 +111,9 @@ inline double isod_val(Units& units, int iso_type, View<const double, 1> K, doub
         case 3:
             return K(1) * K(2) / (K(1) * c + 1.0) / (K(1) * c + 1.0);
         case 4: {
-            // The value is the constant 0 where K3 = c or K3 = 0; its slope there is 0
-            // too, rather than the division by zero of the formula.
+            // The formula divides by zero where K3 = c or K3 = 0, the points at which
+            // the value is set to 0 (for K3 = 0 everywhere); the slope is 0 there too
+            // rather than a non-finite number handed to the root search.
             const double k3 = K(3);
             if (k3 == c || k3 == 0.0) return 0.0;
             const double den = (k3 - c) * ((K(1) - 1.0) * c / k3 + 1.0);

@@ -132,11 +132,13 @@ double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& c
 // ---------------------------------------------------------------------------------
 //
 // ierr 1 with a block in the protocol when the bracket does not hold a root (also when
-// an end or its balance is not a finite number) or the iteration limit is reached; the
-// value returned then has no meaning (it is finite).  An end at which the balance is
-// already a root within xacc (a Newton step from it shorter than xacc*|x|) is returned
-// at once, after 0 iterations: a surfactant that does not sorb has its root exactly on
-// the upper end of its bracket.
+// an end is not a finite number or its balance is not a number) or when the search
+// cannot finish (iteration limit, or a balance that is not a number inside the
+// bracket); the value returned then has no meaning (it is finite).  Ends whose balances
+// do not change sign are not refused when one of them already is a root within xacc
+// (balance 0, or a Newton step from it shorter than xacc*|x|): that end is returned
+// after 0 iterations.  A surfactant that does not sorb has its root exactly on the
+// upper end of its bracket, where round-off leaves a balance of 0 or +-1 ulp.
 
 double s_root(double x1, double x2, const Tolerances& tol, double s_tot, const SurfSorption& sp, const ChemDims& d,
               const CellSoil& cell, const ChemProtocol& pc, int& ierr);

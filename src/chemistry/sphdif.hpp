@@ -39,6 +39,7 @@ struct SphdifGrains {
     int mxterm = 0;                    // second extent of expo
     View<const double, 2> expo;        // (nk, mxterm) series exponents -(k pi / rr(i))^2 [1/L^2]
     int n_inf = 0;                     // series terms summed before the tail, at most mxterm
+                                       // (the input pass refuses more; only read here)
 };
 
 // Writes c_diff(i), i = 1..nk: contaminant inside the grains of class i per mass of

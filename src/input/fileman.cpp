@@ -265,9 +265,11 @@ bool read_travel_time_cells(Pass& p) {
     if (!seek(p, "__TRAVEL_TIME_CELLS")) return false;
     std::span<int> cells(geo.ntimecells.v.data(), static_cast<std::size_t>(p.nmod_given));
     if (!checked(p, read_list(p.units, p.iunit, {cells}), AtEnd::eof_block)) return false;
-    // Each model's cells fill one column of the travel-time tables of mxdt rows.
+    // Each model's cells fill one column of the travel-time tables of mxdt rows.  A
+    // count of 0 is left for an external distribution file to replace; the second pass
+    // refuses a model that still has no cell once its distribution is read.
     for (int m = 1; m <= p.nmod_given; ++m)
-        if (!in_range(p, "ntimecells", geo.ntimecells(m), 1, mxdt)) return false;
+        if (!in_range(p, "ntimecells", geo.ntimecells(m), 0, mxdt)) return false;
     return true;
 }
 
@@ -450,9 +452,20 @@ bool read_run_parameters(Pass& p) {
         read_error_block(p);
         return fail(p);
     }
-    return rd(r.eps_nochange) && rd(r.eps_low) && rd(r.nrad) && rd(r.itmax) && rd(r.dtmin) && rd(r.dtmax) &&
-           rd(r.dtfac) && rd(r.wtime) && rd(r.tol_conv) && rd(r.tol_t) && rd(r.cref) && rd(r.agrid) &&
-           rd(r.maxit_bio) && rd(r.xacc_bio) && rd(r.tol_abs) && rd(r.mxp) && rd(r.pdf_sum_min);
+    if (!(rd(r.eps_nochange) && rd(r.eps_low) && rd(r.nrad) && rd(r.itmax) && rd(r.dtmin) && rd(r.dtmax) &&
+          rd(r.dtfac) && rd(r.wtime) && rd(r.tol_conv) && rd(r.tol_t) && rd(r.cref) && rd(r.agrid) &&
+          rd(r.maxit_bio) && rd(r.xacc_bio) && rd(r.tol_abs) && rd(r.mxp) && rd(r.pdf_sum_min)))
+        return false;
+    // The capacities are extents of run-level arrays that are indexed from 1 on.
+    struct Capacity {
+        const char* name;
+        int v;
+    };
+    const Capacity caps[] = {{"mxv", r.mxv},       {"mxip", r.mxip},     {"mxpic", r.mxpic}, {"mxitsub", r.mxitsub},
+                             {"mxterm", r.mxterm}, {"nrad", r.nrad},     {"mxp", r.mxp}};
+    for (const Capacity& c : caps)
+        if (!at_least(p, c.name, c.v, 1)) return false;
+    return true;
 }
 
 bool further_unit_valid(Pass& p, int i) {

@@ -15,7 +15,7 @@ namespace {
 
 using readers_detail::write_lines;
 
-enum class BioFault { none, read_error, end_of_data, exponent, reference, half_life };
+enum class BioFault { none, read_error, end_of_data, exponent, saturation_ratio, reference, half_life };
 
 // One cell's parameters.
 struct BioValues {
@@ -35,6 +35,10 @@ bool reference_bad(const BioValues& v) {
 bool half_life_bad(const BioValues& v) { return v.law > 0 && v.half_time <= 0.0; }
 // A negative law passes the checks above but names no law the degradation knows.
 bool law_bad(const BioValues& v) { return v.law < 0; }
+// For law 2 the exponent is the ratio of the reference to the half-saturation
+// concentration: a negative ratio has no meaning and makes the rate divide by zero
+// where it equals -2 ln 2.
+bool ratio_bad(const BioValues& v) { return v.law == 2 && v.bio_exp < 0.0; }
 
 // cell 0: the fault concerns the parameter record, no cell line.
 void write_bio_fault(Units& units, BioFault f, int cell) {
@@ -46,6 +50,9 @@ void write_bio_fault(Units& units, BioFault f, int cell) {
         case BioFault::read_error: write_lines(units, {" -> Error while reading input."}); break;
         case BioFault::end_of_data: write_lines(units, {" -> Reaching end of data while reading input."}); break;
         case BioFault::exponent: write_lines(units, {" if Bio_type=1 Bio_exp has to be greater/equal 0.0."}); break;
+        case BioFault::saturation_ratio:
+            write_lines(units, {" if Bio_type=2 Bio_exp has to be greater/equal 0.0."});
+            break;
         case BioFault::reference:
             write_lines(units, {" if Bio_type > 0 concentration for half-life", " has to be greater 0.0."});
             break;
@@ -62,6 +69,7 @@ BioFault check_record(const BioValues& v) {
     if (reference_bad(v)) return BioFault::reference;
     if (half_life_bad(v)) return BioFault::half_life;
     if (law_bad(v)) return BioFault::read_error;
+    if (ratio_bad(v)) return BioFault::saturation_ratio;
     return BioFault::none;
 }
 
@@ -93,7 +101,8 @@ BioFault check_cells(const BioArrays& bio, long row, int nr2, const BioFactors* 
     static constexpr Pass passes[] = {{half_life_bad, BioFault::half_life},
                                       {reference_bad, BioFault::reference},
                                       {exponent_bad, BioFault::exponent},
-                                      {law_bad, BioFault::read_error}};
+                                      {law_bad, BioFault::read_error},
+                                      {ratio_bad, BioFault::saturation_ratio}};
     for (const Pass& p : passes) {
         for (int c = 1; c <= nr2; ++c) {
             if (p.bad(cell_values(bio, row, c, scale))) {
@@ -168,11 +177,8 @@ void read_bio(Units& units, int iunit, const BioArrays& bio, int nr1, int nr2, i
         }
         return;
     }
-    if (!readers_detail::data_unit_ok(units, iu)) {
-        write_bio_fault(units, BioFault::read_error, 0);
-        ierr = 1;
-        return;
-    }
+    // A unit not open for input fails the read of the first per-cell record (the units
+    // hand out lines of input files only), so its block names that cell.
     const BioFactors factors{rec.half_time, rec.bio_exp, rec.half_conc};
     for (long row = row_lo; row <= row_hi; ++row) {
         if (!read_bio_row(units, iu, bio, row, nr2, factors)) {

@@ -1,5 +1,6 @@
 #include "preparation/distr.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -46,6 +47,18 @@ void report_small_area(Units& units, double s, int iout) {
     units.write(iout, a3);
     units.write(iout, a4);
     units.write(iout, a5);
+    units.write(kConsole, stop);
+}
+
+// A count beyond the tables: refused before anything is written into them.  The
+// input pass keeps the layered mode's counts within the tables; the cell count of a
+// single column in modes 3 and 4 reaches distr1 untested.
+void report_count_beyond_table(Units& units, const char* what, int count, int limit, int iout) {
+    static const Format c1("(/,\" Subroutine DISTRx - pdf generation:\")");
+    static const Format c2("(\" Number of \",a,\" \",i10,\" is not within 1 to \",i5,\".\")");
+    static const Format stop("(\" TORVA will stop now.\")");
+    units.write(iout, c1);
+    units.write(iout, c2, {std::string_view(what), count, limit});
     units.write(kConsole, stop);
 }
 
@@ -268,12 +281,25 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
     static const Format next_layer("(/,/,\" -> Model/Layer No. \",i1,/)");
     ierr = 0;
     caption(units, iout);
+    const long layers = std::min({static_cast<long>(tab.mxlay), tab.ntimecells.ubound(1), tab.deltime.ubound(2),
+                                  tab.pdf_arr.ubound(2)});
+    const long rows = std::min({static_cast<long>(tab.mxdt), tab.deltime.ubound(1), tab.pdf_arr.ubound(1)});
+    if (tab.nmod < 1 || tab.nmod > layers) {
+        report_count_beyond_table(units, "layers", tab.nmod, static_cast<int>(layers), iout);
+        ierr = 1;
+        return;
+    }
     chain_hydraulics(tab, flow);
     for (imod = 1; imod <= tab.nmod; ++imod) {
         const int m = imod;
         units.write(iout, m == 1 ? first_layer : next_layer, {m});
         const double v = flow.flow_rate / flow.flow_area / flow.epor5(m);
         const int type = tab.pdftype(m);
+        if ((type == 0 || type == 1 || type == 2) && tab.ntimecells(m) > rows) {
+            report_count_beyond_table(units, "time cells", tab.ntimecells(m), static_cast<int>(rows), iout);
+            ierr = 1;
+            return;
+        }
         if (type == 0) {
             double window = 0.0;
             double sum = 0.0;
@@ -327,6 +353,12 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
             int /*sim_mode*/, int& ierr) {
     ierr = 0;
     caption(units, iout);
+    const int rows = static_cast<int>(std::min<long>(mxdt, pdf_arr.ubound(1)));
+    if (nix > rows) {
+        report_count_beyond_table(units, "time cells", nix, rows, iout);
+        ierr = 1;
+        return;
+    }
     switch (p.pdftype) {
         case 0:
             if (!distr_analytic(units, nix, p, pdf_arr, deltau, va(1), iout, ierr)) return;

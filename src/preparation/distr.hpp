@@ -32,13 +32,16 @@ void normal(int i, double mu, double sigma, double t, double& f, int& ierr);
 
 // Density of the column's nix time cells (widths deltau) into pdf_arr(1..nix), its
 // protocol and the layer's pdf file.  Only va(1) is read.  ierr 1 when the analytic
-// density's area is below 0.99 or a protocol dump fails.
+// density's area is below 0.99, a protocol dump fails, or nix exceeds mxdt or the
+// extent of pdf_arr (refused before anything is written into it).
 void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<double, 1> pdf_arr,
             View<const double, 1> deltau, View<const double, 1> va, std::string_view basnam, int iout, int sim_mode,
             int& ierr);
 
 // The pdf file "<basnam>.<imod, two digits>.pdf.txt": n, then per cell the travel time
-// at its end and the density.  extent is the declared extent of tcwidth.
+// at its end and the density.  extent is the declared extent of tcwidth.  Nothing is
+// tested: n must not exceed the extents of tcwidth and pdf_arr, which its callers
+// (distr1, distr2) ensure.
 void wrdistr(Units& units, int mxdt, int imod, int n, View<const double, 1> tcwidth, int extent,
              View<const double, 1> pdf_arr, std::string_view basnam);
 
@@ -77,6 +80,9 @@ struct LayerChainFlow {
 // Layered hydraulics and the density of every layer computed here (types 0, 1, 2),
 // with protocol and pdf files.  imod serves as the layer counter.  ierr 1 when an
 // analytic density stays below pdf_sum_min after its widenings (or a dump failed).
+// Counts beyond the tables (nmod outside 1..mxlay, or more time cells than mxdt in a
+// layer whose column is filled here) are refused before anything is written; the
+// input pass already keeps them within the tables.
 void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, std::string_view basnam, int iout,
             int& ierr);
 

@@ -40,16 +40,18 @@ void convert_travel_times(Units& units, ColumnHydraulics& hy, int iout, int& ier
     wr_d1d(units, iout, "x values in m:", 14, hy.x, hy.nix, ierr);
 }
 
-// Length-weighted harmonic mean of the cell conductivities.  A uniform column keeps
-// its conductivity exactly, so a homogeneous run sees kf(1) itself.
-double mean_conductivity(const ColumnHydraulics& hy) {
+// Length-weighted harmonic mean of the cell conductivities, 1/(S/xout) with
+// S = sum of delx/kf.  In the travel-time modes it is always formed so.  In the other
+// modes a uniform column takes kf(1) itself (the mean would differ from it in the last
+// bits); only a column of varying conductivity needs the mean to meet its outlet head.
+double mean_conductivity(int sim_mode, const ColumnHydraulics& hy) {
     bool uniform = true;
     double s = 0.0;
     for (int i = 1; i <= hy.nix; ++i) {
         uniform = uniform && hy.kf(i) == hy.kf(1);
         s = s + hy.delx(i) / hy.kf(i);
     }
-    if (uniform) return hy.kf(1);
+    if (uniform && !travel_time_mode(sim_mode)) return hy.kf(1);
     return 1.0 / (s / hy.xout);
 }
 }  // namespace
@@ -78,7 +80,7 @@ void calc_vh(Units& units, int sim_mode, ColumnHydraulics& hy, int iout, int& ie
     }
     // Every mode uses the harmonic mean over the cells: with the first cell's value
     // alone a column of varying conductivity would miss the head given at its outlet.
-    const double kmean = mean_conductivity(hy);
+    const double kmean = mean_conductivity(sim_mode, hy);
     units.write(iout, r5, {kmean});
 
     switch (hy.bc_case) {

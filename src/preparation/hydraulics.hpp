@@ -12,7 +12,7 @@ namespace torva {
 // Hydraulic state of the layer's column, as held by the run state.  Lengths [L],
 // times [T]; the program fixes no physical units.
 struct ColumnHydraulics {
-    int nix = 0;                   // number of cells of the layer
+    int nix = 0;                   // number of cells of the layer (at least 1, as the input pass ensures)
     int bc_case = 0;               // 1 heads at both ends given; 2 flow rate and outlet head; 3 flow rate and inlet head
     double flow_area = 0.0;        // cross-section of the column [L^2]
     double xout = 0.0;             // column length [L]: recomputed in modes 3 to 5

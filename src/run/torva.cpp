@@ -4,6 +4,8 @@
 #include <string>
 
 #include "input/fileman.hpp"
+#include "input/readin.hpp"
+#include "run/run_state.hpp"
 #include "runtime/stop.hpp"
 
 namespace torva {
@@ -62,11 +64,16 @@ int run(Units& units) {
         return premature_end(units, rs, lang, ierr);
     }
     const Counts counts = component_counts(units, rs.dim);
-    (void)counts;
 
-    // Next steps of a run, in this order: the run-level arrays, the second pass, the
-    // layered-mode preparation and the layer loop.  Until they exist the run ends
-    // here, after the first pass and the counts.
+    // The run-level arrays, then the second pass fills them; its own blocks explain a
+    // failure.
+    RunState st;
+    allocate_run_arrays(st, rs, counts);
+    readin(units, rs, counts, st, lang, ierr);
+    if (ierr != 0) return premature_end(units, rs, lang, ierr);
+
+    // Next steps of a run, in this order: the layered-mode preparation and the layer
+    // loop.  Until they exist the run ends here, after the second pass.
 
     return normal_end(units, rs, lang);
 }

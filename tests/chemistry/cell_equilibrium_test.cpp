@@ -210,6 +210,27 @@ TEST(GroupB, RoundOffNegativeTotalCountsAsZero) {
     EXPECT_EQ(st.c_tot_work, -3.0);
 }
 
+// A failed root search: its value is stored in c_diss, the working total has been set and
+// the bound amounts keep what they held.  Reference: maxit 0 ends the search after the
+// evaluation in the middle of [0, 1.1*c_tot/por], whose factor 1.1 is the single-precision
+// constant, 1.100000023841858 widened; with c_tot 1 and por 0.5 the middle is that
+// constant itself (a double 1.1 would give 1.1000000000000001).
+TEST(GroupB, FailedSearchKeepsBoundAmounts) {
+    Io io;
+    Cell c(1, 1, 1);
+    c.por = 0.5;
+    Cell::set(c.psorp_ct, 1, {2.0});
+    c.s_sorb(1, 1) = 0.1;
+    c.s_mic(1) = 0.1;
+    ContState st(1, 1);
+    ASSERT_EQ(run_b(io, c, 1.0, st, 1, false, Tolerances{1e-12, 1e-12, 0}), 1);
+    EXPECT_EQ(st.c_diss, 1.100000023841858);
+    EXPECT_EQ(st.c_tot_work, 1.0);
+    EXPECT_EQ(st.c_sorb(1), -1.0);
+    EXPECT_EQ(st.c_mono(1, 1), -1.0);
+    EXPECT_EQ(st.c_mic(1), -1.0);
+}
+
 // Reference: documented paths with a given working total, and surfactant phases of 0
 // that clear the bound amounts whatever they held.
 TEST(GroupB, GivenWorkingTotalAndAbsentSurfactant) {

@@ -43,7 +43,14 @@ TEST(ChemRecords, UndefinedIsothermStopsWithConsoleLines) {
         std::ostringstream con;
         Units u(con);
         int ierr = 0;
-        EXPECT_THROW((c.slope ? isod_val : iso_val)(u, c.type, c.p.view(), 1.0, 1.0, c.p.mxp(), ierr), StopRun);
+        // The run ends with a failure status, as every premature end of the program does.
+        int status = 0;
+        try {
+            (c.slope ? isod_val : iso_val)(u, c.type, c.p.view(), 1.0, 1.0, c.p.mxp(), ierr);
+        } catch (const StopRun& stop) {
+            status = stop.status();
+        }
+        EXPECT_NE(status, 0) << "type " << c.type;
         EXPECT_EQ(con.str(), std::string("\n\n") + c.head + "\n -> Undefined isotherme type\n The program stops.\n")
             << "type " << c.type;
     }

@@ -66,6 +66,9 @@ const std::string stop = " TORVA will stop now.\n";
 std::string out_of_range(const std::string& name, const std::string& range) {
     return "\n Parameter value of " + name + " is out of range!\n It must lie between " + range + ".\n" + stop;
 }
+std::string at_least_1(const std::string& name) {
+    return "\n Parameter value of " + name + " is out of range!\n It must be at least 1.\n" + stop;
+}
 std::string rule() { return " " + std::string(60, '-') + "\n"; }
 std::string list_line(const std::string& unit, const std::string& name) { return unit + "  " + pad(name, 50) + "\n"; }
 
@@ -156,6 +159,12 @@ TEST_F(Fileman, LayeredGeometryNumbersTheModels) {
     EXPECT_EQ((std::vector<int>{rs.un.ibtc(1), rs.un.iprf(1), rs.un.ibtc(2), rs.un.iprf(2)}),
               (std::vector<int>{23, 24, 25, 26}));
     EXPECT_TRUE(TempDir::exists("run.01.prf.csv"));
+
+    // A travel-time cell count of 0 waits for an external distribution file (the
+    // second pass refuses the model if the count is still 0 after its distribution).
+    const PassRun zero = run_pass(with(layered(), "40 30\n30\n", "40 0\n30\n"));
+    ASSERT_EQ(zero.ierr, 0) << zero.console;
+    EXPECT_EQ(zero.rs.geo.ntimecells(2), 0);
 }
 
 TEST_F(Fileman, SwitchWordsAndFormatWords) {
@@ -274,6 +283,9 @@ TEST_F(Fileman, RefusedInputs) {
         {"read error in the dimensions", dims_with("10\nfive\n1\n1\n1\n1\n2\n1\n"), 1, 2, read_error("__DIMENSIONS")},
         {"end of file in the dimensions", "__VERSION\n201204\n__TITEL\n0\n__SIMULATION_MODE\n1\n1\n1\n__DIMENSIONS\n10\n5\n",
          1, 2, eof_en},
+        {"end of file in the dimensions, German",
+         "__VERSION\n201204\n__TITEL\n0\n__SIMULATION_MODE\n1\n1\n1\n__DIMENSIONS\n10\n5\n", 2, 2,
+         "\n Routine FILEMAN:\n -> Dateiende erreicht beim Lesen der Eingabedatei.\n\n\n"},
         {"nix 0", dims_with("0\n5\n1\n1\n1\n1\n2\n1\n"), 1, 2,
          "\n\n You set one or more of the dimensions\n  : nix - # of model cells\n  : nit - # of time steps\n"
          "  : nj  - # of lithological components\n  : nk  - # of grain size classes\n equal to zero.\n"
@@ -296,7 +308,9 @@ TEST_F(Fileman, RefusedInputs) {
         {"nmod 21 in the layered mode", with(ly, "__SIMULATION_MODE\n5\n3\n", "__SIMULATION_MODE\n5\n21\n"), 1, 2,
          out_of_range("nmod", "   1 and   20") + read_error("__SIMULATION_MODE", "nmod")},
         {"1001 travel-time cells", with(ly, "40 30\n30\n", "40 1001\n30\n"), 1, 2,
-         out_of_range("ntimecells", "   1 and 1000") + read_error("__TRAVEL_TIME_CELLS", "ntimecells")},
+         out_of_range("ntimecells", "   0 and 1000") + read_error("__TRAVEL_TIME_CELLS", "ntimecells")},
+        {"negative travel-time cells", with(ly, "40 30\n30\n", "40 -1\n30\n"), 1, 2,
+         out_of_range("ntimecells", "   0 and 1000") + read_error("__TRAVEL_TIME_CELLS", "ntimecells")},
         {"11 layers", with(ly, "__LAYER_GEOMETRY\n2\n", "__LAYER_GEOMETRY\n11\n"), 1, 2,
          out_of_range("nlay", "   1 and   10") + read_error("__LAYER_GEOMETRY", "nlay")},
         {"sub-layers differ from nmod", with(ly, "2\n30 20\n1\n50\n", "2\n30 20\n2\n25 25\n"), 1, 2,
@@ -312,6 +326,21 @@ TEST_F(Fileman, RefusedInputs) {
         {"catalogue name of 51 characters", with(base, "cont.cat\n", long50 + "\n"), 1, 1,
          "\n Name given for cati_nam is longer than 50 characters!\n" + stop +
              read_error("__DATA_BASE_FILES", "cati_nam")},
+        // Capacities that size run-level arrays indexed from 1 on.
+        {"mxv 0", with(base, "__SIMULATION_PARAMETER\n1000\n", "__SIMULATION_PARAMETER\n0\n"), 1, 1,
+         at_least_1("mxv") + read_error("__SIMULATION_PARAMETER", "mxv")},
+        {"mxip -3", with(base, "1000\n50\n", "1000\n-3\n"), 1, 1,
+         at_least_1("mxip") + read_error("__SIMULATION_PARAMETER", "mxip")},
+        {"mxpic 0", with(base, "50\n100\n20\n", "50\n0\n20\n"), 1, 1,
+         at_least_1("mxpic") + read_error("__SIMULATION_PARAMETER", "mxpic")},
+        {"mxitsub 0", with(base, "100\n20\n1.0e-6", "100\n0\n1.0e-6"), 1, 1,
+         at_least_1("mxitsub") + read_error("__SIMULATION_PARAMETER", "mxitsub")},
+        {"mxterm and n_inf 0", with(base, "30\n30\n2.0e-6", "0\n0\n2.0e-6"), 1, 1,
+         at_least_1("mxterm") + read_error("__SIMULATION_PARAMETER", "mxterm")},
+        {"nrad 0", with(base, "1.0e-15\n11\n12\n", "1.0e-15\n0\n12\n"), 1, 1,
+         at_least_1("nrad") + read_error("__SIMULATION_PARAMETER", "nrad")},
+        {"mxp 0, German", with(base, "\n6\n0.95", "\n0\n0.95"), 2, 1,
+         at_least_1("mxp") + read_error("__SIMULATION_PARAMETER", "mxp", 2)},
         {"n_inf above mxterm", with(base, "30\n30\n2.0e-6", "30\n31\n2.0e-6"), 1, 1,
          "\n n_inf must be lower or equal   30\n" + stop + read_error("__SIMULATION_PARAMETER")},
         {"21 further files", with(base, "__FURTHER_INPUT_FILES\n1\n", "__FURTHER_INPUT_FILES\n21\n"), 1, 1,
@@ -375,6 +404,20 @@ TEST_F(Fileman, LongestBaseNames) {
     ASSERT_EQ(r.ierr, 0) << r.console;
     EXPECT_EQ(r.rs.fn.outnam, b46 + ".out");
     EXPECT_NE(TempDir::read(b46 + ".out").find("  13  " + b46 + ".out\n"), std::string::npos);
+}
+
+TEST_F(Fileman, TenProfilesAreNumberedInTwoDigits) {
+    // nbtc 2, nprf 10: outlet and positions 23-25, profiles 26-35, step files 36-38,
+    // 39-48, so ifree is 49 and the further file moves to unit 50.
+    std::string in = with(base, "2\n1\n__MASTER", "2\n10\n__MASTER");
+    in = with(in, "40 add1.dat", "50 add1.dat");
+    const PassRun r = run_pass(in);
+    ASSERT_EQ(r.ierr, 0) << r.console;
+    EXPECT_EQ(r.rs.fn.prfnam(9), pad("run.09.prf.csv", 50));
+    EXPECT_EQ(r.rs.fn.prfnam(10), pad("run.10.prf.csv", 50));
+    EXPECT_EQ(r.rs.fn.prfnam(20), pad("run.10.prf.sdo", 50));
+    EXPECT_EQ((std::vector<int>{r.rs.un.iprf(10), r.rs.un.iprf(11), r.rs.un.iprf(20)}), (std::vector<int>{35, 39, 48}));
+    EXPECT_NE(r.protocol.find(list_line("  35", "run.10.prf.csv")), std::string::npos);
 }
 
 TEST_F(Fileman, MissingCatalogueLeavesTheEarlierOneOpen) {

@@ -35,6 +35,7 @@ std::string bio_block(int cell, std::initializer_list<const char*> cause) {
 std::string err(int cell) { return bio_block(cell, {" -> Error while reading input."}); }
 std::string end(int cell) { return bio_block(cell, {" -> Reaching end of data while reading input."}); }
 std::string expo(int cell) { return bio_block(cell, {" if Bio_type=1 Bio_exp has to be greater/equal 0.0."}); }
+std::string ratio(int cell) { return bio_block(cell, {" if Bio_type=2 Bio_exp has to be greater/equal 0.0."}); }
 std::string ref(int cell) {
     return bio_block(cell, {" if Bio_type > 0 concentration for half-life", " has to be greater 0.0."});
 }
@@ -91,6 +92,9 @@ TEST_F(ReadBio, FormsAndChecks) {
         {"law 0 takes any half-life", "0 0 -5.0 0.0 0.0", nullptr, all({0, -5, 0, 0}), 0, ""},
         {"exponent tested first", "0 1 0.0 -1.0 0.0", nullptr, {}, 1, expo(0)},
         {"negative law", "0 -1 50 1 0", nullptr, {}, 1, err(0)},
+        // Law 2's exponent is a concentration ratio: negative values make its rate
+        // divide by zero (at -2 ln 2) and are refused.
+        {"law 2, negative ratio", "0 2 50 -1.3862943611198906 1", nullptr, {}, 1, ratio(0)},
         {"law 3 is kept", "0 3 50 1 1", nullptr, all({3, 50, 1, 1}), 0, ""},
         {"fixed second index", "0 1 50 1 0", nullptr, all({1, 50, 1, 0}), 1,
          bio_block(0, {" -> Fixing of second dimension is not possible.", " The program will stop now."}), 1},
@@ -118,6 +122,12 @@ TEST_F(ReadBio, FormsAndChecks) {
          {{1, 50, 1, 0}, {1, 50, -1, 1}, {1, 50, -1, 1}},
          1,
          expo(2)},
+        {"law 2, negative ratio in cell 3",
+         "40 0 0 0 0",
+         "1 50 1 0\n2 50 0 0\n2 50 -0.5 1\n",
+         {{1, 50, 1, 0}, {2, 50, 0, 0}, {2, 50, -0.5, 1}},
+         1,
+         ratio(3)},
         {"law 1, exponent 0, reference 1", "40 0 0 0 0", "1 50 0 1\n1 50 0 1\n1 50 0 1\n", all({1, 50, 0, 1}), 0, ""},
         {"half-life -5 per cell",
          "40 0 0 0 0",
@@ -143,8 +153,9 @@ TEST_F(ReadBio, FormsAndChecks) {
         {"negative half-life factor", "40 0 -1 0 0", valid_cells, all({1, 50, 1, 0}), 1, half(1)},
         {"exponent factor leaves first order", "40 0 0 0.5 0", valid_cells, all({1, 50, 1, 0}), 1, ref(1)},
         {"negative reference factor", "40 0 0 0 -1", "1 50 2 1\n1 50 2 1\n1 50 2 1\n", all({1, 50, 2, 1}), 1, ref(1)},
-        {"no file on the unit", "41 0 1 1 1", nullptr, {}, 1, err(0)},
-        {"unit of the protocol", "13 0 1 1 1", nullptr, {}, 1, err(0)},
+        // The read of cell 1's record is what fails, so the block names cell 1.
+        {"no file on the unit", "41 0 1 1 1", nullptr, {}, 1, err(1)},
+        {"unit of the protocol", "13 0 1 1 1", nullptr, {}, 1, err(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -191,6 +191,28 @@ TEST_F(ArrayReaders, ThreeAndFourDimensionRanges) {
     EXPECT_EQ(next_line(kMain), "NEXT");
 }
 
+// No index fixed: one group per (i, j, k), i outermost and k innermost; counts below
+// the extents leave the rest alone.  Line n of the data holds the values 1000i+100j+10k+l
+// of the n-th group in that order.
+TEST_F(ArrayReaders, GroupOrderWithNoFixedIndex) {
+    open_main(
+        "11 0\n1111 1112\n1121 1122\n1211 1212\n1221 1222\n2111 2112\n2121 2122\n2211 2212\n2221 2222\nNEXT\n");
+    Real4 y(3, 2, 2, 3);
+    y.fill(kUnset);
+    int ierr = -1;
+    read_d4d(units, kMain, y, 2, 2, 2, 2, 0, 0, 0, 0, ierr);
+    EXPECT_EQ(ierr, 0);
+    for (long i = 1; i <= 3; ++i)
+        for (long j = 1; j <= 2; ++j)
+            for (long k = 1; k <= 2; ++k)
+                for (long l = 1; l <= 3; ++l)
+                    EXPECT_EQ(y(i, j, k, l),
+                              (i <= 2 && l <= 2) ? static_cast<double>(1000 * i + 100 * j + 10 * k + l) : kUnset)
+                        << i << j << k << l;
+    EXPECT_EQ(next_line(kMain), "NEXT");
+    EXPECT_EQ(console(), "");
+}
+
 // Every member: its heading in the blocks of a read error, an end of data, and the
 // refusal of a fixed last index (which still sets the whole last dimension).
 TEST_F(ArrayReaders, BlocksOfEveryMember) {

@@ -145,6 +145,28 @@ TEST_F(Distr, AreaNotANumberFails) {
     EXPECT_FALSE(std::filesystem::exists("run1.03.pdf.txt"));
 }
 
+// A column of more time cells than the density table holds (mxdt 1000) is refused
+// before any cell is written: block in the protocol, the stop line on the console,
+// ierr 1, no pdf file.  The input pass does not bound the cell count of modes 3 and 4
+// for computed densities; writing on would run past the table.
+TEST_F(Distr, MoreCellsThanTheTableHoldsAreRefused) {
+    for (int type : {0, 2, 4}) {
+        con.str("");
+        ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
+        grid(kMxdt + 1, 0.01, 1.0);
+        EXPECT_EQ(run(params(type, 5.0, 1.0, 0.01, 1.0)), 1) << "type " << type;
+        EXPECT_EQ(con.str(), " TORVA will stop now.\n");
+        EXPECT_TRUE(protocol().ends_with(
+            "\n Subroutine DISTRx - pdf generation:\n"
+            " Number of time cells       1001 is not within 1 to  1000.\n"));
+        EXPECT_FALSE(std::filesystem::exists("run1.03.pdf.txt"));
+    }
+    // Exactly as many cells as the table holds pass.
+    ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
+    grid(kMxdt, 0.01, 1.0);
+    EXPECT_EQ(run(params(2, 5.0, 1.0)), 0);
+}
+
 // Distance over dispersivity above 700 overflows the exponent: the three lines on the
 // given unit, then the program stops through the stop exception.
 TEST_F(Distr, OverflowingExponentStops) {
@@ -393,6 +415,43 @@ TEST_F(Distr2, WideningThenFailure) {
     velocity(1.0);
     EXPECT_EQ(run(), 1);
     EXPECT_DOUBLE_EQ(deltime(1, 1), 7.0 / 40);
+}
+
+// Counts beyond the tables (mxlay 20 layers, mxdt 1000 cells) are refused before
+// anything is written into them; a layer whose table column this routine does not
+// fill (type 3) is not concerned.
+TEST_F(Distr2, CountsBeyondTheTablesAreRefused) {
+    struct Case {
+        int nmod, type, cells, ierr;
+        const char* line;  // last protocol line, "" when the run passes
+    };
+    const Case cases[] = {
+        {21, 0, 40, 1, " Number of layers         21 is not within 1 to    20.\n"},
+        {0, 0, 40, 1, " Number of layers          0 is not within 1 to    20.\n"},
+        {1, 0, 1001, 1, " Number of time cells       1001 is not within 1 to  1000.\n"},
+        {1, 2, 1001, 1, " Number of time cells       1001 is not within 1 to  1000.\n"},
+        {1, 3, 1001, 0, ""},
+    };
+    for (const Case& c : cases) {
+        con.str("");
+        ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
+        layers(1);
+        tab.nmod = c.nmod;
+        pdftype(1) = c.type;
+        pdfmean(1) = 10.0;
+        pdfvar(1) = 1.0;
+        lalpha(1) = 0.01;
+        ntimecells(1) = c.cells;
+        velocity(0.05);
+        EXPECT_EQ(run(), c.ierr) << c.nmod << " " << c.type;
+        const std::string p = protocol();
+        if (c.ierr == 1) {
+            EXPECT_TRUE(p.ends_with(std::string("\n Subroutine DISTRx - pdf generation:\n") + c.line)) << p;
+            EXPECT_EQ(con.str(), " TORVA will stop now.\n");
+        }
+        EXPECT_EQ(deltime(1, 1), 0.0);
+        EXPECT_FALSE(std::filesystem::exists("run.01.pdf.txt"));
+    }
 }
 
 // Fault mended: log-normal and normal layers never got a density in the layered mode.

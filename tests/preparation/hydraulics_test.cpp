@@ -143,6 +143,37 @@ TEST_F(CalcVh, TravelTimeConversionAndProtocol) {
               "   specific discharge [L/T] :=    0.50000E+00\n");
 }
 
+// The mean conductivity to the last bit, from the documented evaluation: in the
+// travel-time modes 1/(S/xout) with S = sum of delx/kf over the converted widths, also
+// for a uniform column; in the other modes a uniform column takes kf(1).  Two cells of
+// time width 0.1 with kf 3e-4, Q 0.3, epor 0.35, area 1.7 are a case where the two
+// differ in the last bit of the inlet head (61.31784478497283 against ...282).
+TEST_F(CalcVh, MeanConductivityAsDocumented) {
+    const double kf = 3e-4, q_rate = 0.3, ep = 0.35, area = 1.7, h_out = 2.0;
+    const double d = 0.1 * q_rate / ep / area;  // converted width of each cell
+    double len = 0.0, s = 0.0;
+    for (int i = 1; i <= 2; ++i) {
+        len = len + d;
+        s = s + d / kf;
+    }
+    const double harmonic = 1.0 / (s / len);
+    ASSERT_NE(harmonic, kf);  // the case must tell the two apart
+    for (int mode : {3, 4, 5, 1}) {
+        const bool tt = mode >= 3;
+        Column c(tt ? std::vector<double>{0.1, 0.1} : std::vector<double>{d, d}, {kf, kf}, ep);
+        c.hy.xout = tt ? 0.0 : len;
+        c.hy.flow_area = area;
+        c.hy.flow_rate = q_rate;
+        c.hy.head_out = h_out;
+        c.hy.bc_case = 2;
+        int ierr = 0;
+        calc_vh(units, mode, c.hy, kIout, ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(c.hy.xout, len) << "mode " << mode;
+        EXPECT_EQ(c.hy.head_in, q_rate * len / area / (tt ? harmonic : kf) + h_out) << "mode " << mode;
+    }
+}
+
 // Heads given in modes 3 and 4 are refused on the console (English whatever the
 // language), with nothing changed; mode 5 accepts them.
 TEST_F(CalcVh, RefusesHeadsGivenInTravelTimeModes) {

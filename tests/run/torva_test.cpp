@@ -220,6 +220,9 @@ TEST(Counts, WarningsFromFiftyValuesOn) {
         {9, 2, 1, 1, 11, 49, ""},
         {10, 1, 1, 0, 10, 50, "\n WARNING: # of entries in profile data > 50!\n"},
         {10, 10, 1, 1, 20, 70, "\n WARNING: # of entries in profile data > 50!\n"},
+        // Beyond the component capacity, only to see the second warning from 50 values on.
+        {40, 10, 1, 1, 50, 220,
+         "\n WARNING: # of entries in profile data > 50!\n\n WARNING: # of entries in btc data > 50!\n"},
     };
     for (const Case& c : cases) {
         std::ostringstream con;
