@@ -219,8 +219,9 @@ bool read_hydraulics(Pass& p) {
 
 // ---- step 4: time ----
 
-// Blocks "it1 it2 length" until one reaches nit.  Every step must be set by exactly
-// one block: a later block may not overwrite an earlier one, and no step may be left.
+// Blocks "it1 it2 length" until one reaches nit; a step no block sets, or one set to
+// length 0, ends the pass after the list.  A later block may not overwrite an earlier
+// one, and a negative length is never a step.
 bool read_step_blocks(Pass& p) {
     TimeState& tim = p.st.tim;
     const int nit = p.rs.dim.nit;
@@ -232,7 +233,7 @@ bool read_step_blocks(Pass& p) {
         double len = 0.0;
         if (!checked(p, read_list(p.units, p.iunit, {it1, it2, len}))) return false;
         if (it1 < 1) return exit_pass(p, Exit::read_error);
-        if (!(len > 0.0)) return refuse(p, note_step);
+        if (len < 0.0) return refuse(p, note_step);
         for (int it = it1; it <= std::min(it2, nit); ++it) {
             if (given[static_cast<std::size_t>(it)] != 0) return refuse(p, note_overlap);
             given[static_cast<std::size_t>(it)] = 1;
@@ -241,7 +242,7 @@ bool read_step_blocks(Pass& p) {
         if (it2 >= nit) break;
     }
     for (int it = 1; it <= nit; ++it)
-        if (given[static_cast<std::size_t>(it)] == 0) return exit_pass(p, Exit::read_error);
+        if (tim.step(it) == 0.0) return exit_pass(p, Exit::read_error);
     return true;
 }
 

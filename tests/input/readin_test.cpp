@@ -364,6 +364,9 @@ TEST(Readin, SectionVariants) {
         {"a block that starts above nit and its own end sets nothing",
          with(base, time, "__TIME_DATA\n2\n1 5 60.0\n7 5 1.0\n6 6 5.0\n"),
          {60.0, 60.0, 60.0, 60.0, 60.0, 5.0}},
+        {"a block of length 0 that sets nothing leaves no zero step",
+         with(base, time, "__TIME_DATA\n2\n1 5 60.0\n5 4 0.0\n6 6 5.0\n"),
+         {60.0, 60.0, 60.0, 60.0, 60.0, 5.0}},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.input.empty()) << c.name;
@@ -558,6 +561,9 @@ TEST(Readin, RefusedInputs) {
          rd("__TIME_DATA", "-> step length not above 0"), rd("__TIME_DATA", "-> step length not above 0")},
         {"negative length in a block", with(b, time, "__TIME_DATA\n2\n1 3 60.0\n4 6 -1.0\n"),
          rd("__TIME_DATA", "-> step length not above 0"), rd("__TIME_DATA", "-> step length not above 0")},
+        // A zero length in a block is the documented zero-step refusal: blank item.
+        {"zero length in a block", with(b, time, "__TIME_DATA\n2\n1 3 60.0\n4 6 0.0\n"), rd("__TIME_DATA"),
+         rd("__TIME_DATA")},
         // Travel-time data.
         {"pdf file on a unit without a file", with(m3, pdf, "__PDF_DATA\n3\n45 2\n"),
          "\n\n Subroutine READIN:\n According to the pdf type you chose before\n"
