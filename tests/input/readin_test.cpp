@@ -145,26 +145,27 @@ TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {
     }
 }
 
-// Values from examples/column/torva.inp and its catalogues.
+// Values from examples/column/torva.inp and its catalogues (m, s, kg).
 TEST(ReadinExamples, ColumnValues) {
     TempDir dir;
     const PassRun r = run_example("column");
     ASSERT_EQ(r.ierr, 0) << r.console;
     const RunState& s = r.st;
-    EXPECT_EQ(values(s.col.delx), std::vector<double>(20, 1.0));
+    EXPECT_EQ(values(s.col.delx), std::vector<double>(20, 0.01));
     EXPECT_EQ(values(s.col.sat), std::vector<double>(20, 1.0));  // sat_mode 1
     EXPECT_EQ(values(s.tim.step), std::vector<double>(100, 600.0));
     EXPECT_EQ((std::vector<double>{s.conc.c_inp(1, 20), s.conc.c_inp(1, 21), s.conc.c_inp(1, 100)}),
-              (std::vector<double>{0.0, 5.0e-3, 5.0e-3}));
-    EXPECT_EQ(s.conc.c_inp(2, 1), 2.0e-5);
+              (std::vector<double>{0.0, 5.0, 5.0}));
+    EXPECT_EQ(s.conc.c_inp(2, 1), 2.0e-2);
     // foc 0.002 of quartz sand, log Koc 2.97 of naphthalene: 0.002 * 10^-0.03.
     EXPECT_EQ(s.iso.isorp_ct(1, 1), 1);
     EXPECT_NEAR(s.iso.psorp_ct(1, 1, 1), 0.002 * 0.9332543007969910, 1e-15);
     for (int m = 2; m <= 6; ++m) EXPECT_EQ(s.iso.psorp_ct(m, 1, 1), 0.0);
     EXPECT_EQ(s.iso.pmic_ct(1, 1, 1), 80.0);
-    EXPECT_EQ(s.tim.xbtc(1), 10.0);
+    EXPECT_EQ(s.tim.xbtc(1), 0.1);
     EXPECT_EQ(s.tim.tprof(1), 30000.0);
-    EXPECT_EQ(s.comp.cmc(1), 2.3e-3);
+    EXPECT_EQ(s.comp.cmc(1), 2.3);
+    EXPECT_EQ(s.comp.l_dens(1), 2650.0);
     EXPECT_EQ(s.comp.lith_nam(1), pad("quartz sand", 20));
     EXPECT_EQ(s.soil.f_eq(1, 1), 1.0);  // diff_mode 0
 }
@@ -180,18 +181,18 @@ TEST(ReadinExamples, StandingColumnValues) {
     EXPECT_DOUBLE_EQ(s.conc.c_tot(1, 1), 12.0e-6);
     EXPECT_DOUBLE_EQ(s.conc.c_tot(2, 2), 95.0e-6);
     EXPECT_DOUBLE_EQ(s.conc.c_tot(2, 5), 5.0e-6);
-    EXPECT_EQ(s.conc.s_tot(1, 3), 2.0e-3);
+    EXPECT_EQ(s.conc.s_tot(1, 3), 2.0);
     EXPECT_EQ((std::vector<double>{s.soil.f_eq(1, 1), s.soil.f_eq(1, 2), s.soil.f_eq(2, 1), s.soil.f_eq(2, 2)}),
               (std::vector<double>{0.3, 0.3, 0.1, 0.1}));
-    EXPECT_EQ(s.soil.rr(2), 0.05);
+    EXPECT_EQ(s.soil.rr(2), 5.0e-4);
     EXPECT_EQ(s.soil.f_grli(2, 2, 4), 0.4);
     EXPECT_EQ(s.iso.isorp_ct(2, 2), 3);
     EXPECT_EQ((std::vector<double>{s.iso.psorp_ct(1, 1, 2), s.iso.psorp_ct(2, 1, 2)}),
-              (std::vector<double>{5.0, 0.85}));
+              (std::vector<double>{1.409e-2, 0.85}));
     EXPECT_EQ(s.iso.isorp_s(2, 1), 5);
     EXPECT_EQ((std::vector<double>{s.iso.psorp_s(1, 2, 1), s.iso.psorp_s(2, 2, 1), s.iso.psorp_s(3, 2, 1),
                                    s.iso.psorp_s(4, 2, 1)}),
-              (std::vector<double>{2.0, 1.5e-4, 0.5, 0.05}));
+              (std::vector<double>{2.0, 0.15, 5.0e-4, 5.0e-5}));
     EXPECT_EQ(s.conc.bio_type(1, 5), 1);
     EXPECT_EQ(s.conc.half_time(1, 5), 864000.0);
     EXPECT_EQ(s.conc.bio_type(2, 1), 0);
@@ -227,10 +228,10 @@ TEST(ReadinExamples, TravelTimeValues) {
         EXPECT_EQ(s.tt.pdfmean(1), 21600.0);
         EXPECT_EQ(s.tt.pdfvar(1), 3.24e7);
         EXPECT_EQ(values(s.tim.step), std::vector<double>(60, 1440.0));
-        // surfactant_inflow.dat: a ramp of twelve steps to 5.0e-3, held to step 48.
+        // surfactant_inflow.dat: a ramp of twelve steps to 5.0 kg/m3, held to step 48.
         EXPECT_EQ(
             (std::vector<double>{s.conc.c_inp(1, 6), s.conc.c_inp(1, 12), s.conc.c_inp(1, 48), s.conc.c_inp(1, 49)}),
-            (std::vector<double>{2.5e-3, 5.0e-3, 5.0e-3, 0.0}));
+            (std::vector<double>{2.5, 5.0, 5.0, 0.0}));
         EXPECT_EQ(s.conc.c_inp(3, 10), 0.0);
         EXPECT_EQ(s.soil.f_eq(1, 2), 0.2);
     }
@@ -244,12 +245,12 @@ TEST(ReadinExamples, TravelTimeValues) {
     EXPECT_EQ((std::vector<int>{s.tt.pdftype(1), s.tt.pdftype(2), s.tt.pdftype(3), s.tt.pdftype(4)}),
               (std::vector<int>{0, 2, 3, 1}));
     EXPECT_EQ(s.tt.lana(1), 1);
-    EXPECT_EQ(s.tt.lalpha(1), 0.5);
+    EXPECT_EQ(s.tt.lalpha(1), 0.005);
     EXPECT_EQ(s.tt.pdfmean(2), 5400.0);
     EXPECT_EQ(s.tt.deltime(20, 3), 900.0);
     EXPECT_EQ((std::vector<double>{s.tt.pdfmean(4), s.tt.pdfvar(4)}), (std::vector<double>{4800.0, 2.0e6}));
     EXPECT_EQ((std::vector<double>{s.col.kf(1), s.col.kf(21), s.col.kf(51), s.col.kf(100)}),
-              (std::vector<double>{2.0e-2, 8.0e-3, 3.0e-2, 1.5e-2}));  // kf.dat
+              (std::vector<double>{2.0e-4, 8.0e-5, 3.0e-4, 1.5e-4}));  // kf.dat (m/s)
     // foc 0.002 of quartz sand, log Koc 4.15 of phenanthrene: 0.002 * 10^1.15.
     EXPECT_NEAR(s.iso.psorp_ct(1, 1, 1), 0.002 * 14.125375446227544, 1e-14);
 }
