@@ -5,7 +5,8 @@
 //
 // Extents are the named counts (an extent of zero when a count is zero or below);
 // lower bounds are 1 except where a range 0:n is noted.  Every element is zero after
-// allocation.  Units follow the input (the examples use cm, s and g).
+// allocation.  Units follow the input; the catalogue values (daq in m2/s, Koc in L/kg,
+// turned into m3/kg for the linear sorption default) make it m, s and kg.
 //
 // The thirteen column arrays (kf, por, epor, sat, delx, f_grain, f_grli, s_tot, c_tot
 // and the four degradation arrays) hold one value per cell of the whole column; the
