@@ -28,6 +28,7 @@ constexpr std::string_view note_overlap = "-> time step blocks overlap";
 constexpr std::string_view note_iso = "-> iso_source not 1 or 2";
 constexpr std::string_view note_cells = "-> ntimecells not within 1 and 1000";
 constexpr std::string_view note_nix = "-> nix above 1000 travel-time cells";
+constexpr std::string_view note_widths = "-> layer without travel-time widths";
 static_assert(mxdt == 1000, "the two notes above name the capacity of travel-time cells");
 
 std::string fixed(std::string_view s, std::size_t n) {
@@ -315,6 +316,8 @@ bool read_pdf_file(Pass& p, int imod) {
         return read_pdf_values(p, unit, imod, p.rs.dim.nix);
     }
     if (code == 2) return read_pdf_pairs(p, unit, imod);
+    // A layer takes its cell widths from the pairs; any other code leaves it none.
+    if (sim_mode == 5) return refuse(p, note_widths);
     return true;
 }
 
@@ -338,7 +341,10 @@ bool read_pdf_model(Pass& p, int imod) {
                                         " as travel times and values: pdf type 3", " with format code 2.",
                                         " The program will stop now."});
             return read_pdf_values(p, p.iunit, imod, p.rs.dim.nix);
-        default: return true;
+        default:
+            // Nothing is read; a layer would be left without cell widths.
+            if (layered) return refuse(p, note_widths);
+            return true;
     }
 }
 

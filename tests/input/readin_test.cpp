@@ -688,6 +688,11 @@ TEST(Readin, RefusedInputs) {
          " as travel times and values: pdf type 3\n with format code 2.\n" +
              stop,
          ""},
+        // A type or format code that reads nothing leaves a layer without cell widths.
+        {"type 9 in mode 5", with(m5, "2\n300.0 900.0\n", "9\n"), rd("__PDF_DATA", "-> layer without travel-time widths"),
+         rd("__PDF_DATA", "-> layer without travel-time widths")},
+        {"format 7 in mode 5", with(m5, "40 2\n", "40 7\n"), rd("__PDF_DATA", "-> layer without travel-time widths"),
+         rd("__PDF_DATA", "-> layer without travel-time widths")},
         {"format 1 in mode 5", with(m5, "40 2\n", "40 1\n"),
          "\n\n You choose pdf format code = 1.\n For sim_mode = 5 the required format\n code is 2.\n" + stop, ""},
         {"count differs from nix in mode 3", m3,
