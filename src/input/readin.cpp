@@ -29,6 +29,7 @@ constexpr std::string_view note_iso = "-> iso_source not 1 or 2";
 constexpr std::string_view note_cells = "-> ntimecells not within 1 and 1000";
 constexpr std::string_view note_nix = "-> nix above 1000 travel-time cells";
 constexpr std::string_view note_widths = "-> layer without travel-time widths";
+constexpr std::string_view note_times = "-> travel times not increasing";
 static_assert(mxdt == 1000, "the two notes above name the capacity of travel-time cells");
 
 std::string fixed(std::string_view s, std::size_t n) {
@@ -287,6 +288,8 @@ bool read_pdf_pairs(Pass& p, int unit, int imod) {
     for (int i = 1; i <= count; ++i) {
         double t = 0.0;
         if (!checked(p, read_list(p.units, unit, {t, tt.pdf_arr(i, imod)}))) return false;
+        // In the layered mode the widths become the layer's cell lengths.
+        if (sim_mode == 5 && !(t > tprev)) return refuse(p, note_times);
         tt.deltime(i, imod) = t - tprev;
         tprev = t;
     }

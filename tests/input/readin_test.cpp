@@ -704,6 +704,9 @@ TEST(Readin, RefusedInputs) {
          eod("__PDF_DATA"), 1, "pdf2.txt", "0.1\n0.2\n"},
         {"pdf pairs cut by the end of the file", m3, eod("__PDF_DATA"), eod("__PDF_DATA"), 1, "pdf2.txt",
          "3\n10.0 0.02\n25.0 0.03\n"},
+        // Equal end times give a layer a cell of width 0.
+        {"travel times not increasing in mode 5", m5, rd("__PDF_DATA", "-> travel times not increasing"),
+         rd("__PDF_DATA", "-> travel times not increasing"), 1, "pdf2.txt", "3\n10.0 0.02\n10.0 0.03\n45.0 0.0125\n"},
         {"pdf count 1001 in mode 5", m5, rd("__PDF_DATA", "-> ntimecells not within 1 and 1000"),
          rd("__PDF_DATA", "-> ntimecells not within 1 and 1000"), 1, "pdf2.txt", "1001\n"},
         {"model left without cells", with(m5, "2 0 3\n", "2 0 0\n"),
