@@ -26,10 +26,10 @@ constexpr std::size_t len_entry = 80;  // catalogue entry lines
 constexpr std::string_view note_step = "-> step length not above 0";
 constexpr std::string_view note_overlap = "-> time step blocks overlap";
 constexpr std::string_view note_iso = "-> iso_source not 1 or 2";
-constexpr std::string_view note_cells = "-> ntimecells not within 1 and 1000";
-constexpr std::string_view note_nix = "-> nix above 1000 travel-time cells";
 constexpr std::string_view note_widths = "-> layer without travel-time widths";
 constexpr std::string_view note_times = "-> travel times not increasing";
+constexpr std::string_view note_cells = "-> ntimecells not within 1 and 1000";
+constexpr std::string_view note_nix = "-> nix above 1000 travel-time cells";
 static_assert(mxdt == 1000, "the two notes above name the capacity of travel-time cells");
 
 std::string fixed(std::string_view s, std::size_t n) {
