@@ -26,6 +26,8 @@ constexpr std::size_t len_entry = 80;  // catalogue entry lines
 constexpr std::string_view note_step = "-> step length not above 0";
 constexpr std::string_view note_overlap = "-> time step blocks overlap";
 constexpr std::string_view note_iso = "-> iso_source not 1 or 2";
+constexpr std::string_view note_widths = "-> layer without travel-time widths";
+constexpr std::string_view note_times = "-> travel times not increasing";
 constexpr std::string_view note_cells = "-> ntimecells not within 1 and 1000";
 constexpr std::string_view note_nix = "-> nix above 1000 travel-time cells";
 static_assert(mxdt == 1000, "the two notes above name the capacity of travel-time cells");
@@ -219,8 +221,9 @@ bool read_hydraulics(Pass& p) {
 
 // ---- step 4: time ----
 
-// Blocks "it1 it2 length" until one reaches nit.  Every step must be set by exactly
-// one block: a later block may not overwrite an earlier one, and no step may be left.
+// Blocks "it1 it2 length" until one reaches nit; a step no block sets, or one set to
+// length 0, ends the pass after the list.  A later block may not overwrite an earlier
+// one, and a negative length is never a step.
 bool read_step_blocks(Pass& p) {
     TimeState& tim = p.st.tim;
     const int nit = p.rs.dim.nit;
@@ -232,7 +235,7 @@ bool read_step_blocks(Pass& p) {
         double len = 0.0;
         if (!checked(p, read_list(p.units, p.iunit, {it1, it2, len}))) return false;
         if (it1 < 1) return exit_pass(p, Exit::read_error);
-        if (!(len > 0.0)) return refuse(p, note_step);
+        if (len < 0.0) return refuse(p, note_step);
         for (int it = it1; it <= std::min(it2, nit); ++it) {
             if (given[static_cast<std::size_t>(it)] != 0) return refuse(p, note_overlap);
             given[static_cast<std::size_t>(it)] = 1;
@@ -241,7 +244,7 @@ bool read_step_blocks(Pass& p) {
         if (it2 >= nit) break;
     }
     for (int it = 1; it <= nit; ++it)
-        if (given[static_cast<std::size_t>(it)] == 0) return exit_pass(p, Exit::read_error);
+        if (tim.step(it) == 0.0) return exit_pass(p, Exit::read_error);
     return true;
 }
 
@@ -285,6 +288,8 @@ bool read_pdf_pairs(Pass& p, int unit, int imod) {
     for (int i = 1; i <= count; ++i) {
         double t = 0.0;
         if (!checked(p, read_list(p.units, unit, {t, tt.pdf_arr(i, imod)}))) return false;
+        // In the layered mode the widths become the layer's cell lengths.
+        if (sim_mode == 5 && !(t > tprev)) return refuse(p, note_times);
         tt.deltime(i, imod) = t - tprev;
         tprev = t;
     }
@@ -314,6 +319,8 @@ bool read_pdf_file(Pass& p, int imod) {
         return read_pdf_values(p, unit, imod, p.rs.dim.nix);
     }
     if (code == 2) return read_pdf_pairs(p, unit, imod);
+    // A layer takes its cell widths from the pairs; any other code leaves it none.
+    if (sim_mode == 5) return refuse(p, note_widths);
     return true;
 }
 
@@ -337,7 +344,10 @@ bool read_pdf_model(Pass& p, int imod) {
                                         " as travel times and values: pdf type 3", " with format code 2.",
                                         " The program will stop now."});
             return read_pdf_values(p, p.iunit, imod, p.rs.dim.nix);
-        default: return true;
+        default:
+            // Nothing is read; a layer would be left without cell widths.
+            if (layered) return refuse(p, note_widths);
+            return true;
     }
 }
 

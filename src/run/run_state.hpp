@@ -5,7 +5,8 @@
 //
 // Extents are the named counts (an extent of zero when a count is zero or below);
 // lower bounds are 1 except where a range 0:n is noted.  Every element is zero after
-// allocation.  Units follow the input (the examples use cm, s and g).
+// allocation.  Units follow the input; the catalogue values (daq in m2/s, Koc in L/kg,
+// turned into m3/kg for the linear sorption default) make it m, s and kg.
 //
 // The thirteen column arrays (kf, por, epor, sat, delx, f_grain, f_grli, s_tot, c_tot
 // and the four degradation arrays) hold one value per cell of the whole column; the
@@ -20,7 +21,7 @@
 
 namespace torva {
 
-// ColumnState geometry and hydraulics.
+// Column geometry and hydraulics.
 struct ColumnState {
     double flow_area = 0.0;  // cross-section of the column (L2)
     Real1 delx;              // (nix) cell lengths (L); column
@@ -36,7 +37,7 @@ struct ColumnState {
     Real1 h2;                // (nmod) head at the outlet of each layer (L), layered mode
 };
 
-// SoilState composition: grain size classes and the lithocomponents within them.
+// Soil composition: grain size classes and the lithocomponents within them.
 struct SoilState {
     int diff_mode = 0;  // intra-particle diffusion mode (0: none)
     int diff_cal = 0;   // method of the intra-particle diffusion (analytic or grain model)
@@ -46,7 +47,7 @@ struct SoilState {
     Real2 f_eq;         // (nj,nc) fraction of sorption sites in instantaneous equilibrium (-)
 };
 
-// ComponentState: names and catalogue numbers from the main input file, properties from
+// Components: names and catalogue numbers from the main input file, properties from
 // the catalogue files.
 struct ComponentState {
     Fixed<std::string, mxcomp> lith_nam;  // lithocomponent names (20 characters)
@@ -80,8 +81,8 @@ struct IsothermState {
     Real3 psorp_s;       // (mxp,nj,ns) parameters of isorp_s
 };
 
-// ConcentrationState, inflow, outflow, balances and degradation parameters.
-// ComponentState are numbered surfactants first, then contaminants.
+// Concentrations, inflow, outflow, balances and degradation parameters.
+// Components are numbered surfactants first, then contaminants.
 struct ConcentrationState {
     Real2 s_tot;        // (ns,nix) total surfactant concentration (M/L3); column
     Real2 c_tot;        // (nc,nix) total contaminant content; given per mass of soil (M/M); column
@@ -129,7 +130,7 @@ struct TravelTimeState {
     Real1 totrlength;            // (nmod) length of the layers up to the end of each model (L)
 };
 
-// ParcelState and their partitions, per component.
+// Parcels and their partitions, per component.
 struct ParcelState {
     Int1 nv;       // (ncomp) parcels of each component
     Int2 nip;      // (mxv,ncomp) partition boundaries of each parcel

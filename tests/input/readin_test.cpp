@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/fileman.hpp"
@@ -144,26 +145,27 @@ TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {
     }
 }
 
-// Values from examples/column/torva.inp and its catalogues.
+// Values from examples/column/torva.inp and its catalogues (m, s, kg).
 TEST(ReadinExamples, ColumnValues) {
     TempDir dir;
     const PassRun r = run_example("column");
     ASSERT_EQ(r.ierr, 0) << r.console;
     const RunState& s = r.st;
-    EXPECT_EQ(values(s.col.delx), std::vector<double>(20, 1.0));
+    EXPECT_EQ(values(s.col.delx), std::vector<double>(20, 0.01));
     EXPECT_EQ(values(s.col.sat), std::vector<double>(20, 1.0));  // sat_mode 1
     EXPECT_EQ(values(s.tim.step), std::vector<double>(100, 600.0));
     EXPECT_EQ((std::vector<double>{s.conc.c_inp(1, 20), s.conc.c_inp(1, 21), s.conc.c_inp(1, 100)}),
-              (std::vector<double>{0.0, 5.0e-3, 5.0e-3}));
-    EXPECT_EQ(s.conc.c_inp(2, 1), 2.0e-5);
+              (std::vector<double>{0.0, 5.0, 5.0}));
+    EXPECT_EQ(s.conc.c_inp(2, 1), 2.0e-2);
     // foc 0.002 of quartz sand, log Koc 2.97 of naphthalene: 0.002 * 10^-0.03.
     EXPECT_EQ(s.iso.isorp_ct(1, 1), 1);
     EXPECT_NEAR(s.iso.psorp_ct(1, 1, 1), 0.002 * 0.9332543007969910, 1e-15);
     for (int m = 2; m <= 6; ++m) EXPECT_EQ(s.iso.psorp_ct(m, 1, 1), 0.0);
     EXPECT_EQ(s.iso.pmic_ct(1, 1, 1), 80.0);
-    EXPECT_EQ(s.tim.xbtc(1), 10.0);
+    EXPECT_EQ(s.tim.xbtc(1), 0.1);
     EXPECT_EQ(s.tim.tprof(1), 30000.0);
-    EXPECT_EQ(s.comp.cmc(1), 2.3e-3);
+    EXPECT_EQ(s.comp.cmc(1), 2.3);
+    EXPECT_EQ(s.comp.l_dens(1), 2650.0);
     EXPECT_EQ(s.comp.lith_nam(1), pad("quartz sand", 20));
     EXPECT_EQ(s.soil.f_eq(1, 1), 1.0);  // diff_mode 0
 }
@@ -179,18 +181,18 @@ TEST(ReadinExamples, StandingColumnValues) {
     EXPECT_DOUBLE_EQ(s.conc.c_tot(1, 1), 12.0e-6);
     EXPECT_DOUBLE_EQ(s.conc.c_tot(2, 2), 95.0e-6);
     EXPECT_DOUBLE_EQ(s.conc.c_tot(2, 5), 5.0e-6);
-    EXPECT_EQ(s.conc.s_tot(1, 3), 2.0e-3);
+    EXPECT_EQ(s.conc.s_tot(1, 3), 2.0);
     EXPECT_EQ((std::vector<double>{s.soil.f_eq(1, 1), s.soil.f_eq(1, 2), s.soil.f_eq(2, 1), s.soil.f_eq(2, 2)}),
               (std::vector<double>{0.3, 0.3, 0.1, 0.1}));
-    EXPECT_EQ(s.soil.rr(2), 0.05);
+    EXPECT_EQ(s.soil.rr(2), 5.0e-4);
     EXPECT_EQ(s.soil.f_grli(2, 2, 4), 0.4);
     EXPECT_EQ(s.iso.isorp_ct(2, 2), 3);
     EXPECT_EQ((std::vector<double>{s.iso.psorp_ct(1, 1, 2), s.iso.psorp_ct(2, 1, 2)}),
-              (std::vector<double>{5.0, 0.85}));
+              (std::vector<double>{1.409e-2, 0.85}));
     EXPECT_EQ(s.iso.isorp_s(2, 1), 5);
     EXPECT_EQ((std::vector<double>{s.iso.psorp_s(1, 2, 1), s.iso.psorp_s(2, 2, 1), s.iso.psorp_s(3, 2, 1),
                                    s.iso.psorp_s(4, 2, 1)}),
-              (std::vector<double>{2.0, 1.5e-4, 0.5, 0.05}));
+              (std::vector<double>{2.0, 0.15, 5.0e-4, 5.0e-5}));
     EXPECT_EQ(s.conc.bio_type(1, 5), 1);
     EXPECT_EQ(s.conc.half_time(1, 5), 864000.0);
     EXPECT_EQ(s.conc.bio_type(2, 1), 0);
@@ -226,10 +228,10 @@ TEST(ReadinExamples, TravelTimeValues) {
         EXPECT_EQ(s.tt.pdfmean(1), 21600.0);
         EXPECT_EQ(s.tt.pdfvar(1), 3.24e7);
         EXPECT_EQ(values(s.tim.step), std::vector<double>(60, 1440.0));
-        // surfactant_inflow.dat: a ramp of twelve steps to 5.0e-3, held to step 48.
+        // surfactant_inflow.dat: a ramp of twelve steps to 5.0 kg/m3, held to step 48.
         EXPECT_EQ(
             (std::vector<double>{s.conc.c_inp(1, 6), s.conc.c_inp(1, 12), s.conc.c_inp(1, 48), s.conc.c_inp(1, 49)}),
-            (std::vector<double>{2.5e-3, 5.0e-3, 5.0e-3, 0.0}));
+            (std::vector<double>{2.5, 5.0, 5.0, 0.0}));
         EXPECT_EQ(s.conc.c_inp(3, 10), 0.0);
         EXPECT_EQ(s.soil.f_eq(1, 2), 0.2);
     }
@@ -243,12 +245,12 @@ TEST(ReadinExamples, TravelTimeValues) {
     EXPECT_EQ((std::vector<int>{s.tt.pdftype(1), s.tt.pdftype(2), s.tt.pdftype(3), s.tt.pdftype(4)}),
               (std::vector<int>{0, 2, 3, 1}));
     EXPECT_EQ(s.tt.lana(1), 1);
-    EXPECT_EQ(s.tt.lalpha(1), 0.5);
+    EXPECT_EQ(s.tt.lalpha(1), 0.005);
     EXPECT_EQ(s.tt.pdfmean(2), 5400.0);
     EXPECT_EQ(s.tt.deltime(20, 3), 900.0);
     EXPECT_EQ((std::vector<double>{s.tt.pdfmean(4), s.tt.pdfvar(4)}), (std::vector<double>{4800.0, 2.0e6}));
     EXPECT_EQ((std::vector<double>{s.col.kf(1), s.col.kf(21), s.col.kf(51), s.col.kf(100)}),
-              (std::vector<double>{2.0e-2, 8.0e-3, 3.0e-2, 1.5e-2}));  // kf.dat
+              (std::vector<double>{2.0e-4, 8.0e-5, 3.0e-4, 1.5e-4}));  // kf.dat (m/s)
     // foc 0.002 of quartz sand, log Koc 4.15 of phenanthrene: 0.002 * 10^1.15.
     EXPECT_NEAR(s.iso.psorp_ct(1, 1, 1), 0.002 * 14.125375446227544, 1e-14);
 }
@@ -363,6 +365,9 @@ TEST(Readin, SectionVariants) {
          {60.0, 60.0, 30.0, 30.0, 30.0, 30.0}},
         {"a block that starts above nit and its own end sets nothing",
          with(base, time, "__TIME_DATA\n2\n1 5 60.0\n7 5 1.0\n6 6 5.0\n"),
+         {60.0, 60.0, 60.0, 60.0, 60.0, 5.0}},
+        {"a block of length 0 that sets nothing leaves no zero step",
+         with(base, time, "__TIME_DATA\n2\n1 5 60.0\n5 4 0.0\n6 6 5.0\n"),
          {60.0, 60.0, 60.0, 60.0, 60.0, 5.0}},
     };
     for (const Case& c : cases) {
@@ -485,6 +490,109 @@ TEST(Readin, TravelTimeSections) {
     EXPECT_EQ((std::vector<double>{tt.pdfmean(3), tt.pdfvar(3)}), (std::vector<double>{300.0, 900.0}));
 }
 
+// ---- run-level arrays ----
+
+// Bounds (lo, hi) of every dimension of an array.
+template <class A>
+std::vector<std::pair<long, long>> bounds(const A& a) {
+    std::vector<std::pair<long, long>> b;
+    for (const Dim& d : a.dims()) b.emplace_back(d.lo, d.hi);
+    return b;
+}
+
+// Extents and lower bounds of the run-level table: counts chosen pairwise distinct, so
+// that a dimension taken from the wrong count or two swapped dimensions show; nprf 0
+// gives empty arrays.
+TEST(RunArrays, ExtentsAndLowerBounds) {
+    RunSetup rs;
+    rs.dim.nix = 7;
+    rs.dim.nit = 5;
+    rs.dim.nj = 2;
+    rs.dim.nk = 3;
+    rs.dim.nc = 4;
+    rs.dim.ns = 6;
+    rs.dim.nbtc = 8;
+    rs.dim.nprf = 0;
+    rs.geo.nmod = 11;
+    rs.par.mxp = 12;
+    rs.par.mxv = 13;
+    rs.par.mxip = 14;
+    rs.par.mxpic = 15;
+    rs.par.mxitsub = 16;
+    rs.par.mxterm = 17;
+    const Counts counts{10, 32, 10};  // ncomp, ncol, ncomp_btc
+    RunState st;
+    allocate_run_arrays(st, rs, counts);
+    using B = std::vector<std::pair<long, long>>;
+    const B nix{{1, 7}}, nmod{{1, 11}}, ncomp{{1, 10}}, none{{1, 0}};
+    struct Case {
+        const char* name;
+        B got, want;
+    };
+    const Case cases[] = {
+        {"isorp_ct", bounds(st.iso.isorp_ct), {{1, 2}, {1, 4}}},
+        {"imono_ct", bounds(st.iso.imono_ct), {{1, 6}, {1, 4}}},
+        {"imic_ct", bounds(st.iso.imic_ct), {{1, 6}, {1, 4}}},
+        {"isorp_s", bounds(st.iso.isorp_s), {{1, 2}, {1, 6}}},
+        {"psorp_ct", bounds(st.iso.psorp_ct), {{1, 12}, {1, 2}, {1, 4}}},
+        {"pmono_ct", bounds(st.iso.pmono_ct), {{1, 12}, {1, 6}, {1, 4}}},
+        {"pmic_ct", bounds(st.iso.pmic_ct), {{1, 12}, {1, 6}, {1, 4}}},
+        {"psorp_s", bounds(st.iso.psorp_s), {{1, 12}, {1, 2}, {1, 6}}},
+        {"kf", bounds(st.col.kf), nix},
+        {"sat", bounds(st.col.sat), nix},
+        {"delx", bounds(st.col.delx), nix},
+        {"rr", bounds(st.soil.rr), {{1, 3}}},
+        {"f_grain", bounds(st.soil.f_grain), {{1, 3}, {1, 7}}},
+        {"f_grli", bounds(st.soil.f_grli), {{1, 3}, {1, 2}, {1, 7}}},
+        {"f_eq", bounds(st.soil.f_eq), {{1, 2}, {1, 4}}},
+        {"p_dens", bounds(st.comp.p_dens), {{1, 2}}},
+        {"lith_cat", bounds(st.comp.lith_cat), {{1, 2}}},
+        {"lkoc", bounds(st.comp.lkoc), {{1, 4}}},
+        {"cmc", bounds(st.comp.cmc), {{1, 6}}},
+        {"surf_cat", bounds(st.comp.surf_cat), {{1, 6}}},
+        {"dapp", bounds(st.comp.dapp), {{1, 4}, {1, 2}}},
+        {"h1", bounds(st.col.h1), nmod},
+        {"step", bounds(st.tim.step), {{1, 5}}},
+        {"tges", bounds(st.tim.tges), {{0, 5}}},
+        {"tges_sub", bounds(st.tim.tges_sub), {{0, 16}}},
+        {"nip", bounds(st.parc.nip), {{1, 13}, {1, 10}}},
+        {"xv", bounds(st.parc.xv), {{1, 13}, {1, 14}, {1, 10}}},
+        {"yv_new", bounds(st.parc.yv_new), {{1, 13}, {1, 14}}},
+        {"rellev", bounds(st.parc.rellev), {{1, 15}}},
+        {"ipos2x", bounds(st.parc.ipos2x), {{1, 13}, {1, 14}, {1, 2}}},
+        {"icell", bounds(st.parc.icell), {{1, 14}}},
+        {"ivtype", bounds(st.parc.ivtype), {{1, 13}}},
+        {"s_tot", bounds(st.conc.s_tot), {{1, 6}, {1, 7}}},
+        {"c_tot", bounds(st.conc.c_tot), {{1, 4}, {1, 7}}},
+        {"max_s_sorb", bounds(st.work.max_s_sorb), {{1, 2}, {1, 6}}},
+        {"c_diff_old", bounds(st.work.c_diff_old), {{1, 3}, {1, 2}, {1, 4}}},
+        {"surf_sub", bounds(st.work.surf_sub), {{0, 16}}},
+        {"c_inp", bounds(st.conc.c_inp), {{1, 10}, {1, 5}}},
+        {"m0", bounds(st.conc.m0), {{1, 10}, {1, 5}}},
+        {"tot_massout", bounds(st.conc.tot_massout), ncomp},
+        {"pdftype", bounds(st.tt.pdftype), nmod},
+        {"totrlength", bounds(st.tt.totrlength), nmod},
+        {"c_btc", bounds(st.conc.c_btc), ncomp},
+        {"bio_type", bounds(st.conc.bio_type), {{1, 4}, {1, 7}}},
+        {"half_conc", bounds(st.conc.half_conc), {{1, 4}, {1, 7}}},
+        {"expo", bounds(st.work.expo), {{1, 3}, {1, 17}}},
+        {"tprof", bounds(st.tim.tprof), none},
+        {"xbtc", bounds(st.tim.xbtc), {{1, 8}}},
+        {"is_relf_btc", bounds(st.tim.is_relf_btc), {{1, 8}, {1, 2}}},
+        {"ipollvr_prof", bounds(st.tim.ipollvr_prof), {{1, 0}, {1, 2}}},
+        {"cbtc", bounds(st.tim.cbtc), {{1, 10}, {1, 9}, {1, 5}, {1, 2}}},
+        {"c_out", bounds(st.conc.c_out), {{1, 10}, {1, 5}}},
+        {"f_grli5", bounds(st.copies.f_grli5), {{1, 3}, {1, 2}, {1, 11}}},
+        {"s_tot5", bounds(st.copies.s_tot5), {{1, 6}, {1, 11}}},
+        {"bio_type5", bounds(st.copies.bio_type5), {{1, 4}, {1, 11}}},
+        {"deltime", bounds(st.tt.deltime), {{1, 1000}, {1, 20}}},
+        {"pdf_arr", bounds(st.tt.pdf_arr), {{1, 1000}, {1, 20}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+    EXPECT_TRUE(st.tim.tprof.flat().empty());
+    EXPECT_EQ(st.tim.cbtc.size(), 10u * 9u * 5u * 2u);
+}
+
 // ---- refused inputs ----
 
 enum class Exit { read_error, end_of_data, catalogue_error, catalogue_missing };
@@ -558,6 +666,9 @@ TEST(Readin, RefusedInputs) {
          rd("__TIME_DATA", "-> step length not above 0"), rd("__TIME_DATA", "-> step length not above 0")},
         {"negative length in a block", with(b, time, "__TIME_DATA\n2\n1 3 60.0\n4 6 -1.0\n"),
          rd("__TIME_DATA", "-> step length not above 0"), rd("__TIME_DATA", "-> step length not above 0")},
+        // A zero length in a block is the documented zero-step refusal: blank item.
+        {"zero length in a block", with(b, time, "__TIME_DATA\n2\n1 3 60.0\n4 6 0.0\n"), rd("__TIME_DATA"),
+         rd("__TIME_DATA")},
         // Travel-time data.
         {"pdf file on a unit without a file", with(m3, pdf, "__PDF_DATA\n3\n45 2\n"),
          "\n\n Subroutine READIN:\n According to the pdf type you chose before\n"
@@ -577,6 +688,11 @@ TEST(Readin, RefusedInputs) {
          " as travel times and values: pdf type 3\n with format code 2.\n" +
              stop,
          ""},
+        // A type or format code that reads nothing leaves a layer without cell widths.
+        {"type 9 in mode 5", with(m5, "2\n300.0 900.0\n", "9\n"), rd("__PDF_DATA", "-> layer without travel-time widths"),
+         rd("__PDF_DATA", "-> layer without travel-time widths")},
+        {"format 7 in mode 5", with(m5, "40 2\n", "40 7\n"), rd("__PDF_DATA", "-> layer without travel-time widths"),
+         rd("__PDF_DATA", "-> layer without travel-time widths")},
         {"format 1 in mode 5", with(m5, "40 2\n", "40 1\n"),
          "\n\n You choose pdf format code = 1.\n For sim_mode = 5 the required format\n code is 2.\n" + stop, ""},
         {"count differs from nix in mode 3", m3,
@@ -588,6 +704,9 @@ TEST(Readin, RefusedInputs) {
          eod("__PDF_DATA"), 1, "pdf2.txt", "0.1\n0.2\n"},
         {"pdf pairs cut by the end of the file", m3, eod("__PDF_DATA"), eod("__PDF_DATA"), 1, "pdf2.txt",
          "3\n10.0 0.02\n25.0 0.03\n"},
+        // Equal end times give a layer a cell of width 0.
+        {"travel times not increasing in mode 5", m5, rd("__PDF_DATA", "-> travel times not increasing"),
+         rd("__PDF_DATA", "-> travel times not increasing"), 1, "pdf2.txt", "3\n10.0 0.02\n10.0 0.03\n45.0 0.0125\n"},
         {"pdf count 1001 in mode 5", m5, rd("__PDF_DATA", "-> ntimecells not within 1 and 1000"),
          rd("__PDF_DATA", "-> ntimecells not within 1 and 1000"), 1, "pdf2.txt", "1001\n"},
         {"model left without cells", with(m5, "2 0 3\n", "2 0 0\n"),
