@@ -10,7 +10,7 @@
 
 #include "input/keyword.hpp"
 #include "input/readers.hpp"
-#include "input/text_read.hpp"
+#include "runtime/listread.hpp"
 #include "input/utility.hpp"
 #include "runtime/listread.hpp"
 

@@ -186,22 +186,33 @@ bool store_bare(const Slots& s, std::string_view tok) {
     return false;
 }
 
+// Reads one group from the lines of a unit, or from one text held in memory.  With
+// `complete`, every variable must receive a value: a null value, a slash or the end of
+// the text before the last variable is the end of the data.
 class GroupReader {
 public:
-    GroupReader(Units& units, int unit) : units_(units), unit_(unit) {}
+    GroupReader(Units& units, int unit) : units_(&units), unit_(unit) {}
+    explicit GroupReader(std::string_view text) : text_(text), complete_(true) {}
     ReadStatus run(std::span<const ListTarget> targets);
 
 private:
     ReadStatus next_line() {
         pos_ = 0;
-        return units_.read_line(unit_, line_);
+        if (units_ != nullptr) return units_->read_line(unit_, line_);
+        if (text_taken_) return ReadStatus::end;
+        text_taken_ = true;
+        line_.assign(text_);
+        return ReadStatus::ok;
     }
     bool at_eol() const { return pos_ >= line_.size(); }
     ReadStatus repeat_count(std::size_t& rep, bool& is_null);
     ReadStatus quoted(std::string& val);
 
-    Units& units_;
-    int unit_;
+    Units* units_ = nullptr;
+    int unit_ = 0;
+    std::string_view text_;
+    bool text_taken_ = false;
+    bool complete_ = false;
     std::string line_;
     std::size_t pos_ = 0;
 };
@@ -265,12 +276,15 @@ ReadStatus GroupReader::run(std::span<const ListTarget> targets) {
         at_start = false;
         const char c = line_[pos_];
         if (c == ',') {
-            if (after_comma) slots.next();
+            if (after_comma) {
+                if (complete_) return ReadStatus::end;
+                slots.next();
+            }
             after_comma = true;
             ++pos_;
             continue;
         }
-        if (c == '/') return ReadStatus::ok;
+        if (c == '/') return complete_ ? ReadStatus::end : ReadStatus::ok;
         after_comma = false;
 
         std::size_t rep = 1;
@@ -278,6 +292,7 @@ ReadStatus GroupReader::run(std::span<const ListTarget> targets) {
         st = repeat_count(rep, is_null);
         if (st != ReadStatus::ok) return st;
         if (is_null) {
+            if (complete_) return ReadStatus::end;
             slots.skip(rep);
             continue;
         }
@@ -309,6 +324,11 @@ ReadStatus read_list(Units& units, int unit, std::initializer_list<ListTarget> t
 ReadStatus read_list(Units& units, int unit, std::span<const ListTarget> targets) {
     GroupReader reader(units, unit);
     return reader.run(targets);
+}
+
+ReadStatus read_text_values(std::string_view text, std::initializer_list<ListTarget> targets) {
+    GroupReader reader(text);
+    return reader.run(std::span<const ListTarget>(targets.begin(), targets.size()));
 }
 
 ReadStatus read_text_line(Units& units, int unit, std::string& text, std::size_t len) {

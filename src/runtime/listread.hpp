@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "runtime/units.hpp"
 
@@ -54,6 +55,13 @@ private:
 
 ReadStatus read_list(Units& units, int unit, std::initializer_list<ListTarget> targets);
 ReadStatus read_list(Units& units, int unit, std::span<const ListTarget> targets);
+
+// One group from a text held in memory (an entry line of a catalogue, read whole as
+// text first), by the same rules.  The group must be complete within the text and
+// every variable must receive a value: a text that ends first, a slash or a null value
+// is the end of the data, since a field an entry leaves out would otherwise keep
+// whatever its variable held before.
+ReadStatus read_text_values(std::string_view text, std::initializer_list<ListTarget> targets);
 
 // Reads the next line whole as a text of `len` characters (cut or padded with blanks),
 // as the (aN) edit descriptor does.  end at the end of the file.

@@ -4,7 +4,7 @@
 // Expected values follow the free-form rules: blanks or commas between values, quoted
 // texts with doubled marks, r*v repeats, E or D exponents; a line that ends first, a
 // null value or a slash before the last variable is the end of the data.
-#include "input/text_read.hpp"
+#include "runtime/listread.hpp"
 
 #include <gtest/gtest.h>
 
