@@ -13,11 +13,24 @@ namespace torva {
 namespace {
 
 constexpr std::size_t len_inpnam = 50;
+// The console language the program runs in: 1 English, 2 German.
+constexpr int kLang = 2;
 
 void con(Units& units, std::string_view text) { units.write_text(kConsole, text); }
 
 void lines(Units& units, int unit, std::initializer_list<std::string_view> texts) {
     for (std::string_view t : texts) units.write_text(unit, t);
+}
+
+void output_lost_block(Units& units, int lang) {
+    if (lang == 1)
+        lines(units, kConsole,
+              {"", " Program TORVA:", " -> Error while writing the output files:", "    they may be incomplete."});
+    else if (lang == 2)
+        lines(units, kConsole,
+              {"", " Programm TORVA:", " -> Fehler beim Schreiben der Ausgabedateien:",
+               "    sie sind moeglicherweise unvollstaendig."});
+    units.console().flush();
 }
 
 // Finds the main input file and opens it on unit 11: "torva.inp", or once a name typed
@@ -54,7 +67,7 @@ void first_pass_error_block(Units& units, int lang, int iout) {
 }
 
 int run(Units& units) {
-    const int lang = 2;
+    const int lang = kLang;
     int ierr = 0;
     RunSetup rs;
     open_main_input(units);
@@ -91,6 +104,12 @@ int run_program(Units& units) {
     // and closed when the program ends.
     units.flush_all();
     units.close_all();
+    // Records that never reached the disk (a full disk shows only when the buffers are
+    // written) make the output incomplete: never report such a run as a success.
+    if (units.output_lost()) {
+        output_lost_block(units, kLang);
+        status = 1;
+    }
     return status;
 }
 

@@ -13,8 +13,9 @@ inline constexpr int kMainInputUnit = 11;
 inline constexpr int kStatusUnit = 200;
 
 // Runs the whole program in the current working directory with the console of
-// `units`; returns the exit status: 0 at the normal end, 1 at a premature end and
-// after the failed search for the main input file.
+// `units`; returns the exit status: 0 at the normal end, 1 at a premature end, after
+// the failed search for the main input file, and when an output file could not be
+// written completely.
 int run_program(Units& units);
 // The same on the process's standard streams.
 int run_program();

@@ -107,23 +107,31 @@ void Units::close(int unit) {
     File& f = *it->second;
     if (!f.input) {
         // The last unit of a file closes it; the others leave it complete on disk.
-        if (f.out.use_count() == 1) f.out->close();
-        else f.out->flush();
+        finish(*f.out, f.out.use_count() == 1);
     }
     files_.erase(it);
 }
 
 void Units::close_all() {
     for (auto& [unit, f] : files_)
-        if (!f->input) f->out->close();
+        if (!f->input && f->out->is_open()) finish(*f->out, true);
     files_.clear();
     con_out_->flush();
 }
 
 void Units::flush_all() {
     for (auto& [unit, f] : files_)
-        if (!f->input) f->out->flush();
+        if (!f->input) finish(*f->out, false);
     con_out_->flush();
+}
+
+void Units::finish(std::ofstream& out, bool close) {
+    out.flush();
+    if (!out) lost_ = true;
+    if (close) {
+        out.close();
+        if (out.fail()) lost_ = true;
+    }
 }
 
 ReadStatus Units::read_line(int unit, std::string& line) {
@@ -155,6 +163,7 @@ bool Units::emit(int unit, std::string_view text) {
     if (it == files_.end() || it->second->input) return false;
     std::ofstream& out = *it->second->out;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) lost_ = true;
     return static_cast<bool>(out);
 }
 

@@ -81,6 +81,10 @@ public:
 
     std::ostream& console() { return *con_out_; }
 
+    // True once a record could not be written to an output file, including when the
+    // buffered records fail at a flush or at the close (a full disk shows only then).
+    bool output_lost() const { return lost_; }
+
 private:
     struct File {
         std::string name;
@@ -90,12 +94,15 @@ private:
         std::shared_ptr<std::ofstream> out;  // output; shared by the units of one file
     };
     bool emit(int unit, std::string_view text);
+    // Flushes, and with `close` closes, an output stream; remembers a failure.
+    void finish(std::ofstream& out, bool close);
     std::shared_ptr<std::ofstream> output_stream_of(const std::string& path) const;
 
     std::ostream* con_out_;
     std::istream* con_in_;
     std::map<int, std::unique_ptr<File>> files_;
     std::string scratch_;  // reused record buffer
+    bool lost_ = false;
 };
 
 }  // namespace torva

@@ -100,6 +100,20 @@ TEST(ProgramEnd, NormalEndClosesAllAndLeavesAnOldStatusFile) {
     EXPECT_EQ(protocol.substr(protocol.size() - tail.size()), tail);
 }
 
+// A protocol file that cannot take its records (a full disk: /dev/full accepts the
+// open and fails when the buffered records are written) must not end as a success.
+TEST(ProgramEnd, OutputThatNeverReachedTheDiskIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    TempDir dir;
+    put_input_set("torva.inp", base_input());
+    std::filesystem::create_symlink("/dev/full", "run.out");
+    const Outcome o = run_here();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.console, normal_end_de +
+                             "\n Programm TORVA:\n -> Fehler beim Schreiben der Ausgabedateien:\n"
+                             "    sie sind moeglicherweise unvollstaendig.\n");
+}
+
 TEST(ProgramEnd, PrematureEndsOfTheFirstPass) {
     const std::string base = base_input();
     const std::string closing = "\n Alle Dateien geschlossen.\n";

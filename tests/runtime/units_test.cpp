@@ -185,3 +185,30 @@ TEST_F(UnitsTest, OneFileOnSeveralUnits) {
 
 }  // namespace
 }  // namespace torva
+
+namespace torva {
+namespace {
+
+// A full disk accepts the records into the buffer and fails when they are written out:
+// the loss must still be known when the files are closed.
+TEST(UnitsOutputLost, FailedFlushOrCloseIsRemembered) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    std::ostringstream con;
+    Units units(con);
+    ASSERT_TRUE(units.open(13, "/dev/full", OpenMode::replace));
+    EXPECT_TRUE(units.write_text(13, "a record"));  // still in the buffer
+    EXPECT_FALSE(units.output_lost());
+    units.close(13);
+    EXPECT_TRUE(units.output_lost());
+
+    Units fine(con);
+    const std::string path = test_support::scratch_path("units_lost", ".txt").string();
+    ASSERT_TRUE(fine.open(13, path, OpenMode::replace));
+    EXPECT_TRUE(fine.write_text(13, "a record"));
+    fine.close_all();
+    EXPECT_FALSE(fine.output_lost());
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace torva
