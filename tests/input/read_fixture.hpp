@@ -71,6 +71,14 @@ protected:
         ASSERT_TRUE(units.open(unit, path, OpenMode::old)) << path;
     }
     void open_protocol() { ASSERT_TRUE(units.open(kProtocol, (dir / "protocol.txt").string(), OpenMode::replace)); }
+    // A case of a table: the main file, the further file on unit 40 (nullptr: none) and
+    // the protocol, on a fresh start.
+    void start_case(std::string_view main, const char* further) {
+        reset();
+        open_main(main);
+        if (further != nullptr) open_input(kFurther, further);
+        open_protocol();
+    }
     // Everything written into the protocol (closes it).
     std::string protocol_text() {
         units.close(kProtocol);
