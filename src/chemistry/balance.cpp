@@ -86,32 +86,27 @@ void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
 
 namespace {
 
-// Sum of f_lith*q and f_lith*q' over the lithocomponents at c (partner c).
-bool lith_sums(Units& units, double c, const ContSorption& cs, const ChemDims& d, const CellSoil& cell, double& s,
-               double& ds, int& ierr) {
-    for (int l = 1; l <= d.nj; ++l) {
-        if (!add_weighted(units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, cell.f_lith(l), s, ds, ierr))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
-             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval, int& ierr) {
+// Balance of the contaminant in the grains: sorbed on the lithocomponents at c (partner
+// c), and with pore data also dissolved in the pore water inside the particles.
+void grain_balance(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
+                   const CellSoil& cell, const LithPores* lp, double& fval, double& dfval, int& ierr) {
     ierr = 0;
     fval = 0.0;
     dfval = 0.0;
     if (d.nj > 0) {
         double s = 0.0;
         double ds = 0.0;
-        if (!lith_sums(units, conc, cs, d, cell, s, ds, ierr)) return;
-        // Dissolved contaminant in the pore water inside the particles.
+        const double c = conc;
         for (int l = 1; l <= d.nj; ++l) {
-            const double v = cell.f_lith(l) * lp.nip_lith(l) / lp.p_dens(l);
-            s += v * conc;
-            ds += v;
+            if (!add_weighted(units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, cell.f_lith(l), s, ds, ierr))
+                return;
+        }
+        if (lp != nullptr) {
+            for (int l = 1; l <= d.nj; ++l) {
+                const double v = cell.f_lith(l) * lp->nip_lith(l) / lp->p_dens(l);
+                s += v * c;
+                ds += v;
+            }
         }
         fval += s;
         dfval += ds;
@@ -119,19 +114,16 @@ void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
     fval -= c_tot;
 }
 
+}  // namespace
+
+void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
+             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval, int& ierr) {
+    grain_balance(units, conc, c_tot, cs, d, cell, &lp, fval, dfval, ierr);
+}
+
 void cwin_eq2(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
               const CellSoil& cell, double& fval, double& dfval, int& ierr) {
-    ierr = 0;
-    fval = 0.0;
-    dfval = 0.0;
-    if (d.nj > 0) {
-        double s = 0.0;
-        double ds = 0.0;
-        if (!lith_sums(units, conc, cs, d, cell, s, ds, ierr)) return;
-        fval += s;
-        dfval += ds;
-    }
-    fval -= c_tot;
+    grain_balance(units, conc, c_tot, cs, d, cell, nullptr, fval, dfval, ierr);
 }
 
 namespace {
