@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "runtime/units.hpp"
+#include "support/files.hpp"
 #include "support/scratch.hpp"
 
 namespace torva::readtest {
@@ -82,16 +83,10 @@ protected:
     // Everything written into the protocol (closes it).
     std::string protocol_text() {
         units.close(kProtocol);
-        std::ifstream in(dir / "protocol.txt", std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return test_support::read_file(dir / "protocol.txt");
     }
     // The line a unit hands out next: shows where a reader left it.
-    std::string next_line(int unit) {
-        std::string l;
-        return units.read_line(unit, l) == ReadStatus::ok ? l : std::string("<end>");
-    }
+    std::string next_line(int unit) { return test_support::next_line(units, unit); }
     std::string console() const { return con.str(); }
 };
 
