@@ -41,9 +41,7 @@ protected:
     std::filesystem::path dir;
 
     void SetUp() override {
-        dir = test_support::scratch_path("readers");
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = test_support::fresh_scratch_dir("readers");
     }
     void TearDown() override {
         units.close_all();

@@ -26,9 +26,7 @@ protected:
 
     void SetUp() override {
         old_cwd = std::filesystem::current_path();
-        dir = torva::test_support::scratch_path("prep");
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = torva::test_support::fresh_scratch_dir("prep");
         std::filesystem::current_path(dir);
         ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
     }
