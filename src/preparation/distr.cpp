@@ -62,14 +62,22 @@ void report_count_beyond_table(Units& units, const char* what, int count, int li
     units.write(kConsole, stop);
 }
 
+// Report of an analytic density: the title line, distance and dispersivity.
+void report_analytic_head(Units& units, const Format& title, double rlength, double lalpha, int iout) {
+    static const Format r2("(\" done with the following parameters:\",/)");
+    static const Format r3("(\" distance =     \",e12.5)");
+    static const Format r4("(\" dispersivity = \",e12.5)");
+    units.write(iout, title);
+    units.write(iout, r2);
+    units.write(iout, r3, {rlength});
+    units.write(iout, r4, {lalpha});
+}
+
 // Type 0: false with ierr 1 when the area is too small (no pdf file then); otherwise
 // true with the dump's flag, which does not keep the pdf file from being written.
 bool distr_analytic(Units& units, int nix, const PdfParams& p, View<double, 1> pdf_arr,
                     View<const double, 1> deltau, double v, int iout, int& ierr) {
     static const Format r1("(\" analytical calculation was \")");
-    static const Format r2("(\" done with the following parameters:\",/)");
-    static const Format r3("(\" distance =     \",e12.5)");
-    static const Format r4("(\" dispersivity = \",e12.5)");
     static const Format r5("(\" pdf sum =      \",e12.5)");
     if (p.lana == 1) analytic_density(units, nix, p, pdf_arr, deltau, v, iout);
     const double s = area(nix, pdf_arr, deltau);
@@ -79,10 +87,7 @@ bool distr_analytic(Units& units, int nix, const PdfParams& p, View<double, 1> p
         return false;
     }
     caption(units, iout);
-    units.write(iout, r1);
-    units.write(iout, r2);
-    units.write(iout, r3, {p.rlength});
-    units.write(iout, r4, {p.lalpha});
+    report_analytic_head(units, r1, p.rlength, p.lalpha, iout);
     units.write(iout, r5, {s});
     wr_d1d(units, iout, "pdf values", 10, pdf_arr, nix, ierr);
     return true;
@@ -243,17 +248,11 @@ bool layer_analytic(Units& units, LayerPdfTables& tab, int m, double v, int iout
 void report_layer_analytic(Units& units, const LayerPdfTables& tab, int m, double window, double sum, int iout,
                            int& ierr) {
     static const Format r1("(\" Analytical calculation was \")");
-    static const Format r2("(\" done with the following parameters:\",/)");
-    static const Format r3("(\" distance =     \",e12.5)");
-    static const Format r4("(\" dispersivity = \",e12.5)");
     static const Format r5("(\" max. travel time = \",e12.5)");
     static const Format r6("(\" # of time cells = \",i5)");
     static const Format r7("(\" cell width = \",e12.5)");
     static const Format r8("(\" pdf sum =      \",e12.5)");
-    units.write(iout, r1);
-    units.write(iout, r2);
-    units.write(iout, r3, {tab.rlength(m)});
-    units.write(iout, r4, {tab.lalpha(m)});
+    report_analytic_head(units, r1, tab.rlength(m), tab.lalpha(m), iout);
     units.write(iout, r5, {window});
     units.write(iout, r6, {tab.ntimecells(m)});
     units.write(iout, r7, {tab.deltime(1, m)});
