@@ -5,6 +5,19 @@
 
 namespace torva {
 
+namespace {
+
+// Adds w q and w q' of one isotherm at c (partner r); false when the isotherm fails.
+bool add_weighted(Units& units, int type, View<const double, 1> K, double c, double r, int mxp, double w, double& s,
+                  double& ds, int& ierr) {
+    s += w * iso_val(units, type, K, c, r, mxp, ierr);
+    if (ierr == 1) return false;
+    ds += w * isod_val(units, type, K, c, r, mxp, ierr);
+    return ierr != 1;
+}
+
+}  // namespace
+
 void surf_eq(Units& units, double conc, double s_tot, const SurfSorption& sp, const ChemDims& d,
              const CellSoil& cell, double& fval, double& dfval, int& ierr) {
     ierr = 0;
@@ -13,11 +26,8 @@ void surf_eq(Units& units, double conc, double s_tot, const SurfSorption& sp, co
     double s = 0.0;
     double ds = 0.0;
     for (int l = 1; l <= d.nj; ++l) {
-        const auto K = sp.psorp_s.slice(l);
-        s += cell.f_lith(l) * iso_val(units, sp.isorp_s(l), K, conc, conc, d.mxp, ierr);
-        if (ierr == 1) return;
-        ds += cell.f_lith(l) * isod_val(units, sp.isorp_s(l), K, conc, conc, d.mxp, ierr);
-        if (ierr == 1) return;
+        if (!add_weighted(units, sp.isorp_s(l), sp.psorp_s.slice(l), conc, conc, d.mxp, cell.f_lith(l), s, ds, ierr))
+            return;
     }
     fval += cell.b_dens * s;
     dfval += cell.b_dens * ds;
@@ -37,12 +47,8 @@ void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
         double s1 = 0.0;
         double d1 = 0.0;
         for (int l = 1; l <= d.nj; ++l) {
-            const auto K = cs.psorp_ct.slice(l);
             const double w = cs.f_eq(l) * cell.f_lith(l);
-            s1 += w * iso_val(units, cs.isorp_ct(l), K, c, c, d.mxp, ierr);
-            if (ierr == 1) return;
-            d1 += w * isod_val(units, cs.isorp_ct(l), K, c, c, d.mxp, ierr);
-            if (ierr == 1) return;
+            if (!add_weighted(units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, w, s1, d1, ierr)) return;
         }
         fval += cell.b_dens * s1;
         dfval += cell.b_dens * d1;
@@ -57,10 +63,7 @@ void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
         for (int l = 1; l <= d.nj; ++l) {
             const double r = sf.s_sorb(l, s);
             if (!(r > 0.0)) continue;
-            s2 += cell.f_lith(l) * iso_val(units, cs.imono_ct(s), K, c, r, d.mxp, ierr);
-            if (ierr == 1) return;
-            d2 += cell.f_lith(l) * isod_val(units, cs.imono_ct(s), K, c, r, d.mxp, ierr);
-            if (ierr == 1) return;
+            if (!add_weighted(units, cs.imono_ct(s), K, c, r, d.mxp, cell.f_lith(l), s2, d2, ierr)) return;
         }
     }
     fval += cell.b_dens * s2;
@@ -72,11 +75,7 @@ void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
     for (int s = 1; s <= nsurf; ++s) {
         const double r = sf.s_mic(s);
         if (!(r > 0.0)) continue;
-        const auto K = cs.pmic_ct.slice(s);
-        s3 += iso_val(units, cs.imic_ct(s), K, c, r, d.mxp, ierr);
-        if (ierr == 1) return;
-        d3 += isod_val(units, cs.imic_ct(s), K, c, r, d.mxp, ierr);
-        if (ierr == 1) return;
+        if (!add_weighted(units, cs.imic_ct(s), cs.pmic_ct.slice(s), c, r, d.mxp, 1.0, s3, d3, ierr)) return;
     }
     fval += cell.por * s3;
     dfval += cell.por * d3;
@@ -87,35 +86,27 @@ void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
 
 namespace {
 
-// Sum of f_lith*q and f_lith*q' over the lithocomponents at c (partner c).
-bool lith_sums(Units& units, double c, const ContSorption& cs, const ChemDims& d, const CellSoil& cell, double& s,
-               double& ds, int& ierr) {
-    for (int l = 1; l <= d.nj; ++l) {
-        const auto K = cs.psorp_ct.slice(l);
-        s += cell.f_lith(l) * iso_val(units, cs.isorp_ct(l), K, c, c, d.mxp, ierr);
-        if (ierr == 1) return false;
-        ds += cell.f_lith(l) * isod_val(units, cs.isorp_ct(l), K, c, c, d.mxp, ierr);
-        if (ierr == 1) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
-             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval, int& ierr) {
+// Balance of the contaminant in the grains: sorbed on the lithocomponents at c (partner
+// c), and with pore data also dissolved in the pore water inside the particles.
+void grain_balance(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
+                   const CellSoil& cell, const LithPores* lp, double& fval, double& dfval, int& ierr) {
     ierr = 0;
     fval = 0.0;
     dfval = 0.0;
     if (d.nj > 0) {
         double s = 0.0;
         double ds = 0.0;
-        if (!lith_sums(units, conc, cs, d, cell, s, ds, ierr)) return;
-        // Dissolved contaminant in the pore water inside the particles.
+        const double c = conc;
         for (int l = 1; l <= d.nj; ++l) {
-            const double v = cell.f_lith(l) * lp.nip_lith(l) / lp.p_dens(l);
-            s += v * conc;
-            ds += v;
+            if (!add_weighted(units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, cell.f_lith(l), s, ds, ierr))
+                return;
+        }
+        if (lp != nullptr) {
+            for (int l = 1; l <= d.nj; ++l) {
+                const double v = cell.f_lith(l) * lp->nip_lith(l) / lp->p_dens(l);
+                s += v * c;
+                ds += v;
+            }
         }
         fval += s;
         dfval += ds;
@@ -123,19 +114,16 @@ void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
     fval -= c_tot;
 }
 
+}  // namespace
+
+void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
+             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval, int& ierr) {
+    grain_balance(units, conc, c_tot, cs, d, cell, &lp, fval, dfval, ierr);
+}
+
 void cwin_eq2(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
               const CellSoil& cell, double& fval, double& dfval, int& ierr) {
-    ierr = 0;
-    fval = 0.0;
-    dfval = 0.0;
-    if (d.nj > 0) {
-        double s = 0.0;
-        double ds = 0.0;
-        if (!lith_sums(units, conc, cs, d, cell, s, ds, ierr)) return;
-        fval += s;
-        dfval += ds;
-    }
-    fval -= c_tot;
+    grain_balance(units, conc, c_tot, cs, d, cell, nullptr, fval, dfval, ierr);
 }
 
 namespace {

@@ -56,36 +56,27 @@ bool fail(Pass& p) {
     return false;
 }
 
+// An empty line, the heading and the cause in the language of the run; false, with
+// nothing written, in any other language.
+bool block_head(Pass& p, std::string_view cause_en, std::string_view cause_de) {
+    if (p.lang != 1 && p.lang != 2) return false;
+    line(p, "");
+    line(p, p.lang == 1 ? " Subroutine FILEMAN:" : " Routine FILEMAN:");
+    line(p, p.lang == 1 ? cause_en : cause_de);
+    return true;
+}
+
 void read_error_block(Pass& p) {
     static const Format info1("(' INFO-1: ',a)");
     static const Format info2("(' INFO-2: ',a)");
-    if (p.lang == 1) {
-        line(p, "");
-        line(p, " Subroutine FILEMAN:");
-        line(p, " -> Error while reading input file.");
-    } else if (p.lang == 2) {
-        line(p, "");
-        line(p, " Routine FILEMAN:");
-        line(p, " -> Fehler beim Lesen der Eingabedatei.");
-    } else {
-        return;
-    }
+    if (!block_head(p, " -> Error while reading input file.", " -> Fehler beim Lesen der Eingabedatei.")) return;
     p.units.write(kConsole, info1, {p.keyword});
     p.units.write(kConsole, info2, {p.item});
 }
 
 void eof_block(Pass& p) {
-    if (p.lang == 1) {
-        line(p, "");
-        line(p, " Subroutine FILEMAN:");
-        line(p, " -> End of file while reading input file.");
-    } else if (p.lang == 2) {
-        line(p, "");
-        line(p, " Routine FILEMAN:");
-        line(p, " -> Dateiende erreicht beim Lesen der Eingabedatei.");
-    } else {
+    if (!block_head(p, " -> End of file while reading input file.", " -> Dateiende erreicht beim Lesen der Eingabedatei."))
         return;
-    }
     line(p, "");
     line(p, "");
 }

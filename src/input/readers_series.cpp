@@ -22,31 +22,16 @@ bool english(int lang) { return lang == 1; }
 bool german(int lang) { return lang == 2; }
 
 void write_fault(Units& units, int lang, SeriesFault f) {
-    if (english(lang)) {
-        switch (f) {
-            case SeriesFault::read_error:
-                write_lines(units, {"", " Subroutine READ_T2D:", " -> Error while reading input."});
-                break;
-            case SeriesFault::end_of_data:
-                write_lines(units, {"", " Subroutine READ_T2D:", " -> Reaching end of data while reading input."});
-                break;
-            case SeriesFault::incomplete:
-                write_lines(units, {"", " Subroutine READ_T2D:", " -> Time data not complete."});
-                break;
-        }
-    } else if (german(lang)) {
-        switch (f) {
-            case SeriesFault::read_error:
-                write_lines(units, {"", " Routine READ_T2D:", " -> Fehler waehrend des Lesens der Daten."});
-                break;
-            case SeriesFault::end_of_data:
-                write_lines(units, {"", " Routine READ_T2D:", " -> Dateiende waehrend des Lesens der Daten erreicht."});
-                break;
-            case SeriesFault::incomplete:
-                write_lines(units, {"", " Routine READ_T2D:", " -> Zeitreihe nicht vollstaendig."});
-                break;
-        }
-    }
+    // Heading and fault line in English, then in German, in the order of SeriesFault.
+    static constexpr std::string_view heading[2] = {" Subroutine READ_T2D:", " Routine READ_T2D:"};
+    static constexpr std::string_view fault[2][3] = {
+        {" -> Error while reading input.", " -> Reaching end of data while reading input.",
+         " -> Time data not complete."},
+        {" -> Fehler waehrend des Lesens der Daten.", " -> Dateiende waehrend des Lesens der Daten erreicht.",
+         " -> Zeitreihe nicht vollstaendig."}};
+    if (!english(lang) && !german(lang)) return;
+    const int l = english(lang) ? 0 : 1;
+    write_lines(units, {"", heading[l], fault[l][static_cast<int>(f)]});
 }
 
 // Ends the call after a failed read with the block that fits the status.

@@ -62,14 +62,22 @@ void report_count_beyond_table(Units& units, const char* what, int count, int li
     units.write(kConsole, stop);
 }
 
+// Report of an analytic density: the title line, distance and dispersivity.
+void report_analytic_head(Units& units, const Format& title, double rlength, double lalpha, int iout) {
+    static const Format r2("(\" done with the following parameters:\",/)");
+    static const Format r3("(\" distance =     \",e12.5)");
+    static const Format r4("(\" dispersivity = \",e12.5)");
+    units.write(iout, title);
+    units.write(iout, r2);
+    units.write(iout, r3, {rlength});
+    units.write(iout, r4, {lalpha});
+}
+
 // Type 0: false with ierr 1 when the area is too small (no pdf file then); otherwise
 // true with the dump's flag, which does not keep the pdf file from being written.
 bool distr_analytic(Units& units, int nix, const PdfParams& p, View<double, 1> pdf_arr,
                     View<const double, 1> deltau, double v, int iout, int& ierr) {
     static const Format r1("(\" analytical calculation was \")");
-    static const Format r2("(\" done with the following parameters:\",/)");
-    static const Format r3("(\" distance =     \",e12.5)");
-    static const Format r4("(\" dispersivity = \",e12.5)");
     static const Format r5("(\" pdf sum =      \",e12.5)");
     if (p.lana == 1) analytic_density(units, nix, p, pdf_arr, deltau, v, iout);
     const double s = area(nix, pdf_arr, deltau);
@@ -79,73 +87,73 @@ bool distr_analytic(Units& units, int nix, const PdfParams& p, View<double, 1> p
         return false;
     }
     caption(units, iout);
-    units.write(iout, r1);
-    units.write(iout, r2);
-    units.write(iout, r3, {p.rlength});
-    units.write(iout, r4, {p.lalpha});
+    report_analytic_head(units, r1, p.rlength, p.lalpha, iout);
     units.write(iout, r5, {s});
     wr_d1d(units, iout, "pdf values", 10, pdf_arr, nix, ierr);
     return true;
 }
 
 // Types 1 and 2, evaluated at the cell midpoints.
+template <class Density>
+void midpoint_density(int nix, View<double, 1> pdf_arr, View<const double, 1> deltau, Density density) {
+    double t_mid = 0.0;
+    for (int i = 1; i <= nix; ++i) {
+        t_mid = i == 1 ? deltau(1) / 2.0 : t_mid + deltau(i - 1) / 2.0 + deltau(i) / 2.0;
+        density(i, t_mid, pdf_arr(i));
+    }
+}
+
+// Report of types 1 and 2: the title line and the given mean and variance.
+void report_moments_head(Units& units, const PdfParams& p, const Format& title, int iout, bool with_caption) {
+    static const Format r2("(\" done with the following parameters:\",/)");
+    static const Format r3("(\" mean =     \",e12.5)");
+    static const Format r4("(\" variance = \",e12.5)");
+    if (with_caption) caption(units, iout);
+    units.write(iout, title);
+    units.write(iout, r2);
+    units.write(iout, r3, {p.pdfmean});
+    units.write(iout, r4, {p.pdfvar});
+}
+
+// Report of types 1 and 2: the area and the density values.
+void report_moments_tail(Units& units, int nix, View<const double, 1> pdf_arr, double s, int iout, int& ierr) {
+    static const Format r7("(\" pdf sum =             \",e12.5)");
+    units.write(iout, r7, {s});
+    wr_d1d(units, iout, "pdf values", 10, pdf_arr, nix, ierr);
+}
+
 void distr_lognormal(Units& units, int nix, const PdfParams& p, View<double, 1> pdf_arr,
                      View<const double, 1> deltau, int iout, bool with_caption, int& ierr) {
     static const Format w1("(/,/,\" Subroutine DISTR:\",/)");
     static const Format w2("(\" !! WARNING !! : log-scaled mean negative.\")");
     static const Format r1("(\" generation of log-normal distribution was \")");
-    static const Format r2("(\" done with the following parameters:\",/)");
-    static const Format r3("(\" mean =     \",e12.5)");
-    static const Format r4("(\" variance = \",e12.5)");
     static const Format r5("(\" log-scaled mean =     \",e12.5)");
     static const Format r6("(\" log-scaled variance = \",e12.5)");
-    static const Format r7("(\" pdf sum =             \",e12.5)");
     const double sigma = std::sqrt(std::log(p.pdfvar / p.pdfmean / p.pdfmean + 1.0));
     const double mu = std::log(p.pdfmean) - 0.5 * sigma * sigma;
     if (mu < 0.0) {
         units.write(kConsole, w1);
         units.write(kConsole, w2);
     }
-    double t_mid = 0.0;
-    for (int i = 1; i <= nix; ++i) {
-        t_mid = i == 1 ? deltau(1) / 2.0 : t_mid + deltau(i - 1) / 2.0 + deltau(i) / 2.0;
-        lognormal(i, mu, sigma, t_mid, pdf_arr(i), ierr);
-    }
+    midpoint_density(nix, pdf_arr, deltau, [&](int i, double t, double& f) { lognormal(i, mu, sigma, t, f, ierr); });
     const double s = area(nix, pdf_arr, deltau);
-    if (with_caption) caption(units, iout);
-    units.write(iout, r1);
-    units.write(iout, r2);
-    units.write(iout, r3, {p.pdfmean});
-    units.write(iout, r4, {p.pdfvar});
+    report_moments_head(units, p, r1, iout, with_caption);
     units.write(iout, r5, {mu});
     units.write(iout, r6, {sigma * sigma});
-    units.write(iout, r7, {s});
-    wr_d1d(units, iout, "pdf values", 10, pdf_arr, nix, ierr);
+    report_moments_tail(units, nix, pdf_arr, s, iout, ierr);
 }
 
 void distr_normal(Units& units, int nix, const PdfParams& p, View<double, 1> pdf_arr,
                   View<const double, 1> deltau, int iout, bool with_caption, int& ierr) {
     static const Format r1("(\" generation of normal distribution was \")");
-    static const Format r2("(\" done with the following parameters:\",/)");
-    static const Format r3("(\" mean =     \",e12.5)");
-    static const Format r4("(\" variance = \",e12.5)");
-    static const Format r5("(\" pdf sum =             \",e12.5)");
     const double mu = p.pdfmean;
     const double sigma = std::sqrt(p.pdfvar);
-    double t_mid = 0.0;
-    for (int i = 1; i <= nix; ++i) {
-        t_mid = i == 1 ? deltau(1) / 2.0 : t_mid + deltau(i - 1) / 2.0 + deltau(i) / 2.0;
-        normal(i, mu, sigma, t_mid, pdf_arr(i), ierr);
-    }
+    midpoint_density(nix, pdf_arr, deltau, [&](int i, double t, double& f) { normal(i, mu, sigma, t, f, ierr); });
     const double s = area(nix, pdf_arr, deltau);
-    if (with_caption) caption(units, iout);
-    units.write(iout, r1);
-    units.write(iout, r2);
-    units.write(iout, r3, {p.pdfmean});
-    units.write(iout, r4, {p.pdfvar});
-    units.write(iout, r5, {s});
-    wr_d1d(units, iout, "pdf values", 10, pdf_arr, nix, ierr);
+    report_moments_head(units, p, r1, iout, with_caption);
+    report_moments_tail(units, nix, pdf_arr, s, iout, ierr);
 }
+
 // Layered hydraulics: cumulated lengths, series conductivity, the missing boundary
 // value and the heads at the ends of every layer.
 void chain_hydraulics(LayerPdfTables& tab, LayerChainFlow& flow) {
@@ -240,17 +248,11 @@ bool layer_analytic(Units& units, LayerPdfTables& tab, int m, double v, int iout
 void report_layer_analytic(Units& units, const LayerPdfTables& tab, int m, double window, double sum, int iout,
                            int& ierr) {
     static const Format r1("(\" Analytical calculation was \")");
-    static const Format r2("(\" done with the following parameters:\",/)");
-    static const Format r3("(\" distance =     \",e12.5)");
-    static const Format r4("(\" dispersivity = \",e12.5)");
     static const Format r5("(\" max. travel time = \",e12.5)");
     static const Format r6("(\" # of time cells = \",i5)");
     static const Format r7("(\" cell width = \",e12.5)");
     static const Format r8("(\" pdf sum =      \",e12.5)");
-    units.write(iout, r1);
-    units.write(iout, r2);
-    units.write(iout, r3, {tab.rlength(m)});
-    units.write(iout, r4, {tab.lalpha(m)});
+    report_analytic_head(units, r1, tab.rlength(m), tab.lalpha(m), iout);
     units.write(iout, r5, {window});
     units.write(iout, r6, {tab.ntimecells(m)});
     units.write(iout, r7, {tab.deltime(1, m)});

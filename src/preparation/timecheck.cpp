@@ -35,21 +35,16 @@ void report_too_long(Units& units, int it, double step_len, double tmin, int iou
     static const Format g4("(\"      groesstmoegliche Zeitschrittweite = \",e14.5)");
     static const Format g5("(\"      gewaehlte Zeitschrittweite        = \",e14.5)");
     static const Format g6("(\" Verringern Sie die Zeitschrittweite und \",\"starten Sie die Berechnung neu.\")");
-    if (lang == 1) {
-        units.write(kConsole, e1);
-        units.write(kConsole, e2, {it});
-        units.write(kConsole, e3);
-        units.write(kConsole, e4, {tmin});
-        units.write(kConsole, e5, {step_len});
-        units.write(kConsole, e6);
-    } else if (lang == 2) {
-        units.write(kConsole, g1);
-        units.write(kConsole, g2, {it});
-        units.write(kConsole, g3);
-        units.write(kConsole, g4, {tmin});
-        units.write(kConsole, g5, {step_len});
-        units.write(kConsole, g6);
-    }
+    // The console block in English (1) or German (2): six lines, the values in the same places.
+    static const Format* const block[2][6] = {{&e1, &e2, &e3, &e4, &e5, &e6}, {&g1, &g2, &g3, &g4, &g5, &g6}};
+    if (lang != 1 && lang != 2) return;
+    const Format* const* f = block[lang - 1];
+    units.write(kConsole, *f[0]);
+    units.write(kConsole, *f[1], {it});
+    units.write(kConsole, *f[2]);
+    units.write(kConsole, *f[3], {tmin});
+    units.write(kConsole, *f[4], {step_len});
+    units.write(kConsole, *f[5]);
 }
 }  // namespace
 

@@ -1,6 +1,16 @@
 #include "run/run_state.hpp"
 
+#include <initializer_list>
+
 namespace torva {
+
+namespace {
+// Every array of a group gets the same extents.
+template <class A, class... Extent>
+void allocate_each(std::initializer_list<A*> group, Extent... extents) {
+    for (A* a : group) a->allocate(extents...);
+}
+}  // namespace
 
 // In the order of the memory plan: isotherms, column and soil, components, heads, time,
 // parcels, concentrations and balances, travel-time data, degradation, output, copies.
@@ -21,9 +31,7 @@ void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts)
     iso.psorp_s.allocate(mxp, nj, ns);
 
     ColumnState& col = st.col;
-    col.kf.allocate(nix);
-    col.por.allocate(nix);
-    col.epor.allocate(nix);
+    allocate_each<Real1>({&col.kf, &col.por, &col.epor}, nix);
     SoilState& soil = st.soil;
     soil.rr.allocate(nk);
     soil.f_grain.allocate(nk, nix);
@@ -31,12 +39,10 @@ void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts)
     soil.f_eq.allocate(nj, nc);
 
     ComponentState& comp = st.comp;
-    for (Real1* a : {&comp.p_dens, &comp.l_dens, &comp.nip_lith, &comp.const_m, &comp.foc}) a->allocate(nj);
+    allocate_each<Real1>({&comp.p_dens, &comp.l_dens, &comp.nip_lith, &comp.const_m, &comp.foc}, nj);
     comp.lith_cat.allocate(nj);
     col.sat.allocate(nix);
-    comp.daq.allocate(nc);
-    comp.lkow.allocate(nc);
-    comp.lkoc.allocate(nc);
+    allocate_each<Real1>({&comp.daq, &comp.lkow, &comp.lkoc}, nc);
     comp.cmc.allocate(ns);
     comp.cont_cat.allocate(nc);
     comp.surf_cat.allocate(ns);
@@ -76,22 +82,14 @@ void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts)
     work.surf_sub.allocate(Dim(0, p.mxitsub));
     conc.m0.allocate(ncomp, nit);
     conc.c_inp.allocate(ncomp, nit);
-    for (Real1* a : {&conc.mass0, &conc.massinp, &conc.massout, &conc.tot_massinp, &conc.tot_massout})
-        a->allocate(ncomp);
+    allocate_each<Real1>({&conc.mass0, &conc.massinp, &conc.massout, &conc.tot_massinp, &conc.tot_massout}, ncomp);
 
     TravelTimeState& tt = st.tt;
-    tt.pdftype.allocate(nmod);
-    tt.pdfmean.allocate(nmod);
-    tt.pdfvar.allocate(nmod);
-    tt.lana.allocate(nmod);
-    tt.lalpha.allocate(nmod);
-    tt.rlength.allocate(nmod);
-    tt.totrlength.allocate(nmod);
+    allocate_each<Int1>({&tt.pdftype, &tt.lana}, nmod);
+    allocate_each<Real1>({&tt.pdfmean, &tt.pdfvar, &tt.lalpha, &tt.rlength, &tt.totrlength}, nmod);
     conc.c_btc.allocate(ncomp);
-    conc.half_time.allocate(nc, nix);
+    allocate_each<Real2>({&conc.half_time, &conc.bio_exp, &conc.half_conc}, nc, nix);
     conc.bio_type.allocate(nc, nix);
-    conc.bio_exp.allocate(nc, nix);
-    conc.half_conc.allocate(nc, nix);
     work.expo.allocate(nk, p.mxterm);
 
     tim.tprof.allocate(d.nprf);
@@ -104,18 +102,12 @@ void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts)
     conc.c_out.allocate(ncomp, nit);
 
     LayerCopyState& cp = st.copies;
-    cp.kf5.allocate(nmod);
-    cp.por5.allocate(nmod);
-    cp.epor5.allocate(nmod);
+    allocate_each<Real1>({&cp.kf5, &cp.por5, &cp.epor5, &cp.sat5}, nmod);
     cp.f_grain5.allocate(nk, nmod);
     cp.f_grli5.allocate(nk, nj, nmod);
-    cp.sat5.allocate(nmod);
     cp.s_tot5.allocate(ns, nmod);
-    cp.c_tot5.allocate(nc, nmod);
-    cp.half_time5.allocate(nc, nmod);
+    allocate_each<Real2>({&cp.c_tot5, &cp.half_time5, &cp.bio_exp5, &cp.half_conc5}, nc, nmod);
     cp.bio_type5.allocate(nc, nmod);
-    cp.bio_exp5.allocate(nc, nmod);
-    cp.half_conc5.allocate(nc, nmod);
 }
 
 }  // namespace torva

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "chemistry/reaclib.hpp"
+#include "support/files.hpp"
 
 namespace torva::chemtest {
 
@@ -93,10 +93,7 @@ struct Io {
     ChemProtocol protocol(const PrMode& p = PrMode{}, int it = 0) { return ChemProtocol{units, iout, p, it}; }
     std::string protocol_text() {
         units.flush_all();
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
+        return test_support::read_file(path);
     }
 };
 

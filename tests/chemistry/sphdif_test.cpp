@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "support/sphdif_cell.hpp"
+
 namespace torva {
 namespace {
 
@@ -27,57 +29,18 @@ double uptake(double D, double t, double a) {
 }
 
 // A cell history of nit steps and grain data of nk classes, owned by the fixture.
-struct Cell {
-    int nk, nit, mxterm;
-    Real1 rr, gr_dens, f_grli;
-    Real2 expo;
-    Real1 tges{std::array<Dim, 1>{Dim(0, 0)}};
-    Real1 surf{std::array<Dim, 1>{Dim(0, 0)}};
-    Real1 tges_sub{std::array<Dim, 1>{Dim(0, 4)}};
-    Real1 surf_sub{std::array<Dim, 1>{Dim(0, 4)}};
-    Real1 delsurf;
-    Int1 c_equal;
-    Real1 c_diff;
-    SphdifGrains g;
-    SphdifHistory h;
-
-    Cell(std::vector<double> radii, int nsteps, int mxt) : nk(static_cast<int>(radii.size())), nit(nsteps), mxterm(mxt) {
-        rr.allocate(nk);
-        gr_dens.allocate(nk);
-        f_grli.allocate(nk);
-        c_diff.allocate(nk);
-        expo.allocate(nk, mxterm);
-        tges.allocate(std::array<Dim, 1>{Dim(0, nit)});
-        surf.allocate(std::array<Dim, 1>{Dim(0, nit)});
-        delsurf.allocate(nit);
-        c_equal.allocate(nit);
+struct Cell : test_support::SphdifCell {
+    Cell(std::vector<double> radii, int nsteps, int mxt) : SphdifCell(radii, nsteps, mxt, 4) {
         for (int i = 1; i <= nk; ++i) {
-            rr(i) = radii[static_cast<std::size_t>(i - 1)];
             gr_dens(i) = 1.0;
             f_grli(i) = 1.0;
-            for (int k = 1; k <= mxterm; ++k) expo(i, k) = -std::pow(k * kPi / rr(i), 2);
         }
-        g.nk = nk;
-        g.rr = rr;
-        g.gr_dens = gr_dens;
-        g.f_grli = f_grli;
-        g.expo = expo;
-        g.mxterm = mxterm;
-        g.n_inf = mxterm;
         g.dapp = 1e-3;
         g.b_dens = 1.0;
         g.f_eq = 0.0;
         g.nip_lith = 1.0;  // capacity 1: c_diff = grain volume * mean concentration
         g.p_dens = 2.0;
         g.kd_in = 0.0;
-        h.nit = nit;
-        h.mxitsub = 4;
-        h.tges = tges;
-        h.surf = surf;
-        h.tges_sub = tges_sub;
-        h.surf_sub = surf_sub;
-        h.delsurf = delsurf;
-        h.c_equal = c_equal;
     }
     // A surface history: values at the ends of steps 0..nit at the given times.
     void history(const std::vector<double>& t, const std::vector<double>& s) {

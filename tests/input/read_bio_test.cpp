@@ -159,10 +159,7 @@ TEST_F(ReadBio, FormsAndChecks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset();
-        open_main(std::string(c.main) + (c.next_follows ? "\nNEXT\n" : "\n"));
-        if (c.further != nullptr) open_input(kFurther, c.further);
-        open_protocol();
+        start_case(std::string(c.main) + (c.next_follows ? "\nNEXT\n" : "\n"), c.further);
         fill_unset();
         int ierr = -1;
         read_bio(units, kMain, arrays(), 2, static_cast<int>(kCells), 2, c.ifix2, ierr);

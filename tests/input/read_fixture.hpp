@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "runtime/units.hpp"
+#include "support/files.hpp"
 #include "support/scratch.hpp"
 
 namespace torva::readtest {
@@ -40,9 +41,7 @@ protected:
     std::filesystem::path dir;
 
     void SetUp() override {
-        dir = test_support::scratch_path("readers");
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = test_support::fresh_scratch_dir("readers");
     }
     void TearDown() override {
         units.close_all();
@@ -71,19 +70,21 @@ protected:
         ASSERT_TRUE(units.open(unit, path, OpenMode::old)) << path;
     }
     void open_protocol() { ASSERT_TRUE(units.open(kProtocol, (dir / "protocol.txt").string(), OpenMode::replace)); }
+    // A case of a table: the main file, the further file on unit 40 (nullptr: none) and
+    // the protocol, on a fresh start.
+    void start_case(std::string_view main, const char* further) {
+        reset();
+        open_main(main);
+        if (further != nullptr) open_input(kFurther, further);
+        open_protocol();
+    }
     // Everything written into the protocol (closes it).
     std::string protocol_text() {
         units.close(kProtocol);
-        std::ifstream in(dir / "protocol.txt", std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return test_support::read_file(dir / "protocol.txt");
     }
     // The line a unit hands out next: shows where a reader left it.
-    std::string next_line(int unit) {
-        std::string l;
-        return units.read_line(unit, l) == ReadStatus::ok ? l : std::string("<end>");
-    }
+    std::string next_line(int unit) { return test_support::next_line(units, unit); }
     std::string console() const { return con.str(); }
 };
 

@@ -111,10 +111,7 @@ TEST_F(ReadIso, TypesAndRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset();
-        open_main(c.main);
-        if (c.further != nullptr) open_input(kFurther, c.further);
-        open_protocol();
+        start_case(c.main, c.further);
         const long mxp = static_cast<long>(c.want.size());
         Int2 itype(2, 2);
         itype.fill(kNoType);

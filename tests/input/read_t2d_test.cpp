@@ -127,10 +127,7 @@ TEST_F(ReadT2d, FormsAndRefusals) {
     for (int lang : {1, 2, 3}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", lang " + std::to_string(lang));
-            reset();
-            open_main(c.main);
-            if (c.further != nullptr) open_input(kFurther, c.further);
-            open_protocol();
+            start_case(c.main, c.further);
             Real2 x(2, 4);
             for (long it = 1; it <= 4; ++it) {
                 x(1, it) = kOther;

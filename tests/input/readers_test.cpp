@@ -60,10 +60,7 @@ TEST_F(ArrayReaders, OneDimensionTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset();
-        open_main(c.main);
-        if (c.further != nullptr) open_input(kFurther, c.further);
-        open_protocol();
+        start_case(c.main, c.further);
         Real1 x(5);
         x.fill(kUnset);
         int ierr = -1;
@@ -331,10 +328,7 @@ TEST_F(ArrayReaders, HydrusColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.main);
-        reset();
-        open_main(c.main);
-        if (c.further != nullptr) open_input(kFurther, c.further);
-        open_protocol();
+        start_case(c.main, c.further);
         Real1 a(2), b(2), d(2);
         int ierr = -1;
         read_hydrus(units, kMain, a, b, d, 2, ierr);

@@ -27,9 +27,7 @@ constexpr int kOut = 13;
 class Protocol {
 public:
     Protocol() : units(console) {
-        dir_ = torva::test_support::scratch_path("utility");
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = torva::test_support::fresh_scratch_dir("utility");
         EXPECT_TRUE(units.open(kOut, (dir_ / "run.out").string(), OpenMode::replace));
     }
     ~Protocol() {

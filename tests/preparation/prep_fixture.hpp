@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.hpp"
 #include "support/scratch.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -26,9 +26,7 @@ protected:
 
     void SetUp() override {
         old_cwd = std::filesystem::current_path();
-        dir = torva::test_support::scratch_path("prep");
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = torva::test_support::fresh_scratch_dir("prep");
         std::filesystem::current_path(dir);
         ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
     }
@@ -37,12 +35,7 @@ protected:
         std::filesystem::current_path(old_cwd);
         std::filesystem::remove_all(dir);
     }
-    static std::string slurp(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string slurp(const std::filesystem::path& p) { return torva::test_support::read_file(p); }
     // The protocol written so far (closes the unit).
     std::string protocol() {
         units.close(kIout);

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
+
+#include "support/files.hpp"
 
 namespace torva::testing {
 
@@ -34,12 +35,7 @@ public:
         std::ofstream out(name, std::ios::binary);
         out << text;
     }
-    static std::string read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static std::string read(const std::string& name) { return test_support::read_file(name); }
     static bool exists(const std::string& name) { return std::filesystem::exists(name); }
     // Copies a file of the test data folder into the working directory.
     static void copy_data(const std::string& rel, const std::string& as) {

@@ -18,4 +18,12 @@ inline std::filesystem::path scratch_path(std::string_view prefix, std::string_v
     return std::filesystem::temp_directory_path() / (name + std::string(suffix));
 }
 
+// The scratch folder of the running test, emptied (or made) for a fresh start.
+inline std::filesystem::path fresh_scratch_dir(std::string_view prefix) {
+    const std::filesystem::path dir = scratch_path(prefix);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 }  // namespace torva::test_support
