@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chemistry/sphdif.hpp"
-#include "../tests/support/sphdif_cell.hpp"
+#include "support/sphdif_cell.hpp"
 
 namespace {
 

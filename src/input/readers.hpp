@@ -56,7 +56,7 @@ struct BioArrays {
 // The degradation parameters of row ifix1 (or rows 1..nr1) for cells 1..nr2: one
 // record "unit law half-life exponent reference-concentration" in the main input file,
 // constant for all cells (unit below 1) or per-cell records from the named unit with
-// the three reals of the record as factors.  Besides the documented checks, a negative
+// the three reals of the record as factors.  Besides the checks above, a negative
 // law is refused, and per-cell values are checked once more as the factors scale them.
 void read_bio(Units& units, int iunit, const BioArrays& bio, int nr1, int nr2, int ifix1, int ifix2, int& ierr);
 

@@ -22,7 +22,7 @@ constexpr std::size_t len_msg = 40;    // keyword and item of the exit blocks
 constexpr std::size_t len_name = 20;   // component names
 constexpr std::size_t len_entry = 80;  // catalogue entry lines
 
-// Notes of the refusals the pass adds to the documented checks.
+// Notes of the refusals the pass adds to its section checks.
 constexpr std::string_view note_step = "-> step length not above 0";
 constexpr std::string_view note_overlap = "-> time step blocks overlap";
 constexpr std::string_view note_iso = "-> iso_source not 1 or 2";
@@ -100,7 +100,7 @@ bool exit_pass(Pass& p, Exit e) {
     return false;
 }
 
-// A value the pass refuses beyond the documented checks: the read-error exit with
+// A value the pass refuses beyond its section checks: the read-error exit with
 // the reason in item.
 bool refuse(Pass& p, std::string_view note) {
     set_item(p, note);

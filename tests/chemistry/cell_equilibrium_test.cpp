@@ -102,7 +102,7 @@ TEST(GroupA, NonSorbingSurfactantBelowCmc) {
     }
 }
 
-// Reference: documented zero-total path: all phases 0, retard left as it was.
+// Reference: the zero-total path: all phases 0, retard left as it was.
 TEST(GroupA, ZeroTotalEmptiesPhasesAndKeepsRetard) {
     Io io;
     SurfCell sc;
@@ -195,7 +195,7 @@ TEST(GroupBAnalytic, PhasesAddBackToTotalInEveryRegime) {
 }
 
 // A total that round-off has left just below 0, within the tolerance, is a zero total,
-// not a negative one.  Reference: documented zero path (every phase 0, c_tot_work kept).
+// not a negative one.  Reference: the zero path (every phase 0, c_tot_work kept).
 TEST(GroupB, RoundOffNegativeTotalCountsAsZero) {
     Io io;
     Cell c(2, 1, 1);
@@ -231,7 +231,7 @@ TEST(GroupB, FailedSearchKeepsBoundAmounts) {
     EXPECT_EQ(st.c_mic(1), -1.0);
 }
 
-// Reference: documented paths with a given working total, and surfactant phases of 0
+// Reference: the paths with a given working total, and surfactant phases of 0
 // that clear the bound amounts whatever they held.
 TEST(GroupB, GivenWorkingTotalAndAbsentSurfactant) {
     Io io;

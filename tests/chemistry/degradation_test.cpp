@@ -123,8 +123,8 @@ TEST(BioRed, TwoHalfStepsEqualOneStep) {
     }
 }
 
-// Documented special cases (values by hand from the rate laws).
-TEST(BioRed, DocumentedCases) {
+// Special cases (values by hand from the rate laws).
+TEST(BioRed, SpecialCases) {
     Bio r;
     EXPECT_DOUBLE_EQ(r.red(1, 4.0, 2.0, 1.0, 1.0, 2.0), 2.0);  // first order, dt = T
     EXPECT_DOUBLE_EQ(r.red(1, 4.0, 2.0, 2.0, 4.0, 2.0), 2.0);  // second order, Cref = c0, dt = T
@@ -176,7 +176,7 @@ TEST(BioRed, ZeroStepDegradesNothingSilently) {
     }
 }
 
-// A step of negative length: the root is not bracketed; the documented four console
+// A step of negative length: the root is not bracketed; the four console
 // records appear and nothing is degraded (hinshel(c0) = -dt/T = 0.5 here).
 TEST(BioRed, NegativeStepWarnsAndDegradesNothing) {
     Bio r;

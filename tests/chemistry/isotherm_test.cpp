@@ -60,7 +60,7 @@ TEST(IsothermAnalytic, SlopeMatchesCentralDifferenceOfValue) {
     }
 }
 
-// Reference: the closed forms of the isotherms and their documented special values,
+// Reference: the closed forms of the isotherms and their special values,
 // evaluated by hand.
 TEST(IsothermAnalytic, ValuesAndSpecialPoints) {
     std::ostringstream con;

@@ -97,7 +97,7 @@ TEST(RootAnalytic, SurfactantRootOnUpperBracketEnd) {
     }
 }
 
-// Reference: documented behaviour of the contaminant finder with a zero working total:
+// Reference: the defined behaviour of the contaminant finder with a zero working total:
 // the bracket [0, 0] gives 0 at both ends, which it accepts, and the search returns 0.
 TEST(Root, ContaminantZeroBracketReturnsZero) {
     Io io;

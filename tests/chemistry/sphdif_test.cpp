@@ -147,7 +147,7 @@ TEST(SphdifUptakeAnalytic, LongTimeLimitIsInitialEquilibrium) {
     for (int i = 1; i <= 2; ++i) EXPECT_NEAR(cell.c_diff(i), equilibrium, 1e-12) << "class " << i;
 }
 
-// Documented limits: a class absent from the lithocomponent holds nothing; a span of 0
+// Limits: a class absent from the lithocomponent holds nothing; a span of 0
 // gives S = sum 1/k^2 + 1/a (the step has not entered the grains); D = 0 keeps the
 // grains at the value before the first step.
 TEST(Sphdif, Limits) {

@@ -2,7 +2,7 @@
 // and format words, the layered geometry, the output-control record, the profile files,
 // and a table of refused inputs with their exact console text and error flag.
 //
-// Expected texts are the documented message lines; the file list follows the (i4,2x,a)
+// Expected texts are the program's message lines; the file list follows the (i4,2x,a)
 // record with a 50-character name, the caption is two empty lines, a rule of 60 minus
 // signs, the caption line, the rule and two empty lines.  Unit numbers are counted by
 // hand from the hand-out order (outlet and positions, profiles, then the step files).
@@ -297,7 +297,7 @@ TEST_F(Fileman, RefusedInputs) {
          "\n\n This version of TORVA is limited with\n respect to the # of contaminants, surfact-\n"
          " ants and lithocomponents it can dealt with.\n None of these components should exceed\n a number of 10 \n"
          " Please reduce the numbers as appropriate.\n" + stop},
-        // Values the documents let through but the fixed tables cannot hold.
+        // Values the input rules let through but the fixed tables cannot hold.
         {"negative nix", dims_with("-10\n5\n1\n1\n1\n1\n2\n1\n"), 1, 2,
          "\n Parameter value of nix is out of range!\n It must be at least 1.\n" + stop +
              read_error("__DIMENSIONS", "nix")},

@@ -1,7 +1,7 @@
-// Keyword search.  Expected hits, misses and file positions follow the documented
+// Keyword search.  Expected hits, misses and file positions follow the
 // search rules (first ilen characters of the line as stored, forward only) and the
-// documented table of what each operation leaves behind; the message lines are the
-// documented texts.
+// table of what each operation leaves behind; the message lines are the
+// program's texts.
 #include "input/keyword.hpp"
 
 #include <gtest/gtest.h>
@@ -125,7 +125,7 @@ TEST_F(Keyword, SearchesGoForwardOnly) {
 }
 
 TEST_F(Keyword, MissMessageByLanguage) {
-    // The documented four lines; nothing for other language codes or for a hit.
+    // The four message lines; nothing for other language codes or for a hit.
     struct Case {
         int lang;
         std::string text;

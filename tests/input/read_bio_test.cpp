@@ -1,6 +1,6 @@
 // read_bio: the constant and the per-cell form, every validity check in its order, the
 // factor rule, where the files are left, and every block.  Expected values are hand
-// calculations from the input texts; block texts are the documented output (the cell
+// calculations from the input texts; block texts are the program's output (the cell
 // line is " cell # = " with the cell number as i4).
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // read_iso and rd1d_sub: every isotherm type, the parameter-count refusals, the index
 // pair check, the piecewise-linear tables by unit-factor records, and every block.
 // Expected vectors are hand calculations from the input texts; block texts are the
-// documented output.
+// program's output.
 #include <gtest/gtest.h>
 
 #include <string>

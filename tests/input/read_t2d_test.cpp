@@ -1,7 +1,7 @@
 // read_t2d: the three forms of a series, every refusal and the time check, each case run
 // with language codes 1 (English), 2 (German) and 3 (no text, same error flag).
 // Expected rows are hand calculations from the input texts; message texts are the
-// documented output (times as e12.4: 7200 is "  0.7200E+04").
+// program's output (times as e12.4: 7200 is "  0.7200E+04").
 #include <gtest/gtest.h>
 
 #include <string>

@@ -2,7 +2,7 @@
 // file's own lines, a further input file), the factor rule, the range of fixed leading
 // indices, where the files are left, and the exact console blocks of every fault.
 // Expected values are hand calculations from the input texts; the message texts are the
-// program's documented output.
+// program's output.
 #include "input/readers.hpp"
 
 #include <gtest/gtest.h>

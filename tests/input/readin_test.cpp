@@ -5,8 +5,8 @@
 // failure status.
 //
 // Expected values are those written in the input files (tests/data/pass2, examples/),
-// the catalogue default Kd = foc * 10^(lkoc - 3) worked out by hand, and the documented
-// message lines; the record layouts are the documented format texts (e15.7, i2).
+// the catalogue default Kd = foc * 10^(lkoc - 3) worked out by hand, and the program's
+// message lines; the record layouts are its format texts (e15.7, i2).
 #include "input/readin.hpp"
 
 #include <gtest/gtest.h>
@@ -653,7 +653,7 @@ TEST(Readin, RefusedInputs) {
          rd("__GEOMETRICAL_DATA")},
         {"end of data in the boundary conditions", cut(b, "9.5 0.0"), eod("__BOUNDARY_CONDITIONS"),
          eod("__BOUNDARY_CONDITIONS")},
-        // Time data: the documented checks, then the refusals of lengths not above 0,
+        // Time data: the section's checks, then the refusals of lengths not above 0,
         // of overlapping blocks and of a zero length with tmode 1.
         {"tmode 3", with(b, time, "__TIME_DATA\n3\n"),
          "\n Subroutine READINx:\n -> used time data input mode is not \n    implemented yet.\n" + stop, ""},
@@ -666,7 +666,7 @@ TEST(Readin, RefusedInputs) {
          rd("__TIME_DATA", "-> step length not above 0"), rd("__TIME_DATA", "-> step length not above 0")},
         {"negative length in a block", with(b, time, "__TIME_DATA\n2\n1 3 60.0\n4 6 -1.0\n"),
          rd("__TIME_DATA", "-> step length not above 0"), rd("__TIME_DATA", "-> step length not above 0")},
-        // A zero length in a block is the documented zero-step refusal: blank item.
+        // A zero length in a block is the zero-step refusal: blank item.
         {"zero length in a block", with(b, time, "__TIME_DATA\n2\n1 3 60.0\n4 6 0.0\n"), rd("__TIME_DATA"),
          rd("__TIME_DATA")},
         // Travel-time data.

@@ -1,5 +1,5 @@
 // Protocol dumps, captions, the time-step header, tolerance comparisons and name
-// lengths.  Expected protocol and console texts are the documented records; the
+// lengths.  Expected protocol and console texts are the program's records; the
 // value columns were checked against gfortran 12 output of (6(1x,e12.6)) and e14.5.
 #include "input/utility.hpp"
 
@@ -140,7 +140,7 @@ TEST(Utility, DumpLeadingIndicesAndFixedIndices) {
 }
 
 // Refusals (last dimension fixed) and failed writes (unit not open): console blocks
-// as documented, ierr 1, nothing in the protocol.
+// as defined, ierr 1, nothing in the protocol.
 TEST(Utility, DumpRefusalsAndWriteErrorsGoToTheConsole) {
     Real1 x1(2);
     Real2 x2(2, 2);

@@ -43,7 +43,7 @@ struct Column {
 };
 
 // Two cells of lengths 1 and 2 with conductivities 1e-4 and 1e-5 between heads 10
-// and 0 (the documented two-layer example): K = 3 / (1/1e-4 + 2/1e-5) = 3/2.1e5,
+// and 0 (the worked two-layer example): K = 3 / (1/1e-4 + 2/1e-5) = 3/2.1e5,
 // Q = K * 10 / 3 = 1/2.1e4, the head after the first cell 10 - Q/1e-4 = 9.5238...
 // Heads given in mode 1 used to take K from the first cell alone, so the profile
 // ended at 7.14 instead of the outlet head 0.
@@ -100,8 +100,8 @@ TEST_F(CalcVhAnalytic, BoundaryCasesOfUniformColumn) {
     }
 }
 
-// Mode 3 example of the documents: time widths 10, Q = 2, area 4, epor(1) = 0.5 give
-// lengths 10; the protocol is written record by record (formats of the documents).
+// Worked mode 3 example: time widths 10, Q = 2, area 4, epor(1) = 0.5 give
+// lengths 10; the protocol is written record by record (the program's formats).
 TEST_F(CalcVh, TravelTimeConversionAndProtocol) {
     Column c({10.0, 10.0, 10.0}, {1e-3, 1e-3, 1e-3}, 0.5);
     c.hy.xout = 0.0;
@@ -143,12 +143,12 @@ TEST_F(CalcVh, TravelTimeConversionAndProtocol) {
               "   specific discharge [L/T] :=    0.50000E+00\n");
 }
 
-// The mean conductivity to the last bit, from the documented evaluation: in the
+// The mean conductivity to the last bit, from the defined order of evaluation: in the
 // travel-time modes 1/(S/xout) with S = sum of delx/kf over the converted widths, also
 // for a uniform column; in the other modes a uniform column takes kf(1).  Two cells of
 // time width 0.1 with kf 3e-4, Q 0.3, epor 0.35, area 1.7 are a case where the two
 // differ in the last bit of the inlet head (61.31784478497283 against ...282).
-TEST_F(CalcVh, MeanConductivityAsDocumented) {
+TEST_F(CalcVh, MeanConductivityInItsOrderOfEvaluation) {
     const double kf = 3e-4, q_rate = 0.3, ep = 0.35, area = 1.7, h_out = 2.0;
     const double d = 0.1 * q_rate / ep / area;  // converted width of each cell
     double len = 0.0, s = 0.0;

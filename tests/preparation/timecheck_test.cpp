@@ -1,5 +1,5 @@
 // Time-step check: the summary, the failure blocks in both languages and the
-// absolute tolerance.  Expected texts from the documented formats.
+// absolute tolerance.  Expected texts from the program's formats.
 #include "preparation/timecheck.hpp"
 
 #include <vector>
@@ -30,7 +30,7 @@ const char* const kProtocol3 =
     "\n The time step width needs to be adjusted\n"
     " accordingly.\n";
 
-// Steps 5, 5, 12 against tmin 10, tol 1 (documented example): step 3 fails; a later
+// Steps 5, 5, 12 against tmin 10, tol 1 (worked example): step 3 fails; a later
 // offending step is not reported.
 TEST_F(Timecheck, TooLongStepInBothLanguages) {
     struct Case {

@@ -2,7 +2,7 @@
 // normal end, the premature end with its blocks and "err.msg", the closing of all files,
 // the count warnings, the layer error block; and the built program run as a user would.
 //
-// Expected texts are the documented lines; the exit status is 0 at the normal end and
+// Expected texts are the program's lines; the exit status is 0 at the normal end and
 // 1 at every other end (a failure must not be reported as success).
 #include "run/torva.hpp"
 

@@ -1,4 +1,4 @@
-// Free-form group reads.  Expected values come from the documented read rules and,
+// Free-form group reads.  Expected values come from the free-form read rules and,
 // where those are silent, from the same lines read by gfortran 12.2's list-directed
 // read (noted "gfortran" below).  Variables start at -7 (or "unset") so that a null
 // value, a slash or a failed read shows as the value left unchanged.
@@ -49,7 +49,7 @@ TEST_F(ListRead, IntegerGroups) {
     };
     const ReadStatus ok = ReadStatus::ok, end = ReadStatus::end, err = ReadStatus::error;
     const Case cases[] = {
-        // documented separators, remark after the group, null value, repeat
+        // separators, remark after the group, null value, repeat
         {"100, 200\nN\n", 2, ok, {100, 200}, "N"},
         {"100 200\nN\n", 2, ok, {100, 200}, "N"},
         {"100\n200\nN\n", 2, ok, {100, 200}, "N"},
@@ -131,7 +131,7 @@ TEST_F(ListRead, RealValues) {
     const ReadStatus ok = ReadStatus::ok, err = ReadStatus::error;
     const std::string long_one = "1" + std::string(150, '0') + "e-150";
     const Case cases[] = {
-        // documented forms
+        // the value forms
         {"2.5E-4", ok, 2.5e-4},
         {"1d3", ok, 1000.0},
         {"1.D-3", ok, 1e-3},
@@ -181,7 +181,7 @@ TEST_F(ListRead, RealValues) {
     double v = -7.0;
     EXPECT_EQ(read_list(units_, kUnit, {v}), ReadStatus::ok);
     EXPECT_TRUE(v == 0.0 && std::signbit(v));
-    // The documented repeat: 3*1.5 into three reals.
+    // A repeat: 3*1.5 into three reals.
     load("3*1.5\n");
     std::vector<double> r(3, -7.0);
     EXPECT_EQ(read_list(units_, kUnit, {std::span<double>(r)}), ReadStatus::ok);
@@ -197,7 +197,7 @@ TEST_F(ListRead, TextValues) {
     };
     const ReadStatus ok = ReadStatus::ok, end = ReadStatus::end, err = ReadStatus::error;
     const Case cases[] = {
-        // documented: enclosed texts hold blanks, commas, slashes, doubled marks;
+        // enclosed texts hold blanks, commas, slashes, doubled marks;
         // bare ones end at a blank, comma or slash; cut or padded to 8
         {"'a b,c/d' \"x'y\"\nN\n", ok, {"a b,c/d ", "x'y     "}, "N"},
         {"'it''s' \"q\"\"q\"\nN\n", ok, {"it's    ", "q\"q     "}, "N"},
@@ -234,7 +234,7 @@ TEST_F(ListRead, TextValues) {
 }
 
 TEST_F(ListRead, MixedGroupsOverLines) {
-    // One group of every kind of variable over three lines (documented rules 2, 3, 5, 6).
+    // One group of every kind of variable over three lines (free-form rules 2, 3, 5, 6).
     load("3 2.5d0 'my file.dat'\n 4*0.5 , 2*9\n  1 4 remark\nN\n");
     int n = 0, k = 0;
     double x = 0.0;
@@ -263,7 +263,7 @@ TEST_F(ListRead, MixedGroupsOverLines) {
 
 TEST_F(ListRead, TextLinesAndClosedUnits) {
     // A text line is taken whole, cut or padded; the group read before it has dropped
-    // the rest of its own line (documented rules 1 and 3).
+    // the rest of its own line (free-form rules 1 and 3).
     load("7 rest\n  '__x', a/b  \r\n" + std::string(100, 'z') + "\n");
     int i = 0;
     std::string t;
