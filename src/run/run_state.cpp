@@ -5,109 +5,144 @@
 namespace torva {
 
 namespace {
-// Every array of a group gets the same extents.
-template <class A, class... Extent>
-void allocate_each(std::initializer_list<A*> group, Extent... extents) {
-    for (A* a : group) a->allocate(extents...);
-}
-}  // namespace
+
+// Takes the array and its bounds: counts the bytes, or allocates.
+struct ByteCounter {
+    double bytes = 0.0;  // a double cannot overflow for any extents an int can hold
+    template <class A, class... Extent>
+    void operator()(A& a, Extent... extents) {
+        double n = static_cast<double>(sizeof(typename A::value_type));
+        for (const Dim& d : {Dim(extents)...}) n *= static_cast<double>(d.extent());
+        bytes += n;
+        (void)a;
+    }
+    template <class A, class... Extent>
+    void each(std::initializer_list<A*> group, Extent... extents) {
+        for (A* a : group) (*this)(*a, extents...);
+    }
+};
+
+struct Allocator {
+    template <class A, class... Extent>
+    void operator()(A& a, Extent... extents) {
+        a.allocate(extents...);
+    }
+    template <class A, class... Extent>
+    void each(std::initializer_list<A*> group, Extent... extents) {
+        for (A* a : group) a->allocate(extents...);
+    }
+};
 
 // In the order of the memory plan: isotherms, column and soil, components, heads, time,
 // parcels, concentrations and balances, travel-time data, degradation, output, copies.
-void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts) {
+template <class Visit>
+void visit_run_arrays(Visit& v, RunState& st, const RunSetup& rs, const Counts& counts) {
     const Dimensions& d = rs.dim;
     const RunParams& p = rs.par;
     const int nix = d.nix, nit = d.nit, nj = d.nj, nk = d.nk, nc = d.nc, ns = d.ns;
     const int nmod = rs.geo.nmod, ncomp = counts.ncomp, mxp = p.mxp;
     const int mxv = p.mxv, mxip = p.mxip;
     IsothermState& iso = st.iso;
-    iso.isorp_ct.allocate(nj, nc);
-    iso.imono_ct.allocate(ns, nc);
-    iso.imic_ct.allocate(ns, nc);
-    iso.isorp_s.allocate(nj, ns);
-    iso.psorp_ct.allocate(mxp, nj, nc);
-    iso.pmono_ct.allocate(mxp, ns, nc);
-    iso.pmic_ct.allocate(mxp, ns, nc);
-    iso.psorp_s.allocate(mxp, nj, ns);
+    v(iso.isorp_ct, nj, nc);
+    v(iso.imono_ct, ns, nc);
+    v(iso.imic_ct, ns, nc);
+    v(iso.isorp_s, nj, ns);
+    v(iso.psorp_ct, mxp, nj, nc);
+    v(iso.pmono_ct, mxp, ns, nc);
+    v(iso.pmic_ct, mxp, ns, nc);
+    v(iso.psorp_s, mxp, nj, ns);
 
     ColumnState& col = st.col;
-    allocate_each<Real1>({&col.kf, &col.por, &col.epor}, nix);
+    v.each({&col.kf, &col.por, &col.epor}, nix);
     SoilState& soil = st.soil;
-    soil.rr.allocate(nk);
-    soil.f_grain.allocate(nk, nix);
-    soil.f_grli.allocate(nk, nj, nix);
-    soil.f_eq.allocate(nj, nc);
+    v(soil.rr, nk);
+    v(soil.f_grain, nk, nix);
+    v(soil.f_grli, nk, nj, nix);
+    v(soil.f_eq, nj, nc);
 
     ComponentState& comp = st.comp;
-    allocate_each<Real1>({&comp.p_dens, &comp.l_dens, &comp.nip_lith, &comp.const_m, &comp.foc}, nj);
-    comp.lith_cat.allocate(nj);
-    col.sat.allocate(nix);
-    allocate_each<Real1>({&comp.daq, &comp.lkow, &comp.lkoc}, nc);
-    comp.cmc.allocate(ns);
-    comp.cont_cat.allocate(nc);
-    comp.surf_cat.allocate(ns);
-    comp.dapp.allocate(nc, nj);
+    v.each({&comp.p_dens, &comp.l_dens, &comp.nip_lith, &comp.const_m, &comp.foc}, nj);
+    v(comp.lith_cat, nj);
+    v(col.sat, nix);
+    v.each({&comp.daq, &comp.lkow, &comp.lkoc}, nc);
+    v(comp.cmc, ns);
+    v(comp.cont_cat, nc);
+    v(comp.surf_cat, ns);
+    v(comp.dapp, nc, nj);
 
-    col.h1.allocate(nmod);
-    col.h2.allocate(nmod);
+    v(col.h1, nmod);
+    v(col.h2, nmod);
     TimeState& tim = st.tim;
-    tim.step.allocate(nit);
-    tim.tges.allocate(Dim(0, nit));
-    tim.tges_sub.allocate(Dim(0, p.mxitsub));
-    col.delx.allocate(nix);
+    v(tim.step, nit);
+    v(tim.tges, Dim(0, nit));
+    v(tim.tges_sub, Dim(0, p.mxitsub));
+    v(col.delx, nix);
 
     ParcelState& parc = st.parc;
-    parc.nv.allocate(ncomp);
-    parc.nip.allocate(mxv, ncomp);
-    parc.xv.allocate(mxv, mxip, ncomp);
-    parc.xv_new.allocate(mxv, mxip);
-    parc.yv.allocate(mxv, mxip, ncomp);
-    parc.yv_new.allocate(mxv, mxip);
-    parc.rellev.allocate(p.mxpic);
-    parc.iposx.allocate(mxv, mxip, ncomp);
-    parc.posx.allocate(mxv, mxip, ncomp);
-    parc.ipos2x.allocate(mxv, mxip, 2);
-    parc.pos2x.allocate(mxv, mxip, 2);
-    parc.ifit.allocate(mxv, mxip);
-    parc.icell.allocate(mxip);
-    parc.ivtype.allocate(mxv);
+    v(parc.nv, ncomp);
+    v(parc.nip, mxv, ncomp);
+    v(parc.xv, mxv, mxip, ncomp);
+    v(parc.xv_new, mxv, mxip);
+    v(parc.yv, mxv, mxip, ncomp);
+    v(parc.yv_new, mxv, mxip);
+    v(parc.rellev, p.mxpic);
+    v(parc.iposx, mxv, mxip, ncomp);
+    v(parc.posx, mxv, mxip, ncomp);
+    v(parc.ipos2x, mxv, mxip, 2);
+    v(parc.pos2x, mxv, mxip, 2);
+    v(parc.ifit, mxv, mxip);
+    v(parc.icell, mxip);
+    v(parc.ivtype, mxv);
 
     ConcentrationState& conc = st.conc;
-    conc.s_tot.allocate(ns, nix);
-    conc.c_tot.allocate(nc, nix);
+    v(conc.s_tot, ns, nix);
+    v(conc.c_tot, nc, nix);
     ReactionWorkState& work = st.work;
-    work.max_s_sorb.allocate(nj, ns);
-    work.c_diff_delta.allocate(nj);
-    work.c_diff_old.allocate(nk, nj, nc);
-    work.surf_sub.allocate(Dim(0, p.mxitsub));
-    conc.m0.allocate(ncomp, nit);
-    conc.c_inp.allocate(ncomp, nit);
-    allocate_each<Real1>({&conc.mass0, &conc.massinp, &conc.massout, &conc.tot_massinp, &conc.tot_massout}, ncomp);
+    v(work.max_s_sorb, nj, ns);
+    v(work.c_diff_delta, nj);
+    v(work.c_diff_old, nk, nj, nc);
+    v(work.surf_sub, Dim(0, p.mxitsub));
+    v(conc.m0, ncomp, nit);
+    v(conc.c_inp, ncomp, nit);
+    v.each({&conc.mass0, &conc.massinp, &conc.massout, &conc.tot_massinp, &conc.tot_massout}, ncomp);
 
     TravelTimeState& tt = st.tt;
-    allocate_each<Int1>({&tt.pdftype, &tt.lana}, nmod);
-    allocate_each<Real1>({&tt.pdfmean, &tt.pdfvar, &tt.lalpha, &tt.rlength, &tt.totrlength}, nmod);
-    conc.c_btc.allocate(ncomp);
-    allocate_each<Real2>({&conc.half_time, &conc.bio_exp, &conc.half_conc}, nc, nix);
-    conc.bio_type.allocate(nc, nix);
-    work.expo.allocate(nk, p.mxterm);
+    v.each({&tt.pdftype, &tt.lana}, nmod);
+    v.each({&tt.pdfmean, &tt.pdfvar, &tt.lalpha, &tt.rlength, &tt.totrlength}, nmod);
+    v(conc.c_btc, ncomp);
+    v.each({&conc.half_time, &conc.bio_exp, &conc.half_conc}, nc, nix);
+    v(conc.bio_type, nc, nix);
+    v(work.expo, nk, p.mxterm);
 
-    tim.tprof.allocate(d.nprf);
-    tim.xbtc.allocate(d.nbtc);
-    tim.is_relf_btc.allocate(d.nbtc, 2);
-    tim.ipollvr_btc.allocate(d.nbtc, 2);
-    tim.is_relf_prof.allocate(d.nprf, 2);
-    tim.ipollvr_prof.allocate(d.nprf, 2);
-    tim.cbtc.allocate(counts.ncomp_btc, d.nbtc + 1, nit, 2);
-    conc.c_out.allocate(ncomp, nit);
+    v(tim.tprof, d.nprf);
+    v(tim.xbtc, d.nbtc);
+    v(tim.is_relf_btc, d.nbtc, 2);
+    v(tim.ipollvr_btc, d.nbtc, 2);
+    v(tim.is_relf_prof, d.nprf, 2);
+    v(tim.ipollvr_prof, d.nprf, 2);
+    v(tim.cbtc, counts.ncomp_btc, d.nbtc + 1, nit, 2);
+    v(conc.c_out, ncomp, nit);
 
     LayerCopyState& cp = st.copies;
-    allocate_each<Real1>({&cp.kf5, &cp.por5, &cp.epor5, &cp.sat5}, nmod);
-    cp.f_grain5.allocate(nk, nmod);
-    cp.f_grli5.allocate(nk, nj, nmod);
-    cp.s_tot5.allocate(ns, nmod);
-    allocate_each<Real2>({&cp.c_tot5, &cp.half_time5, &cp.bio_exp5, &cp.half_conc5}, nc, nmod);
-    cp.bio_type5.allocate(nc, nmod);
+    v.each({&cp.kf5, &cp.por5, &cp.epor5, &cp.sat5}, nmod);
+    v(cp.f_grain5, nk, nmod);
+    v(cp.f_grli5, nk, nj, nmod);
+    v(cp.s_tot5, ns, nmod);
+    v.each({&cp.c_tot5, &cp.half_time5, &cp.bio_exp5, &cp.half_conc5}, nc, nmod);
+    v(cp.bio_type5, nc, nmod);
+}
+
+}  // namespace
+
+double run_array_bytes(RunState& st, const RunSetup& rs, const Counts& counts) {
+    ByteCounter count;
+    visit_run_arrays(count, st, rs, counts);
+    return count.bytes;
+}
+
+void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts) {
+    Allocator alloc;
+    visit_run_arrays(alloc, st, rs, counts);
 }
 
 }  // namespace torva

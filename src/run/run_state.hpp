@@ -187,5 +187,7 @@ struct RunState {
 // Allocates the run-level arrays from the dimensions and capacities of the first pass
 // and the counts, all zeroed; the static travel-time tables exist from the start.
 void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts);
+// Bytes that allocate_run_arrays would take for these dimensions and capacities.
+double run_array_bytes(RunState& st, const RunSetup& rs, const Counts& counts);
 
 }  // namespace torva

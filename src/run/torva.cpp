@@ -1,11 +1,14 @@
 #include "run/torva.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "input/fileman.hpp"
 #include "input/readin.hpp"
 #include "run/run_state.hpp"
+#include "runtime/memory.hpp"
 #include "runtime/stop.hpp"
 
 namespace torva {
@@ -66,6 +69,62 @@ void first_pass_error_block(Units& units, int lang, int iout) {
                " The program will stop now."});
 }
 
+// Input dimensions and capacities the machine cannot hold.  need and have in bytes;
+// negative when an allocation failed without an estimate.
+void memory_block(Units& units, int lang, int iout, double need, double have) {
+    static const Format mb_en(R"(("    need ",i10," MB of memory; this computer has ",i10," MB."))");
+    static const Format mb_de(R"(("    benoetigen ",i10," MB Speicher; der Rechner hat ",i10," MB."))");
+    const auto mb = [](double b) { return static_cast<long long>(std::min(b / 1048576.0, 1.0e15)); };
+    const bool sized = need >= 0.0;
+    auto english = [&](int unit) {
+        lines(units, unit, {"", " Program TORVA:"});
+        if (sized) {
+            lines(units, unit, {" -> The dimensions and capacities of the input file"});
+            units.write(unit, mb_en, {mb(need), mb(have)});
+        } else {
+            lines(units, unit, {" -> Not enough memory for the dimensions and", "    capacities of the input file."});
+        }
+        lines(units, unit, {" The program will stop now."});
+    };
+    if (lang == 1) {
+        english(kConsole);
+    } else if (lang == 2) {
+        lines(units, kConsole, {"", " Programm TORVA:"});
+        if (sized) {
+            lines(units, kConsole, {" -> Die Dimensionen und Kapazitaeten der Eingabedatei"});
+            units.write(kConsole, mb_de, {mb(need), mb(have)});
+        } else {
+            lines(units, kConsole,
+                  {" -> Nicht genug Speicher fuer die Dimensionen und", "    Kapazitaeten der Eingabedatei."});
+        }
+        lines(units, kConsole, {" Das Programm stoppt jetzt."});
+    }
+    if (units.is_open(iout)) english(iout);
+}
+
+// Allocation of the run-level arrays, the second pass, and the run's later steps.
+int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int lang) {
+    int ierr = 0;
+    RunState st;
+    // Dimensions that ask for more memory than the machine has would end the run by the
+    // system's out-of-memory kill: refuse them while a message can still be written.
+    const double need = run_array_bytes(st, rs, counts);
+    const double have = physical_memory_bytes();
+    if (have > 0.0 && need > have) {
+        memory_block(units, lang, rs.un.iout, need, have);
+        return premature_end(units, rs, lang, 1);
+    }
+    allocate_run_arrays(st, rs, counts);
+    // The second pass fills the arrays; its own blocks explain a failure.
+    readin(units, rs, counts, st, lang, ierr);
+    if (ierr != 0) return premature_end(units, rs, lang, ierr);
+
+    // Next steps of a run, in this order: the layered-mode preparation and the layer
+    // loop.  Until they exist the run ends here, after the second pass.
+
+    return normal_end(units, rs, lang);
+}
+
 int run(Units& units) {
     const int lang = kLang;
     int ierr = 0;
@@ -77,18 +136,12 @@ int run(Units& units) {
         return premature_end(units, rs, lang, ierr);
     }
     const Counts counts = component_counts(units, rs.dim);
-
-    // The run-level arrays, then the second pass fills them; its own blocks explain a
-    // failure.
-    RunState st;
-    allocate_run_arrays(st, rs, counts);
-    readin(units, rs, counts, st, lang, ierr);
-    if (ierr != 0) return premature_end(units, rs, lang, ierr);
-
-    // Next steps of a run, in this order: the layered-mode preparation and the layer
-    // loop.  Until they exist the run ends here, after the second pass.
-
-    return normal_end(units, rs, lang);
+    try {
+        return run_after_first_pass(units, rs, counts, lang);
+    } catch (const std::bad_alloc&) {
+        memory_block(units, lang, rs.un.iout, -1.0, -1.0);
+        return premature_end(units, rs, lang, 1);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -119,8 +121,7 @@ public:
 
     // (Re-)allocate with new bounds; every element starts zeroed.
     void allocate(const std::array<Dim, R>& dims) {
-        std::size_t n = 1;
-        for (const Dim& dm : dims) n *= static_cast<std::size_t>(dm.extent());
+        const std::size_t n = element_count(dims);
         store_.assign(n, T{});
         view_ = View<T, R>(store_.data(), dims);
         alloc_ = true;
@@ -136,6 +137,19 @@ public:
         alloc_ = false;
     }
     bool allocated() const { return alloc_; }
+
+    // Number of elements of an array with these bounds.  Extents come from the input,
+    // so their product may exceed what memory can address: that throws std::bad_alloc
+    // rather than wrapping round to a small block that would then be overrun.
+    static std::size_t element_count(const std::array<Dim, R>& dims) {
+        std::size_t n = 1;
+        for (const Dim& dm : dims) {
+            const auto e = static_cast<std::size_t>(dm.extent());
+            if (e != 0 && n > std::numeric_limits<std::size_t>::max() / sizeof(T) / e) throw std::bad_alloc();
+            n *= e;
+        }
+        return n;
+    }
 
     template <class... I>
     T& operator()(I... idx) {

@@ -114,6 +114,24 @@ TEST(ProgramEnd, OutputThatNeverReachedTheDiskIsAFailure) {
                              "    sie sind moeglicherweise unvollstaendig.\n");
 }
 
+// Capacities a hand-edited file makes absurd (mxv of two thousand million parcels):
+// refused before any array is allocated, instead of an out-of-memory kill.  The
+// figures in MB are whatever the run needs and the machine has, so only their line is
+// left out of the comparison.
+TEST(ProgramEnd, DimensionsBeyondTheMachinesMemoryAreRefused) {
+    TempDir dir;
+    put_input_set("torva.inp", with(base_input(), "__SIMULATION_PARAMETER\n1000\n", "__SIMULATION_PARAMETER\n2000000000\n"));
+    const Outcome o = run_here();
+    EXPECT_EQ(o.status, 1);
+    const std::string head = "\n Programm TORVA:\n -> Die Dimensionen und Kapazitaeten der Eingabedatei\n    benoetigen ";
+    const std::string tail = " MB.\n Das Programm stoppt jetzt.\n\n TORVA: Vorzeitiges Programmende\n";
+    ASSERT_EQ(o.console.substr(0, head.size()), head) << o.console;
+    EXPECT_NE(o.console.find(tail), std::string::npos) << o.console;
+    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    EXPECT_NE(TempDir::read("run.out").find("\n Program TORVA:\n -> The dimensions and capacities of the input file\n    need "),
+              std::string::npos);
+}
+
 TEST(ProgramEnd, PrematureEndsOfTheFirstPass) {
     const std::string base = base_input();
     const std::string closing = "\n Alle Dateien geschlossen.\n";

@@ -1,0 +1,99 @@
+// Damaged input sets: whatever a hand-edited main input file holds, the program ends
+// either normally (status 0) or with its premature-end block and "err.msg" (status 1),
+// never by a crash, an endless loop or a stray exception.  The damage is seeded, so a
+// failure can be replayed; each input set of examples/ gets lines dropped, doubled or
+// swapped, numbers replaced by odd values, and the file cut short.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/temp_dir.hpp"
+#include "run/torva.hpp"
+#include "runtime/units.hpp"
+
+namespace torva {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+std::string join_lines(const std::vector<std::string>& lines, std::size_t count) {
+    std::string s;
+    for (std::size_t i = 0; i < count && i < lines.size(); ++i) s += lines[i] + "\n";
+    return s;
+}
+
+// Replaces the first number-looking token of a line at or after `start`.
+void replace_number(std::vector<std::string>& lines, std::size_t start, const std::string& by) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::string& l = lines[(start + k) % lines.size()];
+        const std::size_t b = l.find_first_of("0123456789");
+        if (b == std::string::npos || (!l.empty() && l[0] == '_')) continue;
+        std::size_t e = b;
+        while (e < l.size() && l[e] != ' ' && l[e] != ',' && l[e] != '\t') ++e;
+        l.replace(b, e - b, by);
+        return;
+    }
+}
+
+std::string damage(const std::string& text, std::mt19937& rng) {
+    std::vector<std::string> lines = split_lines(text);
+    if (lines.empty()) return text;
+    static const std::vector<std::string> odd = {"0",     "-1",   "-999999", "2147483647", "99999999999",
+                                                 "1e308", "-0.0", "1.5e-300", "abc",       "3*",
+                                                 "/",     ",",    "''",       "1d999"};
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const int edits = 1 + static_cast<int>(pick(3));
+    for (int e = 0; e < edits && !lines.empty(); ++e) {
+        const std::size_t i = pick(lines.size());
+        switch (pick(5)) {
+            case 0: lines.erase(lines.begin() + static_cast<long>(i)); break;
+            case 1: lines.insert(lines.begin() + static_cast<long>(i), lines[i]); break;
+            case 2: std::swap(lines[i], lines[pick(lines.size())]); break;
+            case 3: replace_number(lines, i, odd[pick(odd.size())]); break;
+            default: return join_lines(lines, i);  // the file ends early
+        }
+    }
+    return join_lines(lines, lines.size());
+}
+
+TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
+    const std::filesystem::path examples(TORVA_EXAMPLES);
+    std::mt19937 rng(20261214);
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5"}) {
+        const std::filesystem::path src = examples / folder;
+        const std::string main_text = TempDir::read((src / "torva.inp").string());
+        ASSERT_FALSE(main_text.empty()) << folder;
+        for (int trial = 0; trial < 40; ++trial) {
+            TempDir dir;
+            for (const auto& entry : std::filesystem::directory_iterator(src))
+                if (entry.path().filename() != "torva.inp" && entry.is_regular_file())
+                    std::filesystem::copy_file(entry.path(), entry.path().filename());
+            const std::string damaged = damage(main_text, rng);
+            TempDir::write("torva.inp", damaged);
+            std::ostringstream con;
+            std::istringstream typed;
+            Units units(con, typed);
+            int status = -1;
+            EXPECT_NO_THROW(status = run_program(units)) << folder << " trial " << trial << "\n" << damaged;
+            EXPECT_TRUE(status == 0 || status == 1) << folder << " trial " << trial;
+            if (status == 1) {
+                EXPECT_EQ(TempDir::read("err.msg"), "1\n")
+                    << folder << " trial " << trial << "\n" << con.str() << "\n" << damaged;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace torva
