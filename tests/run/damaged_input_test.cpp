@@ -2,9 +2,12 @@
 // either normally (status 0) or with its premature-end block and "err.msg" (status 1),
 // never by a crash, an endless loop or a stray exception.  The damage is seeded, so a
 // failure can be replayed; each input set of examples/ gets lines dropped, doubled or
-// swapped, numbers replaced by odd values, and the file cut short.
+// swapped, numbers replaced by odd values, and the file cut short, in the main file or
+// in one of its catalogues and further input files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -46,6 +49,14 @@ void replace_number(std::vector<std::string>& lines, std::size_t start, const st
     }
 }
 
+// The first word of the line after "__MASTER_FILENAME".
+std::string base_name(const std::string& main_text) {
+    std::istringstream in(main_text.substr(main_text.find("__MASTER_FILENAME\n") + 18));
+    std::string word;
+    in >> word;
+    return word;
+}
+
 std::string damage(const std::string& text, std::mt19937& rng) {
     std::vector<std::string> lines = split_lines(text);
     if (lines.empty()) return text;
@@ -69,27 +80,47 @@ std::string damage(const std::string& text, std::mt19937& rng) {
 
 TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
     const std::filesystem::path examples(TORVA_EXAMPLES);
-    std::mt19937 rng(20261214);
+    // TORVA_DAMAGE_SEED replays or widens the search with another seed.
+    const char* seed_text = std::getenv("TORVA_DAMAGE_SEED");
+    std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : 20261214u);
     for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5"}) {
         const std::filesystem::path src = examples / folder;
         const std::string main_text = TempDir::read((src / "torva.inp").string());
         ASSERT_FALSE(main_text.empty()) << folder;
+        // Catalogues and further input files; output of an earlier run in the folder
+        // (named by the base name) is no input.
+        const std::string base = base_name(main_text) + ".";
+        std::vector<std::filesystem::path> others;
+        for (const auto& entry : std::filesystem::directory_iterator(src)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name != "torva.inp" && entry.path().extension() != ".md" &&
+                name.rfind(base, 0) != 0 && name != "err.msg")
+                others.push_back(entry.path());
+        }
+        std::sort(others.begin(), others.end());
         for (int trial = 0; trial < 40; ++trial) {
             TempDir dir;
-            for (const auto& entry : std::filesystem::directory_iterator(src))
-                if (entry.path().filename() != "torva.inp" && entry.is_regular_file())
-                    std::filesystem::copy_file(entry.path(), entry.path().filename());
-            const std::string damaged = damage(main_text, rng);
-            TempDir::write("torva.inp", damaged);
+            for (const auto& other : others) std::filesystem::copy_file(other, other.filename());
+            // Two trials in three damage the main file, the third one of the others.
+            std::string damaged = main_text;
+            std::string target = "torva.inp";
+            if (trial % 3 == 2 && !others.empty()) {
+                const auto& other = others[static_cast<std::size_t>(trial / 3) % others.size()];
+                target = other.filename().string();
+                damaged = TempDir::read(other.string());
+            }
+            damaged = damage(damaged, rng);
+            if (target != "torva.inp") TempDir::write("torva.inp", main_text);
+            TempDir::write(target, damaged);
             std::ostringstream con;
             std::istringstream typed;
             Units units(con, typed);
             int status = -1;
-            EXPECT_NO_THROW(status = run_program(units)) << folder << " trial " << trial << "\n" << damaged;
+            EXPECT_NO_THROW(status = run_program(units)) << folder << " trial " << trial << " " << target << "\n" << damaged;
             EXPECT_TRUE(status == 0 || status == 1) << folder << " trial " << trial;
             if (status == 1) {
                 EXPECT_EQ(TempDir::read("err.msg"), "1\n")
-                    << folder << " trial " << trial << "\n" << con.str() << "\n" << damaged;
+                    << folder << " trial " << trial << " " << target << "\n" << con.str() << "\n" << damaged;
             }
         }
     }
