@@ -8,6 +8,7 @@
 #include "input/keyword.hpp"
 #include "input/utility.hpp"
 #include "runtime/listread.hpp"
+#include "runtime/text.hpp"
 
 namespace torva {
 
@@ -17,12 +18,6 @@ constexpr std::size_t len_msg = 40;   // keyword and item of the message blocks
 constexpr std::size_t len_wide = 512; // a name is read this wide to see whether it fits its field
 constexpr int max_unit = 199;         // largest unit of a further input file
 
-// A character variable of length n: the value cut or filled with blanks.
-std::string fixed(std::string_view s, std::size_t n) {
-    std::string r(s.substr(0, std::min(s.size(), n)));
-    r.resize(n, ' ');
-    return r;
-}
 
 std::size_t used_length(std::string_view s) {
     std::size_t n = s.size();

@@ -10,9 +10,9 @@
 
 #include "input/keyword.hpp"
 #include "input/readers.hpp"
-#include "runtime/listread.hpp"
 #include "input/utility.hpp"
 #include "runtime/listread.hpp"
+#include "runtime/text.hpp"
 
 namespace torva {
 
@@ -32,11 +32,6 @@ constexpr std::string_view note_cells = "-> ntimecells not within 1 and 1000";
 constexpr std::string_view note_nix = "-> nix above 1000 travel-time cells";
 static_assert(mxdt == 1000, "the two notes above name the capacity of travel-time cells");
 
-std::string fixed(std::string_view s, std::size_t n) {
-    std::string r(s.substr(0, std::min(s.size(), n)));
-    r.resize(n, ' ');
-    return r;
-}
 
 struct Pass {
     Pass(Units& u, RunSetup& r, RunState& s, int n, int lg, int& e)

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "runtime/text.hpp"
+
 namespace torva {
 
 namespace {
@@ -137,11 +139,6 @@ bool parse_real(std::string_view tok, double& out) {
     return true;
 }
 
-void assign_text(std::string& s, std::size_t len, std::string_view v) {
-    s.assign(v.substr(0, len < v.size() ? len : v.size()));
-    s.resize(len, ' ');
-}
-
 // The variables of the group, element by element.
 class Slots {
 public:
@@ -180,7 +177,7 @@ bool store_bare(const Slots& s, std::string_view tok) {
         case ListTarget::Kind::reals:
             return parse_real(tok, t.real_at(s.index()));
         case ListTarget::Kind::text:
-            assign_text(t.text(), t.text_len(), tok);
+            assign_fixed(t.text(), tok, t.text_len());
             return true;
     }
     return false;
@@ -302,7 +299,7 @@ ReadStatus GroupReader::run(std::span<const ListTarget> targets) {
             for (; rep > 0 && !slots.done(); --rep, slots.next()) {
                 const ListTarget& t = slots.target();
                 if (t.kind() != ListTarget::Kind::text) return ReadStatus::error;
-                assign_text(t.text(), t.text_len(), val);
+                assign_fixed(t.text(), val, t.text_len());
             }
         } else {
             const std::size_t b = pos_;
