@@ -27,7 +27,7 @@ inline bool data_unit_ok(const Units& units, int iu) { return units.is_input(iu)
 
 // A message block: every line as one console record ("" is an empty line).
 inline void write_lines(Units& units, std::initializer_list<std::string_view> lines) {
-    for (std::string_view l : lines) units.write_text(kConsole, l);
+    units.write_lines(kConsole, lines);
 }
 
 }  // namespace torva::readers_detail

@@ -21,9 +21,7 @@ constexpr int kLang = 2;
 
 void con(Units& units, std::string_view text) { units.write_text(kConsole, text); }
 
-void lines(Units& units, int unit, std::initializer_list<std::string_view> texts) {
-    for (std::string_view t : texts) units.write_text(unit, t);
-}
+void lines(Units& units, int unit, std::initializer_list<std::string_view> texts) { units.write_lines(unit, texts); }
 
 void output_lost_block(Units& units, int lang) {
     if (lang == 1)

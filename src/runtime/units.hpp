@@ -78,6 +78,12 @@ public:
     }
     // Writes `text` as one record (the (a) edit descriptor).
     bool write_text(int unit, std::string_view text);
+    // One record per text: the lines of a message block ("" is an empty line).
+    bool write_lines(int unit, std::initializer_list<std::string_view> texts) {
+        bool ok = true;
+        for (std::string_view t : texts) ok = write_text(unit, t) && ok;
+        return ok;
+    }
 
     std::ostream& console() { return *con_out_; }
 
