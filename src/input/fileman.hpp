@@ -7,7 +7,7 @@
 // output-control record, where the second pass reads on.
 #pragma once
 
-#include "input/run_setup.hpp"
+#include "state/run_setup.hpp"
 #include "runtime/units.hpp"
 
 namespace torva {

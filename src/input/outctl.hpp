@@ -5,13 +5,9 @@
 // negative of a step interval.
 #pragma once
 
-#include "runtime/array.hpp"
+#include "state/run_setup.hpp"
 
 namespace torva {
-
-using PrMode = Fixed<int, 3>;
-using CPrint = Fixed<int, 6>;
-using SPrint = Fixed<int, 3>;
 
 // True when output class imode (1 to 6) is switched on by the code pr_mode(1).
 bool oc_chk(const PrMode& pr_mode, int imode);

@@ -15,9 +15,8 @@
 // entries used and, at the end, " Input file was properly read.".
 #pragma once
 
-#include "input/run_setup.hpp"
-#include "run/run_state.hpp"
-#include "run/torva.hpp"
+#include "state/run_setup.hpp"
+#include "state/run_state.hpp"
 #include "runtime/units.hpp"
 
 namespace torva {

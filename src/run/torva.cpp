@@ -7,7 +7,7 @@
 
 #include "input/fileman.hpp"
 #include "input/readin.hpp"
-#include "run/run_state.hpp"
+#include "run/allocate.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/stop.hpp"
 
@@ -106,7 +106,10 @@ int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int l
     RunState st;
     // Dimensions that ask for more memory than the machine has would end the run by the
     // system's out-of-memory kill: refuse them while a message can still be written.
-    const double need = run_array_bytes(st, rs, counts);
+    // The largest layer's arrays count too, so that a layer is not killed at its start.
+    int most_cells = rs.dim.nix;
+    for (int m = 1; m <= std::min(rs.geo.nmod, mxlay); ++m) most_cells = std::max(most_cells, rs.geo.ntimecells(m));
+    const double need = run_array_bytes(st, rs, counts) + layer_array_bytes(rs, counts, most_cells);
     const double have = physical_memory_bytes();
     if (have > 0.0 && need > have) {
         memory_block(units, lang, rs.un.iout, need, have);

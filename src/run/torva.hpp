@@ -2,7 +2,7 @@
 // component counts, and the normal or premature end with the closing of all files.
 #pragma once
 
-#include "input/run_setup.hpp"
+#include "state/run_setup.hpp"
 #include "runtime/units.hpp"
 
 namespace torva {
@@ -19,13 +19,6 @@ inline constexpr int kStatusUnit = 200;
 int run_program(Units& units);
 // The same on the process's standard streams.
 int run_program();
-
-// Values per component of a run.
-struct Counts {
-    int ncomp = 0;      // components, fc*nc + fs*ns
-    int ncol = 0;       // values per profile row, 5*fc*nc + 2*fs*ns
-    int ncomp_btc = 0;  // values per breakthrough row (equal to ncomp)
-};
 
 // The counts and their console warnings (English only).
 Counts component_counts(Units& units, const Dimensions& dim);

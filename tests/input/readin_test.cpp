@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "input/fileman.hpp"
+#include "run/allocate.hpp"
+#include "run/torva.hpp"
 #include "run/temp_dir.hpp"
 
 namespace torva {

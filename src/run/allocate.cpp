@@ -1,4 +1,4 @@
-#include "run/run_state.hpp"
+#include "run/allocate.hpp"
 
 #include <initializer_list>
 
@@ -132,7 +132,71 @@ void visit_run_arrays(Visit& v, RunState& st, const RunSetup& rs, const Counts& 
     v(cp.bio_type5, nc, nmod);
 }
 
+// The per-layer arrays, in the order of the memory plan, for a layer of nix cells.
+template <class Visit>
+void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Counts& counts, int nix) {
+    const Dimensions& d = rs.dim;
+    const int nit = d.nit, nj = d.nj, nk = d.nk, nc = d.nc, ns = d.ns, ncomp = counts.ncomp;
+    const int nrad = rs.par.nrad;
+    LayerCells& cel = ls.cells;
+    LayerRetardation& ret = ls.ret;
+    LayerPhases& ph = ls.ph;
+    SurfaceHistory& hist = ls.hist;
+    GrainModelState& gm = ls.grain;
+    v(cel.f_lith, nj, nix);
+    v(cel.b_dens, nix);
+    v(cel.gr_dens, nk, nj, nix);
+    v(ret.retard, ncomp, nix);
+    v(cel.maxt, nix);
+    v(ret.passt, nix, ncomp);
+    v(cel.va, nix);
+    v(ret.vret, nix, ncomp);
+    v(cel.hh, Dim(0, nix));
+    v(cel.x, nix);
+    v(ls.rel.npincell, ncomp, nix);
+    v(ls.rel.ipincell, 2, rs.par.mxpic, ncomp, nix);
+    v(ph.s_mono, ns, nix);
+    v(ph.s_sorb, nj, ns, nix);
+    v(ph.s_mic, ns, nix);
+    v(ph.c_diss, nc, nix);
+    v(ph.c_mono, nj, ns, nc, nix);
+    v(ph.c_sorb, nj, nc, nix);
+    v(ph.c_mic, ns, nc, nix);
+    v(ph.c_diff, nk, nj, nc, nix);
+    v(hist.surf, Dim(0, nit), nc, nix);
+    v(hist.c_equal, nit, nc, nix);
+    v(hist.delsurf, nit, nc, nix);
+    v(ph.c_red, nc, nix);
+    v(ph.c_ini, ncomp, nix);
+    v(ph.c_totprev, nc, nix);
+    v(cel.deltau, nix);
+    v(ret.rf, ncomp, nix);
+    v(ret.igen_nec, nc, nix);
+    v.each({&cel.masse, &cel.vfl}, nix);
+    v(gm.cstart, nk, nj, nc, nix);
+    v(gm.msorb, nc, nix);
+    v.each({&gm.s1, &gm.con1, &gm.cm}, nk, nj, nrad, nc, nix);
+    v(gm.mf, nk, nj, nc, nix);
+    v(ls.prof.cprof, counts.ncol, d.nprf, nix, 2);
+    v(ph.m_red_tot, nc);
+}
+
 }  // namespace
+
+double layer_array_bytes(const RunSetup& rs, const Counts& counts, int nix) {
+    LayerState probe;
+    ByteCounter count;
+    visit_layer_arrays(count, probe, rs, counts, nix);
+    return count.bytes;
+}
+
+void allocate_layer_arrays(LayerState& ls, const RunSetup& rs, const Counts& counts, int nix) {
+    Allocator alloc;
+    visit_layer_arrays(alloc, ls, rs, counts, nix);
+    ls.cells.xout = 0.0;
+}
+
+void release_layer_arrays(LayerState& ls) { ls = LayerState{}; }
 
 double run_array_bytes(RunState& st, const RunSetup& rs, const Counts& counts) {
     ByteCounter count;

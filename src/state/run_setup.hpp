@@ -5,10 +5,15 @@
 
 #include <string>
 
-#include "input/outctl.hpp"
 #include "runtime/array.hpp"
 
 namespace torva {
+
+// Output-control tables of the first pass: the code and step range, and the switches
+// of the contaminant and surfactant state records.
+using PrMode = Fixed<int, 3>;
+using CPrint = Fixed<int, 6>;
+using SPrint = Fixed<int, 3>;
 
 // Fixed capacities of the program.
 inline constexpr int mxcomp = 10;    // contaminants, surfactants, lithocomponents (each)
@@ -135,6 +140,13 @@ struct RunSetup {
     RunParams par;
     UnitNumbers un;
     FileNames fn;
+};
+
+// Values per component of a run.
+struct Counts {
+    int ncomp = 0;      // components, fc*nc + fs*ns
+    int ncol = 0;       // values per profile row, 5*fc*nc + 2*fs*ns
+    int ncomp_btc = 0;  // values per breakthrough row (equal to ncomp)
 };
 
 }  // namespace torva

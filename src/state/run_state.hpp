@@ -1,7 +1,7 @@
 // The run-level state: every array the main program allocates once, before the
 // second input pass, and keeps to the end of the run, grouped by what it describes.
-// The main program owns one RunState; the second pass fills what the input gives,
-// the layer driver and its callees the rest.
+// The main program owns one RunState (allocated by run/allocate.hpp); the second pass
+// fills what the input gives, the layer driver and its callees the rest.
 //
 // Extents are the named counts (an extent of zero when a count is zero or below);
 // lower bounds are 1 except where a range 0:n is noted.  Every element is zero after
@@ -15,8 +15,7 @@
 
 #include <string>
 
-#include "input/run_setup.hpp"
-#include "run/torva.hpp"
+#include "state/run_setup.hpp"
 #include "runtime/array.hpp"
 
 namespace torva {
@@ -183,11 +182,5 @@ struct RunState {
     ReactionWorkState work;
     LayerCopyState copies;
 };
-
-// Allocates the run-level arrays from the dimensions and capacities of the first pass
-// and the counts, all zeroed; the static travel-time tables exist from the start.
-void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts);
-// Bytes that allocate_run_arrays would take for these dimensions and capacities.
-double run_array_bytes(RunState& st, const RunSetup& rs, const Counts& counts);
 
 }  // namespace torva
