@@ -190,9 +190,11 @@ double layer_array_bytes(const RunSetup& rs, const Counts& counts, int nix) {
     return count.bytes;
 }
 
-void allocate_layer_arrays(LayerState& ls, const RunSetup& rs, const Counts& counts, int nix) {
+void allocate_layer_arrays(LayerState& ls, const RunSetup& rs, const Counts& counts, int imod, int nix) {
+    ls.imod = imod;
     Allocator alloc;
     visit_layer_arrays(alloc, ls, rs, counts, nix);
+    ls.nix = nix;
     ls.cells.xout = 0.0;
 }
 

@@ -13,8 +13,8 @@ void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts)
 // Bytes that allocate_run_arrays would take for these dimensions and capacities.
 double run_array_bytes(RunState& st, const RunSetup& rs, const Counts& counts);
 
-// Allocates the layer's arrays for a layer of nix cells, all zeroed.
-void allocate_layer_arrays(LayerState& ls, const RunSetup& rs, const Counts& counts, int nix);
+// Allocates the arrays of layer imod, of nix cells, all zeroed.
+void allocate_layer_arrays(LayerState& ls, const RunSetup& rs, const Counts& counts, int imod, int nix);
 // Bytes that allocate_layer_arrays would take for a layer of nix cells.
 double layer_array_bytes(const RunSetup& rs, const Counts& counts, int nix);
 // Releases the layer's arrays.

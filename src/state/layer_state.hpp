@@ -79,6 +79,8 @@ struct LayerProfiles {
 };
 
 struct LayerState {
+    int imod = 0;  // number of the layer (1 outside the layered mode)
+    int nix = 0;   // cells of the layer
     LayerCells cells;
     LayerRetardation ret;
     CellParcelRelation rel;
