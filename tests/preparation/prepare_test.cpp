@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,39 @@ struct Sections {
     Sections(Units& u, Column& c) : a{u, c.rs, c.counts, c.st, c.ls, ctx, 1} {}
 };
 
+// ---- column set-up ----
+
+// Hand values: x(1) = 0 and xout = delx for one cell; por and epor times sat; the grain
+// state and surface history cleared; tges the running sum of the steps, step_min the
+// shortest of them (time data mode -2: no step check); maxt = delx*A*epor/Q.
+TEST_F(PrepTest, ColumnSetUpOfOneCell) {
+    Column c(1, 1, 1, 1, 1, 1, 0);
+    c.st.col.sat(1) = 0.5;
+    c.st.tim.tmode = -2;
+    const double steps[] = {100.0, 50.0, 80.0, 200.0};
+    for (int t = 1; t <= 4; ++t) c.st.tim.step(t) = steps[t - 1];
+    c.ls.grain.con1.fill(1.0);
+    c.ls.grain.msorb.fill(1.0);
+    c.ls.hist.surf.fill(1.0);
+    Sections r(units, c);
+    int ierr = -1;
+    prep_column(r.a, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(c.ls.cells.x(1), 0.0);
+    EXPECT_EQ(c.ls.cells.xout, 0.1);
+    EXPECT_EQ(c.st.col.por(1), 0.15);
+    EXPECT_EQ(c.st.col.epor(1), 0.15);
+    EXPECT_DOUBLE_EQ(c.ls.cells.maxt(1), 0.1 * 0.01 * 0.15 / 1.0e-6);
+    EXPECT_EQ(c.st.tim.tges(4), 430.0);
+    EXPECT_EQ(r.ctx.step_min, 50.0);
+    for (double v : c.ls.grain.con1.flat()) EXPECT_EQ(v, 0.0);
+    for (double v : c.ls.grain.msorb.flat()) EXPECT_EQ(v, 0.0);
+    for (double v : c.ls.hist.surf.flat()) EXPECT_EQ(v, 0.0);
+    // the dumps show the values as read
+    EXPECT_NE(protocol().find(" saturation:\n --------------------------------------------------\n\n 0.500000E+00\n"),
+              std::string::npos);
+}
+
 // ---- soil composition ----
 
 // One lithocomponent without intra-particle pores: b_dens = (1 - n) * rho_s; the solid
@@ -104,7 +138,7 @@ TEST_F(PrepTest, BulkDensityOfOneLithocomponentWithoutInnerPores) {
         EXPECT_DOUBLE_EQ(c.ls.cells.masse(i), 0.01 * 0.1 * 0.7 * 2650.0) << i;
         // grains of class k: solid volume 0.7 / 2 per class over (4/3) pi rr^3
         for (int k = 1; k <= 2; ++k)
-            EXPECT_DOUBLE_EQ(c.ls.cells.gr_dens(k, 1, i), 0.35 / (4.0 / 3.0 * M_PI * std::pow(1.0e-4 * k, 3))) << k;
+            EXPECT_DOUBLE_EQ(c.ls.cells.gr_dens(k, 1, i), 0.35 / (4.0 / 3.0 * std::numbers::pi * std::pow(1.0e-4 * k, 3))) << k;
     }
     EXPECT_DOUBLE_EQ(c.ls.cells.vfl(2), 0.01 * 0.1 * 0.15);
     EXPECT_DOUBLE_EQ(c.st.comp.p_dens(1), 2650.0);
@@ -217,9 +251,9 @@ TEST_F(PrepTest, PartnerIsothermInsideGrainsUsesTheDissolvedConcentration) {
 
 // ---- initial surfactant state ----
 
-// The split closes: rho*sum f*s_sorb + por*(s_mono + s_mic) = s_tot as given times por
-// ... by the definition of the total; below the cmc all monomers, at the cmc no
-// micelles, above it monomers at the cmc and the excess in micelles (Langmuir sorption).
+// The split closes: s_tot = rho*sum f*s_sorb + por*(s_mono + s_mic), with s_mono + s_mic
+// the given concentration; below the cmc all monomers, at the cmc no micelles, above it
+// monomers at the cmc and the excess in micelles; s_sorb the Langmuir value at s_mono.
 TEST_F(PrepTest, SurfactantSplitClosesBelowAtAndAboveTheCmc) {
     Column c(3, 2, 1, 1, 1, 0, 1);
     for (int j = 1; j <= 2; ++j) c.st.iso.isorp_s(j, 1) = 3, c.st.iso.psorp_s(2, j, 1) = 1.0e-3;
@@ -379,6 +413,62 @@ TEST_F(PrepTest, RefusedInputsEndThePreparationWithTheirBlocks) {
     }
 }
 
+// ---- the examples ----
+
+struct Prepared {
+    int ierr = -1;
+    std::string protocol;  // from the caption "Data Preparation" on
+    std::string console;
+};
+
+// First pass, second pass and the preparation of the first layer of an example in the
+// working directory; edit changes the input before the preparation.
+template <class Edit>
+Prepared prepare_example(const std::string& folder, Edit edit) {
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TORVA_EXAMPLES) / folder))
+        std::filesystem::copy_file(e.path(), e.path().filename(), std::filesystem::copy_options::overwrite_existing);
+    std::ostringstream con;
+    std::istringstream in;
+    RunSetup rs;
+    RunState st;
+    LayerState ls;
+    Prepared p;
+    Units units(con, in);
+    EXPECT_TRUE(units.open(11, "torva.inp", OpenMode::old));
+    fileman2(units, 11, 1, rs, p.ierr);
+    if (p.ierr != 0) return p;
+    const Counts counts = component_counts(units, rs.dim);
+    allocate_run_arrays(st, rs, counts);
+    readin(units, rs, counts, st, 1, p.ierr);
+    if (p.ierr != 0) return p;
+    edit(rs, st);
+    allocate_layer_arrays(ls, rs, counts, 1, rs.dim.nix);
+    iniconc(rs, counts, st, ls);
+    units.flush_all();
+    const std::string outnam = rs.fn.outnam.substr(0, rs.fn.outnam.find_last_not_of(' ') + 1);
+    const std::size_t before = testing::TempDir::read(outnam).size();
+    prepare(units, rs, counts, st, ls, 1, p.ierr);
+    units.close_all();
+    p.protocol = testing::TempDir::read(outnam).substr(before);
+    p.console = con.str();
+    return p;
+}
+
+// Every example of a single column prepares its layer; mode 4 as it stood before
+// (a Freundlich isotherm with diff_mode 2 and the analytic series) is refused.
+TEST(PrepareExample, SingleColumnExamplesPrepare) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4"}) {
+        testing::TempDir dir;
+        const Prepared p = prepare_example(folder, [](RunSetup&, RunState&) {});
+        EXPECT_EQ(p.ierr, 0) << folder << p.protocol;
+    }
+    testing::TempDir dir;
+    const Prepared p = prepare_example("mode4", [](RunSetup&, RunState& st) { st.soil.diff_mode = 2; });
+    EXPECT_EQ(p.ierr, 1);
+    EXPECT_NE(p.protocol.find("\n Diffusion calculation is not possible with non-linear isotherms.\n"),
+              std::string::npos);
+}
+
 // ---- the protocol of an example ----
 
 // examples/mode2 (saturation per cell, diffusion mode 1, a surfactant, isotherms from the
@@ -386,36 +476,9 @@ TEST_F(PrepTest, RefusedInputsEndThePreparationWithTheirBlocks) {
 // sections 1 to 5, from the caption "Data Preparation" on, byte for byte.
 TEST(PrepareExample, Mode2ProtocolUpToTheDiffusionCoefficients) {
     testing::TempDir dir;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TORVA_EXAMPLES) / "mode2"))
-        std::filesystem::copy_file(e.path(), e.path().filename());
-    std::ostringstream con;
-    std::istringstream in;
-    RunSetup rs;
-    RunState st;
-    LayerState ls;
-    std::string outnam;
-    {
-        Units units(con, in);
-        ASSERT_TRUE(units.open(11, "torva.inp", OpenMode::old));
-        int ierr = -1;
-        fileman2(units, 11, 1, rs, ierr);
-        ASSERT_EQ(ierr, 0) << con.str();
-        const Counts counts = component_counts(units, rs.dim);
-        allocate_run_arrays(st, rs, counts);
-        readin(units, rs, counts, st, 1, ierr);
-        ASSERT_EQ(ierr, 0) << con.str();
-        rs.sw.pr_mode(1) = 2;
-        allocate_layer_arrays(ls, rs, counts, 1, rs.dim.nix);
-        iniconc(rs, counts, st, ls);
-        units.flush_all();
-        outnam = rs.fn.outnam.substr(0, rs.fn.outnam.find_last_not_of(' ') + 1);
-        const std::size_t before = testing::TempDir::read(outnam).size();
-        prepare(units, rs, counts, st, ls, 1, ierr);
-        units.close_all();
-        ASSERT_EQ(ierr, 0) << con.str() << testing::TempDir::read(outnam).substr(before);
-        const std::string prot = testing::TempDir::read(outnam).substr(before);
-        EXPECT_EQ(prot, testing::TempDir::read(std::string(TORVA_TEST_DATA) + "/preparation/mode2_prep.out"));
-    }
+    const Prepared p = prepare_example("mode2", [](RunSetup& rs, RunState&) { rs.sw.pr_mode(1) = 2; });
+    ASSERT_EQ(p.ierr, 0) << p.console << p.protocol;
+    EXPECT_EQ(p.protocol, testing::TempDir::read(std::string(TORVA_TEST_DATA) + "/preparation/mode2_prep.out"));
 }
 
 }  // namespace
