@@ -17,8 +17,8 @@ double centre(const View<const double, 1> x, const View<const double, 1> delx, d
 [[gnu::cold]] void refuse_position(Units& units, int iout, int b, double xb, double xout) {
     static const Format head(R"((/,/," Subroutine PREPARE:",/))");
     static const Format l1(R"((" breakthrough position no. ",i2," lies outside"))");
-    static const Format l2(R"((" the column from 0 to ",e12.5,":"))");
-    static const Format l3(R"((" x = ",e12.5))");
+    static const Format l2(R"((" the column from 0 to",e15.8,":"))");
+    static const Format l3(R"((" x =",e15.8))");
     static const Format stop(R"((" TORVA will stop now."))");
     units.write(iout, head);
     units.write(iout, l1, {b});

@@ -80,7 +80,7 @@ TEST_F(Interpolation, OneCellBracketsWithTheEnds) {
 }
 
 // Positions outside the column (or not a number) are refused with a block naming the
-// position, ierr 1.  Fields as gfortran writes e12.5.
+// position, ierr 1.  Fields as gfortran writes e15.8.
 TEST_F(Interpolation, PositionOutsideTheColumnIsRefused) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::string head =
@@ -90,7 +90,7 @@ TEST_F(Interpolation, PositionOutsideTheColumnIsRefused) {
         double x;
         std::string value;
     };
-    const Case cases[] = {{-0.01, "-0.10000E-01"}, {0.5000001, "  0.50000E+00"}, {nan, "         NaN"}};
+    const Case cases[] = {{-0.01, "-0.10000000E-01"}, {0.5000001, " 0.50000010E+00"}, {nan, "            NaN"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.value);
         units.open(kIout, "protocol.txt", OpenMode::replace);
@@ -102,7 +102,7 @@ TEST_F(Interpolation, PositionOutsideTheColumnIsRefused) {
         EXPECT_EQ(st.tim.is_relf_btc(1, 2), 0);
         EXPECT_EQ(protocol(), head +
                                   "\n\n Subroutine PREPARE:\n\n breakthrough position no.  1 lies outside\n"
-                                  " the column from 0 to  0.50000E+00:\n x = " +
+                                  " the column from 0 to 0.50000000E+00:\n x =" +
                                   k.value + "\n TORVA will stop now.\n");
     }
 }

@@ -120,6 +120,41 @@ TEST_F(Retardation, EmptyFirstCellTakesTheInflowFactor) {
     EXPECT_EQ(ls.ret.igen_nec(1, 1), 1);  // f_eq > 0
 }
 
+// The preparation protocol of the cell loop: heading, per cell the surfactant lines
+// (empty in both cells, no inflow: factor 1) and the contaminant lines (empty cell 1,
+// held in cell 2 with R = 1 + 1600*2e-4/0.4 = 1.8).  Fields by hand from i5, i1, e12.5.
+TEST_F(Retardation, CellLoopProtocol) {
+    testing_prep::LayerShape sh;
+    sh.delx = {0.1, 0.1};
+    sh.fs = 1;
+    build(sh);
+    protocol_on();
+    st.iso.psorp_ct(1, 1, 1) = 2.0e-4;
+    st.conc.c_tot(1, 2) = 0.1;
+    ls.ph.c_diss(1, 2) = 0.1 / (0.4 + 1600.0 * 2.0e-4);
+    PrepareArgs a = args();
+    int ierr = 9;
+    prep_cell_retardation(a, ierr);
+    ASSERT_EQ(ierr, 0);
+    const std::string zero = " ... set all concentrations in equilibrium to zero.\n";
+    EXPECT_EQ(protocol(), "\n initial concentrations\n" + std::string(50, '-') + "\n\n" +
+                              "\n cell no.     1\n"
+                              "\n   --> surfactant no. 1\n"
+                              "\n retardation factor according inflow\n concentration in first cell:\n"
+                              "    R =  0.10000E+01\n" +
+                              zero +
+                              "\n   --> contaminant no. 1\n"
+                              "\n retardation factor according inflow\n concentration in first cell:\n"
+                              "    R =  0.10000E+01\n" +
+                              zero +
+                              "\n cell no.     2\n"
+                              "\n   --> surfactant no. 1\n" +
+                              zero +
+                              "\n   --> contaminant no. 1\n"
+                              " Retardation factor according to initial concentrations:\n"
+                              " R       =  0.18000E+01\n");
+}
+
 // A factor below 1 (effective porosity above the porosity, no sorption) is refused by
 // the contaminant retardation: its block (g11.4 as gfortran writes it), ierr 1, and
 // the cells after it untouched.
