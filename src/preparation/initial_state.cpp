@@ -77,25 +77,13 @@ void prep_check_diff_mode(PrepareArgs& a, int& ierr) {
     ierr = 1;
 }
 
-void prep_tracer(PrepareArgs& a, int& ierr) {
+void prep_tracer_state(PrepareArgs& a, int& ierr) {
     ierr = 0;
     const Dimensions& d = a.rs.dim;
     const int nix = a.ls.nix;
-    const int ncomp = a.counts.ncomp;
-    const LayerCells& cel = a.ls.cells;
-    LayerRetardation& ret = a.ls.ret;
     ConcentrationState& conc = a.st.conc;
     a.units.write_lines(a.rs.un.iout, {"", " simulation mode 0: every component is a conservative tracer;",
                                        " initial amounts are taken as dissolved concentrations."});
-    for (int i = 1; i <= ncomp; ++i) {
-        for (int ix = 1; ix <= nix; ++ix) {
-            ret.retard(i, ix) = 1.0;
-            ret.vret(ix, i) = cel.va(ix);
-            ret.passt(ix, i) = cel.maxt(ix);
-        }
-        for (int it = 1; it <= d.nit; ++it)
-            conc.m0(i, it) = conc.c_inp(i, it) * a.st.col.flow_rate * a.st.tim.step(it);
-    }
     // A tracer has no sorbed phase: what is given is dissolved, the total is per bulk volume.
     for (int ix = 1; ix <= nix; ++ix) {
         const double por = a.st.col.por(ix);

@@ -2,6 +2,7 @@
 // simulation modes that need it.  A section that fails has written its block; the
 // preparation then returns at once with ierr 1 and leaves what was done in place.
 #include "preparation/prepare.hpp"
+#include "preparation/sections.hpp"
 
 namespace torva {
 
@@ -35,22 +36,27 @@ void prepare(Units& units, const RunSetup& rs, const Counts& counts, RunState& s
     if (sim_mode != 0)
         prep_speciation(a, ierr);
     else
-        prep_tracer(a, ierr);
+        prep_tracer_state(a, ierr);
     if (ierr != 0) return;
 
-    // initial parcels, refusing mxip < 2 (every later section needs the parcels):
-    //   prep_parcels(a, ierr); if (ierr != 0) return;
+    // Every later section needs the parcels; this also refuses mxip < 2.
+    prep_parcels(a, ierr);
+    if (ierr != 0) return;
 
     if (sim_mode != 0) {
-        // sorption capacity and inflow masses: prep_capacity(a, ierr); if (ierr != 0) return;
-        // cell loop of the retardation: prep_retardation(a, ierr); if (ierr != 0) return;
-        // inheritance pass: prep_inherit(a, ierr); if (ierr != 0) return;
-        // retardation protocol, when rs.sw.checkretardation == 1: prep_ret_protocol(a, ierr); if (ierr != 0) return;
-        // series exponents: prep_series(a, ierr); if (ierr != 0) return;
+        prep_inflow(a);
+        prep_cell_retardation(a, ierr);
+        if (ierr != 0) return;
+        prep_inheritance(a);
+        if (rs.sw.checkretardation == 1) prep_retardation_protocol(a);
+        prep_series_exponents(a);
+    } else {
+        prep_tracer(a);
     }
     // mass-balance headers and initial masses: balance_headers(a, ierr); if (ierr != 0) return;
     // result-file header: result_header(a, ierr); if (ierr != 0) return;
-    // breakthrough and profile interpolation: prep_interpolation(a, ierr); if (ierr != 0) return;
+    prep_interpolation(a, ierr);
+    if (ierr != 0) return;
     // breakthrough and profile file headers: output_headers(a, ierr); if (ierr != 0) return;
 }
 

@@ -50,9 +50,9 @@ void prep_surf_init(PrepareArgs& a, int& ierr);
 void prep_cont_init(PrepareArgs& a, int& ierr);
 // Apparent diffusion coefficients dapp of every contaminant and lithocomponent.
 void prep_dapp(PrepareArgs& a, int& ierr);
-// Simulation mode 0: every component is a conservative tracer (retardation 1, vret = va,
-// passt = maxt, inflow masses, given amounts as dissolved concentrations).
-void prep_tracer(PrepareArgs& a, int& ierr);
+// Simulation mode 0, before the parcels: every component is a conservative tracer, so
+// the given amounts are dissolved concentrations and the totals follow with the porosity.
+void prep_tracer_state(PrepareArgs& a, int& ierr);
 
 // Properties of one contaminant-lithocomponent pair for its apparent diffusion coefficient.
 struct DappPair {

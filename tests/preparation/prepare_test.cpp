@@ -478,7 +478,9 @@ TEST(PrepareExample, Mode2ProtocolUpToTheDiffusionCoefficients) {
     testing::TempDir dir;
     const Prepared p = prepare_example("mode2", [](RunSetup& rs, RunState&) { rs.sw.pr_mode(1) = 2; });
     ASSERT_EQ(p.ierr, 0) << p.console << p.protocol;
-    EXPECT_EQ(p.protocol, testing::TempDir::read(std::string(TORVA_TEST_DATA) + "/preparation/mode2_prep.out"));
+    // Later sections go on writing after these; compare what the first five wrote.
+    const std::string expected = testing::TempDir::read(std::string(TORVA_TEST_DATA) + "/preparation/mode2_prep.out");
+    EXPECT_EQ(p.protocol.substr(0, expected.size()), expected);
 }
 
 }  // namespace
