@@ -138,23 +138,24 @@ void contaminant_totals(Post& p, int ix) {
 void tracer_totals(Post& p, int ix) {
     const ParcelState& parc = p.st.parc;
     const CellParcelRelation& rel = p.ls.rel;
-    const double dx = p.st.col.delx(ix);
-    const double por = p.st.col.por(ix);
+    const double inv_dx = 1.0 / p.st.col.delx(ix);
+    const double inv_por = 1.0 / p.st.col.por(ix);
     for (int q = 1; q <= p.counts.ncomp; ++q) {
         double mass = 0.0;
         for (int k = 1; k <= rel.npincell(q, ix); ++k) {
             const int iv = rel.ipincell(1, k, q, ix), ip = rel.ipincell(2, k, q, ix);
             mass = mass + parc.xv(iv, ip, q) * parc.yv(iv, ip, q);
         }
-        const double total = mass / dx;
+        const double total = mass * inv_dx;
+        const double water = total * inv_por;
         if (q <= p.fs_ns) {
             p.st.conc.s_tot(q, ix) = total;
-            p.ls.ph.s_mono(q, ix) = total / por;
+            p.ls.ph.s_mono(q, ix) = water;
         } else {
             p.st.conc.c_tot(q - p.fs_ns, ix) = total;
-            p.ls.ph.c_diss(q - p.fs_ns, ix) = total / por;
+            p.ls.ph.c_diss(q - p.fs_ns, ix) = water;
         }
-        p.ls.ret.rf(q, ix) = total / por;
+        p.ls.ret.rf(q, ix) = water;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "output/redistribute.hpp"
 
+#include <cmath>
+
 namespace torva {
 
 namespace {
@@ -28,12 +30,41 @@ double rise_weights(const RedistTarget& t, const CellParcelRelation& rel, Parcel
         parc.rellev(k) = dc + hmax - h;
         sum = sum + parc.rellev(k);
     }
+    const double inv_sum = 1.0 / sum;
     double dsum = 0.0;
     for (int k = 1; k <= n; ++k) {
-        parc.rellev(k) = parc.rellev(k) / sum;
+        parc.rellev(k) = parc.rellev(k) * inv_sum;
         dsum = dsum + parc.rellev(k) * parc.xv(rel.ipincell(1, k, t.q, t.ix), rel.ipincell(2, k, t.q, t.ix), t.q);
     }
     return dsum;
+}
+
+// Sets 0 for a height below 0, with the notice that is written whatever the output
+// control says.
+void clip_negative(Units& units, int iout, int iv, int ip, double& h) {
+    static const Format negative(
+        "(\" ATTENTION: negative partition height\",\" corrected to zero: \",\" yv[iv=\",i3,\",ip=\",i3,\"] = \",e14.8)");
+    if (h < 0.0) {
+        units.write(iout, negative, {iv, ip, h});
+        h = 0.0;
+    }
+}
+
+// Cell 1 right after the inflow appended solute-free water to the newest parcel: that
+// partition covers the cell but is registered only by the next transport step.  The
+// cell's new total belongs to it.
+void carry_onto_tail(Units& units, const RedistTarget& t, ParcelState& parc) {
+    const int iv = parc.nv(t.q);
+    if (t.ix != 1 || iv < 1) return;
+    const int ip = parc.nip(iv, t.q);
+    if (ip < 1) return;
+    const double w = parc.xv(iv, ip, t.q);
+    if (std::fabs(w - t.delx) > 1.0e-9 * t.delx) return;
+    double& h = parc.yv(iv, ip, t.q);
+    if (t.trace) units.write(t.iout, height_line(true), {iv, ip, h});
+    h = t.t_new * t.delx / w;
+    clip_negative(units, t.iout, iv, ip, h);
+    if (t.trace) units.write(t.iout, height_line(false), {iv, ip, h});
 }
 
 }  // namespace
@@ -41,10 +72,11 @@ double rise_weights(const RedistTarget& t, const CellParcelRelation& rel, Parcel
 void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc) {
     static const Format count_line("(\"    npincell = \",i4)");
     static const Format total_line("(\"    tot_old = \",e14.8)");
-    static const Format negative(
-        "(\" ATTENTION: negative partition height\",\" corrected to zero: \",\" yv[iv=\",i3,\",ip=\",i3,\"] = \",e14.8)");
     const int n = rel.npincell(t.q, t.ix);
-    if (n == 0) return;
+    if (n == 0) {
+        if (t.t_new != t.t_entry) carry_onto_tail(units, t, parc);
+        return;
+    }
 
     // The change is measured against what the partitions hold, so that after it they
     // hold the new total exactly, however small the change or the totals are.
@@ -91,10 +123,7 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
             h = h * scale;
         }
         h = h + shift;
-        if (h < 0.0) {
-            units.write(t.iout, negative, {e.iv, e.ip, h});
-            h = 0.0;
-        }
+        clip_negative(units, t.iout, e.iv, e.ip, h);
         if (t.trace) units.write(t.iout, height_line(false), {e.iv, e.ip, h});
     }
 }

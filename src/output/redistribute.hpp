@@ -22,9 +22,10 @@ struct RedistTarget {
 // Sets the heights of component q's partitions in cell ix so that their content
 // (sum of width times height) becomes t_new * delx.  A rise fills the lower
 // partitions first (weights dC + hmax - h), a fall scales every height.  Heights
-// found below 0 afterwards are set to 0 with an ATTENTION line.  A cell that holds no
-// partition of the component has nothing to carry the change: the transport keeps
-// every cell covered, so the change then stays in the cell total alone.
+// found below 0 afterwards are set to 0 with an ATTENTION line.  Cell 1 without a
+// registered partition (the inflow has just appended solute-free water, registered by
+// the next transport step) passes the change to the newest parcel's last partition
+// when that covers the cell; no other cell is left without a partition.
 void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc);
 
 }  // namespace torva

@@ -82,5 +82,22 @@ TEST_F(RedistributeNotice, NegativeHeightSetToZero) {
               " ATTENTION: negative partition height corrected to zero:  yv[iv=  2,ip=  1] = -.10000000E-08\n");
 }
 
+// Cell 1 just after the inflow appended solute-free water: no entry registered, the
+// newest parcel's last partition covers the cell and takes the new total; a last
+// partition that does not cover the cell is left alone.
+TEST_F(RedistributeNotice, UnregisteredInflowPartitionTakesChange) {
+    for (double width : {0.5, 0.25}) {
+        LayerSize z;
+        z.nix = 2;
+        z.ns = 0;
+        make(z);
+        st.parc.nv(1) = 2;
+        st.parc.nip(2, 1) = 2;
+        st.parc.xv(2, 2, 1) = width;
+        redistribute(units, RedistTarget{1, 1, 0.5, 0.0, 0.3, kIout, false}, ls.rel, st.parc);
+        EXPECT_DOUBLE_EQ(st.parc.yv(2, 2, 1), width == 0.5 ? 0.3 : 0.0) << width;
+    }
+}
+
 }  // namespace
 }  // namespace torva::testing_output
