@@ -4,6 +4,7 @@
 
 #include "output/mass_balance.hpp"
 #include "output/postpare.hpp"
+#include "output/result_file.hpp"
 #include "output/post_fixture.hpp"
 
 namespace torva::testing_output {
@@ -170,6 +171,51 @@ TEST_F(Postpare, AbsentComponentsInheritRetardation) {
     EXPECT_EQ(ls.ret.retard(2, 2), 3.0);
     EXPECT_EQ(ls.ret.retard(2, 3), 3.0);  // contaminant absent from cell 3
     EXPECT_EQ(ls.ret.passt(3, 2), 90.0);  // its own maxt times the inherited factor
+}
+
+// With class 6 on for the step, the cell's arithmetic goes to the protocol (expected
+// text: gfortran output of the trace formats with these values); off for other steps.
+TEST_F(Postpare, TraceOfOneCell) {
+    LayerSize z;
+    z.nix = 1;
+    z.ns = 0;
+    layer(z, 1);
+    rs.sw.pr_mode.v = {32, 2, 2};
+    ls.ph.c_diss(1, 1) = 1.0;     // rebuilt total 0.5
+    st.conc.c_tot(1, 1) = 0.25;  // before the reactive step
+    parcels_from_totals();
+    int ierr = -1;
+    postpare(units, rs, counts, st, ls, 1, ierr);
+    EXPECT_EQ(file("run.out"), "");
+    st.conc.c_tot(1, 1) = 0.25;
+    st.parc.yv(1, 1, 1) = 0.25;
+    postpare(units, rs, counts, st, ls, 2, ierr);
+    EXPECT_EQ(file("run.out"),
+              "\n cell no.     1\n"
+              "\n    contaminant no. 1\n"
+              "    c_tot = 0.50000000E+00\n"
+              "    npincell =    1\n"
+              "    tot_old = 0.25000000E+00\n"
+              "    old partition data: yv[iv=  1,ip=  1] = 0.25000000E+00\n"
+              "    new partition data yv[iv=  1,ip=  1] = 0.50000000E+00\n");
+}
+
+// State records: five values to a line in single precision; a switch selects only
+// when it is 1; no surfactant instances without surfactants.  Expected text: the
+// (5(2x,e14.7)) layout by hand (gfortran prints 0.1000000E+00 for 0.1 in single).
+TEST_F(Postpare, StateRecordsFiveToALine) {
+    LayerSize z;
+    z.nix = 6;
+    z.ns = 0;
+    layer(z, 1);
+    rs.sw.c_print.v = {1, 2, 0, 0, 0, 0};
+    rs.sw.s_print.v = {1, 1, 1};
+    for (int ix = 1; ix <= 6; ++ix) ls.ph.c_diss(1, ix) = 0.1 * ix;
+    write_result_states(units, rs, ls);
+    EXPECT_EQ(file("run.01.dat"),
+              "__C_DISS[1]\n"
+              "   0.1000000E+00   0.2000000E+00   0.3000000E+00   0.4000000E+00   0.5000000E+00\n"
+              "   0.6000000E+00\n");
 }
 
 }  // namespace
