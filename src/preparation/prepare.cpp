@@ -2,6 +2,8 @@
 // simulation modes that need it.  A section that fails has written its block; the
 // preparation then returns at once with ierr 1 and leaves what was done in place.
 #include "preparation/prepare.hpp"
+#include "output/mass_balance.hpp"
+#include "output/result_file.hpp"
 #include "preparation/sections.hpp"
 
 namespace torva {
@@ -53,8 +55,8 @@ void prepare(Units& units, const RunSetup& rs, const Counts& counts, RunState& s
     } else {
         prep_tracer(a);
     }
-    // mass-balance headers and initial masses: balance_headers(a, ierr); if (ierr != 0) return;
-    // result-file header: result_header(a, ierr); if (ierr != 0) return;
+    write_balance_headers(units, rs, counts, st, ls);
+    write_result_header(units, rs, counts, st, ls);
     prep_interpolation(a, ierr);
     if (ierr != 0) return;
     // breakthrough and profile file headers: output_headers(a, ierr); if (ierr != 0) return;
