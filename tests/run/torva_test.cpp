@@ -300,6 +300,28 @@ TEST(LayerErrorBlock, ConsoleByLanguageAndEnglishProtocolCopy) {
     EXPECT_EQ(TempDir::read("p.out"), copy + copy);
 }
 
+// A layer file that cannot be created (a folder of its name stands in the way) ends
+// the run: the file's block, the layer error block, the premature end and "err.msg".
+TEST(ProgramEnd, LayerFileThatCannotBeCreated) {
+    TempDir dir;
+    put_input_set("torva.inp", base_input());
+    std::filesystem::create_directory("run.01.dat");
+    const Outcome o = run_here();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.console, "\n Simulation von Schicht Nr.  1 gestartet.\n"
+                         "\n Routine OPENMODFIL:\n -> Datei kann nicht geoeffnet werden: " + pad("run.01.dat", 50) +
+                         "\n Das Programm stoppt jetzt.\n"
+                         "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) w\xe4hrend der Simulation "
+                         "von Schicht Nr.  1\n Das Programm stoppt jetzt.\n"
+                         "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
+                         " Aendern Sie die Eingabedaten entsprechend und versuchen\n Sie es erneut. Kopf hoch!\n\n"
+                         "\n Alle Dateien geschlossen.\n");
+    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    EXPECT_NE(TempDir::read("run.out").find("\n Subroutine OPENMODFIL:\n -> File cannot be opened: " +
+                                            pad("run.01.dat", 50) + "\n The program will stop now.\n\n Program TORVA:\n"),
+              std::string::npos);
+}
+
 // The built program, run as a new user would.
 std::string run_exe(const std::string& typed, int& status) {
     TempDir::write("typed.txt", typed);
