@@ -85,8 +85,11 @@ TEST_F(Driver, StagesByMode) {
         EXPECT_EQ(run(), 0) << c.sim_mode;
         EXPECT_EQ(calls, c.calls) << c.sim_mode;
         // The layer's files are closed at its normal end.
-        for (int u = 12; u <= 26; ++u)
-            if (u != kIout) EXPECT_FALSE(units.is_open(u)) << c.sim_mode << " unit " << u;
+        for (int u = 12; u <= 26; ++u) {
+            if (u != kIout) {
+                EXPECT_FALSE(units.is_open(u)) << c.sim_mode << " unit " << u;
+            }
+        }
         EXPECT_TRUE(protocol().ends_with(" Proper end of model simulation.\n\n\n")) << c.sim_mode;
         EXPECT_EQ(con.str().find("\n Starting calculation ...\n\n"), 0u) << c.sim_mode;
     }

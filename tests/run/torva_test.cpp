@@ -85,10 +85,11 @@ TEST(MainInputSearch, AsksOnceThenRunsOrStops) {
         if (!c.main_file.empty()) put_input_set(c.main_file, base_input());
         const Outcome o = run_here(c.typed);
         EXPECT_EQ(o.status, c.status) << c.name;
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_TRUE(one_layer_run(o.console, c.console)) << c.name << o.console;
-        else
+        } else {
             EXPECT_EQ(o.console, c.console) << c.name;
+        }
         if (c.status != 0) {
             EXPECT_FALSE(TempDir::exists("err.msg")) << c.name;
             EXPECT_FALSE(TempDir::exists("run.out")) << c.name;
