@@ -65,6 +65,8 @@ void layer_line(Units& units, int lang, int imod, bool started) {
 // the copies, and the heads of its ends with the flow rate given (case 2).
 void column_of_layer(RunSetup& rs, RunState& st, int imod) {
     const int nix = rs.geo.ntimecells(imod);
+    // The whole column's arrays go before layer 1; later layers find them released.
+    if (imod == 1) release_column_arrays(st);
     rs.dim.nix = nix;
     allocate_column_arrays(st, rs, nix);
     set2tau(layer_dims(rs), imod, column_params(st, nix), layer_copies(st), st.tt.deltime.slice(imod));
