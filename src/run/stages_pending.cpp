@@ -1,20 +1,17 @@
-// Stand-ins for the routines of the preparation, transport, reactive step and output
-// until they are built: each does nothing and reports no error.  This file goes when
-// the real routines are linked.
+// Stand-ins for the routines of the transport, the reactive step and the output that
+// are not built yet: each does nothing and reports no error.  This file goes when the
+// real routines are linked.
 #include "run/layer_stages.hpp"
 
 namespace torva {
 
 struct ReactionWorkspace {};
 
-void iniconc(const RunSetup&, const Counts&, RunState&, LayerState&) {}
-void prepare(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int, int& ierr) { ierr = 0; }
 void displace(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int, int& ierr) { ierr = 0; }
 void parc2cell(const RunSetup&, const Counts&, RunState&, LayerState&, int) {}
 void react(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, ReactionWorkspace&, int, int, int& ierr) {
     ierr = 0;
 }
-void postpare(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int, int& ierr) { ierr = 0; }
 void wri_btc2(Units&, int, int, int, double, View<const double, 1>, int, int& ierr) { ierr = 0; }
 void profbtc(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int& ierr) { ierr = 0; }
 void profile_snapshot_t0(const RunSetup&, const Counts&, RunState&, LayerState&) {}

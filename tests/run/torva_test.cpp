@@ -37,7 +37,12 @@ Outcome run_here(const std::string& typed = "") {
     return o;
 }
 
-std::string base_input() { return TempDir::read(std::string(TORVA_TEST_DATA) + "/pass1/base.inp"); }
+// The first pass's test input with a time step that its column can run: 30 s, below
+// the passage time 35 s of a cell (0.1 m at 1.0e-3 m/s over porosity 0.35).
+std::string base_input() {
+    return with(TempDir::read(std::string(TORVA_TEST_DATA) + "/pass1/base.inp"), "__TIME_DATA\n1\n60.0\n",
+                "__TIME_DATA\n1\n30.0\n");
+}
 
 void put_input_set(const std::string& main_name, const std::string& text) {
     TempDir::write(main_name, text);
@@ -120,9 +125,11 @@ TEST(ProgramEnd, OutputThatNeverReachedTheDiskIsAFailure) {
     std::filesystem::create_symlink("/dev/full", "run.out");
     const Outcome o = run_here();
     EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(one_layer_run(o.console, "",
-                              "\n Programm TORVA:\n -> Fehler beim Schreiben der Ausgabedateien:\n"
-                              "    sie sind moeglicherweise unvollstaendig.\n"))
+    // Where the run notices the failed writes (a protocol dump that fails ends the layer)
+    // depends on the buffering; the run must end with the block in any case.
+    EXPECT_TRUE(o.console.ends_with("\n Alle Dateien geschlossen.\n"
+                                    "\n Programm TORVA:\n -> Fehler beim Schreiben der Ausgabedateien:\n"
+                                    "    sie sind moeglicherweise unvollstaendig.\n"))
         << o.console;
 }
 
