@@ -4,6 +4,7 @@
 
 #include "input/outctl.hpp"
 #include "input/utility.hpp"
+#include "preparation/sections.hpp"
 #include "run/layer_files.hpp"
 #include "run/step_rows.hpp"
 #include "transport/inherit.hpp"
@@ -89,7 +90,7 @@ void reactive_stage(LayerRun& lr, ReactionWorkspace& work, int it, int& ierr) {
     inherit_retardation(lr.st.conc.s_tot, lr.st.conc.c_tot, rs.dim.fs * rs.dim.ns, lr.counts.ncomp, lr.ls.nix,
                         lr.ls.cells, lr.ls.ret, AbsentThresholds{tol_abs, tol_abs});
     if (rs.sw.checkretardation == 1)
-        retardation_block(lr.units, rs.un.iret, it, lr.ls.ret.retard, lr.counts.ncomp, lr.ls.nix);
+        wri_retard_step(lr.units, rs.un.iret, it, lr.ls.ret.retard, lr.counts.ncomp, lr.ls.nix);
 }
 
 // The step's rows: the progress row, the step files' rows (their flag is not looked

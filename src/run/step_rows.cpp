@@ -15,23 +15,6 @@ void pdi_step_line(Units& units, int ipdi, int it) {
     units.write(ipdi, f, {it});
 }
 
-void retardation_block(Units& units, int iret, int it, View<const double, 2> retard, int ncomp, int nix) {
-    static const Format f_step("(i5)");
-    static const Format f_comp("(i2)");
-    static const Format f_row("(7(2x,f9.3))");
-    units.write(iret, f_step, {it});
-    std::array<double, 6> row{};
-    for (int c = 1; c <= ncomp; ++c) {
-        units.write(iret, f_comp, {c});
-        // Six factors to a record, although the format holds seven.
-        for (int first = 1; first <= nix; first += 6) {
-            const int n = std::min(6, nix - first + 1);
-            for (int k = 0; k < n; ++k) row[static_cast<std::size_t>(k)] = retard(c, first + k);
-            units.write(iret, f_row, {FmtArg::reals(std::span<const double>(row.data(), static_cast<std::size_t>(n)))});
-        }
-    }
-}
-
 void progress_row(Units& units, const RunSetup& rs, int it, double tges, View<const double, 1> cbtc_out) {
     static const Format f("(1x,i5,20(1x,e16.5))");
     const int sim_mode = rs.sw.sim_mode;

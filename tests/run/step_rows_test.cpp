@@ -1,8 +1,7 @@
-// Per-step rows byte for byte: the parcel listing's header and step line, the
-// retardation protocol's block, and the progress row by mode.
+// Per-step rows byte for byte: the parcel listing's header and step line and the
+// progress row by mode.
 //
-// Expected texts are hand-written from the edit descriptors: 2x,f9.3 of 1.25 is
-// "      1.250", of 123456.0 two blanks and nine asterisks; 1x,e16.5 of 1.5 is
+// Expected texts are hand-written from the edit descriptors: 1x,e16.5 of 1.5 is
 // "      0.15000E+01".
 #include "run/step_rows.hpp"
 
@@ -41,26 +40,6 @@ TEST(StepRows, ParcelListingHeaderAndStepLine) {
         pdi_step_line(u, unit, 12345);  // does not fit i4
     });
     EXPECT_EQ(w.file, "\n  ix   ic   np    [iv:ip]       [iv:ip]\n\n Time step no.    7\n\n Time step no. ****\n");
-}
-
-// Six factors to a record: nix 6 one record, 7 a record of six and one of one, 13 six,
-// six and one.  Factor of cell i of component c: c + i/4 (exact in f9.3).
-TEST(StepRows, RetardationBlock) {
-    auto block = [](int ncomp, int nix, double big = 0.0) {
-        Real2 retard(ncomp, nix);
-        for (int c = 1; c <= ncomp; ++c)
-            for (int i = 1; i <= nix; ++i) retard(c, i) = c + i / 4.0;
-        if (big != 0.0) retard(1, 1) = big;
-        return capture([&](Units& u, int unit) { retardation_block(u, unit, 3, retard, ncomp, nix); }).file;
-    };
-    EXPECT_EQ(block(1, 6), "    3\n 1\n      1.250      1.500      1.750      2.000      2.250      2.500\n");
-    EXPECT_EQ(block(2, 7),
-              "    3\n 1\n      1.250      1.500      1.750      2.000      2.250      2.500\n      2.750\n"
-              " 2\n      2.250      2.500      2.750      3.000      3.250      3.500\n      3.750\n");
-    EXPECT_EQ(block(1, 13),
-              "    3\n 1\n      1.250      1.500      1.750      2.000      2.250      2.500\n"
-              "      2.750      3.000      3.250      3.500      3.750      4.000\n      4.250\n");
-    EXPECT_EQ(block(1, 1, 123456.0), "    3\n 1\n  *********\n");
 }
 
 // Outlet column of step 4: surfactants first (value 10 + s), then contaminants (k + 0.5).
