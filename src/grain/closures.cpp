@@ -68,7 +68,7 @@ void s1_dsbet(const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeCo
     }
     const double cap = bet_cap * k3;
     for (int kk = 1; kk <= c.n; ++kk) {
-        const double ck = c(kk) < cap ? c(kk) : cap;
+        const double ck = c(kk) >= cap ? cap : c(kk);  // not a number stays one
         const double sk = g * (k1 * k2 * ck / (k3 - ck)) / ((k1 - 1.0) * ck / k3 + 1.0);
         s(kk) = sk == 0.0 ? sorbed_floor : sk;
         const double den = (k3 - ck) * ((k1 - 1.0) * ck / k3 + 1.0);
