@@ -33,11 +33,18 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
         }
         return;
     }
+    // One power per node: above cref the slope is m s/c (c > 0 there unless cref <= 0),
+    // which differs from g K m c^(m-1) by round-off only; the slope shapes the path of
+    // the iteration, not its converged profile.
     for (int kk = 1; kk <= c.n; ++kk) {
         const double ck = c(kk);
-        const double sk = gk * std::pow(ck, m);
+        const double pw = std::pow(ck, m);
+        const double sk = gk * pw;
         s(kk) = sk == 0.0 ? sorbed_floor : sk;
-        d(kk) = cref > ck ? g * (lin + quad * ck) : gkm * std::pow(ck, m - 1.0);
+        if (cref > ck)
+            d(kk) = g * (lin + quad * ck);
+        else
+            d(kk) = ck > 0.0 ? gkm * pw / ck : gkm * std::pow(ck, m - 1.0);
     }
 }
 

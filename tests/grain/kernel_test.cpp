@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "grain/outer.hpp"
-#include "grain_fixture.hpp"
+#include "support/grain_case.hpp"
 
 namespace torva {
 namespace {
