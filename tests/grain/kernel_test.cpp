@@ -111,6 +111,42 @@ TEST(GrainKernel, OneClassConservesMassAndFillsUp) {
     EXPECT_EQ(gc.con.str(), "");
 }
 
+// Old concentration of the cell water in the surface entry: con2 in later steps;
+// after a boundary event c_diss0 when the step has the length dtmin, else con2 +
+// c_diss0, a negative water term then 0.  The entry moves by the water term
+// outer_fac fluid_fac fac_w c_w/(dt fw R^3) (fac_w 1: no degradation, no
+// equilibrium sites).
+TEST(GrainKernel, OldWaterConcentrationAfterBoundaryEvent) {
+    struct Case {
+        int first_step;
+        double t, c_diss0, c_w;
+    };
+    const Case cases[] = {
+        {0, 10.0, 3.0, 1.0},   // con2(n) = 1
+        {1, 10.0, 3.0, 3.0},   // t = dtmin
+        {1, 12.0, 3.0, 4.0},   // con2(n) + c_diss0
+        {1, 12.0, -5.0, 0.0},  // negative water term set to 0
+    };
+    for (const Case& cs : cases) {
+        GrainCase gc(1, 1, 4, 1.0, 0.5);
+        small_case(gc);
+        gc.par.dtmin = 10.0;
+        gc.w.first_step = cs.first_step;
+        gc.w.t = cs.t;
+        gc.ow.c_diss0 = cs.c_diss0;
+        GrainProfile prof = gc.profile();
+        konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
+        const double with = gc.w.unab(1, 1, 4);
+        gc.ow.c_diss0 = 0.0;
+        gc.w.first_step = 0;
+        konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
+        const double none = gc.w.unab(1, 1, 4);  // c_w = con2(n) = 1
+        const double rad = gc.radien(1);
+        const double water = gc.w.outer_fac * gc.w.fluid_fac / (gc.w.dt * gc.w.fw(1, 1) * rad * rad * rad);
+        EXPECT_NEAR(with - none, -water * (cs.c_w - 1.0), 1e-12 * water) << cs.first_step << " " << cs.t;
+    }
+}
+
 // Classes without grains are skipped: nothing of theirs changes, their flux counts
 // for no other class, and the representative class is the last active one.
 TEST(GrainKernel, InactiveClassUntouched) {
