@@ -73,42 +73,56 @@ TEST(GrainKernel, OneSweepMatchesFiniteVolumeBalance) {
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(again.con1(1, 1, k), first[k - 1]) << k;
 }
 
-// Mass of one class and the cell water over many inner steps: the kernel alone (old
-// to new, explicit part, sweeps to convergence) keeps grain mass plus vfl c_water to
-// 1e-12 per step, and the empty grain fills up to the surface value, which tends to
-// the equilibrium of the whole mass (closed form: M/(vfl + masse f (por + dich K)/dich)).
-TEST(GrainKernel, OneClassConservesMassAndFillsUp) {
-    GrainCase gc(1, 1, 12, 1.5, 0.5);
-    gc.radien(1) = 1e-3;
-    gc.f(1, 1) = 1.0;
-    gc.litho(1, 2650.0, 0.2, 1e-10, 1e-3, 1.0);
-    gc.ow.vfl = 0.2;
-    gc.ow.masse = 1.0;
-    gc.con1(1, 1, 12) = 1.0;
-    gc.setup();
-    GrainProfile prof = gc.profile();
-    auto total = [&] { return gc.grain_mass(1, 1) + gc.ow.vfl * gc.con1(1, 1, 12); };
-    const double m0 = total();
-    gc.w.dt = 0.5;
-    for (int step = 1; step <= 400; ++step) {
-        gc.shift();
-        gc.w.n_step = step;
-        gc.w.dt = std::min(gc.w.dt * 1.1, 500.0);
-        gc.w.t += gc.w.dt;
-        const double before = total();
-        konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
-        for (int it = 1; it <= 50; ++it) {
-            iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par.wtime, prof);
-            konvergenz(gc.w, gc.par.tol_conv, prof);
-            if (gc.w.n_conv == 12) break;
+// Mass of the grains and the cell water over many inner steps, driven by the kernel
+// alone (old to new, explicit part, sweeps to convergence): grain mass plus vfl
+// c_water stays constant to 1e-12 per step, and the empty grains fill up to the
+// surface value, the equilibrium of the whole mass, closed form
+// M/(vfl + masse sum f (por + dich K)/dich).  Two size classes exchange through the
+// cell water; their surface nodes end at one value.
+TEST(GrainKernel, ClassesConserveMassAndFillUp) {
+    for (const int nk : {1, 2}) {
+        const int n = 12;
+        GrainCase gc(nk, 1, n, 1.5, 0.5);
+        const double radii[] = {1e-3, 3e-4};
+        for (int i = 1; i <= nk; ++i) {
+            gc.radien(i) = radii[i - 1];
+            gc.f(i, 1) = 1.0 / nk;
+            gc.con1(i, 1, n) = 1.0;
         }
-        ASSERT_NEAR(total(), before, 1e-12 * m0) << step;
+        gc.litho(1, 2650.0, 0.2, 1e-10, 1e-3, 1.0);
+        gc.setup();
+        GrainProfile prof = gc.profile();
+        auto total = [&] {
+            double m = gc.ow.vfl * gc.con1(nk, 1, n);
+            for (int i = 1; i <= nk; ++i) m += gc.grain_mass(i, 1);
+            return m;
+        };
+        const double m0 = total();
+        gc.w.dt = 0.5;
+        for (int step = 1; step <= 400; ++step) {
+            gc.shift();
+            gc.w.n_step = step;
+            gc.w.dt = std::min(gc.w.dt * 1.1, 500.0);
+            gc.w.t += gc.w.dt;
+            const double before = total();
+            konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
+            for (int it = 1; it <= 100; ++it) {
+                iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par.wtime, prof);
+                konvergenz(gc.w, gc.par.tol_conv, prof);
+                if (gc.w.n_conv == nk * n) break;
+            }
+            ASSERT_EQ(gc.w.n_conv, nk * n) << nk << " step " << step;
+            ASSERT_NEAR(total(), before, 1e-12 * m0) << nk << " step " << step;
+        }
+        const double c_end = gc.con1(nk, 1, n);
+        for (int i = 1; i <= nk; ++i)
+            for (int k = 1; k <= n; ++k) EXPECT_NEAR(gc.con1(i, 1, k), c_end, 1e-6 * c_end) << nk << " " << k;
+        EXPECT_LT(c_end, 1.0);
+        const double dich = gc.w.dich_temp(1);
+        const double c_eq = m0 / (gc.ow.vfl + gc.ow.masse * (0.2 + dich * 1e-3) / dich);
+        EXPECT_NEAR(c_end, c_eq, 1e-6 * c_eq) << nk;
+        EXPECT_EQ(gc.con.str(), "");
     }
-    const double cap = gc.ow.masse * gc.f(1, 1) * (0.2 + gc.w.dich_temp(1) * 1e-3) / gc.w.dich_temp(1);
-    const double c_eq = m0 / (gc.ow.vfl + cap);
-    for (int k = 1; k <= 12; ++k) EXPECT_NEAR(gc.con1(1, 1, k), c_eq, 1e-6 * c_eq) << k;
-    EXPECT_LT(c_eq, 1.0);
-    EXPECT_EQ(gc.con.str(), "");
 }
 
 // Old concentration of the cell water in the surface entry: con2 in later steps;
