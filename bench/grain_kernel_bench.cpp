@@ -37,7 +37,7 @@ void BM_GrainSweep(benchmark::State& state) {
     const torva::GrainSorption sp = gc.sorption();
     torva::konstant(gc.units, gc.w, cls, sp, gc.ow, gc.par, prof);
     for (auto _ : state) {
-        torva::iteration(gc.units, gc.w, cls, sp, gc.ow, gc.par.wtime, prof);
+        torva::iteration(gc.units, gc.w, cls, sp, gc.ow, gc.par, prof);
         torva::konvergenz(gc.w, gc.par.tol_conv, prof);
         benchmark::DoNotOptimize(gc.con1.data());
     }
@@ -56,7 +56,7 @@ void BM_GrainStep(benchmark::State& state) {
     for (auto _ : state) {
         gc.shift();
         torva::konstant(gc.units, gc.w, cls, sp, gc.ow, gc.par, prof);
-        torva::iteration(gc.units, gc.w, cls, sp, gc.ow, gc.par.wtime, prof);
+        torva::iteration(gc.units, gc.w, cls, sp, gc.ow, gc.par, prof);
         torva::konvergenz(gc.w, gc.par.tol_conv, prof);
         benchmark::DoNotOptimize(gc.con1.data());
     }

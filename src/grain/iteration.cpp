@@ -52,7 +52,7 @@ void assemble(GrainWork& w, const GrainClasses& gc, double wtime, const GrainPro
 }  // namespace
 
 void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
-               double wtime, GrainProfile& prof) {
+               const RunParams& par, GrainProfile& prof) {
     if (!find_last_active(w)) return;
     const int n = w.nrad;
     const double c_rep = prof.con1(w.i_last, w.j_last, n);
@@ -60,6 +60,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     const double rw = outer_ratio(units, sp, ow, c_rep);
     const double k = k_deg(ow, c_bar_of(ow, c_rep, c_old));
     const double fac_new = fac_w1(ow, rw, k, w.dt);
+    const double wtime = par.wtime;
     for (int i = 1; i <= w.nk; ++i) {
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;

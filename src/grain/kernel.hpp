@@ -26,9 +26,9 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
 // system of the new pore-water concentrations, the sorbed mass linearised about the
 // current iterate and the surface node joined to the cell water; solves it, sets
 // negative values to 0, updates s1 and ds by the class's closure and its surface flux
-// f1.  Sets w.i_last, w.j_last.
+// f1.  Reads par.wtime; sets w.i_last, w.j_last.
 void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
-               double wtime, GrainProfile& prof);
+               const RunParams& par, GrainProfile& prof);
 
 // Surface flux f1(i, j) at the new level, positive out of the grain, from the
 // time-weighted balance of the outer half-shell.

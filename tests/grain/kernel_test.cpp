@@ -39,7 +39,7 @@ TEST(GrainKernel, OneSweepMatchesFiniteVolumeBalance) {
     small_case(gc);
     GrainProfile prof = gc.profile();
     konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
-    iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par.wtime, prof);
+    iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
     const double x[] = {0.061619374654813514, 0.2147853568479078, 0.5731348171334417, 0.5047491185827182};
     for (int k = 1; k <= 4; ++k) EXPECT_NEAR(gc.con1(1, 1, k), x[k - 1], 1e-14) << k;
     EXPECT_NEAR(gc.w.f1(1, 1), -0.004622341559894633, 1e-15);
@@ -51,7 +51,7 @@ TEST(GrainKernel, OneSweepMatchesFiniteVolumeBalance) {
 
     // A second sweep changes nothing beyond round-off, so the count takes every node.
     konvergenz(gc.w, gc.par.tol_conv, prof);
-    iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par.wtime, prof);
+    iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
     konvergenz(gc.w, gc.par.tol_conv, prof);
     EXPECT_EQ(gc.w.n_conv, 4);
 
@@ -69,7 +69,7 @@ TEST(GrainKernel, OneSweepMatchesFiniteVolumeBalance) {
     small_case(again);
     GrainProfile p2 = again.profile();
     konstant(again.units, again.w, again.classes(), again.sorption(), again.ow, again.par, p2);
-    iteration(again.units, again.w, again.classes(), again.sorption(), again.ow, again.par.wtime, p2);
+    iteration(again.units, again.w, again.classes(), again.sorption(), again.ow, again.par, p2);
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(again.con1(1, 1, k), first[k - 1]) << k;
 }
 
@@ -107,7 +107,7 @@ TEST(GrainKernel, ClassesConserveMassAndFillUp) {
             const double before = total();
             konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
             for (int it = 1; it <= 100; ++it) {
-                iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par.wtime, prof);
+                iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
                 konvergenz(gc.w, gc.par.tol_conv, prof);
                 if (gc.w.n_conv == nk * n) break;
             }
@@ -185,7 +185,7 @@ TEST(GrainKernel, InactiveClassUntouched) {
     gc.w.n_step = 2;
     GrainProfile prof = gc.profile();
     konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
-    iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par.wtime, prof);
+    iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
     EXPECT_EQ(gc.w.i_last, 2);
     EXPECT_EQ(gc.w.j_last, 1);
     EXPECT_EQ(gc.w.unab(2, 2, 3), 42.0);
