@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/fileman.hpp"
+#include "grain/check.hpp"
 #include "input/readin.hpp"
 #include "run/allocate.hpp"
 #include "run/layer_loop.hpp"
@@ -119,6 +120,10 @@ int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int l
     allocate_run_arrays(st, rs, counts);
     // The second pass fills the arrays; its own blocks explain a failure.
     readin(units, rs, counts, st, lang, ierr);
+    if (ierr != 0) return premature_end(units, rs, lang, ierr);
+    // Parameters that would make the grain model divide by zero or never end are
+    // refused before any layer starts.
+    check_grain_params(units, rs, st, ierr);
     if (ierr != 0) return premature_end(units, rs, lang, ierr);
 
     if (rs.sw.sim_mode == 5) {
