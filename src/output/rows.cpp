@@ -1,7 +1,7 @@
 #include "output/rows.hpp"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -36,16 +36,16 @@ void write_row(Units& units, int unit, int iformat, int n, double first, std::sp
                std::span<const double> b, const char* routine, int& ierr) {
     ierr = 0;
     if (n < 1 || n > kMaxRowValues) {
-        report_failure(units, routine, true);
+        report_failure(units, routine, n > kMaxRowValues);
         ierr = 1;
         return;
     }
-    static const Format blank_fields("(71(1x,e15.9))");
+    static const Format ascii_row("(71(1x,e15.9))");
     static_assert(kMaxRowValues + 1 <= 71, "ASCII row format narrower than the widest row");
     const std::array<FmtArg, 3> items{sngl(first), FmtArg::singles(a), FmtArg::singles(b)};
     bool ok = true;
     if (iformat == kFmtAscii || iformat == kFmtTecplot)
-        ok = units.write(unit, blank_fields, items);
+        ok = units.write(unit, ascii_row, items);
     else if (iformat == kFmtCsv)
         ok = units.write(unit, csv_row_format(n), items);
     else

@@ -202,6 +202,31 @@ TEST_F(LayeredTest, TecplotProfilesShareTheFileAsZones) {
     EXPECT_EQ(l[5], " 0.300000012E+00 0.500000000E+00 0.100000000E+01");
 }
 
+// A time within the first step of a layer: the inflow row starts from the inflow of
+// step 1, the layer row from the outflow the initial state gives.  Initial state: the
+// fixture's step 2, mobile A = 2*ix + 0.125, S = 2 + 1; travel-time densities 0.25,
+// 0.25, 0.5 on cells of width 1: A 4.625, S 3.  Step 1 outflow A 0.25, S 0.5; at 50 s
+// the means 2.4375 and 1.75 (by hand).
+TEST_F(LayeredTest, TimeInTheFirstStepStartsFromTheInitialOutflow) {
+    build(5, kFmtAscii, 0, {50.0}, 1);
+    open(rs.un.iprf(2), "p.sdo");
+    st.conc.c_inp(1, 1) = 2.0;
+    st.conc.c_inp(2, 1) = 1.0;
+    layer(1);
+    phases(2);
+    const double pdf[] = {0.25, 0.25, 0.5};
+    for (int ix = 1; ix <= 3; ++ix) {
+        st.tt.pdf_arr(ix, 1) = pdf[ix - 1];
+        ls.cells.deltau(ix) = 1.0;
+    }
+    store_profile_time0(rs, counts, st, ls);
+    int ierr = 0;
+    collect_profiles(units, rs, counts, st, ls, 1, ierr);
+    EXPECT_EQ(file("p.sdo"),
+              " 0.000000000E+00 0.100000000E+01 0.200000000E+01\n"
+              " 0.300000012E+00 0.243750000E+01 0.175000000E+01\n");
+}
+
 // Modes 3 and 4: only the outlet's file gets a header (the layer driver opens no other),
 // at the layer length, or at the column length when the distribution gave none.
 TEST_F(OutputTest, TravelTimeModesHeadOnlyTheOutletFile) {
