@@ -123,7 +123,8 @@ class LayeredTest : public OutputTest {
 protected:
     void run(int iformat) {
         build(5, iformat, 0, {150.0}, 3);
-        const char* ext = iformat == kFmtAscii ? ".asc" : ".tp.dat";
+        const char* const exts[] = {"", ".asc", ".csv", ".tp.dat"};
+        const char* ext = exts[iformat];
         open(rs.un.iprf(1), std::string("run.01.prf") + ext);
         open(rs.un.iprf(2), "run.01.prf.sdo");
         for (int it = 1; it <= 2; ++it) {
@@ -167,6 +168,22 @@ TEST_F(LayeredTest, OneProfileGivesRowsAtTheInflowAndTheEndOfEveryLayer) {
     // Each layer's breakthrough file has its own header at the layer's travel length.
     EXPECT_EQ(lines_of(file("run.02.btc.asc"))[1], " BTC @ X=   0.600");
     EXPECT_EQ(lines_of(file("run.00.btc.asc"))[1], " BTC @ X=   0.900");
+}
+
+// CSV: the header counts follow the one value per component of the rows, so the file
+// is a table of three columns.
+TEST_F(LayeredTest, CsvHeaderMatchesTheRows) {
+    run(kFmtCsv);
+    const std::vector<std::string> l = lines_of(file("run.01.prf.csv"));
+    ASSERT_EQ(l.size(), 10u);
+    EXPECT_EQ(l[0], " Pelmarin Simulation;;");
+    EXPECT_EQ(l[1].size(), std::string(" Datum:;2026-12-14;19:00").size());
+    EXPECT_EQ(l[2], " Bezeichnung;run;");
+    EXPECT_EQ(l[3], " Profildaten;;");
+    EXPECT_EQ(l[4], " Zeitpunkt: t=;      150.00;");
+    EXPECT_EQ(l[5], " X-Wert;A;S ");
+    EXPECT_EQ(l[6], " 0.000000000E+00;0.150000000E+01;0.300000000E+01");
+    EXPECT_EQ(l[9], " 0.899999976E+00;0.112500000E+01;0.225000000E+01");
 }
 
 // Tecplot: the profile is one zone of its own, written after the last layer.
