@@ -221,6 +221,24 @@ TEST_F(PrepTest, LinearIsothermInitialState) {
     EXPECT_NEAR(c.st.conc.c_tot(1, 2), rho * f_eq * A, 1.0e-12 * rho * A);
 }
 
+// With the preparation protocol on, a given amount of exactly 0 and a negative one are
+// announced per cell and contaminant (texts and i5, i2 fields as the notices define).
+TEST_F(PrepTest, ZeroAndNegativeAmountsAreAnnounced) {
+    Column c(2, 1, 1, 1, 1, 1, 0);
+    c.rs.sw.pr_mode(1) = 2;
+    c.st.conc.c_tot(1, 2) = -1.0e-5;
+    c.saturate();
+    Sections r(units, c);
+    int ierr = -1;
+    prep_soil(r.a, ierr);
+    prep_cont_init(r.a, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_NE(protocol().find(" cell no.          1:\n contaminant no.  1:\n initial concentration = 0.\n"
+                              " cell no.          2:\n contaminant no.  1:\n negative concentration defined by user:\n"
+                              " -> initial dissolved concentration will be set to zero.\n"),
+              std::string::npos);
+}
+
 // The root bracket grows from the balance over the lithocomponents present.  Each case
 // has a root the old bracket (amount over the smallest value at 1 of all
 // lithocomponents) misses; expected by hand from the balance sum f_lith*q(x) = A.
