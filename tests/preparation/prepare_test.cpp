@@ -160,6 +160,41 @@ TEST_F(PrepTest, UniformColumnTakesCellOnesPorosityForTheBulkDensity) {
     }
 }
 
+// The sorption-capacity table of the protocol by diffusion mode: p_dens*foc*10^(lkoc-3)
+// + nip_lith (mode 1, multiplied from the left as written), p_dens*Kd + nip_lith (mode 2),
+// the heading alone otherwise.  The foc of mode 1 is chosen so that the order of the
+// products shows in the sixth digit (gfortran: 0.123457E+01 from the left, 0.123456E+01
+// with foc*10^(lkoc-3) first); 2650*1e-3 = 2.65 by hand.
+TEST_F(PrepTest, SorptionCapacityTableByDiffusionMode) {
+    const std::string head = "\n sorption capacity (dmnless): n_ip + K * p_dens:\n -----------------------------------------\n\n";
+    struct Case {
+        int diff_mode;
+        std::string table;
+    };
+    const Case cases[] = {
+        {1, head + " contaminant 1\n 0.123457E+01\n [values based on catalog data for Koc and foc]\n"},
+        {2, head + " contaminant 1\n 0.265000E+01\n [values based on input data for Kd]\n"},
+        {3, head},
+    };
+    for (const Case& t : cases) {
+        Column c(1, 1, 1, 1, 1, 1, 0);
+        c.rs.sw.pr_mode(1) = 2;
+        c.st.soil.diff_mode = t.diff_mode;
+        c.st.comp.foc(1) = 0.0014732216300097265;
+        c.st.comp.lkoc(1) = 2.5;
+        units.open(kIout, "protocol.txt", OpenMode::replace);
+        Sections r(units, c);
+        int ierr = -1;
+        prep_soil(r.a, ierr);
+        ASSERT_EQ(ierr, 0);
+        const std::string prot = protocol();
+        const std::size_t at = prot.find("\n sorption capacity");
+        const std::size_t end = prot.find("\n mass fractions");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(prot.substr(at, end - at), t.table) << t.diff_mode;
+    }
+}
+
 // ---- initial contaminant state ----
 
 // Equal linear isotherms K on two lithocomponents, diff_mode 0, no surfactant:
@@ -184,6 +219,24 @@ TEST_F(PrepTest, LinearIsothermInitialState) {
     EXPECT_EQ(c.ls.ph.c_diss(1, 2), 0.0);
     EXPECT_NEAR(c.ls.ph.c_sorb(1, 1, 2), A, 1.0e-12 * A);
     EXPECT_NEAR(c.st.conc.c_tot(1, 2), rho * f_eq * A, 1.0e-12 * rho * A);
+}
+
+// With the preparation protocol on, a given amount of exactly 0 and a negative one are
+// announced per cell and contaminant (texts and i5, i2 fields as the notices define).
+TEST_F(PrepTest, ZeroAndNegativeAmountsAreAnnounced) {
+    Column c(2, 1, 1, 1, 1, 1, 0);
+    c.rs.sw.pr_mode(1) = 2;
+    c.st.conc.c_tot(1, 2) = -1.0e-5;
+    c.saturate();
+    Sections r(units, c);
+    int ierr = -1;
+    prep_soil(r.a, ierr);
+    prep_cont_init(r.a, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_NE(protocol().find(" cell no.          1:\n contaminant no.  1:\n initial concentration = 0.\n"
+                              " cell no.          2:\n contaminant no.  1:\n negative concentration defined by user:\n"
+                              " -> initial dissolved concentration will be set to zero.\n"),
+              std::string::npos);
 }
 
 // The root bracket grows from the balance over the lithocomponents present.  Each case
