@@ -429,7 +429,8 @@ TEST_F(PrepTest, RefusedInputsEndThePreparationWithTheirBlocks) {
          [](Column& c) { c.st.soil.diff_mode = 2, c.st.soil.diff_cal = 1, c.st.iso.isorp_ct(2, 1) = 3; },
          "\n Diffusion calculation is not possible with non-linear isotherms.\n"
          "    -> Please set diff_mode equal 1 or  diff_cal equal 2.\n", ""},
-        {"saturation 0", [](Column& c) { c.st.col.sat(2) = 0.0; },
+        // Without flow (mode 2): in the other modes no water gives no passage time first.
+        {"saturation 0", [](Column& c) { c.st.col.sat(2) = 0.0, c.rs.sw.sim_mode = 2; },
          head + " cell no.     2\n has a saturation of zero!\n sat =  0.00000E+00\n" + ends, ""},
         {"intra-particle porosity 1", [](Column& c) { c.st.comp.nip_lith(2) = 1.0; },
          head + " lithocomponent no.  2\n has an intra-particle porosity of one!\n nip_lith =  0.10000E+01\n" + ends, ""},
@@ -446,7 +447,11 @@ TEST_F(PrepTest, RefusedInputsEndThePreparationWithTheirBlocks) {
          },
          head + " cell no.     2\n has a sum of f_lith/p_dens of zero!\n sum =  0.00000E+00\n" + ends, ""},
         {"no flow", [](Column& c) { c.st.col.flow_rate = 0.0; },
-         head + " pore velocity of cell no.     1\n gives no finite passage time!\n va =  0.00000E+00\n" + ends, ""},
+         head + " pore velocity of cell no.     1\n gives no finite, positive passage time!\n va =  0.00000E+00\n" + ends,
+         ""},
+        {"effective porosity 0", [](Column& c) { c.st.col.epor(2) = 0.0; },
+         head + " pore velocity of cell no.     2\n gives no finite, positive passage time!\n va =     Infinity\n" + ends,
+         ""},
         {"diffusion mode 4", [](Column& c) { c.st.soil.diff_mode = -4; },
          head + " diffusion mode diff_mode =    -4\n is not defined (allowed are -3 to 3)!\n" + ends, ""},
     };
