@@ -75,6 +75,7 @@ TEST(ReactBalance, MassOfEveryStepIsConserved) {
                     ReactionCell c(z, 2.0);
                     set_chemistry(c, sorb, surf, bio, diffusion);
                     c.rs.par.allowed = 0.1;
+                    c.rs.par.relax = 0.7;  // a relaxed correction takes over part of a pass
                     c.trace_on();
                     const double totals[] = {1.0, 1.3, 0.7, 1.0};
                     for (int it = 1; it <= 4; ++it) {
