@@ -54,7 +54,7 @@ void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
     rc.ls.ret.retard(comp, rc.ix) =
-        c_ret_02(rc.protocol(), rc.d, rc.sorption(ict), rc.ls.ph.c_diss(ict, rc.ix), rc.sf, rc.cell, ierr);
+        c_ret_02(rc.protocol(), rc.d, *s.cs, rc.ls.ph.c_diss(ict, rc.ix), rc.sf, rc.cell, ierr);
 }
 
 // The step of one contaminant from its first group B to the end of its group C.
@@ -168,9 +168,9 @@ void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState&
     stage_a(rc, ierr);
     if (ierr == 1) return;
     for (int ict = 1; ict <= ncont; ++ict) {
-        ContStep s;
-        s.ict = ict;
-        s.relax = rs.par.relax;  // every contaminant starts from the run's value
+        // Every contaminant starts from the run's relax.
+        const ContSorption cs = rc.sorption(ict);
+        ContStep s{.ict = ict, .cs = &cs, .relax = rs.par.relax};
         contaminant_step(rc, s, ierr);
         if (ierr == 1) return;
         retardation(rc, s, ierr);

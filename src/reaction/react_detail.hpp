@@ -41,6 +41,7 @@ struct ReactCell {
 // The step of one contaminant.
 struct ContStep {
     int ict = 0;
+    const ContSorption* cs = nullptr;  // the contaminant's isotherms
     bool given = false;      // group B works on c_tot_work, not on the cell total
     int trials = 0;          // halvings of relax in the current sub-step
     bool lsub = false;       // sub-stepping is on
