@@ -321,5 +321,54 @@ TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
     EXPECT_EQ(text.substr(text.size() - block.size()), block);
 }
 
+// A correction that would take more than nine tenths of the working total is capped
+// (grains that hold 16 times what the water holds, f_eq 0, kd 4): relax is adjusted so
+// that one tenth remains.  Reference: new value = old value / 10.
+TEST(ReactRelaxation, CapLeavesATenthOfTheWorkingTotal) {
+    ReactionSizes z;
+    z.mxitsub = 40;
+    ReactionCell c(z, 50.0);
+    c.st.soil.diff_mode = 2;
+    c.st.soil.diff_cal = 1;
+    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
+    c.st.soil.f_eq(1, 1) = 0.0;
+    c.st.conc.c_tot(1, 1) = 0.4;
+    c.rs.par.allowed = 0.5;
+    c.rs.par.maxiter = 50;
+    c.trace_on();
+    ASSERT_EQ(c.react_step(1), 0);
+    const std::string text = c.protocol_text();
+    const std::size_t p = text.find("    parameter relax adjusted:\n      relax = ");
+    ASSERT_NE(p, std::string::npos) << text;
+    const std::size_t old_at = text.rfind("       old value = ", p);
+    const std::size_t new_at = text.find("       new value = ", p);
+    ASSERT_NE(old_at, std::string::npos);
+    ASSERT_NE(new_at, std::string::npos);
+    const double before = std::stod(text.substr(old_at + 19, 14));
+    const double after = std::stod(text.substr(new_at + 19, 14));
+    EXPECT_NEAR(after, before / 10.0, 1e-8 * before);
+    EXPECT_NEAR(c.contaminant_mass(1), 0.4, 1e-12);
+}
+
+// A pass that changes c_diss by less than eps_nochange ends group C: c_diss keeps the
+// value of group B while the degraded amount keeps the pass (first order, one
+// hundredth of a half-life: 0.69 % < 1 %).
+TEST(ReactClosedForm, NoChangeExitKeepsGroupB) {
+    ReactionCell c(ReactionSizes{}, 0.01);
+    c.st.iso.psorp_ct(1, 1, 1) = 0.0;
+    c.st.conc.bio_type(1, 1) = 1;
+    c.st.conc.bio_exp(1, 1) = 1.0;
+    c.st.conc.half_time(1, 1) = 1.0;
+    c.rs.par.eps_nochange = 0.01;
+    c.trace_on();
+    c.st.conc.c_tot(1, 1) = 0.4;
+    ASSERT_EQ(c.react_step(1), 0);
+    EXPECT_EQ(c.ls.ph.c_diss(1, 1), 1.0);
+    EXPECT_NEAR(c.ls.ph.c_red(1, 1), 1.0 - std::pow(2.0, -0.01), 1e-15);
+    EXPECT_NE(c.protocol_text().find(" no change in concentration due to diffusion in step no.     1"
+                                     " in cell no.     1\n"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace torva
