@@ -77,13 +77,14 @@ void first_failure(ReactCell& rc, ContStep& s, int& ierr) {
     // compared before it is turned into a count, so a huge or undefined one is refused
     // rather than converted.
     const double q = s.rel_change / rs.par.allowed;
-    const long long needed = q < static_cast<double>(kCountTooLarge) ? static_cast<long long>(q) + 1 : kCountTooLarge;
+    const bool countable = q >= 0.0 && q < static_cast<double>(kCountTooLarge);
+    const long long needed = countable ? static_cast<long long>(q) + 1 : kCountTooLarge;
     int n_sub = 0;
-    if (!(q < static_cast<double>(mxitsub))) {
+    if (!countable || q >= static_cast<double>(mxitsub)) {
         static const Format f_warn(R"((" # of sub time steps needed > mxitsub",/," # needed = ",i8,/,)"
                                    R"(" mxitsub =  ",i8))");
         rc.units.write(rc.iout, f_warn, {needed, mxitsub});
-        if (!(q < 10.0 * static_cast<double>(mxitsub))) {
+        if (!countable || q >= 10.0 * static_cast<double>(mxitsub)) {
             too_many_substeps_block(rc, needed, mxitsub);
             ierr = 1;
             return;

@@ -237,20 +237,24 @@ TEST(ReactSubSteps, MoreThanMxitsubAreCutWithWarning) {
 
 // More than 10*mxitsub sub-steps stop the step.  Reference: first order over one
 // half-life changes 50 %; allowed 1/32 asks for 17 > 10*1.  An allowed of 1e-300 asks
-// for a count no integer holds: written as asterisks, refused the same way.
+// for a count no integer holds, and a change that is not a number (a half-life that is
+// not one) for no count at all: written as asterisks, refused the same way.
 TEST(ReactSubSteps, FarTooManyAreRefused) {
     struct Case {
         double allowed;
+        double half_time;
         const char* needed;
     };
-    for (const Case cs : {Case{1.0 / 32.0, "      17"}, Case{1e-300, "********"}}) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case cs : {Case{1.0 / 32.0, 1.0, "      17"}, Case{1e-300, 1.0, "********"},
+                          Case{0.5, nan, "********"}}) {
         ReactionSizes z;
         z.mxitsub = 1;
         ReactionCell c(z);
         c.st.iso.psorp_ct(1, 1, 1) = 0.0;
         c.st.conc.bio_type(1, 1) = 1;
         c.st.conc.bio_exp(1, 1) = 1.0;
-        c.st.conc.half_time(1, 1) = 1.0;
+        c.st.conc.half_time(1, 1) = cs.half_time;
         c.rs.par.allowed = cs.allowed;
         c.st.conc.c_tot(1, 1) = 0.4;
         EXPECT_EQ(c.react_step(1), 1);
