@@ -156,4 +156,10 @@ void run_layer(LayerRun& lr, int& ierr) {
     closmodfil(lr.units, lr.rs);
 }
 
+ReactionWorkspacePtr make_reaction_workspace(const RunSetup& rs, const Counts& counts, const LayerState&) {
+    auto work = std::make_unique<ReactionWorkspace>();
+    allocate_reaction_workspace(*work, rs, counts);
+    return work;
+}
+
 }  // namespace torva

@@ -22,10 +22,7 @@
 namespace torva {
 
 // The reactive step's work space, made once per layer before the time loop.
-struct ReactionWorkspaceDeleter {
-    void operator()(ReactionWorkspace* w) const noexcept;
-};
-using ReactionWorkspacePtr = std::unique_ptr<ReactionWorkspace, ReactionWorkspaceDeleter>;
+using ReactionWorkspacePtr = std::unique_ptr<ReactionWorkspace>;
 ReactionWorkspacePtr make_reaction_workspace(const RunSetup& rs, const Counts& counts, const LayerState& ls);
 
 // ---- The table.
