@@ -1,6 +1,7 @@
 // Test fixture of the transport step: a scratch folder with the protocol on unit 13.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
