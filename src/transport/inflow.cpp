@@ -32,15 +32,15 @@ bool new_parcel(CompPass& cp, int& nv, double p, int c, double m0, int& ierr) {
     }
     const double h = m0 / p / cp.flow_area;
     cp.yv(iv, 1) = h;
-    int& np = cp.npincell(cp.ic, 1);
+    int& np = cp.rel.np(1);
     np = np + 1;
     if (np > cp.mxpic) {
         blocks::entries_exceeded(tr.units, tr.iout, cp.mxpic, 1, cp.it);
         ierr = 1;
         return false;
     }
-    cp.ipincell(1, np, cp.ic, 1) = iv;
-    cp.ipincell(2, np, cp.ic, 1) = 1;
+    cp.rel.iv(np, 1) = iv;
+    cp.rel.ip(np, 1) = 1;
     cp.nip(iv) = 1;
     nv = iv;
     if (tr.on) {

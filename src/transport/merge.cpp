@@ -6,22 +6,13 @@
 
 namespace torva {
 
-namespace {
-bool enter(CompPass& cp, int ix, int iv_to, int ip, int& ierr) {
-    int& np = cp.npincell(cp.ic, ix);
-    np = np + 1;
-    if (np > cp.mxpic) {
-        blocks::entries_exceeded(cp.tr.units, cp.tr.iout, cp.mxpic, ix, cp.it);
-        ierr = 1;
-        return false;
-    }
-    cp.ipincell(1, np, cp.ic, ix) = iv_to;
-    cp.ipincell(2, np, cp.ic, ix) = ip;
-    return true;
-}
-}  // namespace
-
 void write_back(CompPass& cp, int iv, int iv_to, int offset, int& ierr) {
+    const CompRelation& rel = cp.rel;
+    const int mxpic = cp.mxpic;
+    const Col1<int>&icell = cp.icell, &ipos2 = cp.ipos2;
+    const Col1<double>&xv_new = cp.xv_new, &yv_new = cp.yv_new, &pos2 = cp.pos2;
+    const Grid2<double>&xv = cp.xv, &yv = cp.yv, &posx = cp.posx;
+    const Grid2<int>& iposx = cp.iposx;
     const int n = cp.nip(iv) + offset;
     int m = 0;  // pairs merged so far
     int j = 0;  // rebuilt partition read
@@ -30,33 +21,37 @@ void write_back(CompPass& cp, int iv, int iv_to, int offset, int& ierr) {
         const int ip = j - m;
         int skip = 0;
         if (j <= n) {
-            const int ix = cp.icell(j);
-            if (ix < 1 || ix > cp.col.nix) {  // kept out by the rebuild; never lose a piece silently
-                blocks::out_of_range(cp.tr.units, cp.tr.iout, cp.ic, iv, ix, cp.col.nix, cp.it);
+            // Entry in the partition's cell, which the rebuild keeps within 1..nix.
+            const int ix = icell(j);
+            int& np = rel.np(ix);
+            np = np + 1;
+            if (np > mxpic) {
+                blocks::entries_exceeded(cp.tr.units, cp.tr.iout, mxpic, ix, cp.it);
                 ierr = 1;
                 return;
             }
-            if (!enter(cp, ix, iv_to, ip, ierr)) return;
-            if (cp.icell(j) == cp.icell(j + 1)) {
-                const double w1 = cp.xv_new(iv, j);
-                const double w2 = cp.xv_new(iv, j + 1);
+            rel.iv(np, ix) = iv_to;
+            rel.ip(np, ix) = ip;
+            if (ix == icell(j + 1)) {
+                const double w1 = xv_new(j);
+                const double w2 = xv_new(j + 1);
                 const double w = w1 + w2;
-                cp.xv(iv_to, ip) = w;
+                xv(iv_to, ip) = w;
                 if (w == 0.0) {
                     blocks::zero_width_merge(cp.tr.units, cp.tr.iout, j, iv, cp.ic, cp.it);
                     ierr = 1;
                     return;
                 }
-                cp.yv(iv_to, ip) = (w1 * cp.yv_new(iv, j) + w2 * cp.yv_new(iv, j + 1)) / w;
+                yv(iv_to, ip) = (w1 * yv_new(j) + w2 * yv_new(j + 1)) / w;
                 m = m + 1;
                 skip = 1;
             } else {
-                cp.xv(iv_to, ip) = cp.xv_new(iv, j);
-                cp.yv(iv_to, ip) = cp.yv_new(iv, j);
+                xv(iv_to, ip) = xv_new(j);
+                yv(iv_to, ip) = yv_new(j);
             }
         }
-        cp.iposx(iv_to, ip) = cp.ipos2(iv, j);
-        cp.posx(iv_to, ip) = cp.pos2(iv, j);
+        iposx(iv_to, ip) = ipos2(j);
+        posx(iv_to, ip) = pos2(j);
         if (j > n) break;
         j = j + skip;
     }

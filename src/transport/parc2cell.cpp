@@ -1,14 +1,15 @@
 // Summation of a cell's registered partitions into its total concentrations.
 #include "input/outctl.hpp"
 #include "transport/displace.hpp"
+#include "transport/pass.hpp"
 #include "transport/pdi.hpp"
 
 namespace torva {
 
 namespace {
 // Width times height of the component's entries in the cell, in entry order.
-double cell_mass(Units& units, int iout, bool trace, View<const int, 2> entries, int np, View<const double, 2> xv,
-                 View<const double, 2> yv) {
+double cell_mass(Units& units, int iout, bool trace, Grid2<const int> entries, int np, Grid2<const double> xv,
+                 Grid2<const double> yv) {
     static const Format t2("(\" mass/conc [\",i3,\"] = \",e15.7,2x,e15.7,\" -> iv= \",i5,\"  ip= \",i3)");
     double sum = 0.0;
     for (int k = 1; k <= np; ++k) {
@@ -32,14 +33,17 @@ void parc2cell(Units& units, const RunSetup& rs, const Counts& counts, RunState&
     const bool listing = rs.sw.checkparcels == 1;
     const int nsurf = rs.dim.fs * rs.dim.ns;
     const double delx = st.col.delx(ix);
+    const long mxv = rs.par.mxv, mxip = rs.par.mxip, mxpic = rs.par.mxpic;
     for (int ic = 1; ic <= counts.ncomp; ++ic) {
         const bool surfactant = ic <= nsurf;
         const int np = ls.rel.npincell(ic, ix);
-        const View<const int, 2> entries = ls.rel.ipincell.view().slice(ix).slice(ic);
-        if (listing) write_pdi_row(units, rs.un.ipdi, surfactant, ix, ic, np, entries);
+        const Grid2<const int> entries{&ls.rel.ipincell(1, 1, ic, ix), 2, mxpic};
+        if (listing)
+            write_pdi_row(units, rs.un.ipdi, surfactant, ix, ic, np, ls.rel.ipincell.view().slice(ix).slice(ic));
         if (trace) units.write(iout, t1, {ix, np});
-        const double sum = cell_mass(units, iout, trace, entries, np, st.parc.xv.view().slice(ic),
-                                     st.parc.yv.view().slice(ic));
+        const Grid2<const double> xv{&st.parc.xv(1, 1, ic), mxv, mxip};
+        const Grid2<const double> yv{&st.parc.yv(1, 1, ic), mxv, mxip};
+        const double sum = cell_mass(units, iout, trace, entries, np, xv, yv);
         if (trace) units.write(iout, t3, {sum});
         const double total = sum / delx;
         if (surfactant) {

@@ -11,12 +11,79 @@
 
 namespace torva {
 
+// Lean 1-based windows for the hot loops of the step: one multiply-add per access, the
+// strides taken once when the pass is built.  Bounds are checked where the arrays check
+// theirs (debug and sanitizer builds).
+template <class T>
+struct Col1 {  // element i of a contiguous column
+    T* p = nullptr;
+    long n = 0;
+    T& operator()(long i) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (i < 1 || i > n) detail::bounds_fail(1, 0, i, 1, n);
+#endif
+        return p[i - 1];
+    }
+};
+template <class T>
+struct Strided1 {  // element i of a row of a column-major array, `step` apart
+    T* p = nullptr;
+    long n = 0;
+    long step = 1;
+    T& operator()(long i) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (i < 1 || i > n) detail::bounds_fail(1, 0, i, 1, n);
+#endif
+        return p[(i - 1) * step];
+    }
+};
+template <class T>
+struct Grid2 {  // element (i, j) of a column-major block of leading extent ld
+    T* p = nullptr;
+    long ld = 0;
+    long n2 = 0;
+    T& operator()(long i, long j) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (i < 1 || i > ld) detail::bounds_fail(2, 0, i, 1, ld);
+        if (j < 1 || j > n2) detail::bounds_fail(2, 1, j, 1, n2);
+#endif
+        return p[(i - 1) + (j - 1) * ld];
+    }
+};
+template <class T>
+Col1<T> col1(View<T, 1> v) {
+    return {v.data(), v.extent(1)};
+}
+inline Col1<const double> ccol1(View<const double, 1> v) { return {v.data(), v.extent(1)}; }
+template <class T>
+Grid2<T> grid2(View<T, 2> v) {
+    return {v.data(), v.extent(1), v.extent(2)};
+}
+
+// Entries of one component in the cell-parcel relation: npincell(ic, ix) and
+// ipincell(j, k, ic, ix).
+struct CompRelation {
+    Strided1<int> np;      // (nix) entry counts, stride ncomp
+    int* entry = nullptr;  // ipincell(1, 1, ic, 1)
+    long per_cell = 0;     // stride of ix in ipincell
+    int mxpic = 0;
+    int& iv(int k, int ix) const { return at(1, k, ix); }
+    int& ip(int k, int ix) const { return at(2, k, ix); }
+    int& at(int j, int k, int ix) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (k < 1 || k > mxpic) detail::bounds_fail(4, 1, k, 1, mxpic);
+        if (ix < 1 || ix > np.n) detail::bounds_fail(4, 3, ix, 1, np.n);
+#endif
+        return entry[(j - 1) + 2 * (k - 1) + (ix - 1) * per_cell];
+    }
+};
+
 // Cell data of one component as the tracking reads it.
 struct TrackColumn {
-    View<const double, 1> x{};      // (nix) cell start coordinates (L)
-    View<const double, 1> delx{};   // (nix) cell lengths (L)
-    View<const double, 1> vret{};   // (nix) retarded velocity of the component (L/T)
-    View<const double, 1> passt{};  // (nix) retarded passage time of the component (T)
+    Col1<const double> x{};      // (nix) cell start coordinates (L)
+    Col1<const double> delx{};   // (nix) cell lengths (L)
+    Col1<const double> vret{};   // (nix) retarded velocity of the component (L/T)
+    Col1<const double> passt{};  // (nix) retarded passage time of the component (T)
     int nix = 0;
     double xout = 0.0;            // outlet coordinate x(nix)+delx(nix) (L)
 };
@@ -38,30 +105,29 @@ struct CompPass {
     double flow_area = 0.0;  // column cross-section (L2)
     TrackColumn col{};
     // Parcels of component ic.
-    View<int, 1> nip{};       // (mxv)
-    View<double, 2> xv{};     // (mxv,mxip)
-    View<double, 2> yv{};     // (mxv,mxip)
-    View<double, 2> posx{};   // (mxv,mxip)
-    View<int, 2> iposx{};     // (mxv,mxip)
-    // Work arrays of the step.
-    View<double, 2> xv_new{}, yv_new{};  // (mxv,mxip)
-    View<int, 2> ipos1{}, ipos2{};       // (mxv,mxip) slots 1 and 2 of ipos2x
-    View<double, 2> pos1{}, pos2{};      // (mxv,mxip) slots 1 and 2 of pos2x
-    View<int, 2> ifit{};               // (mxv,mxip)
-    View<int, 1> icell{};              // (mxip)
-    View<int, 1> ivtype{};             // (mxv)
-    // Cell-parcel relation of all components.
-    View<int, 2> npincell{};  // (ncomp,nix)
-    View<int, 4> ipincell{};  // (2,mxpic,ncomp,nix)
+    Col1<int> nip{};       // (mxv)
+    Grid2<double> xv{};    // (mxv,mxip)
+    Grid2<double> yv{};    // (mxv,mxip)
+    Grid2<double> posx{};  // (mxv,mxip)
+    Grid2<int> iposx{};    // (mxv,mxip)
+    // Work arrays of the parcel in hand.  A parcel is tracked, rebuilt and written back
+    // before the next one moves, so one stretch of mxip elements at the start of each
+    // work array serves every parcel and stays in the first-level cache.
+    Col1<double> xv_new{}, yv_new{};  // (mxip) widths and heights of the rebuilt partitions
+    Col1<int> ipos1{}, ipos2{};       // (mxip) cells of the tracked and the rebuilt boundaries
+    Col1<double> pos1{}, pos2{};      // (mxip) their positions
+    Col1<int> ifit{};                 // (mxip) boundary placed exactly on a cell start
+    Col1<int> icell{};                // (mxip) cell of each rebuilt partition
+    Col1<int> ivtype{};               // (mxv) position type of each parcel
+    // Cell-parcel relation of component ic.
+    CompRelation rel{};
 };
 
 // The views of component ic for time step it.
 CompPass make_pass(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& ls, int ic, int it);
 
-// Moves one boundary over the step: new cell (nix+1 at or beyond the outlet), new
-// position and whether it was placed exactly on a cell start.
-void track(double pos, int ix, const TrackColumn& col, double dt, double tol, int& ixnew, double& posnew, int& fit,
-           StepTrace& tr);
+// track (track.hpp) moves one boundary over the step: new cell (nix+1 at or beyond the
+// outlet), new position and whether it was placed exactly on a cell start.
 
 // Turns the tracked partitions of parcel iv, from partition `first` on, into partitions
 // that each lie in one cell (work arrays); `offset` grows by one per cut.

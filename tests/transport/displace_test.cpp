@@ -99,6 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"zero_inflow_flush", spec({1, 1, 1, 1}, {ones(4, 1.0), ones(4, 0.3)}, 0.7, 30), 2.0, no_in}),
     [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
 
+// The trace changes nothing of the result: a traced run keeps every rule, and reports
+// its cuts and every kind of inflow.
+TEST_F(TransportTest, TracedRunKeepsInvariants) {
+    Column col(spec(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.55, 20));
+    col.rs.sw.pr_mode(1) = 8;
+    col.rs.sw.pr_mode(2) = 1;
+    col.rs.sw.pr_mode(3) = 20;
+    run_checked(units, col, 0.5, alternating_in);
+    const std::string p = protocol();
+    for (const char* rec : {"new partition created", "New partition added in 1st cell.", "lengthened.",
+                            "boundary fits onto next cell boundary", "jumping to next cell"})
+        EXPECT_NE(p.find(rec), std::string::npos) << rec;
+}
+
 // A step input reaches the outlet at t_b = sum of R*delx/va and leaves with the inflow's
 // rate from then on: per step the outflow mass is m0 * clamp((t - t_b)/dt, 0, 1)
 // (closed form of a sharp front; with m0 = C0*Q*dt this is C0*clamp(...) at the outlet).
@@ -209,6 +223,57 @@ TEST_F(TransportTest, SoluteFreeStepsLengthenAndAppend) {
     EXPECT_EQ(pa.posx(2, 4, 1), 0.0);
     EXPECT_EQ(col.ls.rel.npincell(1, 1), 1);
     EXPECT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "");
+}
+
+}  // namespace
+}  // namespace torva::transport_test
+
+namespace torva::transport_test {
+namespace {
+
+// With output class 4 on for the step, the whole trace of a one-cell step (values by
+// hand: the front moves from the outlet 0.5 beyond it, the tail from 0 to 0.5, the new
+// parcel gets 1 / 0.5 = 2).
+TEST_F(TransportTest, TraceOfOneStep) {
+    ColumnSpec s;
+    s.delx = {1.0};
+    s.vret = {{1.0}};
+    s.dt = 0.5;
+    s.nit = 1;
+    Column col(s);
+    col.rs.sw.pr_mode(1) = 8;
+    col.rs.sw.pr_mode(2) = 1;
+    col.rs.sw.pr_mode(3) = 1;
+    col.initial_parcels(2.0);
+    col.st.conc.m0(1, 1) = 1.0;
+    int ierr = 1;
+    displace(units, col.rs, col.counts, col.st, col.ls, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(protocol(),
+              "\n\n --> DISPLACING COMPONENT no. 1\n"
+              " ------------------------------\n\n"
+              " total no. of parcels:     1\n"
+              " total no. of partitions:     1\n"
+              " max. no. of partitions in one parcel:     1\n"
+              " ... in parcel no.     1\n"
+              "\n parcel no.     1  with   1 partitions\n"
+              " *************************************\n"
+              "\n partition boundary no.     1\n"
+              " ----------------------------\n\n"
+              " time to pass start cell [ix=   2] in s:   0.0000000E+00\n"
+              " ... tracked from cell #   2 to   2\n"
+              " and from x-coord =   0.1000000E+01 to x =   0.1500000E+01\n"
+              "\n partition boundary no.     2\n"
+              " ----------------------------\n\n"
+              " time to pass start cell [ix=   1] in s:   0.1000000E+01\n"
+              " retarded velocity in start cell =   0.1000000E+01\n"
+              "   -> target cell reached [ix=  1]\n"
+              " ... tracked from cell #   1 to   1\n"
+              " and from x-coord =   0.0000000E+00 to x =   0.5000000E+00\n"
+              "\nNumber of parcels displaced across column outlet:  0\n"
+              "\n New partition added in 1st cell.\n"
+              " yv[iv=  2,ip=  1] = 0.20000000E+01\n"
+              "\n New number of parcels:     2\n");
 }
 
 }  // namespace
