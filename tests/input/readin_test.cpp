@@ -237,7 +237,8 @@ TEST(ReadinExamples, TravelTimeValues) {
             (std::vector<double>{s.conc.c_inp(1, 6), s.conc.c_inp(1, 12), s.conc.c_inp(1, 48), s.conc.c_inp(1, 49)}),
             (std::vector<double>{2.5, 5.0, 5.0, 0.0}));
         EXPECT_EQ(s.conc.c_inp(3, 10), 0.0);
-        EXPECT_EQ(s.soil.f_eq(1, 2), 0.2);
+        // Without diffusion into the grains every site is in equilibrium.
+        EXPECT_EQ(s.soil.f_eq(1, 2), 1.0);
     }
     TempDir dir;
     const PassRun r = run_example("mode5");

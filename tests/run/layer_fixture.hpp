@@ -92,7 +92,7 @@ protected:
             record("displace", it);
             ierr = 0;
         };
-        stages.parc2cell = [this](const RunSetup&, const Counts&, RunState&, LayerState&, int ix) {
+        stages.parc2cell = [this](Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int ix, int) {
             record("parc2cell", 0, ix);
         };
         stages.react = [this](Units&, const RunSetup&, const Counts&, RunState&, LayerState&, ReactionWorkspace&,
