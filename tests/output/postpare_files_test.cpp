@@ -11,8 +11,9 @@
 namespace torva::testing_output {
 namespace {
 
-// Cells of 0.5, porosity 0.5 (effective 0.25), bulk density 2, one lithocomponent and
-// one grain class filling the solid, cross-section 2, flow 0.25 over steps of 4.
+// Cells of 0.5, porosity 0.5 (effective 0.11111115), bulk density 2, one
+// lithocomponent and one grain class filling the solid, cross-section 2, flow 0.25
+// over steps of 4.
 class ThreeCells : public PostTest {
 protected:
     void SetUp() override {
@@ -30,13 +31,13 @@ protected:
         st.conc.m0(2, 1) = 0.5;
         for (int it = 1; it <= 2; ++it) {
             st.tim.step(it) = 4.0;
-            st.tim.tges(it) = 4.0 * it;
+            st.tim.tges(it) = 4.44444445 * it;  // header values print in double precision
         }
         LayerPhases& ph = ls.ph;
         for (int ix = 1; ix <= 3; ++ix) {
             st.col.delx(ix) = 0.5;
             st.col.por(ix) = 0.5;
-            st.col.epor(ix) = 0.25;
+            st.col.epor(ix) = 0.11111115;  // header only: the masses weigh with por
             ls.cells.b_dens(ix) = 2.0;
             ls.cells.f_lith(1, ix) = 1.0;
             st.soil.f_grli(1, 1, ix) = 1.0;

@@ -239,8 +239,9 @@ TEST_F(Postpare, TraceOfOneCell) {
 }
 
 // State records: five values to a line in single precision; a switch selects only
-// when it is 1; no surfactant instances without surfactants.  Expected text: the
-// (5(2x,e14.7)) layout by hand (gfortran prints 0.1000000E+00 for 0.1 in single).
+// when it is 1; no surfactant instances without surfactants.  Expected text: gfortran
+// output of (5(2x,e14.7)) with real() of the values; the first three print otherwise
+// in double precision (0.1111112E+00, 0.4444444E+01, 0.1000000E+01).
 TEST_F(Postpare, StateRecordsFiveToALine) {
     LayerSize z;
     z.nix = 6;
@@ -248,11 +249,12 @@ TEST_F(Postpare, StateRecordsFiveToALine) {
     layer(z, 1);
     rs.sw.c_print.v = {1, 2, 0, 0, 0, 0};
     rs.sw.s_print.v = {1, 1, 1};
-    for (int ix = 1; ix <= 6; ++ix) ls.ph.c_diss(1, ix) = 0.1 * ix;
+    const double v[] = {0.11111115, 4.44444445, 0.99999996, 0.4, 0.5, 0.6};
+    for (int ix = 1; ix <= 6; ++ix) ls.ph.c_diss(1, ix) = v[ix - 1];
     write_result_states(units, rs, ls);
     EXPECT_EQ(file("run.01.dat"),
               "__C_DISS[1]\n"
-              "   0.1000000E+00   0.2000000E+00   0.3000000E+00   0.4000000E+00   0.5000000E+00\n"
+              "   0.1111111E+00   0.4444445E+01   0.9999999E+00   0.4000000E+00   0.5000000E+00\n"
               "   0.6000000E+00\n");
 }
 
