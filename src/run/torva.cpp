@@ -104,13 +104,13 @@ void memory_block(Units& units, int lang, int iout, double need, double have) {
 int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int lang) {
     int ierr = 0;
     RunState st;
-    // Dimensions that ask for more memory than the machine has would end the run by the
+    // Dimensions that ask for more memory than the process may use would end the run by the
     // system's out-of-memory kill: refuse them while a message can still be written.
     // The largest layer's arrays count too, so that a layer is not killed at its start.
     int most_cells = rs.dim.nix;
     for (int m = 1; m <= std::min(rs.geo.nmod, mxlay); ++m) most_cells = std::max(most_cells, rs.geo.ntimecells(m));
     const double need = run_array_bytes(st, rs, counts) + layer_array_bytes(rs, counts, most_cells);
-    const double have = physical_memory_bytes();
+    const double have = usable_memory_bytes();
     if (have > 0.0 && need > have) {
         memory_block(units, lang, rs.un.iout, need, have);
         return premature_end(units, rs, lang, 1);
