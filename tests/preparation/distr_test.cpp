@@ -222,7 +222,7 @@ TEST_F(Distr, PdfFileLayoutAndName) {
     f(1) = 0.05;
     f(2) = 0.04;
     f(3) = 0.0025;
-    wrdistr(units, kMxdt, 3, 3, w, 3, f, "run1                                          ");
+    wrdistr(units, 3, 3, w, f, "run1                                          ");
     EXPECT_EQ(slurp("run1.03.pdf.txt"),
               "         3\n"
               "        10.0    0.50000E-01\n"
@@ -230,7 +230,7 @@ TEST_F(Distr, PdfFileLayoutAndName) {
               "        40.0    0.25000E-02\n");
     // A second write replaces the file; a time of 1e10 does not fit f12.1.
     w(1) = 1e10;
-    wrdistr(units, kMxdt, 3, 1, w, 3, f, "run1");
+    wrdistr(units, 3, 1, w, f, "run1");
     EXPECT_EQ(slurp("run1.03.pdf.txt"), "         1\n************    0.50000E-01\n");
     struct Case {
         int imod;
@@ -239,7 +239,7 @@ TEST_F(Distr, PdfFileLayoutAndName) {
     };
     const Case cases[] = {{12, "a b", "a b.12.pdf.txt"}, {7, "x", "x.07.pdf.txt"}, {1, "      ", ".01.pdf.txt"}};
     for (const Case& c : cases) {
-        wrdistr(units, kMxdt, c.imod, 0, w, 3, f, c.basnam);
+        wrdistr(units, c.imod, 0, w, f, c.basnam);
         EXPECT_EQ(slurp(c.name), "         0\n") << c.name;
     }
     EXPECT_FALSE(units.is_open(222));
