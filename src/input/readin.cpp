@@ -147,7 +147,7 @@ bool read_d2d_row(Pass& p, Real2& x, int nr1, int nr2, int i) {
     return reader_ok(p, e);
 }
 
-// ---- step 0 ----
+// ---- the notice of mode 3 ----
 
 void mode3_notice(Pass& p) {
     console(p, {"", "", "", ""});
@@ -189,7 +189,7 @@ void mode3_notice(Pass& p) {
     console(p, {"", ""});
 }
 
-// ---- steps 1 to 3: column ----
+// ---- __GEOMETRICAL_DATA, __BOUNDARY_CONDITIONS, __HYDRAULIC_DATA ----
 
 bool read_geometry(Pass& p) {
     ColumnState& col = p.st.col;
@@ -214,7 +214,7 @@ bool read_hydraulics(Pass& p) {
     return true;
 }
 
-// ---- step 4: time ----
+// ---- __TIME_DATA ----
 
 // Blocks "it1 it2 length" until one reaches nit; a step no block sets, or one set to
 // length 0, ends the pass after the list.  A later block may not overwrite an earlier
@@ -259,7 +259,7 @@ bool read_time(Pass& p) {
                             " The program will stop now."});
 }
 
-// ---- step 5: travel-time distributions ----
+// ---- travel-time distributions (__PDF_DATA and the pdf files) ----
 
 // n values of one real each into pdf_arr(1..n, imod), from unit `unit`.
 bool read_pdf_values(Pass& p, int unit, int imod, int n) {
@@ -362,7 +362,7 @@ bool read_pdf(Pass& p) {
     return true;
 }
 
-// ---- step 6 ----
+// ---- __CALCULATION_DATA ----
 
 bool read_calculation(Pass& p) {
     SoilState& soil = p.st.soil;
@@ -376,7 +376,7 @@ bool read_calculation(Pass& p) {
     return true;
 }
 
-// ---- steps 7 to 9: components ----
+// ---- __LITHOCOMPONENTS, __GRAIN_SIZE_CLASSES, __EQUILIBRIUM_FRACTIONS, __SURFACTANTS, __CONTAMINANTS ----
 
 bool read_lithocomponents(Pass& p) {
     ComponentState& comp = p.st.comp;
@@ -440,7 +440,7 @@ bool read_components(Pass& p) {
     return true;
 }
 
-// ---- step 10: catalogues ----
+// ---- the catalogues (__DATA entries) ----
 
 struct Catalogue {
     int unit;
@@ -548,7 +548,7 @@ bool read_catalogues(Pass& p) {
     return true;
 }
 
-// ---- steps 11 to 13: concentrations and degradation ----
+// ---- __INITIAL_CONCENTRATIONS, __INFLOW_CONCENTRATIONS, __BIO_REDUCTION ----
 
 // An optional section: when it is missing the file is back at its first line.
 bool optional_section(Pass& p, std::string_view kw) {
@@ -612,7 +612,7 @@ bool read_degradation(Pass& p) {
     return true;
 }
 
-// ---- step 14: isotherms ----
+// ---- __ISOTHERM_DEFINITIONS ----
 
 // Definitions for every pair (i, k), i outer.
 bool read_iso_table(Pass& p, std::string_view kw, int n1, int n2, Int2& itype, Real3& par) {
@@ -660,7 +660,7 @@ bool read_isotherms(Pass& p) {
     return true;
 }
 
-// ---- step 15: output positions ----
+// ---- __OUTPUT_DEFINITIONS ----
 
 bool read_positions(Pass& p, std::string_view kw, int n, Real1& x) {
     if (n <= 0) return true;

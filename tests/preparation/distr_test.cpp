@@ -101,7 +101,7 @@ TEST_F(DistrAnalytic, StepResponse) {
     EXPECT_NEAR(ogata1d(units, 1.0, 0.1, 2.0, 1.0, 1.0, 1e-2, kIout), 2.0, 1e-12);
 }
 
-// Worked example: 100 cells of 0.05 reach nearly the whole step (protocol and pdf
+// By hand: 100 cells of 0.05 reach nearly the whole step (protocol and pdf
 // file written); 10 cells reach half the mean travel time only: area block, ierr 1,
 // no pdf file.  A density held but not computed (lana 0) is tested the same way.
 TEST_F(Distr, AnalyticAreaTest) {
@@ -213,7 +213,7 @@ TEST_F(Distr, GivenValuesArePassedThrough) {
     EXPECT_EQ(slurp("run1.03.pdf.txt"), "         2\n         2.5    0.30000E+00\n         5.0    0.10000E+00\n");
 }
 
-// The pdf file byte for byte (worked example) and its names.
+// The pdf file byte for byte (records by hand from the formats) and its names.
 TEST_F(Distr, PdfFileLayoutAndName) {
     Real1 w(3), f(kMxdt);
     w(1) = 10.0;
