@@ -13,7 +13,7 @@
 namespace torva {
 namespace {
 
-class Distr : public testing_prep::PrepTest {
+class Distr : public prep_support::PrepTest {
 protected:
     static constexpr int kMxdt = 1000;
     Real1 pdf_arr{kMxdt};
@@ -252,7 +252,7 @@ namespace torva {
 namespace {
 
 // A chain of layers with its owned tables.
-class Distr2 : public testing_prep::PrepTest {
+class Distr2 : public prep_support::PrepTest {
 protected:
     static constexpr int kMxdt = 1000, kMxlay = 20;
     Int1 ntimecells{kMxlay}, pdftype, lana;

@@ -9,7 +9,7 @@
 namespace torva {
 namespace {
 
-class Timecheck : public testing_prep::PrepTest {
+class Timecheck : public prep_support::PrepTest {
 protected:
     int run(const std::vector<double>& steps, double tmin, double tol, int lang) {
         Real1 step(static_cast<long>(steps.size()));

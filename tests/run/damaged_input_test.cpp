@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 #include "run/torva.hpp"
 #include "runtime/units.hpp"
 
 namespace torva {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -13,15 +13,15 @@
 #include <sstream>
 #include <string>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 #include "runtime/memory.hpp"
 
 namespace torva {
 namespace {
 
-using testing::pad;
-using testing::TempDir;
-using testing::with;
+using test_support::pad;
+using test_support::TempDir;
+using test_support::with;
 
 struct Outcome {
     int status = -1;
