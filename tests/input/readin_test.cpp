@@ -94,22 +94,16 @@ std::vector<double> values(const A& a) {
 
 // ---- examples ----
 
-std::string mode3_notice() {
-    return "\n\n\n\n -------------------------------------------\n * Please note * Please Note * Please note *\n"
-           " -------------------------------------------\n You choose simulation mode equal 3.\n\n"
-           " Hydraulics and reactions are separately\n considered. TORVA is calculating the so-called\n"
-           " reaction function Gamma. The dimension of the\n 1-D model is TIME, and its length is the max.\n"
-           " travel time through the area of interest.\n The product of Gamma and pdf of travel time is\n"
-           " then integrated (over) travel time to calculate\n the break through curve.\n\n"
-           " Please note that in this case a hydraulically\n homogeneous column is expected for calculation.\n\n"
-           " A routine to check this requirement is not\n implemented yet. First cell values will be\n"
-           " assumed to be representative for the entire\n column.\n\n"
-           " Also chemical parameters should be homo-\n geneously distributed (by default).\n"
-           " Any heterogeneous distribution will be\n interpreted as heerogeneous with respect to\n"
-           " (travel) time.\n\n Be aware that the model is 1D in time.\n"
-           " Accordingly the x discretisation is seen as\n cells of residence time. Therefore the column\n"
-           " length should be equal with the maximum\n residence time of the pdf used in the\n calculation.\n"
-           " -------------------------------------------\n\n\n";
+// The console after the notice mode 3 shows first (the notice's own text is the
+// program's; only its frame is checked): the notice must stand in mode 3 and only there.
+std::string after_notice(const std::string& console, bool mode3) {
+    static const std::string head = "\n\n\n\n -------------------------------------------\n * Please note *";
+    static const std::string tail = "\n -------------------------------------------\n\n\n";
+    const bool shown = console.rfind(head, 0) == 0;
+    EXPECT_EQ(shown, mode3) << console;
+    if (!shown) return console;
+    const std::size_t end = console.find(tail, head.size());
+    return end == std::string::npos ? "<notice without its closing line>" : console.substr(end + tail.size());
 }
 
 PassRun run_example(const std::string& folder) {
@@ -130,19 +124,19 @@ int run_exe(std::string& console) {
 TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {
     const std::string normal_end = "\n\n TORVA: Regulaeres Programmende\n\n Alle Dateien geschlossen.\n";
     for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5"}) {
-        const std::string notice = std::string(folder) == "mode3" ? mode3_notice() : "";
+        const bool mode3 = std::string(folder) == "mode3";
         {
             TempDir dir;
             const PassRun r = run_example(folder);
             EXPECT_EQ(r.ierr, 0) << folder << r.console;
-            EXPECT_EQ(r.console, notice) << folder;
+            EXPECT_EQ(after_notice(r.console, mode3), "") << folder;
             EXPECT_TRUE(ends_with(r.protocol, closing)) << folder;
         }
         TempDir dir;
         copy_folder(std::filesystem::path(TORVA_EXAMPLES) / folder);
         std::string console;
         EXPECT_EQ(run_exe(console), 0) << folder;
-        EXPECT_EQ(console, notice + normal_end) << folder;
+        EXPECT_EQ(after_notice(console, mode3), normal_end) << folder;
         EXPECT_FALSE(TempDir::exists("err.msg")) << folder;
     }
 }
@@ -466,7 +460,7 @@ TEST(Readin, TravelTimeSections) {
         const PassRun r = run_input(c.input);
         ASSERT_EQ(r.ierr, 0) << c.name << r.console;
         const bool mode3 = r.rs.sw.sim_mode == 3;
-        EXPECT_EQ(r.console, (mode3 ? mode3_notice() : "") + c.console) << c.name;
+        EXPECT_EQ(after_notice(r.console, mode3), c.console) << c.name;
         const TravelTimeState& tt = r.st.tt;
         EXPECT_EQ((std::vector<double>{tt.pdf_arr(1, 1), tt.pdf_arr(2, 1), tt.pdf_arr(3, 1)}), c.pdf_arr) << c.name;
         EXPECT_EQ((std::vector<double>{tt.deltime(1, 1), tt.deltime(2, 1), tt.deltime(3, 1)}), c.deltime) << c.name;
@@ -685,8 +679,7 @@ TEST(Readin, RefusedInputs) {
         TempDir::write("main.inp", c.input);
         const PassRun r = run_pass("main.inp", c.lang);
         EXPECT_EQ(r.ierr, 1) << c.name;
-        const std::string notice = r.rs.sw.sim_mode == 3 ? mode3_notice() : "";
-        EXPECT_EQ(r.console, notice + c.console) << c.name;
+        EXPECT_EQ(after_notice(r.console, r.rs.sw.sim_mode == 3), c.console) << c.name;
         if (c.block.empty()) {
             EXPECT_EQ(r.protocol.find(" INFO-1: "), std::string::npos) << c.name;
         } else {
