@@ -19,12 +19,6 @@ constexpr std::size_t len_wide = 512; // a name is read this wide to see whether
 constexpr int max_unit = 199;         // largest unit of a further input file
 
 
-std::size_t used_length(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return n;
-}
-
 // State of one run of the pass.
 struct Pass {
     Pass(Units& u, int iu, int lg, RunSetup& r, int& e) : units(u), iunit(iu), lang(lg), rs(r), ierr(e) {}
