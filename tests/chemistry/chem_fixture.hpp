@@ -87,8 +87,9 @@ struct Io {
 
     Io() {
         // Several Io may live in one test: the object's address tells them apart.
-        path = test_support::scratch_path("chem_protocol", "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".txt")
-                   .string();
+        std::string suffix = std::to_string(reinterpret_cast<std::uintptr_t>(this));
+        suffix.append(".txt");
+        path = test_support::scratch_path("chem_protocol_at", suffix).string();
         units.open(iout, path, OpenMode::replace);
     }
     ~Io() { std::remove(path.c_str()); }
