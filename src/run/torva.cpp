@@ -24,13 +24,10 @@ void con(Units& units, std::string_view text) { units.write_text(kConsole, text)
 void lines(Units& units, int unit, std::initializer_list<std::string_view> texts) { units.write_lines(unit, texts); }
 
 void output_lost_block(Units& units, int lang) {
-    if (lang == 1)
-        lines(units, kConsole,
-              {"", " Program TORVA:", " -> Error while writing the output files:", "    they may be incomplete."});
-    else if (lang == 2)
-        lines(units, kConsole,
-              {"", " Programm TORVA:", " -> Fehler beim Schreiben der Ausgabedateien:",
-               "    sie sind moeglicherweise unvollstaendig."});
+    units.write_lines(kConsole, lang,
+                      {"", " Program TORVA:", " -> Error while writing the output files:", "    they may be incomplete."},
+                      {"", " Programm TORVA:", " -> Fehler beim Schreiben der Ausgabedateien:",
+                       "    sie sind moeglicherweise unvollstaendig."});
     units.console().flush();
 }
 
@@ -53,18 +50,13 @@ void open_main_input(Units& units) {
 }
 
 void first_pass_error_block(Units& units, int lang, int iout) {
-    if (lang == 1)
-        lines(units, kConsole,
-              {"", " Program TORVA:", " -> Error while managing the input and output", " files in subroutine FILEMAN.",
-               " The program will stop now."});
-    else if (lang == 2)
-        lines(units, kConsole,
-              {"", " Programm TORVA:", " -> Fehler in der Vorbereitung der Simulation",
-               " oder in der Dateiverwaltung (Routine FILEMAN).", " Das Programm stoppt jetzt."});
-    if (units.is_open(iout))
-        lines(units, iout,
-              {"", " Program TORVA:", " -> Error while managing the input and output", " files in subroutine FILEMAN.",
-               " The program will stop now."});
+    const std::initializer_list<std::string_view> english = {"", " Program TORVA:",
+                                                             " -> Error while managing the input and output",
+                                                             " files in subroutine FILEMAN.", " The program will stop now."};
+    units.write_lines(kConsole, lang, english,
+                      {"", " Programm TORVA:", " -> Fehler in der Vorbereitung der Simulation",
+                       " oder in der Dateiverwaltung (Routine FILEMAN).", " Das Programm stoppt jetzt."});
+    if (units.is_open(iout)) lines(units, iout, english);
 }
 
 // Input dimensions and capacities the machine cannot hold.  need and have in bytes;
@@ -201,39 +193,32 @@ void layer_error_block(Units& units, int lang, int iout, int imod) {
 int normal_end(Units& units, const RunSetup& rs, int lang) {
     con(units, "");
     con(units, "");
-    if (lang == 1)
-        con(units, " TORVA: Proper end of program");
-    else if (lang == 2)
-        con(units, " TORVA: Regulaeres Programmende");
+    units.write_lines(kConsole, lang, {" TORVA: Proper end of program"}, {" TORVA: Regulaeres Programmende"});
     closfil(units, rs.un, rs.dim.nprf, lang, 0);
     return 0;
 }
 
 int premature_end(Units& units, const RunSetup& rs, int lang, int ierr) {
     units.open(kStatusUnit, "err.msg", OpenMode::replace);
-    if (ierr == 1 && lang == 1)
-        lines(units, kConsole,
-              {"", " TORVA: Premature end of program", " Please check file *.out for error messages.",
-               " Modify input data accordingly and try again. Cheer up!", "", ""});
-    else if (ierr == 1 && lang == 2)
-        lines(units, kConsole,
-              {"", " TORVA: Vorzeitiges Programmende", " Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.",
-               " Aendern Sie die Eingabedaten entsprechend und versuchen", " Sie es erneut. Kopf hoch!", ""});
-    else if (ierr == 2 && lang == 1)
-        lines(units, kConsole,
-              {"", " TORVA: Premature end of program", " Most likely there is a mistake in the input data file.",
-               " See above for corresponding error messages.", " Modify input data accordingly and try again. Cheer up!",
-               ""});
-    else if (ierr == 2 && lang == 2)
-        lines(units, kConsole,
-              {"", " TORVA: Vorzeitiges Programmende", " Sehr wahrscheinlich ist die Eingabedatei fehlerhaft.",
-               " Bitte beachten Sie die Fehlermeldungen zuvor.", " Aendern Sie die Eingabedaten entsprechend und versuchen",
-               " Sie es erneut. Kopf hoch!"});
+    if (ierr == 1)
+        units.write_lines(kConsole, lang,
+                          {"", " TORVA: Premature end of program", " Please check file *.out for error messages.",
+                           " Modify input data accordingly and try again. Cheer up!", "", ""},
+                          {"", " TORVA: Vorzeitiges Programmende",
+                           " Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.",
+                           " Aendern Sie die Eingabedaten entsprechend und versuchen", " Sie es erneut. Kopf hoch!", ""});
+    else if (ierr == 2)
+        units.write_lines(kConsole, lang,
+                          {"", " TORVA: Premature end of program", " Most likely there is a mistake in the input data file.",
+                           " See above for corresponding error messages.",
+                           " Modify input data accordingly and try again. Cheer up!", ""},
+                          {"", " TORVA: Vorzeitiges Programmende", " Sehr wahrscheinlich ist die Eingabedatei fehlerhaft.",
+                           " Bitte beachten Sie die Fehlermeldungen zuvor.",
+                           " Aendern Sie die Eingabedaten entsprechend und versuchen", " Sie es erneut. Kopf hoch!"});
     const int iout = rs.un.iout;
     if (units.is_open(iout)) {
         lines(units, iout, {"", "", "", ""});
-        if (lang == 1) units.write_text(iout, " TORVA: Premature end of program");
-        if (lang == 2) units.write_text(iout, " TORVA: Vorzeitiges Programmende");
+        units.write_lines(iout, lang, {" TORVA: Premature end of program"}, {" TORVA: Vorzeitiges Programmende"});
         units.write_text(iout, "");
     }
     units.write_text(kStatusUnit, "1");
