@@ -533,20 +533,26 @@ std::string_view format_extension(int iformat) {
     }
 }
 
-bool build_profile_names(FirstPass& p) {
+// Every run names its layers' breakthrough files base "." nn ".btc" extension (and the
+// profile files base "." nn ".prf" extension): 7 characters more than base and
+// extension, in a 50-character field; the shorter result, balance and step names then
+// fit as well.  A base name without that room would be cut silently: refused.
+bool check_base_name_room(FirstPass& p) {
     static const Format flong("(' Base name longer than ',i2,' characters:')");
+    const std::string_view ext = format_extension(p.rs.sw.iformat);
+    const int room = static_cast<int>(len_filnam) - 7 - static_cast<int>(ext.size());
+    if (p.lbas <= room) return true;
+    set_keyword(p, "__MASTER_FILENAME");
+    return refuse_value(p, "basnam", [&] {
+        p.units.write(kConsole, flong, {room});
+        line(p, " it leaves no room for the output file names.");
+    });
+}
+
+bool build_profile_names(FirstPass& p) {
     const int nprf = p.rs.dim.nprf;
     if (nprf < 1) return true;
     const std::string_view ext = format_extension(p.rs.sw.iformat);
-    // base "." nn ".prf" extension: the name is 7 characters longer than base and extension.
-    const int room = static_cast<int>(len_filnam) - 7 - static_cast<int>(ext.size());
-    if (p.lbas > room) {
-        set_keyword(p, "__MASTER_FILENAME");
-        return refuse_value(p, "basnam", [&] {
-            p.units.write(kConsole, flong, {room});
-            line(p, " it leaves no room for the profile file names.");
-        });
-    }
     const std::string base = p.rs.fn.basnam.substr(0, static_cast<std::size_t>(p.lbas));
     for (int q = 1; q <= nprf; ++q) {
         const char num[3] = {static_cast<char>('0' + q / 10), static_cast<char>('0' + q % 10), '\0'};
@@ -652,7 +658,7 @@ void fileman2(Units& units, int iunit, int lang, RunSetup& rs, int& ierr) {
 
     if (!read_catalogue_names(p) || !read_run_parameters(p) || !read_further_files(p)) return;
     read_output_format(p);
-    if (!build_profile_names(p) || !read_output_control(p)) return;
+    if (!check_base_name_room(p) || !build_profile_names(p) || !read_output_control(p)) return;
     if (!open_profile_files(p) || !open_further_files(p) || !open_catalogues(p)) return;
 }
 

@@ -100,6 +100,7 @@ LayerChainFlow layer_chain_flow(RunState& st) {
     f.flow_rate = st.col.flow_rate;
     f.kf5 = st.copies.kf5.view();
     f.epor5 = st.copies.epor5.view();
+    f.sat5 = st.copies.sat5.view();
     f.h1 = st.col.h1.view();
     f.h2 = st.col.h2.view();
     return f;

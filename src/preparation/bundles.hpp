@@ -35,7 +35,7 @@ LayerCopies layer_copies(RunState& st);
 LayerPdfTables layer_pdf_tables(const RunSetup& rs, RunState& st);
 
 // The chain of layers for distr2: boundary values and heads of st.col, the layer
-// copies kf5 and epor5.
+// copies kf5, epor5 and sat5.
 LayerChainFlow layer_chain_flow(RunState& st);
 // The boundary values distr2 computed (head_in, head_out, flow_rate).
 void keep_layer_chain_flow(const LayerChainFlow& flow, RunState& st);

@@ -182,13 +182,17 @@ void equal_cells(View<double, 1> widths, int n, double window) {
     for (int i = 1; i <= n; ++i) widths(i) = window / n;
 }
 
-// First window of an analytic layer: from 0 to the mean travel time L/v plus
-// 10 sqrt(alpha/L) L/v (about seven standard deviations), rounded up to a whole
-// number.  A window of that width alone, not reaching beyond the mean, could miss
-// half the mass (and truncate to 0) whatever the widening.
+// First window of an analytic layer: 10 sqrt(alpha/L) L/v, about seven standard
+// deviations of the travel time, cut to a whole number.
 double first_window(double length, double alpha, double v) {
-    const double mean = length / v;
-    return std::ceil(mean + 10.0 / std::sqrt(length / alpha) * length / v);
+    return std::trunc(10.0 / std::sqrt(length / alpha) * length / v);
+}
+
+// Where widening stops helping: the window reaches past the mean travel time L/v by
+// the first window's width, so the area then lacks nothing that a wider window would
+// add.  Only a long layer (L/alpha above about 100) starts short of the mean.
+double widest_window(double length, double alpha, double v) {
+    return length / v + 10.0 / std::sqrt(length / alpha) * length / v;
 }
 
 // Widening by 1.2 (single precision) to a whole number, by at least one unit so that
@@ -218,12 +222,16 @@ bool layer_analytic(Units& units, LayerPdfTables& tab, int m, double v, int iout
     p.rlength = tab.rlength(m);
     p.lalpha = tab.lalpha(m);
     window = first_window(p.rlength, p.lalpha, v);
+    const double widest = widest_window(p.rlength, p.lalpha, v);
     for (int tries = 0;; ++tries) {
         equal_cells(widths, n, window);
         if (tab.lana(m) == 1) analytic_density(units, n, p, dens, widths, v, iout);
         sum = area(n, dens, widths);
         if (sum >= tab.pdf_sum_min) return true;
-        if (tries == 5) {
+        // After the five widenings with their retry blocks, a window short of the
+        // mean travel time goes on growing (a bounded number of times: by 1.2 each)
+        // until it reaches past the mean; beyond that the sum cannot grow further.
+        if (tries >= 5 && (window >= widest || !(window < 2.0e9))) {
             units.write(iout, f1);
             units.write(iout, f2);
             units.write(iout, f3);
@@ -292,7 +300,9 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
     for (imod = 1; imod <= tab.nmod; ++imod) {
         const int m = imod;
         units.write(iout, m == 1 ? first_layer : next_layer, {m});
-        const double v = flow.flow_rate / flow.flow_area / flow.epor5(m);
+        // The water moves through the water-filled effective pore space, as in the
+        // layer's own hydraulics.
+        const double v = flow.flow_rate / flow.flow_area / (flow.epor5(m) * flow.sat5(m));
         const int type = tab.pdftype(m);
         if ((type == 0 || type == 1 || type == 2) && tab.ntimecells(m) > rows) {
             report_count_beyond_table(units, "time cells", tab.ntimecells(m), static_cast<int>(rows), iout);

@@ -72,13 +72,19 @@ struct LayerChainFlow {
     double flow_rate = 0.0;             // volumetric flow rate [L^3/T]: computed in case 1
     View<const double, 1> kf5;          // (nmod) conductivity of each layer [L/T]
     View<const double, 1> epor5;        // (nmod) effective porosity of each layer, without saturation [-]
+    View<const double, 1> sat5;         // (nmod) saturation of each layer [-]; the pore velocity is
+                                        //   q / (epor5 sat5), as the layer's hydraulics forms it
     View<double, 1> h1;                 // (nmod) head at the top of each layer [L]
     View<double, 1> h2;                 // (nmod) head at the bottom of each layer [L]
 };
 
 // Layered hydraulics and the density of every layer computed here (types 0, 1, 2),
-// with protocol and pdf files.  imod serves as the layer counter.  ierr 1 when an
-// analytic density stays below pdf_sum_min after its widenings (or a dump failed).
+// with protocol and pdf files.  imod serves as the layer counter.  An analytic layer
+// starts from the window 10 sqrt(alpha/L) L/v (whole units) and is widened by 1.2, by
+// at least one unit, with a retry block each time, up to five times; a window that
+// still falls short of the mean travel time is widened further until it reaches past
+// the mean by the first window's width.  ierr 1 when the density then
+// still stays below pdf_sum_min (or a dump failed).
 // Counts beyond the tables (nmod outside 1..mxlay, or more time cells than mxdt in a
 // layer whose column is filled here) are refused before anything is written; the
 // input pass already keeps them within the tables.

@@ -200,6 +200,35 @@ void allocate_layer_arrays(LayerState& ls, const RunSetup& rs, const Counts& cou
 
 void release_layer_arrays(LayerState& ls) { ls = LayerState{}; }
 
+void allocate_column_arrays(RunState& st, const RunSetup& rs, int nix) {
+    const Dimensions& d = rs.dim;
+    ColumnState& col = st.col;
+    SoilState& soil = st.soil;
+    ConcentrationState& conc = st.conc;
+    col.kf.allocate(nix);
+    col.por.allocate(nix);
+    col.epor.allocate(nix);
+    soil.f_grain.allocate(d.nk, nix);
+    soil.f_grli.allocate(d.nk, d.nj, nix);
+    col.sat.allocate(nix);
+    col.delx.allocate(nix);
+    conc.s_tot.allocate(d.ns, nix);
+    conc.c_tot.allocate(d.nc, nix);
+    conc.half_time.allocate(d.nc, nix);
+    conc.bio_type.allocate(d.nc, nix);
+    conc.bio_exp.allocate(d.nc, nix);
+    conc.half_conc.allocate(d.nc, nix);
+}
+
+void release_column_arrays(RunState& st) {
+    for (Real1* a : {&st.col.kf, &st.col.por, &st.col.epor, &st.col.sat, &st.col.delx}) a->deallocate();
+    st.soil.f_grain.deallocate();
+    st.soil.f_grli.deallocate();
+    for (Real2* a : {&st.conc.s_tot, &st.conc.c_tot, &st.conc.half_time, &st.conc.bio_exp, &st.conc.half_conc})
+        a->deallocate();
+    st.conc.bio_type.deallocate();
+}
+
 double run_array_bytes(RunState& st, const RunSetup& rs, const Counts& counts) {
     ByteCounter count;
     visit_run_arrays(count, st, rs, counts);

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "input/fileman.hpp"
+#include "grain/check.hpp"
 #include "input/readin.hpp"
 #include "run/allocate.hpp"
+#include "run/layer_loop.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/stop.hpp"
 
@@ -111,10 +113,23 @@ int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int l
     // The second pass fills the arrays; its own blocks explain a failure.
     readin(units, rs, counts, st, lang, ierr);
     if (ierr != 0) return premature_end(units, rs, lang, ierr);
+    // Parameters that would make the grain model divide by zero or never end are
+    // refused before any layer starts.
+    check_grain_params(units, rs, st, ierr);
+    if (ierr != 0) return premature_end(units, rs, lang, ierr);
 
-    // Next steps of a run, in this order: the layered-mode preparation and the layer
-    // loop.  Until they exist the run ends here, after the second pass.
-
+    if (rs.sw.sim_mode == 5) {
+        // distr2 has written its own block.
+        prepare_layered_mode(units, rs, st, ierr);
+        if (ierr != 0) return premature_end(units, rs, lang, ierr);
+    }
+    const LayerStages stages;
+    int imod = 0;
+    layer_loop(units, rs, counts, st, lang, stages, imod, ierr);
+    if (ierr != 0) {
+        layer_error_block(units, lang, rs.un.iout, imod);
+        return premature_end(units, rs, lang, ierr);
+    }
     return normal_end(units, rs, lang);
 }
 

@@ -30,7 +30,7 @@ struct LayerRetardation {
     Real2 retard;    // (ncomp,nix) retardation factor (-)
     Real2 vret;      // (nix,ncomp) retarded velocity (L/T)
     Real2 passt;     // (nix,ncomp) retarded passage time (T)
-    Real2 rf;        // (ncomp,nix) retardation factor of the reactive step (-)
+    Real2 rf;        // (ncomp,nix) mobile concentration after the reactive step (M/L3)
     Int2 igen_nec;   // (nc,nix) 1 where the cell's contaminant needs the general finder
 };
 

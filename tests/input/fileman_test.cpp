@@ -69,6 +69,11 @@ std::string out_of_range(const std::string& name, const std::string& range) {
 std::string at_least_1(const std::string& name) {
     return "\n Parameter value of " + name + " is out of range!\n It must be at least 1.\n" + stop;
 }
+std::string too_long(int room) {
+    return "\n Base name longer than " + std::to_string(room) +
+           " characters:\n it leaves no room for the output file names.\n" + stop +
+           read_error("__MASTER_FILENAME", "basnam");
+}
 std::string rule() { return " " + std::string(60, '-') + "\n"; }
 std::string list_line(const std::string& unit, const std::string& name) { return unit + "  " + pad(name, 50) + "\n"; }
 
@@ -359,13 +364,20 @@ TEST_F(Fileman, RefusedInputs) {
          read_error("__FURTHER_INPUT_FILES")},
         {"further file missing", with(base, "40 add1.dat", "40 nofile.dat"), 1, 1,
          file_missing("Additional input file does not exist: ", "nofile.dat")},
-        {"base name too long for the profile names", with(base, "\nrun\n", "\n" + std::string(40, 'r') + "\n"), 1, 1,
-         "\n Base name longer than 39 characters:\n it leaves no room for the profile file names.\n" + stop +
-             read_error("__MASTER_FILENAME", "basnam")},
-        {"base name too long for the Tecplot profile names",
+        // Base names too long for the breakthrough and profile names (base + 7 + extension
+        // in 50 characters): 39 with ASCII or CSV, 36 with Tecplot or MATLAB.
+        {"base name too long for the output names", with(base, "\nrun\n", "\n" + std::string(40, 'r') + "\n"), 1,
+         1, too_long(39)},
+        {"base name too long for the Tecplot names",
          with(with(base, "\nrun\n", "\n" + std::string(37, 'r') + "\n"), "\nCSV\n", "\nTECPLOT\n"), 1, 1,
-         "\n Base name longer than 36 characters:\n it leaves no room for the profile file names.\n" + stop +
-             read_error("__MASTER_FILENAME", "basnam")},
+         too_long(36)},
+        {"base name too long, no profiles",
+         with(with(base, "\nrun\n", "\n" + std::string(40, 'r') + "\n"), "2\n1\n__MASTER", "2\n0\n__MASTER"), 1, 1,
+         too_long(39)},
+        {"base name too long for MATLAB names, no profiles",
+         with(with(with(base, "\nrun\n", "\n" + std::string(37, 'r') + "\n"), "\nCSV\n", "\nMATLAB\n"),
+              "2\n1\n__MASTER", "2\n0\n__MASTER"),
+         1, 1, too_long(36)},
         {"__FORMAT_OF_OUTPUT missing: the output control is not found either",
          with(base, "__FORMAT_OF_OUTPUT\n", "__FORMAT\n"), 1, 1,
          find_en("__FORMAT_OF_OUTPUT") + find_en("__OUTPUT_CONTROL")},
@@ -397,13 +409,12 @@ TEST_F(Fileman, LongestBaseNames) {
     ASSERT_EQ(r.ierr, 0) << r.console;
     EXPECT_EQ(r.rs.fn.prfnam(1), b39 + ".01.prf.csv");
     EXPECT_TRUE(TempDir::exists(b39 + ".01.prf.sdo"));
-    // Without profiles the whole 46 characters are taken; the protocol name has 50.
+    // Tecplot: 36 characters fill the 50 with ".prf.tp.dat".
     TempDir fresh;
-    const std::string b46(46, 's');
-    r = run_pass(with(with(base, "\nrun\n", "\n" + b46 + "\n"), "2\n1\n__MASTER", "2\n0\n__MASTER"));
+    const std::string b36(36, 's');
+    r = run_pass(with(with(base, "\nrun\n", "\n" + b36 + "\n"), "\nCSV\n", "\nTECPLOT\n"));
     ASSERT_EQ(r.ierr, 0) << r.console;
-    EXPECT_EQ(r.rs.fn.outnam, b46 + ".out");
-    EXPECT_NE(TempDir::read(b46 + ".out").find("  13  " + b46 + ".out\n"), std::string::npos);
+    EXPECT_EQ(r.rs.fn.prfnam(1), b36 + ".01.prf.tp.dat");
 }
 
 TEST_F(Fileman, TenProfilesAreNumberedInTwoDigits) {

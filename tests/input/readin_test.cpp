@@ -136,7 +136,9 @@ TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {
         copy_folder(std::filesystem::path(TORVA_EXAMPLES) / folder);
         std::string console;
         EXPECT_EQ(run_exe(console), 0) << folder;
-        EXPECT_EQ(after_notice(console, mode3), normal_end) << folder;
+        // The layers' own lines stand between the notice and the end.
+        EXPECT_TRUE(after_notice(console, mode3).starts_with("\n Simulation von Schicht Nr.  1 gestartet.\n")) << folder;
+        EXPECT_TRUE(console.ends_with(" beendet.\n" + normal_end)) << folder;
         EXPECT_FALSE(TempDir::exists("err.msg")) << folder;
     }
 }

@@ -126,6 +126,7 @@ TEST(PreparationBundles, ViewsShowTheirOwnStateArrays) {
     EXPECT_EQ(f.bc_case, 2);
     EXPECT_EQ(f.kf5(1), kf5);
     EXPECT_EQ(f.epor5(1), epor5);
+    EXPECT_EQ(f.sat5(1), sat5);
     EXPECT_EQ(f.h1(1), h1);
     EXPECT_EQ(f.h2(1), h2);
     f.head_in = 8.0;

@@ -257,18 +257,20 @@ protected:
     static constexpr int kMxdt = 1000, kMxlay = 20;
     Int1 ntimecells{kMxlay}, pdftype, lana;
     Real2 deltime{kMxdt, kMxlay}, pdf_arr{kMxdt, kMxlay};
-    Real1 pdfmean, pdfvar, lalpha, rlength, totrlength, kf5, epor5, h1, h2;
+    Real1 pdfmean, pdfvar, lalpha, rlength, totrlength, kf5, epor5, sat5, h1, h2;
     LayerPdfTables tab;
     LayerChainFlow flow;
 
     void layers(int nmod) {
         for (Int1* a : {&pdftype, &lana}) a->allocate(nmod);
-        for (Real1* a : {&pdfmean, &pdfvar, &lalpha, &rlength, &totrlength, &kf5, &epor5, &h1, &h2}) a->allocate(nmod);
+        for (Real1* a : {&pdfmean, &pdfvar, &lalpha, &rlength, &totrlength, &kf5, &epor5, &sat5, &h1, &h2})
+            a->allocate(nmod);
         for (int m = 1; m <= nmod; ++m) {
             pdftype(m) = 3;
             lana(m) = 1;
             kf5(m) = 1e-3;
             epor5(m) = 0.5;
+            sat5(m) = 1.0;
             rlength(m) = 1.0;
             ntimecells(m) = 40;
         }
@@ -289,6 +291,7 @@ protected:
         flow.flow_area = 1.0;
         flow.kf5 = kf5;
         flow.epor5 = epor5;
+        flow.sat5 = sat5;
         flow.h1 = h1;
         flow.h2 = h2;
     }
@@ -339,42 +342,72 @@ TEST_F(Distr2Analytic, ChainHydraulics) {
     EXPECT_FALSE(std::filesystem::exists("run.01.pdf.txt"));
 }
 
-// Fault mended: the first window was 10 sqrt(alpha/L) L/v alone, which for L/alpha above
-// 100 ends before the mean travel time L/v: the area stayed near 0 (a window below 5
-// never grows) or the window truncated to 0 (zero-width cells, NaN densities).  It now
-// reaches from 0 past the mean by that width, rounded up to a whole number:
-//   L 1, alpha 0.01,  v 0.05: mean 20, width 20     -> 40 (was 20, area 0.5 first)
-//   L 1, alpha 0.002, v 0.1:  mean 10, width 4.47   -> 15 (was 4, failed after 5 tries)
-//   L 1, alpha 0.002, v 1:    mean 1,  width 0.447  -> 2  (was 0, NaN)
-TEST_F(Distr2Analytic, WindowCoversTheMass) {
-    struct Case {
-        double alpha, v, window;
-    };
-    const Case cases[] = {{0.01, 0.05, 40.0}, {0.002, 0.1, 15.0}, {0.002, 1.0, 2.0}};
-    for (const Case& c : cases) {
-        layers(1);
-        pdftype(1) = 0;
-        lalpha(1) = c.alpha;
-        velocity(c.v);
-        EXPECT_EQ(run(), 0) << c.alpha << " " << c.v;
-        EXPECT_DOUBLE_EQ(deltime(1, 1), c.window / 40) << c.alpha << " " << c.v;
-        EXPECT_NEAR(area(1), 1.0, 1e-6);
-        for (int i = 1; i <= 40; ++i) EXPECT_TRUE(std::isfinite(pdf_arr(i, 1)));
-    }
+// The first window is 10 sqrt(alpha/L) L/v cut to a whole number; the example of
+// L 1, alpha 0.01, v 0.05 gives 20 (mean travel time 20): cells of 0.5.  Its area is
+// the step response at the window's end, F(20) ~ 0.5, so with pdf_sum_min 0.99 the
+// window is widened by 1.2 to whole numbers with a retry block each until F(W) reaches
+// 0.99: F(20) = 0.528, F(24) = 0.914, F(28) = 0.993 (the closed form 0.5 erfc((L-vt)/
+// sqrt(4Dt)) + 0.5 e^(L/alpha) erfc((L+vt)/sqrt(4Dt)) with D = alpha v).
+TEST_F(Distr2Analytic, FirstWindowAndWidenings) {
+    layers(1);
+    pdftype(1) = 0;
+    lalpha(1) = 0.01;
+    velocity(0.05);
+    tab.pdf_sum_min = 0.0;  // every first window is accepted
+    EXPECT_EQ(run(), 0);
+    EXPECT_DOUBLE_EQ(deltime(1, 1), 20.0 / 40);
     const std::string p = protocol();
     EXPECT_EQ(p.find("Next try"), std::string::npos);
-    EXPECT_NE(p.find(" max. travel time =  0.40000E+02\n # of time cells =    40\n cell width =  0.10000E+01\n"),
+    EXPECT_NE(p.find(" max. travel time =  0.20000E+02\n # of time cells =    40\n cell width =  0.50000E+00\n"),
               std::string::npos);
-    // The pdf file of the last case: 40 cells, the last ending at the window 2.
-    const std::string f = slurp("run.01.pdf.txt");
-    EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 41);
-    EXPECT_TRUE(f.starts_with("        40\n"));
-    EXPECT_NE(f.find("\n         2.0    0."), std::string::npos);
+
+    ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
+    tab.pdf_sum_min = 0.99;
+    EXPECT_EQ(run(), 0);
+    EXPECT_DOUBLE_EQ(deltime(1, 1), 28.0 / 40);
+    EXPECT_GE(area(1), 0.99);
+    const std::string q = protocol();
+    int retries = 0;
+    for (auto at = q.find("Next try"); at != std::string::npos; at = q.find("Next try", at + 1)) ++retries;
+    EXPECT_EQ(retries, 2);
+    for (int i = 1; i <= 40; ++i) EXPECT_TRUE(std::isfinite(pdf_arr(i, 1)));
 }
 
-// The widening rule and its messages where they still apply: an unreachable area makes
-// five widenings of the window 40 by 1.2 to whole numbers (48, 57, 68, 81, 97), then
-// the failure block; the later layer is not processed.  Small windows grow by at least 1.
+// Fault mended: a long layer (L 1, alpha 0.002, v 0.1: first window 4, mean travel
+// time 10) cannot reach its mass in five widenings (4, 5, 6, 7, 8, 9: a window below 5
+// grows by one unit) and ended with the failure block.  It is widened on (10, 12, 14)
+// with its retry blocks until the area is reached, bounded by the mean plus the first
+// window's width; no failure block.
+TEST_F(Distr2Analytic, LongLayerWidensBeyondFiveTries) {
+    layers(1);
+    pdftype(1) = 0;
+    lalpha(1) = 0.002;
+    velocity(0.1);
+    EXPECT_EQ(run(), 0);
+    EXPECT_GE(area(1), 0.99);
+    EXPECT_GT(deltime(1, 1) * 40, 10.0);
+    const std::string p = protocol();
+    EXPECT_EQ(p.find("failed"), std::string::npos);
+    EXPECT_NE(p.find("Next try"), std::string::npos);
+}
+
+// Mode 5 with saturation below 1: the pore velocity of the density is q/(epor sat),
+// the one the layer's hydraulics uses.  epor 0.5 and sat 0.5 at q 0.0125 give v 0.05
+// and the first window 20; with epor alone (v 0.025) it would be 28.
+TEST_F(Distr2Analytic, PoreVelocityUsesTheWaterFilledPorosity) {
+    layers(1);
+    pdftype(1) = 0;
+    lalpha(1) = 0.01;
+    sat5(1) = 0.5;
+    velocity(0.025);
+    tab.pdf_sum_min = 0.0;
+    EXPECT_EQ(run(), 0);
+    EXPECT_DOUBLE_EQ(deltime(1, 1), 20.0 / 40);
+}
+
+// An unreachable area makes five widenings of the first window 20 by 1.2 to whole
+// numbers (24, 28, 33, 39, 46), past the mean 20 by the width 20, then the failure
+// block; the later layer is not processed.  Small windows grow by at least 1.
 TEST_F(Distr2, WideningThenFailure) {
     layers(2);
     pdftype(1) = 0;
@@ -384,20 +417,20 @@ TEST_F(Distr2, WideningThenFailure) {
     velocity(0.05);
     tab.pdf_sum_min = 1.5;
     EXPECT_EQ(run(), 1);
-    EXPECT_DOUBLE_EQ(deltime(1, 1), 97.0 / 40);
+    EXPECT_DOUBLE_EQ(deltime(1, 1), 46.0 / 40);
     EXPECT_EQ(deltime(1, 2), 0.0);
-    std::string retry =
-        " Parameter for analyt. calculation\n"
-        " are not appropriately set.\n\n"
-        " pdf sum =       0.10000E+01\n"
-        "Sum is too low.\n"
-        "Next try ...\n";
+    // The sums F(W) at 20, 24, 28, 33 and 39 (closed form as above).
+    auto retry = [](const char* sum) {
+        return std::string(" Parameter for analyt. calculation\n are not appropriately set.\n\n pdf sum =       ") +
+               sum + "\nSum is too low.\nNext try ...\n";
+    };
     std::string expect =
         "\n\n ------------------------------------------------------------\n"
         " pdf generation\n"
         " ------------------------------------------------------------\n\n\n"
         " -> Model/Layer No. 1\n\n";
-    for (int i = 0; i < 5; ++i) expect += retry;
+    for (const char* sum : {"0.52807E+00", "0.91380E+00", "0.99318E+00", "0.99987E+00", "0.10000E+01"})
+        expect += retry(sum);
     expect +=
         " Analyt. calculation of pdf data\n"
         " failed. No sufficiently accurate\n\n"
@@ -408,13 +441,13 @@ TEST_F(Distr2, WideningThenFailure) {
     EXPECT_EQ(protocol(), expect);
     EXPECT_FALSE(std::filesystem::exists("run.01.pdf.txt"));
 
-    // First window 2 (L 1, alpha 0.002, v 1): 1.2 times 2, 3, 4 truncates back, so the
-    // window grows by 1 instead: 3, 4, 5, then 6, 7.
+    // First window 1 (L 1, alpha 0.01, v 1: 10 sqrt(0.01) = 1): 1.2 times 1 to 4
+    // truncates back, so the window grows by 1 instead: 2, 3, 4, 5, 6; past the mean 1
+    // by the width 1 already, so the failure block follows.
     ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
-    lalpha(1) = 0.002;
     velocity(1.0);
     EXPECT_EQ(run(), 1);
-    EXPECT_DOUBLE_EQ(deltime(1, 1), 7.0 / 40);
+    EXPECT_DOUBLE_EQ(deltime(1, 1), 6.0 / 40);
 }
 
 // Counts beyond the tables (mxlay 20 layers, mxdt 1000 cells) are refused before

@@ -38,7 +38,12 @@ Outcome run_here(const std::string& typed = "") {
     return o;
 }
 
-std::string base_input() { return TempDir::read(std::string(TORVA_TEST_DATA) + "/pass1/base.inp"); }
+// The first pass's test input with a time step that its column can run: 30 s, below
+// the passage time 35 s of a cell (0.1 m at 1.0e-3 m/s over porosity 0.35).
+std::string base_input() {
+    return with(TempDir::read(std::string(TORVA_TEST_DATA) + "/pass1/base.inp"), "__TIME_DATA\n1\n60.0\n",
+                "__TIME_DATA\n1\n30.0\n");
+}
 
 void put_input_set(const std::string& main_name, const std::string& text) {
     TempDir::write(main_name, text);
@@ -49,6 +54,14 @@ const std::string search_lines = "\n\n Main input file torva.inp does not exist.
 const std::string give_up =
     "\n\n It looks like you are having problems to find\nan appropriate input file.\nTORVA will stop now.\n\n\n";
 const std::string normal_end_de = "\n\n TORVA: Regulaeres Programmende\n\n Alle Dateien geschlossen.\n";
+// A run of one layer to its normal end: the layer's start line, what the layer writes
+// (its progress rows depend on the simulation), its completion line and the end.
+const std::string layer_start_de = "\n Simulation von Schicht Nr.  1 gestartet.\n\n Starting calculation ...\n";
+const std::string layer_done_de = "\n Simulation von Schicht Nr.  1 beendet.\n" + normal_end_de;
+bool one_layer_run(const std::string& console, const std::string& before = "", const std::string& after = "") {
+    const std::string head = before + layer_start_de, tail = layer_done_de + after;
+    return console.size() >= head.size() + tail.size() && console.starts_with(head) && console.ends_with(tail);
+}
 const std::string first_pass_de =
     "\n Programm TORVA:\n -> Fehler in der Vorbereitung der Simulation\n"
     " oder in der Dateiverwaltung (Routine FILEMAN).\n Das Programm stoppt jetzt.\n";
@@ -62,14 +75,13 @@ TEST(MainInputSearch, AsksOnceThenRunsOrStops) {
         std::string main_file;  // where the input set's main file is put ("" for none)
         std::string typed;
         int status;
-        std::string console;
+        std::string console;  // at status 0: what stands before the layer's lines
     };
     const std::string name50 = std::string(49, 'n') + "x";
     const Case cases[] = {
-        {"torva.inp present: no prompt", "torva.inp", "", 0, normal_end_de},
-        {"typed name present", "other.inp", "other.inp\n", 0, search_lines + normal_end_de},
-        {"typed name of 60 characters is cut to 50", name50, name50 + std::string(10, 'y') + "\n", 0,
-         search_lines + normal_end_de},
+        {"torva.inp present: no prompt", "torva.inp", "", 0, ""},
+        {"typed name present", "other.inp", "other.inp\n", 0, search_lines},
+        {"typed name of 60 characters is cut to 50", name50, name50 + std::string(10, 'y') + "\n", 0, search_lines},
         {"typed name missing", "", "nosuch.inp\n", 1, search_lines + give_up},
         {"empty typed line", "", "\n", 1, search_lines + give_up},
         {"no answer at all", "", "", 1, search_lines + give_up},
@@ -79,7 +91,11 @@ TEST(MainInputSearch, AsksOnceThenRunsOrStops) {
         if (!c.main_file.empty()) put_input_set(c.main_file, base_input());
         const Outcome o = run_here(c.typed);
         EXPECT_EQ(o.status, c.status) << c.name;
-        EXPECT_EQ(o.console, c.console) << c.name;
+        if (c.status == 0) {
+            EXPECT_TRUE(one_layer_run(o.console, c.console)) << c.name << o.console;
+        } else {
+            EXPECT_EQ(o.console, c.console) << c.name;
+        }
         if (c.status != 0) {
             EXPECT_FALSE(TempDir::exists("err.msg")) << c.name;
             EXPECT_FALSE(TempDir::exists("run.out")) << c.name;
@@ -93,7 +109,7 @@ TEST(ProgramEnd, NormalEndClosesAllAndLeavesAnOldStatusFile) {
     TempDir::write("err.msg", "1\n");
     const Outcome o = run_here();
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.console, normal_end_de);
+    EXPECT_TRUE(one_layer_run(o.console)) << o.console;
     EXPECT_EQ(TempDir::read("err.msg"), "1\n");
     const std::string protocol = TempDir::read("run.out");
     const std::string tail = "\n Alle Dateien geschlossen.\n";
@@ -110,9 +126,12 @@ TEST(ProgramEnd, OutputThatNeverReachedTheDiskIsAFailure) {
     std::filesystem::create_symlink("/dev/full", "run.out");
     const Outcome o = run_here();
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.console, normal_end_de +
-                             "\n Programm TORVA:\n -> Fehler beim Schreiben der Ausgabedateien:\n"
-                             "    sie sind moeglicherweise unvollstaendig.\n");
+    // Where the run notices the failed writes (a protocol dump that fails ends the layer)
+    // depends on the buffering; the run must end with the block in any case.
+    EXPECT_TRUE(o.console.ends_with("\n Alle Dateien geschlossen.\n"
+                                    "\n Programm TORVA:\n -> Fehler beim Schreiben der Ausgabedateien:\n"
+                                    "    sie sind moeglicherweise unvollstaendig.\n"))
+        << o.console;
 }
 
 // Capacities a hand-edited file makes absurd (mxv of two thousand million parcels):
@@ -309,6 +328,28 @@ TEST(LayerErrorBlock, ConsoleByLanguageAndEnglishProtocolCopy) {
     EXPECT_EQ(TempDir::read("p.out"), copy + copy);
 }
 
+// A layer file that cannot be created (a folder of its name stands in the way) ends
+// the run: the file's block, the layer error block, the premature end and "err.msg".
+TEST(ProgramEnd, LayerFileThatCannotBeCreated) {
+    TempDir dir;
+    put_input_set("torva.inp", base_input());
+    std::filesystem::create_directory("run.01.dat");
+    const Outcome o = run_here();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.console, "\n Simulation von Schicht Nr.  1 gestartet.\n"
+                         "\n Routine OPENMODFIL:\n -> Datei kann nicht geoeffnet werden: " + pad("run.01.dat", 50) +
+                         "\n Das Programm stoppt jetzt.\n"
+                         "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) w\xe4hrend der Simulation "
+                         "von Schicht Nr.  1\n Das Programm stoppt jetzt.\n"
+                         "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
+                         " Aendern Sie die Eingabedaten entsprechend und versuchen\n Sie es erneut. Kopf hoch!\n\n"
+                         "\n Alle Dateien geschlossen.\n");
+    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    EXPECT_NE(TempDir::read("run.out").find("\n Subroutine OPENMODFIL:\n -> File cannot be opened: " +
+                                            pad("run.01.dat", 50) + "\n The program will stop now.\n\n Program TORVA:\n"),
+              std::string::npos);
+}
+
 // The built program, run as a new user would.
 std::string run_exe(const std::string& typed, int& status) {
     TempDir::write("typed.txt", typed);
@@ -334,7 +375,7 @@ TEST(Program, ColumnExampleEndsNormally) {
     int status = -1;
     const std::string console = run_exe("", status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(console, normal_end_de);
+    EXPECT_TRUE(one_layer_run(console)) << console;
     EXPECT_TRUE(TempDir::exists("column.out"));
     EXPECT_FALSE(TempDir::exists("err.msg"));
 }

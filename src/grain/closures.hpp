@@ -1,0 +1,45 @@
+// Sorption closures at the grain nodes: the sorbed concentration s and its slope d
+// from the pore-water concentration c at every node of one grain class.
+//
+// Sorption inside the grains is equilibrium on the kinetic share g = 1 - f_eq(j) of
+// the sites.  The closure types are the grain model's own numbering:
+//   1 Freundlich  s = g K c^m              (K = kf_iso, m = nf), slope below cref from
+//                                          the quadratic nah1 c + nah2 c^2/2
+//   2 Langmuir    s = g Q b c/(b c + 1)    (Q = kf_iso, b = nf)
+//   3 BET         s = g K1 K2 c/((K3 - c)((K1 - 1) c/K3 + 1))  (K1, K2, K3 = kf_iso, nf, bet3)
+//   4 general     s = g iso_val(isorp_ct(j), psorp_ct(., j), c, c)
+// Only the Freundlich slope carries g; the others return the isotherm's own slope.
+// A sorbed value of exactly 0 is stored as 1e-199.
+#pragma once
+
+#include "grain/work.hpp"
+#include "runtime/units.hpp"
+
+namespace torva {
+
+inline constexpr double sorbed_floor = 1.0e-199;
+
+// BET above the saturation concentration K3 has no finite sorbed value (it diverges at
+// K3 and turns negative above it).  A node concentration at or above bet_cap * K3 is
+// evaluated at bet_cap * K3, value and slope; K3 <= 0 (refused by check_grain_params)
+// gives the floor and slope 0.
+inline constexpr double bet_cap = 1.0 - 1.0e-6;
+
+// Coefficients of the Freundlich slope below cref: nah1 c + nah2 c^2/2 matches K c^m in
+// value and slope at cref.  Writes nah1(j) and nah2(j).
+void nf_appro(int j, double cref, View<const double, 1> kf_iso, View<const double, 1> nf, View<double, 1> nah1,
+              View<double, 1> nah2);
+
+void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const double, 1> nah2, int j, NodeColumn c,
+            NodeColumn s, NodeColumn d);
+void s1_dsl(const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeColumn d);
+void s1_dsbet(const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeColumn d);
+// `units` receives the library's lines when isorp_ct(j) is undefined (the run stops).
+void s1_dsmh(Units& units, const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeColumn d);
+
+// The closure of typ(j) over class (i, j): s1 and ds from con1.  A type outside 1..4
+// calls nothing.  Type 1 reads the nah1, nah2 that nf_appro left in `w`.
+void closure(Units& units, const GrainSorption& sp, GrainWork& w, View<double, 3> con1, View<double, 3> s1, int i,
+             int j);
+
+}  // namespace torva

@@ -1,0 +1,78 @@
+#include "grain/closures.hpp"
+#include "grain/grid.hpp"
+#include "grain/kernel.hpp"
+#include "grain/outer.hpp"
+
+namespace torva {
+
+namespace {
+
+double flux_sum(const GrainWork& w, const GrainClasses& gc) {
+    double sum = 0.0;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) sum += gc.radien(i) * gc.radien(i) * w.f1(i, j) * w.fw(i, j);
+    return sum;
+}
+
+// Rows of class (i, j) into w.a, w.b, w.c, w.rese; fac_w1 the new-level content
+// coefficient of the cell water.
+void assemble(GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof, double fac_w1, int i,
+              int j) {
+    const int n = w.nrad;
+    const double rad = gc.radien(i);
+    const double sc = w.de(j) / (rad * rad);
+    const double inv_dt = 1.0 / w.dt;
+    const double dich = w.dich_temp(j);
+    const double por = gc.por(j);
+    const double* a1 = w.a1.data();
+    const double* c1 = w.c1.data();
+    double* a = w.a.data();
+    double* b = w.b.data();
+    double* c = w.c.data();
+    double* rese = w.rese.data();
+    const NodeColumn u = node_column(w.unab, i, j);
+    const NodeColumn s1 = node_column(prof.s1, i, j);
+    const NodeColumn ds = node_column(w.ds, i, j);
+    const NodeColumn c0 = node_column(prof.con1, i, j);
+    for (int k = 1; k <= n; ++k) {
+        a[k - 1] = sc * a1[k - 1];
+        c[k - 1] = sc * c1[k - 1];
+        rese[k - 1] = u(k) + dich * (s1(k) - ds(k) * c0(k)) * inv_dt;
+        b[k - 1] = -((a[k - 1] + c[k - 1]) + (por + dich * ds(k)) * inv_dt);
+    }
+    // Surface row: the outer half-shell joined to the cell water, fed by the new-level
+    // outflow of the other classes.
+    const double fw = w.fw(i, j);
+    const double shell = fw * rad * rad * rad;
+    const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
+    rese[n - 1] -= 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
+    b[n - 1] = -(a[n - 1] + (por + dich * ds(n) + w.outer_fac * w.fluid_fac * fac_w1 / shell) * inv_dt);
+}
+
+}  // namespace
+
+void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
+               const RunParams& par, GrainProfile& prof) {
+    if (!find_last_active(w)) return;
+    const int n = w.nrad;
+    const double c_rep = prof.con1(w.i_last, w.j_last, n);
+    const double c_old = w.n_step == 1 ? ow.c_diss0 : w.con2(w.i_last, w.j_last, n);
+    const double rw = outer_ratio(units, sp, ow, c_rep);
+    const double k = k_deg(ow, c_bar_of(ow, c_rep, c_old));
+    const double fac_new = fac_w1(ow, rw, k, w.dt);
+    const double wtime = par.wtime;
+    for (int i = 1; i <= w.nk; ++i) {
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            assemble(w, gc, wtime, prof, fac_new, i, j);
+            tridag(units, w.a, w.b, w.c, w.rese, w.x, w.gam, n);
+            const NodeColumn con = node_column(prof.con1, i, j);
+            const double* x = w.x.data();
+            for (int kk = 1; kk <= n; ++kk) con(kk) = x[kk - 1] < 0.0 ? 0.0 : x[kk - 1];
+            closure(units, sp, w, prof.con1, prof.s1, i, j);
+            if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);
+        }
+    }
+}
+
+}  // namespace torva

@@ -1,0 +1,41 @@
+// One inner time step of the grain model, piece by piece: the explicit part
+// (konstant), one sweep of the implicit assembly and solution over every active grain
+// class (iteration), the surface flux of a class (fluss) and the convergence count
+// (konvergenz).  The entry runs them in this order for every inner step:
+//   konstant (once per step, or before every sweep when the degradation rate depends
+//   on the concentration), then per sweep iteration and konvergenz.
+// Every routine keeps nothing between calls; what it needs of the call lives in the
+// GrainWork, what persists in the GrainProfile.
+#pragma once
+
+#include "grain/work.hpp"
+#include "runtime/units.hpp"
+#include "state/run_setup.hpp"
+
+namespace torva {
+
+// Explicit (old-level) part unab of every node of every active class for the step of
+// length w.dt ending at w.t: old-level diffusion weighted by wtime, the old storage,
+// and at the surface the old content of the cell water (retarded and degraded) and
+// the old outflow of the other classes.  Reads par.wtime, par.tol_t, par.dtmin; sets
+// w.i_last, w.j_last.  Writes nothing when no class is active.
+void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
+              const RunParams& par, const GrainProfile& prof);
+
+// One sweep: for every active class (i outer, j inner) assembles the tridiagonal
+// system of the new pore-water concentrations, the sorbed mass linearised about the
+// current iterate and the surface node joined to the cell water; solves it, sets
+// negative values to 0, updates s1 and ds by the class's closure and its surface flux
+// f1.  Reads par.wtime; sets w.i_last, w.j_last.
+void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
+               const RunParams& par, GrainProfile& prof);
+
+// Surface flux f1(i, j) at the new level, positive out of the grain, from the
+// time-weighted balance of the outer half-shell.
+void fluss(GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof, int i, int j);
+
+// Counts into w.n_conv the nodes (of every class) whose con1 moved by less than
+// max(tol_conv, 1e-10 con1) since cm, and stores con1 into cm.
+void konvergenz(GrainWork& w, double tol_conv, GrainProfile& prof);
+
+}  // namespace torva

@@ -1,0 +1,74 @@
+#include "grain/kernel.hpp"
+#include "grain/outer.hpp"
+
+#include <cmath>
+
+namespace torva {
+
+namespace {
+
+// Sum over every class of radien^2 f fw: the outflow of all classes per 4 pi.
+double flux_sum(const GrainWork& w, const GrainClasses& gc, View<const double, 2> f) {
+    double sum = 0.0;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) sum += gc.radien(i) * gc.radien(i) * f(i, j) * w.fw(i, j);
+    return sum;
+}
+
+}  // namespace
+
+void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
+              const RunParams& par, const GrainProfile& prof) {
+    if (!find_last_active(w)) return;
+    const int n = w.nrad;
+    const double c_rep_old = w.n_step == 1 ? ow.c_diss0 : w.con2(w.i_last, w.j_last, n);
+    const double rw = outer_ratio(units, sp, ow, c_rep_old);
+    const double k = k_deg(ow, c_bar_of(ow, prof.con1(w.i_last, w.j_last, n), c_rep_old));
+    const double fw_old = fac_w(ow, rw, k, w.dt);
+    const double inv_dt = 1.0 / w.dt;
+    const double wr = w.w_ratio;
+    const double all_f2 = flux_sum(w, gc, w.f2);
+    const bool first = w.first_step == 1;
+    const bool at_dtmin = par.tol_t > std::abs(w.t - par.dtmin);
+    const double* a1 = w.a1.data();
+    const double* c1 = w.c1.data();
+    double* a = w.a.data();
+    double* c = w.c.data();
+    for (int i = 1; i <= w.nk; ++i) {
+        const double rad = gc.radien(i);
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            const double sc = w.de(j) / (rad * rad);
+            for (int kk = 0; kk < n; ++kk) {
+                a[kk] = sc * a1[kk];
+                c[kk] = sc * c1[kk];
+            }
+            const double dich = w.dich_temp(j);
+            const double por = gc.por(j);
+            const NodeColumn c2 = node_column(w.con2, i, j);
+            const NodeColumn s2 = node_column(w.s2, i, j);
+            const NodeColumn u = node_column(w.unab, i, j);
+            u(1) = -wr * c[0] * (c2(2) - c2(1)) - (dich * s2(1) + por * c2(1)) * inv_dt;
+            for (int kk = 2; kk <= n - 1; ++kk)
+                u(kk) = -wr * (a[kk - 1] * c2(kk - 1) - (a[kk - 1] + c[kk - 1]) * c2(kk) + c[kk - 1] * c2(kk + 1)) -
+                        (dich * s2(kk) + por * c2(kk)) * inv_dt;
+            // Old concentration of the cell water; after a boundary event the water
+            // takes c_diss0 (alone when the first step has the length dtmin).
+            double x_w = 0.0;
+            if (first && at_dtmin) {
+                x_w = w.fluid_fac * fw_old * ow.c_diss0 * inv_dt;
+            } else if (first) {
+                x_w = w.fluid_fac * fw_old * (c2(n) + ow.c_diss0) * inv_dt;
+                if (x_w < 0.0) x_w = 0.0;
+            } else {
+                x_w = w.fluid_fac * fw_old * c2(n) * inv_dt;
+            }
+            const double s_other = all_f2 - rad * rad * w.f2(i, j) * w.fw(i, j);
+            u(n) = wr * a[n - 1] * (c2(n) - c2(n - 1)) -
+                   w.outer_fac * (x_w + 4.0 * par.wtime * s_other) / (w.fw(i, j) * rad * rad * rad) -
+                   (por * c2(n) + dich * s2(n)) * inv_dt;
+        }
+    }
+}
+
+}  // namespace torva

@@ -1,0 +1,36 @@
+#include "grain/work.hpp"
+
+namespace torva {
+
+void allocate_grain_work(GrainWork& w, int nk, int nj, int nrad) {
+    w.nk = nk;
+    w.nj = nj;
+    w.nrad = nrad;
+    for (Real3* a : {&w.con2, &w.s2, &w.ds, &w.unab}) a->allocate(nk, nj, nrad);
+    for (Real2* a : {&w.f1, &w.f2, &w.fw}) a->allocate(nk, nj);
+    for (Real1* a : {&w.r, &w.a1, &w.c1, &w.a, &w.b, &w.c, &w.rese, &w.gam, &w.x}) a->allocate(nrad);
+    for (Real1* a : {&w.de, &w.dich_temp, &w.nah1, &w.nah2}) a->allocate(nj);
+}
+
+void reset_grain_work(GrainWork& w) {
+    w.f1.fill(0.0);
+    w.f2.fill(0.0);
+    w.ds.fill(0.0);
+    w.nah1.fill(0.0);
+    w.nah2.fill(0.0);
+    w.n_step = 0;
+}
+
+bool find_last_active(GrainWork& w) {
+    w.i_last = 0;
+    w.j_last = 0;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j)
+            if (w.fw(i, j) != 0.0) {
+                w.i_last = i;
+                w.j_last = j;
+            }
+    return w.i_last != 0;
+}
+
+}  // namespace torva

@@ -1,0 +1,145 @@
+// The grain-scale diffusion model: what its routines share.
+//
+// Index letters: i grain-size class (1..nk), j lithocomponent (1..nj), k radial node
+// (1..nrad) from the grain centre (1) to the surface (nrad).  A pair (i, j) is a grain
+// class with its own radial profile; node arrays are (nk, nj, nrad), first index
+// fastest, class arrays (nk, nj).  Suffix 1 is the new time level (the current
+// iterate), suffix 2 the old one.  Inside the grain model `por` is the intra-particle
+// porosity of the lithocomponent (the caller's nip_lith), `dich_temp` the mass of grain
+// material per grain volume and `radien` the grain radius of a size class (rr).
+#pragma once
+
+#include "runtime/array.hpp"
+
+namespace torva {
+
+// One node column (i, j, 1..n) of a node array: n values, stride nk*nj apart.
+struct NodeColumn {
+    double* p = nullptr;
+    long stride = 1;
+    int n = 0;
+    double& operator()(int k) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (k < 1 || k > n) detail::bounds_fail(1, 0, k, 1, n);
+#endif
+        return p[static_cast<long>(k - 1) * stride];
+    }
+};
+
+inline NodeColumn node_column(View<double, 3> arr, int i, int j) {
+    return NodeColumn{&arr(i, j, 1), arr.extent(1) * arr.extent(2), static_cast<int>(arr.extent(3))};
+}
+
+// Working arrays and scalars of one call of the grain model.  The caller allocates
+// one per layer (allocate_grain_work) and hands it to every call; reset_grain_work
+// gives it the state of freshly created arrays at the start of a call.
+struct GrainWork {
+    int nk = 0;
+    int nj = 0;
+    int nrad = 0;
+
+    Real3 con2;  // (nk,nj,nrad) con1 at the old level of the inner step
+    Real3 s2;    // (nk,nj,nrad) s1 at the old level
+    Real3 ds;    // (nk,nj,nrad) slope of the sorbed by the pore-water concentration
+    Real3 unab;  // (nk,nj,nrad) old-level (explicit) part of every row
+    Real2 f1;    // (nk,nj) surface flux at the new level, positive out of the grain
+    Real2 f2;    // (nk,nj) surface flux at the old level
+    Real2 fw;    // (nk,nj) grains of the class per mass of solid; 0: class inactive
+    Real1 r;     // (nrad) relative node radii, r(nrad) = 1
+    Real1 a1;    // (nrad) coefficient toward the inner neighbour, weighted by 1 - wtime
+    Real1 c1;    // (nrad) coefficient toward the outer neighbour, weighted by 1 - wtime
+    Real1 a;     // (nrad) sub-diagonal of the system of one class
+    Real1 b;     // (nrad) diagonal
+    Real1 c;     // (nrad) super-diagonal
+    Real1 rese;  // (nrad) right-hand side
+    Real1 gam;   // (nrad) elimination factors of tridag
+    Real1 x;     // (nrad) solution of one class before it is clamped into con1
+    Real1 de;         // (nj) effective diffusion coefficient
+    Real1 dich_temp;  // (nj) mass of grain material per grain volume
+    Real1 nah1;       // (nj) linear coefficient of the Freundlich slope below cref
+    Real1 nah2;       // (nj) doubled quadratic coefficient of that slope
+
+    double t_end = 0.0;   // end of the current boundary period
+    double t_span = 0.0;  // length of the span of the call
+    double t = 0.0;       // inner time (already advanced to the end of the current step)
+    double dt = 0.0;      // length of the current inner step
+    int first_step = 0;   // 1 from a boundary event to the end of the first step after it
+    int cut_mark = 0;     // set when an inner step reaches the end of the span
+    int n_event = 0;      // boundary events met in this call
+    int rb_type = 1;      // outer boundary type; 1: surface coupled to the cell water
+    double rb_value = 0.0;
+    int n_step = 0;   // inner steps begun in this call (1 in the first)
+    int n_iter = 0;   // iteration of the current inner step
+    int n_conv = 0;   // converged nodes after the last iteration
+    double outer_fac = 0.0;  // 6/(8 r(n)^3 - (r(n) + r(n-1))^3)
+    double fluid_fac = 0.0;  // vfl/(pi masse)
+    double w_ratio = 0.0;    // wtime/(1 - wtime)
+    int i_last = 0;  // last active class, i outer and j inner; 0 when none is active
+    int j_last = 0;
+};
+
+// Sizes every array of `w` for nk classes, nj lithocomponents and nrad nodes, zeroed.
+void allocate_grain_work(GrainWork& w, int nk, int nj, int nrad);
+
+// Start of a call: f1, f2, ds, nah1, nah2 and the step count back to 0, as the call's
+// arrays were created afresh.  The other arrays are filled before they are read.
+void reset_grain_work(GrainWork& w);
+
+// Finds the last class with fw /= 0 (i outer, j inner) into i_last, j_last; false and
+// both 0 when no class is active.
+bool find_last_active(GrainWork& w);
+
+// The persistent grain state of one cell and contaminant, the caller's sections.
+struct GrainProfile {
+    View<double, 3> con1;  // (nk,nj,nrad) pore-water concentration at the nodes
+    View<double, 3> s1;    // (nk,nj,nrad) sorbed concentration at the nodes
+    View<double, 3> cm;    // (nk,nj,nrad) previous iterate of con1
+    View<double, 2> mf;    // (nk,nj) contaminant mass in the grains of the class
+    double* msorb;         // mass in all grains of the cell
+};
+
+// The grain classes: radius of each size class, porosity of each lithocomponent.
+struct GrainClasses {
+    View<const double, 1> radien;  // (nk) grain radius
+    View<const double, 1> por;     // (nj) intra-particle porosity
+};
+
+// Sorption inside the grains, for the contaminant of the call.  The closure type is
+// the grain model's own numbering, not the isotherm type of the library.
+struct GrainSorption {
+    View<const int, 1> typ;          // (nj) 1 Freundlich, 2 Langmuir, 3 BET, 4 general
+    View<const double, 1> kf_iso;    // (nj) first closure parameter
+    View<const double, 1> nf;        // (nj) second closure parameter
+    View<const double, 1> bet3;      // (nj) third closure parameter (BET)
+    View<const double, 1> f_eq;      // (nj) fraction of sites in instantaneous equilibrium
+    double cref = 0.0;               // below it the Freundlich slope is approximated
+    View<const int, 1> isorp_ct;     // (nj) library isotherm type of each lithocomponent
+    View<const double, 2> psorp_ct;  // (mxp,nj) its parameters
+    int mxp = 0;
+};
+
+// The cell water outside the grains: volumes, the phases in instantaneous equilibrium
+// with it, and the degradation law of the contaminant in it.
+struct OuterWater {
+    double vfl = 0.0;      // water volume of the cell
+    double masse = 0.0;    // solid mass of the cell
+    double c_diss0 = 0.0;  // dissolved concentration when the grain model was entered
+    View<const double, 1> f_lith;    // (nj) mass fraction of each lithocomponent
+    int ns = 0;
+    View<const int, 1> imic_ct;      // (ns) partition into the micelles of each surfactant
+    View<const double, 2> pmic_ct;   // (mxp,ns)
+    View<const double, 1> s_mic;     // (ns) surfactant in micelles
+    View<const int, 1> imono_ct;     // (ns) partition onto sorbed surfactant
+    View<const double, 2> pmono_ct;  // (mxp,ns)
+    View<const double, 2> s_sorb;    // (nj,ns) sorbed surfactant
+    double half_time = 0.0;
+    int bio_type = 0;  // 0 none, 1 n-th order, 2 mixed order
+    double bio_exp = 0.0;
+    double half_conc = 0.0;
+};
+
+// pi and 4 pi as the single-precision constants of the grain model.
+inline constexpr double grain_pi = 3.1415927410125732;
+inline constexpr double grain_4pi = 12.566370964050293;
+
+}  // namespace torva

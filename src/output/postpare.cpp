@@ -1,0 +1,218 @@
+#include "output/postpare.hpp"
+
+#include "input/outctl.hpp"
+#include "input/utility.hpp"
+#include "output/breakthrough.hpp"
+#include "output/mass_balance.hpp"
+#include "output/redistribute.hpp"
+#include "output/result_file.hpp"
+#include "transport/inherit.hpp"
+
+namespace torva {
+
+namespace {
+
+// Totals at or below these count as "component absent" for the retardation of the
+// next step, whatever tol_abs says.
+constexpr AbsentThresholds kAbsent{1.0e-8, 1.0e-12};
+
+// What every stretch of the processing works on.
+struct Post {
+    Units& units;
+    const RunSetup& rs;
+    const Counts& counts;
+    RunState& st;
+    LayerState& ls;
+    int it;
+    int fs_ns;
+    bool trace;
+    int& ierr;
+};
+
+void surfactant_changed(const Post& p, int ix, double entry, double rebuilt) {
+    static const Format l1("(/,/,\" Subroutine POSTPARE:\",/)");
+    static const Format l2("(\" Total surfactant concentration has\",/)");
+    static const Format l3("(\" been changed during reactive step in cell \",i3)");
+    static const Format l4("(\" This should not be possible.\",/)");
+    static const Format l5("(\" Time step is: \",i5)");
+    static const Format l6a("(\" old total conc. = \",e15.7)");
+    static const Format l6b("(\" new total conc. = \",e15.7)");
+    static const Format l6c("(\" difference in %: \",e15.7)");
+    static const Format l6z("(\" changed from 0 to \",e15.7)");
+    static const Format l7("(\" Since there is no kinetic process\")");
+    static const Format l8("(\" considered up to now for surfactants that\")");
+    static const Format l9("(\" should not be so. Hmmmmmmm?!?\")");
+    static const Format l10("(\" TORVA will stop now.\")");
+    const int iout = p.rs.un.iout;
+    p.units.write(iout, l1);
+    p.units.write(iout, l2);
+    p.units.write(iout, l3, {ix});
+    p.units.write(iout, l4);
+    p.units.write(iout, l5, {p.it});
+    if (entry > 0.0) {
+        p.units.write(iout, l6a, {entry});
+        p.units.write(iout, l6b, {rebuilt});
+        p.units.write(iout, l6c, {100.0 * (rebuilt - entry) / entry});
+    } else {
+        p.units.write(iout, l6z, {rebuilt});
+    }
+    p.units.write(iout, l7);
+    p.units.write(iout, l8);
+    p.units.write(iout, l9);
+    p.units.write(iout, l10);
+}
+
+void contaminant_negative(const Post& p, int c, int ix, double rebuilt) {
+    static const Format l1("(/,/,\" Subroutine POSTPARE:\",/)");
+    static const Format l2("(\" Total contaminant conc. below zero!\")");
+    static const Format l3("(\" C_tot = \",e12.5)");
+    static const Format l4("(\" Contaminant #: \",i1)");
+    static const Format l5("(\" Cell #:      \",i3)");
+    static const Format l6("(\" TORVA will stop now.\",/)");
+    const int iout = p.rs.un.iout;
+    p.units.write(iout, l1);
+    p.units.write(iout, l2);
+    p.units.write(iout, l3, {rebuilt});
+    p.units.write(iout, l4, {c});
+    p.units.write(iout, l5, {ix});
+    p.units.write(iout, l6);
+}
+
+// Surfactant totals rebuilt from the phases; the reactive step must not change them.
+void surfactant_totals(Post& p, int ix) {
+    const Dimensions& d = p.rs.dim;
+    const LayerPhases& ph = p.ls.ph;
+    const double por = p.st.col.por(ix);
+    const double bd = p.ls.cells.b_dens(ix);
+    for (int s = 1; s <= p.fs_ns; ++s) {
+        const double entry = p.st.conc.s_tot(s, ix);
+        double sorbed = 0.0;
+        for (int j = 1; j <= d.nj; ++j) sorbed = sorbed + p.ls.cells.f_lith(j, ix) * ph.s_sorb(j, s, ix);
+        const double rebuilt = por * (ph.s_mono(s, ix) + ph.s_mic(s, ix)) + bd * sorbed;
+        p.st.conc.s_tot(s, ix) = rebuilt;
+        if (comp_dbl(rebuilt, entry, p.rs.par.tol_abs) == 0) {
+            surfactant_changed(p, ix, entry, rebuilt);
+            p.ierr = 1;
+        }
+        p.ls.ret.rf(s, ix) = ph.s_mono(s, ix) + ph.s_mic(s, ix);
+        if (p.rs.sw.sim_mode == 1) sample_positions(p.units, p.rs, p.st, p.ls, p.it, s, ix, false);
+    }
+}
+
+// Contaminant totals rebuilt from the phases, their change carried onto the parcels.
+void contaminant_totals(Post& p, int ix) {
+    static const Format head("(/,\"    contaminant no. \",i1)");
+    static const Format total("(\"    c_tot = \",e14.8)");
+    const Dimensions& d = p.rs.dim;
+    const LayerPhases& ph = p.ls.ph;
+    const int iout = p.rs.un.iout;
+    const double por = p.st.col.por(ix);
+    const double bd = p.ls.cells.b_dens(ix);
+    for (int q = p.fs_ns + 1; q <= p.counts.ncomp; ++q) {
+        const int c = q - p.fs_ns;
+        if (p.trace) p.units.write(iout, head, {c});
+        const double entry = p.st.conc.c_tot(c, ix);
+        double c_mic_sum = 0.0;
+        double bound = 0.0;
+        for (int s = 1; s <= p.fs_ns; ++s) {
+            c_mic_sum = c_mic_sum + ph.c_mic(s, c, ix);
+            for (int j = 1; j <= d.nj; ++j) bound = bound + p.ls.cells.f_lith(j, ix) * ph.c_mono(j, s, c, ix);
+        }
+        for (int j = 1; j <= d.nj; ++j) bound = bound + p.ls.cells.f_lith(j, ix) * ph.c_sorb(j, c, ix);
+        const double rebuilt = por * (ph.c_diss(c, ix) + c_mic_sum) + bd * bound;
+        p.st.conc.c_tot(c, ix) = rebuilt;
+        if (rebuilt < 0.0) {
+            contaminant_negative(p, c, ix, rebuilt);
+            p.ierr = 1;
+        }
+        if (p.trace) p.units.write(iout, total, {rebuilt});
+        const RedistTarget t{q, ix, p.st.col.delx(ix), entry, rebuilt, iout, p.trace};
+        redistribute(p.units, t, p.ls.rel, p.st.parc);
+        p.ls.ret.rf(q, ix) = ph.c_diss(c, ix) + c_mic_sum;
+        if (p.rs.sw.sim_mode == 1) sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, ix, p.trace);
+    }
+}
+
+// Tracer run (no reactive step): the totals are what the parcels hold, all of it
+// dissolved in the water.
+void tracer_totals(Post& p, int ix) {
+    const ParcelState& parc = p.st.parc;
+    const CellParcelRelation& rel = p.ls.rel;
+    const double inv_dx = 1.0 / p.st.col.delx(ix);
+    const double inv_por = 1.0 / p.st.col.por(ix);
+    for (int q = 1; q <= p.counts.ncomp; ++q) {
+        double mass = 0.0;
+        for (int k = 1; k <= rel.npincell(q, ix); ++k) {
+            const int iv = rel.ipincell(1, k, q, ix), ip = rel.ipincell(2, k, q, ix);
+            mass = mass + parc.xv(iv, ip, q) * parc.yv(iv, ip, q);
+        }
+        const double total = mass * inv_dx;
+        const double water = total * inv_por;
+        if (q <= p.fs_ns) {
+            p.st.conc.s_tot(q, ix) = total;
+            p.ls.ph.s_mono(q, ix) = water;
+        } else {
+            p.st.conc.c_tot(q - p.fs_ns, ix) = total;
+            p.ls.ph.c_diss(q - p.fs_ns, ix) = water;
+        }
+        p.ls.ret.rf(q, ix) = water;
+    }
+}
+
+// Retarded velocity and passage time of the next transport step; a tracer moves with
+// the water.
+void retarded_velocity(Post& p, int ix) {
+    LayerRetardation& ret = p.ls.ret;
+    const bool tracer = p.rs.sw.sim_mode == 0;
+    for (int q = 1; q <= p.counts.ncomp; ++q) {
+        if (tracer) ret.retard(q, ix) = 1.0;
+        ret.vret(ix, q) = p.ls.cells.va(ix) / ret.retard(q, ix);
+        ret.passt(ix, q) = p.ls.cells.maxt(ix) * ret.retard(q, ix);
+    }
+}
+
+void cell_loop(Post& p) {
+    static const Format cell("(/,\" cell no. \",i5)");
+    const int mode = p.rs.sw.sim_mode;
+    for (int ix = 1; ix <= p.ls.nix; ++ix) {
+        if (p.trace) p.units.write(p.rs.un.iout, cell, {ix});
+        if (mode == 0) {
+            tracer_totals(p, ix);
+        } else {
+            surfactant_totals(p, ix);
+            contaminant_totals(p, ix);
+        }
+        retarded_velocity(p, ix);
+        if (mode >= 3) outlet_add_cell(p.counts, p.st, p.ls, p.it, ix);
+    }
+    // Positions between the last cell centre and the outlet.
+    if (mode == 1) {
+        for (int q = 1; q <= p.counts.ncomp; ++q) {
+            sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, p.ls.nix + 1, p.trace && q > p.fs_ns);
+        }
+    }
+}
+
+}  // namespace
+
+void postpare(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int it,
+              int& ierr) {
+    ierr = 0;
+    const int mode = rs.sw.sim_mode;
+    Post p{units, rs, counts, st, ls, it, rs.dim.fs * rs.dim.ns,
+           oc_chk(rs.sw.pr_mode, 6) && timrang(rs.sw.pr_mode, it), ierr};
+
+    if (mode >= 3) reset_outlet(counts, st, it);
+    // The outlet value does not depend on the cells; positions next to the outlet use it.
+    if (mode == 0 || mode == 1) outlet_from_outflow(counts, st, it);
+    cell_loop(p);
+    inherit_retardation(st.conc.s_tot, st.conc.c_tot, p.fs_ns, counts.ncomp, ls.nix, ls.cells, ls.ret, kAbsent);
+
+    write_result_step_line(units, rs.un.idat, it);
+    mass_balance_step(units, rs, counts, st, ls, it);
+    write_result_states(units, rs, ls);
+    // Profiles are collected here, after the step's records: snapshots at the steps
+    // around each profile time in sim_mode 1, the layer's rows in sim_mode 5.
+}
+
+}  // namespace torva

@@ -1,0 +1,31 @@
+// Carrying the change of a cell's contaminant total, made by the reactive step, back
+// onto the heights of the partitions registered in that cell.
+#pragma once
+
+#include "runtime/units.hpp"
+#include "state/layer_state.hpp"
+#include "state/run_state.hpp"
+
+namespace torva {
+
+// Where the change lands and what is traced.
+struct RedistTarget {
+    int q = 0;             // component
+    int ix = 0;            // cell
+    double delx = 0.0;     // cell length
+    double t_entry = 0.0;  // total before the reactive step (T0)
+    double t_new = 0.0;    // total rebuilt from the phases (T1)
+    int iout = 0;          // protocol unit
+    bool trace = false;    // trace lines wanted
+};
+
+// Sets the heights of component q's partitions in cell ix so that their content
+// (sum of width times height) becomes t_new * delx.  A rise fills the lower
+// partitions first (weights dC + hmax - h), a fall scales every height.  Heights
+// found below 0 afterwards are set to 0 with an ATTENTION line.  Cell 1 without a
+// registered partition (the inflow has just appended solute-free water, registered by
+// the next transport step) passes the change to the newest parcel's last partition
+// when that covers the cell; no other cell is left without a partition.
+void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc);
+
+}  // namespace torva

@@ -1,0 +1,232 @@
+// Inflow masses and the initial retardation of every component in every cell.
+#include <numbers>
+
+#include "chemistry/reaclib.hpp"
+#include "input/outctl.hpp"
+#include "input/utility.hpp"
+#include "preparation/sections.hpp"
+#include "transport/inherit.hpp"
+
+namespace torva {
+
+namespace {
+
+void inflow_masses(PrepareArgs& a) {
+    ConcentrationState& conc = a.st.conc;
+    const double q = a.st.col.flow_rate;
+    for (int it = 1; it <= a.rs.dim.nit; ++it)
+        for (int i = 1; i <= a.counts.ncomp; ++i) conc.m0(i, it) = conc.c_inp(i, it) * q * a.st.tim.step(it);
+}
+
+// What every equilibrium and retardation call of one cell takes.
+struct CellCall {
+    ChemProtocol pc;
+    ChemDims d;
+    Tolerances tol;
+    CellSoil soil;
+    bool trace;  // preparation protocol on
+};
+
+CellCall cell_call(PrepareArgs& a, int ix) {
+    const RunSetup& rs = a.rs;
+    return CellCall{ChemProtocol{a.units, rs.un.iout, rs.sw.pr_mode, 0},
+                    ChemDims{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp},
+                    Tolerances{rs.par.tol_abs, rs.par.xacc, rs.par.maxit},
+                    CellSoil{a.ls.cells.f_lith.slice(ix), a.ls.cells.b_dens(ix), a.st.col.por(ix), a.st.col.epor(ix)},
+                    oc_chk(rs.sw.pr_mode, 2)};
+}
+
+void write_if(const CellCall& cc, const Format& f, std::initializer_list<FmtArg> items = {}) {
+    if (cc.trace) cc.pc.units.write(cc.pc.iout, f, items);
+}
+
+void inflow_factor_lines(const CellCall& cc, double r) {
+    static const Format l1(R"((/," retardation factor according inflow"))");
+    static const Format l2(R"((" concentration in first cell:"))");
+    static const Format l3(R"(("    R = ",e12.5))");
+    write_if(cc, l1);
+    write_if(cc, l2);
+    write_if(cc, l3, {r});
+}
+
+void zero_lines(const CellCall& cc) {
+    static const Format f(R"((" ... set all concentrations in equilibrium"," to zero."))");
+    write_if(cc, f);
+}
+
+SurfSorption surf_sorption(const IsothermState& iso, int s) {
+    return SurfSorption{iso.isorp_s.slice(s), iso.psorp_s.slice(s)};
+}
+
+ContSorption cont_sorption(const IsothermState& iso, const SoilState& soil, int ict) {
+    return ContSorption{iso.isorp_ct.slice(ict), iso.imono_ct.slice(ict), iso.imic_ct.slice(ict),
+                        iso.psorp_ct.slice(ict), iso.pmono_ct.slice(ict), iso.pmic_ct.slice(ict),
+                        soil.f_eq.slice(ict)};
+}
+
+// Equilibrium of surfactant s in cell ix (or of the first inflow in an empty cell 1)
+// and its retardation factor.
+void surfactant_in_cell(PrepareArgs& a, const CellCall& cc, int s, int ix, int& ierr) {
+    static const Format head(R"((/,"   --> surfactant no. ",i1))");
+    static const Format equil(R"((" concentrations equilibrated ..."))");
+    static const Format coeff(R"((" retard. coeff.= ",e12.5))");
+    LayerPhases& ph = a.ls.ph;
+    double& retard = a.ls.ret.retard(s, ix);
+    const SurfSorption sp = surf_sorption(a.st.iso, s);
+    const double cmc = a.st.comp.cmc(s);
+    const View<const double, 1> max_s_sorb = a.st.work.max_s_sorb.slice(s);
+    auto equilibrate = [&](double total) {
+        group_a(cc.pc, cc.d, cc.tol, total, cmc, ph.s_mono(s, ix), ph.s_mic(s, ix), ph.s_sorb.slice(ix).slice(s),
+                max_s_sorb, cc.soil, sp, retard, ierr);
+        if (ierr == 1) return;
+        retard = s_ret_02(cc.pc, ph.s_mono(s, ix), ph.s_mic(s, ix), sp, cc.d, cc.soil, ierr);
+    };
+
+    write_if(cc, head, {s});
+    const double s_tot = a.st.conc.s_tot(s, ix);
+    if (comp_dbl(s_tot, 0.0, cc.tol.tol_abs) == 0) {
+        equilibrate(s_tot);
+        if (ierr == 1) return;
+        write_if(cc, equil);
+        write_if(cc, coeff, {retard});
+    } else {
+        retard = 1.0;
+        if (ix == 1) {
+            const double c_in = a.st.conc.c_inp(s, 1);
+            if (c_in > 0.0) {
+                equilibrate(a.st.col.por(1) * c_in);
+                if (ierr == 1) return;
+            }
+            inflow_factor_lines(cc, retard);
+        }
+        // Only the factor of the inflow stays; the cell itself holds nothing.
+        ph.s_mono(s, ix) = 0.0;
+        ph.s_mic(s, ix) = 0.0;
+        for (int j = 1; j <= cc.d.nj; ++j) ph.s_sorb(j, s, ix) = 0.0;
+        zero_lines(cc);
+    }
+    a.ls.ret.passt(ix, s) = a.ls.cells.maxt(ix) * retard;
+}
+
+void clear_contaminant_phases(LayerPhases& ph, int nj, int nsurf, int ict, int ix) {
+    ph.c_diss(ict, ix) = 0.0;
+    for (int s = 1; s <= nsurf; ++s) {
+        ph.c_mic(s, ict, ix) = 0.0;
+        for (int l = 1; l <= nj; ++l) ph.c_mono(l, s, ict, ix) = 0.0;
+    }
+    for (int l = 1; l <= nj; ++l) ph.c_sorb(l, ict, ix) = 0.0;
+}
+
+// Retardation of contaminant ict in cell ix: from the cell's initial equilibrium, or
+// in an empty cell 1 from the equilibrium of the first inflow.
+void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, int& ierr) {
+    static const Format head(R"((/,"   --> contaminant no. ",i1))");
+    static const Format initial(R"((" Retardation factor according to initial"," concentrations:"))");
+    static const Format coeff(R"((" R       = ",e12.5))");
+    const int nsurf = cc.d.fs * cc.d.ns;
+    const int c = nsurf + ict;
+    LayerPhases& ph = a.ls.ph;
+    double& retard = a.ls.ret.retard(c, ix);
+    const ContSorption cs = cont_sorption(a.st.iso, a.st.soil, ict);
+    const SurfPhases sf{ph.s_sorb.slice(ix), ph.s_mic.slice(ix)};
+
+    write_if(cc, head, {ict});
+    if (comp_dbl(a.st.conc.c_tot(ict, ix), 0.0, cc.tol.tol_abs) == 0) {
+        retard = c_ret_02(cc.pc, cc.d, cs, ph.c_diss(ict, ix), sf, cc.soil, ierr);
+        if (ierr == 1) return;
+        write_if(cc, initial);
+        write_if(cc, coeff, {retard});
+    } else {
+        retard = 1.0;
+        if (ix == 1) {
+            const double c_in = a.st.conc.c_inp(c, 1);
+            if (c_in > 0.0) {
+                double work = 0.0;
+                group_b(cc.pc, cc.d, cc.tol, a.st.col.por(1) * c_in, work, ph.c_diss(ict, 1),
+                        ph.c_mono.slice(1).slice(ict), ph.c_mic.slice(1).slice(ict), ph.c_sorb.slice(1).slice(ict), sf,
+                        cc.soil, cs, a.ls.ret.igen_nec(ict, 1), false, ierr);
+                if (ierr == 1) return;
+                retard = c_ret_02(cc.pc, cc.d, cs, ph.c_diss(ict, 1), sf, cc.soil, ierr);
+                if (ierr == 1) return;
+            }
+            inflow_factor_lines(cc, retard);
+        }
+        clear_contaminant_phases(ph, cc.d.nj, nsurf, ict, ix);
+        zero_lines(cc);
+    }
+    a.ls.ret.passt(ix, c) = a.ls.cells.maxt(ix) * retard;
+}
+
+}  // namespace
+
+void prep_tracer(PrepareArgs& a) {
+    inflow_masses(a);
+    LayerRetardation& ret = a.ls.ret;
+    for (int c = 1; c <= a.counts.ncomp; ++c)
+        for (int ix = 1; ix <= a.ls.nix; ++ix) {
+            ret.retard(c, ix) = 1.0;
+            ret.vret(ix, c) = a.ls.cells.va(ix);
+            ret.passt(ix, c) = a.ls.cells.maxt(ix);
+        }
+}
+
+void prep_inflow(PrepareArgs& a) {
+    const RunSetup& rs = a.rs;
+    const IsothermState& iso = a.st.iso;
+    int ierr = 0;  // iso_val fails only by ending the run
+    for (int s = 1; s <= rs.dim.fs * rs.dim.ns; ++s) {
+        const double cmc = a.st.comp.cmc(s);
+        // The partner of a partner-proportional isotherm is the concentration itself, as
+        // in the cell equilibrium, so that the capacity is the sorbed amount at the cmc.
+        for (int j = 1; j <= rs.dim.nj; ++j)
+            a.st.work.max_s_sorb(j, s) =
+                iso_val(a.units, iso.isorp_s(j, s), iso.psorp_s.slice(s).slice(j), cmc, cmc, rs.par.mxp, ierr);
+    }
+    inflow_masses(a);
+}
+
+void prep_cell_retardation(PrepareArgs& a, int& ierr) {
+    ierr = 0;
+    static const Format head(R"((/," initial concentrations",/,50("-"),/))");
+    static const Format cell_no(R"((/," cell no. ",i5))");
+    const Dimensions& dim = a.rs.dim;
+    const int nsurf = dim.fs * dim.ns;
+    const int ncont = dim.fc * dim.nc;
+    const bool trace = oc_chk(a.rs.sw.pr_mode, 2);
+    if (trace) a.units.write(a.rs.un.iout, head);
+    for (int ix = 1; ix <= a.ls.nix; ++ix) {
+        const CellCall cc = cell_call(a, ix);
+        write_if(cc, cell_no, {ix});
+        for (int ict = 1; ict <= ncont; ++ict) {
+            bool partial = dim.fs == 1;
+            for (int j = 1; j <= dim.nj && !partial; ++j) partial = a.st.soil.f_eq(j, ict) > 0.0;
+            a.ls.ret.igen_nec(ict, ix) = partial ? 1 : 0;
+        }
+        for (int s = 1; s <= nsurf; ++s) {
+            surfactant_in_cell(a, cc, s, ix, ierr);
+            if (ierr == 1) return;
+        }
+        for (int ict = 1; ict <= ncont; ++ict) {
+            contaminant_in_cell(a, cc, ict, ix, ierr);
+            if (ierr == 1) return;
+        }
+        for (int c = 1; c <= a.counts.ncomp; ++c) a.ls.ret.vret(ix, c) = a.ls.cells.va(ix) / a.ls.ret.retard(c, ix);
+    }
+}
+
+void prep_inheritance(PrepareArgs& a) {
+    const double tol_abs = a.rs.par.tol_abs;
+    inherit_retardation(a.st.conc.s_tot, a.st.conc.c_tot, a.rs.dim.fs * a.rs.dim.ns, a.counts.ncomp, a.ls.nix,
+                        a.ls.cells, a.ls.ret, AbsentThresholds{tol_abs, tol_abs});
+}
+
+void prep_series_exponents(PrepareArgs& a) {
+    constexpr double pi = std::numbers::pi;
+    Real2& expo = a.st.work.expo;
+    const Real1& rr = a.st.soil.rr;
+    for (int k = 1; k <= a.rs.dim.nk; ++k)
+        for (int n = 1; n <= a.rs.par.mxterm; ++n)
+            expo(k, n) = static_cast<double>(-n * n) * pi * pi / rr(k) / rr(k);
+}
+
+}  // namespace torva

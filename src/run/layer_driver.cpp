@@ -1,0 +1,165 @@
+#include "run/layer_driver.hpp"
+
+#include <algorithm>
+
+#include "input/outctl.hpp"
+#include "input/utility.hpp"
+#include "preparation/sections.hpp"
+#include "run/layer_files.hpp"
+#include "run/step_rows.hpp"
+#include "transport/inherit.hpp"
+
+namespace torva {
+
+namespace {
+
+void caption(LayerRun& lr, int imode, std::string_view text) {
+    if (oc_chk(lr.rs.sw.pr_mode, imode))
+        wri_para(lr.units, lr.rs.un.iout, text, static_cast<int>(text.size()));
+}
+
+bool traced(const LayerRun& lr, int imode, int it) {
+    return oc_chk(lr.rs.sw.pr_mode, imode) && timrang(lr.rs.sw.pr_mode, it);
+}
+
+// Layers after the first take the previous layer's outlet series as their inflow.
+void inflow_from_previous_layer(LayerRun& lr) {
+    if (lr.rs.sw.sim_mode != 5 || lr.ls.imod <= 1) return;
+    ConcentrationState& conc = lr.st.conc;
+    for (int t = 1; t <= lr.rs.dim.nit; ++t)
+        for (int c = 1; c <= lr.counts.ncomp; ++c) conc.c_inp(c, t) = conc.c_out(c, t);
+}
+
+void keep_totals(LayerRun& lr) {
+    const auto src = lr.st.conc.c_tot.flat();
+    auto dst = lr.ls.ph.c_totprev.flat();
+    const std::size_t n = std::min(src.size(), dst.size());  // equal: both (nc, nix) of the layer
+    std::copy_n(src.begin(), n, dst.begin());
+}
+
+// Before the first step: listing header, caption, masses zeroed, the start record.
+void start_calculation(LayerRun& lr) {
+    static const Format starting("(/,\" Starting calculation ...\",/)");
+    const RunSetup& rs = lr.rs;
+    if (rs.sw.checkparcels == 1) pdi_header(lr.units, rs.un.ipdi);
+    caption(lr, 3, "Calculation");
+    ConcentrationState& conc = lr.st.conc;
+    conc.tot_massinp.fill(0.0);
+    conc.tot_massout.fill(0.0);
+    // Without a transport step nothing enters or leaves the column.
+    if (rs.sw.sim_mode == 2) {
+        conc.massinp.fill(0.0);
+        conc.massout.fill(0.0);
+    }
+    lr.units.write(kConsole, starting);
+    lr.units.write(rs.un.iout, starting);
+}
+
+void step_header(LayerRun& lr, int it) {
+    static const Format f("(/,/,\" Time Step No. \",i5)");
+    const RunSetup& rs = lr.rs;
+    if (rs.sw.pr_mode(1) != 0 && timrang(rs.sw.pr_mode, it)) lr.units.write(rs.un.iout, f, {it});
+    if (oc_chk(rs.sw.pr_mode, 3)) timeinfo(lr.units, rs.un.iout, it, lr.st.tim.step(it), lr.st.tim.tges(it));
+}
+
+void transport_stage(LayerRun& lr, int it, int& ierr) {
+    caption(lr, 3, "Transport Step");
+    lr.stages.displace(lr.units, lr.rs, lr.counts, lr.st, lr.ls, it, ierr);
+}
+
+// Per cell, in ascending order, the summation of its parcels and its reactive step;
+// then the empty cells take the retardation of the cell above them.
+void reactive_stage(LayerRun& lr, ReactionWorkspace& work, int it, int& ierr) {
+    static const Format f_cell("(/,\" parcel-to-cell-distribution: cell no. \",i5,/)");
+    static const Format f_react("(\" cell #: \",i3)");
+    const RunSetup& rs = lr.rs;
+    const int iout = rs.un.iout;
+    caption(lr, 3, "Reactive Step");
+    if (rs.sw.checkparcels == 1) pdi_step_line(lr.units, rs.un.ipdi, it);
+    const bool trace3 = traced(lr, 3, it);
+    const bool trace5 = traced(lr, 5, it);
+    for (int ix = 1; ix <= lr.ls.nix; ++ix) {
+        if (trace3) lr.units.write(iout, f_cell, {ix});
+        lr.stages.parc2cell(rs, lr.counts, lr.st, lr.ls, ix);
+        if (trace5) lr.units.write(iout, f_react, {ix});
+        lr.stages.react(lr.units, rs, lr.counts, lr.st, lr.ls, work, ix, it, ierr);
+        if (ierr == 1) return;
+    }
+    caption(lr, 3, "Post Preparation");
+    const double tol_abs = rs.par.tol_abs;
+    inherit_retardation(lr.st.conc.s_tot, lr.st.conc.c_tot, rs.dim.fs * rs.dim.ns, lr.counts.ncomp, lr.ls.nix,
+                        lr.ls.cells, lr.ls.ret, AbsentThresholds{tol_abs, tol_abs});
+    if (rs.sw.checkretardation == 1)
+        wri_retard_step(lr.units, rs.un.iret, it, lr.ls.ret.retard, lr.counts.ncomp, lr.ls.nix);
+}
+
+// The step's rows: the progress row, the step files' rows (their flag is not looked
+// at: a row that cannot be written costs that row only).
+void step_rows(LayerRun& lr, int it) {
+    const RunSetup& rs = lr.rs;
+    const TimeState& tim = lr.st.tim;
+    const auto at_step = tim.cbtc.slice(1).slice(it);  // (ncomp_btc, nbtc+1)
+    const double t = tim.tges(it);
+    progress_row(lr.units, rs, it, t, at_step.slice(1));
+    const int krot = rs.dim.fs * rs.dim.ns;
+    const int nbtc = rs.dim.nbtc;
+    int row_err = 0;
+    lr.stages.wri_btc2(lr.units, rs.un.ibtc(nbtc + 2), 1, lr.counts.ncomp, t, at_step.slice(1), krot, row_err);
+    if (rs.sw.sim_mode == 1)
+        for (int b = 1; b <= nbtc; ++b)
+            lr.stages.wri_btc2(lr.units, rs.un.ibtc(nbtc + 2 + b), 1, lr.counts.ncomp, t, at_step.slice(1 + b), krot,
+                               row_err);
+}
+
+void keep_outlet_series(LayerRun& lr, int it) {
+    if (lr.rs.sw.sim_mode != 5) return;
+    ConcentrationState& conc = lr.st.conc;
+    const Real4& cbtc = lr.st.tim.cbtc;
+    for (int c = 1; c <= lr.counts.ncomp; ++c) conc.c_out(c, it) = cbtc(c, 1, it, 1);
+}
+
+}  // namespace
+
+void time_step(LayerRun& lr, ReactionWorkspace* work, int it, int& ierr) {
+    static const Format f_post("(/,\" cell-to-parcel-re-distribution:\",/)");
+    const int sim_mode = lr.rs.sw.sim_mode;
+    step_header(lr, it);
+    if (sim_mode != 2) {
+        transport_stage(lr, it, ierr);
+        if (ierr == 1) return;
+    }
+    if (sim_mode != 0) {
+        reactive_stage(lr, *work, it, ierr);
+        if (ierr == 1) return;
+    }
+    if (traced(lr, 6, it)) lr.units.write(lr.rs.un.iout, f_post);
+    lr.stages.postpare(lr.units, lr.rs, lr.counts, lr.st, lr.ls, it, ierr);
+    if (ierr == 1) return;
+    step_rows(lr, it);
+    keep_outlet_series(lr, it);
+    keep_totals(lr);
+}
+
+void run_layer(LayerRun& lr, int& ierr) {
+    ierr = 0;
+    inflow_from_previous_layer(lr);
+    lr.stages.iniconc(lr.rs, lr.counts, lr.st, lr.ls);
+    openmodfil(lr.units, lr.rs, lr.ls.imod, lr.lang, ierr);
+    if (ierr == 1) return;
+    lr.stages.prepare(lr.units, lr.rs, lr.counts, lr.st, lr.ls, lr.lang, ierr);
+    if (ierr == 1) return;
+    keep_totals(lr);
+    start_calculation(lr);
+    lr.stages.snapshot_t0(lr.rs, lr.counts, lr.st, lr.ls);
+    // Made once for the layer, before the loop: nothing is allocated per step.
+    const ReactionWorkspacePtr work =
+        lr.rs.sw.sim_mode != 0 ? lr.stages.workspace(lr.rs, lr.counts, lr.ls) : ReactionWorkspacePtr();
+    for (int it = 1; it <= lr.rs.dim.nit; ++it) {
+        time_step(lr, work.get(), it, ierr);
+        if (ierr == 1) return;
+    }
+    lr.stages.profbtc(lr.units, lr.rs, lr.counts, lr.st, lr.ls, ierr);
+    closmodfil(lr.units, lr.rs);
+}
+
+}  // namespace torva

@@ -1,0 +1,143 @@
+// The parameters of the grain model refused before it runs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "grain/check.hpp"
+#include "support/scratch.hpp"
+#include "support/files.hpp"
+
+namespace torva {
+namespace {
+
+// A run with the grain model (diff_cal 2, diff_mode 2): two contaminants, two
+// lithocomponents, three cells, every value valid until a case spoils one.
+struct GrainRun {
+    RunSetup rs;
+    RunState st;
+    GrainRun() {
+        rs.dim.nc = 2;
+        rs.dim.fc = 1;
+        rs.un.iout = 13;
+        RunParams& p = rs.par;
+        p.nrad = 10;
+        p.agrid = 1.5;
+        p.wtime = 0.5;
+        p.tol_t = 1e-6;
+        p.dtmin = 1.0;
+        p.cref = 1e-9;
+        p.mxp = 3;
+        st.soil.diff_cal = 2;
+        st.soil.diff_mode = 2;
+        st.conc.bio_type.allocate(2, 3);
+        st.iso.isorp_ct.allocate(2, 2);
+        st.iso.psorp_ct.allocate(3, 2, 2);
+        st.iso.isorp_ct.fill(2);  // Freundlich, exponent 0.8
+        for (int ict = 1; ict <= 2; ++ict)
+            for (int l = 1; l <= 2; ++l) {
+                st.iso.psorp_ct(1, l, ict) = 1.0;
+                st.iso.psorp_ct(2, l, ict) = 0.8;
+            }
+    }
+};
+
+struct Outcome {
+    int ierr;
+    std::string console;
+    std::string protocol;
+};
+
+Outcome check(const std::function<void(GrainRun&)>& spoil) {
+    test_support::TempDir dir;
+    std::ostringstream con;
+    Outcome o;
+    {
+        Units units(con);
+        GrainRun run;
+        spoil(run);
+        units.open(13, "prot.out", OpenMode::replace);
+        o.ierr = 7;
+        check_grain_params(units, run.rs, run.st, o.ierr);
+    }
+    o.console = con.str();
+    o.protocol = test_support::read_file("prot.out");
+    return o;
+}
+
+TEST(GrainCheck, RefusesValuesTheModelCannotRunWith) {
+    const std::string head = "\n Subroutine CHECK_GRAIN_PARAMS:\n";
+    const std::string tail = " TORVA will stop now.\n";
+    struct Case {
+        const char* what;
+        std::function<void(GrainRun&)> spoil;
+        std::string block;  // between head and tail
+    };
+    const Case cases[] = {
+        {"nrad 1", [](GrainRun& r) { r.rs.par.nrad = 1; },
+         " -> The grain model needs at least 2 radial nodes.\n    nrad =      1\n"},
+        {"agrid 0", [](GrainRun& r) { r.rs.par.agrid = 0.0; },
+         " -> The grid refinement of the grain model must be greater than 0.\n    agrid =  0.00000E+00\n"},
+        {"wtime 1", [](GrainRun& r) { r.rs.par.wtime = 1.0; },
+         " -> The time weight of the grain model must be at least 0 and below 1.\n    wtime =  0.10000E+01\n"},
+        {"wtime -0.1", [](GrainRun& r) { r.rs.par.wtime = -0.1; },
+         " -> The time weight of the grain model must be at least 0 and below 1.\n    wtime = -0.10000E+00\n"},
+        {"tol_t 0", [](GrainRun& r) { r.rs.par.tol_t = 0.0; },
+         " -> The time tolerance of the grain model must be greater than 0.\n    tol_t =  0.00000E+00\n"},
+        {"dtmin 0", [](GrainRun& r) { r.rs.par.dtmin = 0.0; },
+         " -> The smallest time step of the grain model must be greater than 0.\n    dtmin =  0.00000E+00\n"},
+        {"bio_type 3", [](GrainRun& r) { r.st.conc.bio_type(2, 3) = 3; },
+         " -> The grain model knows the degradation laws 0, 1 and 2 only.\n"
+         "    bio_type =      3 for contaminant   2 in cell      3\n"},
+        {"BET K3 0",
+         [](GrainRun& r) {
+             r.st.iso.isorp_ct(2, 1) = 4;
+             r.st.iso.psorp_ct(3, 2, 1) = 0.0;
+         },
+         " -> The BET isotherm needs a saturation concentration K3 greater than 0.\n"
+         "    contaminant   1, lithocomponent   2, K3 =  0.00000E+00\n"},
+        {"cref 0", [](GrainRun& r) { r.rs.par.cref = 0.0; },
+         " -> A Freundlich exponent below 1 needs cref greater than 0.\n"
+         "    contaminant   1, lithocomponent   1, exponent =  0.80000E+00\n    cref =  0.00000E+00\n"},
+    };
+    for (const Case& cs : cases) {
+        const Outcome o = check(cs.spoil);
+        EXPECT_EQ(o.ierr, 1) << cs.what;
+        EXPECT_EQ(o.console, head + cs.block + tail) << cs.what;
+        EXPECT_EQ(o.protocol, o.console) << cs.what;
+    }
+}
+
+// Valid values pass silently; a run without the grain model is not looked at (the
+// analytic series runs with wtime 1), nor are the isotherms with linear sorption
+// from the organic carbon (diff_mode 1).
+TEST(GrainCheck, AcceptsValidAndUnusedValues) {
+    const std::function<void(GrainRun&)> fine[] = {
+        [](GrainRun&) {},
+        [](GrainRun& r) { r.rs.par.wtime = 0.0; },
+        [](GrainRun& r) {
+            r.st.soil.diff_cal = 1;
+            r.rs.par.wtime = 1.0;
+            r.rs.par.nrad = 1;
+        },
+        [](GrainRun& r) {
+            r.st.soil.diff_mode = 0;
+            r.rs.par.agrid = 0.0;
+        },
+        [](GrainRun& r) {
+            r.st.soil.diff_mode = 1;
+            r.rs.par.cref = 0.0;
+        },
+        [](GrainRun& r) { r.st.conc.bio_type.fill(2); },
+    };
+    for (const auto& f : fine) {
+        const Outcome o = check(f);
+        EXPECT_EQ(o.ierr, 0);
+        EXPECT_EQ(o.console, "");
+        EXPECT_EQ(o.protocol, "");
+    }
+}
+
+}  // namespace
+}  // namespace torva

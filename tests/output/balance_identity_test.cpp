@@ -1,0 +1,151 @@
+// Whole small runs through the post-step processing with a stand-in transport (each
+// step a share of every cell's content moves one cell on, the last cell's share leaves,
+// the inflow enters cell 1) and a stand-in reactive step (exchange with the grains,
+// degradation, linear sorption).  Identities that must hold after every step:
+// the partitions of a cell hold its total; initial mass + inflow = outflow + column +
+// degraded; the outlet concentration times the water that passed is the outflow.
+#include <cmath>
+
+#include "output/mass_balance.hpp"
+#include "output/postpare.hpp"
+#include "output/post_fixture.hpp"
+
+namespace torva::testing_output {
+namespace {
+
+struct RunCase {
+    const char* name;
+    double tol_abs;
+    double c0;       // initial dissolved contaminant (and surfactant) concentration
+    double c_in;     // inflow concentration
+    int first_in;    // first step with inflow
+    bool surfactant;
+};
+
+class BalanceRun : public PostTest, public ::testing::WithParamInterface<RunCase> {
+protected:
+    static constexpr double kShare = 0.3;  // of each cell's content moved per step
+    static constexpr double kK = 0.4;      // linear sorption coefficient
+    static constexpr double kPor = 0.35, kBd = 1.6, kDx = 0.25, kArea = 0.5, kStep = 2.0;
+
+    void SetUp() override {
+        PostTest::SetUp();
+        LayerSize z;
+        z.nix = 5;
+        z.nit = 12;
+        z.ns = GetParam().surfactant ? 1 : 0;
+        make(z);
+        rs.par.tol_abs = GetParam().tol_abs;
+        st.col.flow_area = kArea;
+        st.col.flow_rate = kShare * kDx * kArea / kStep;  // one cell's water share per step
+        st.soil.f_eq(1, 1) = 1.0;
+        for (int it = 1; it <= z.nit; ++it) st.tim.step(it) = kStep;
+        for (int ix = 1; ix <= z.nix; ++ix) {
+            st.col.delx(ix) = kDx;
+            st.col.por(ix) = kPor;
+            st.col.epor(ix) = kPor;
+            ls.cells.b_dens(ix) = kBd;
+            ls.cells.f_lith(1, ix) = 1.0;
+            st.soil.f_grli(1, 1, ix) = 1.0;
+            const double c = GetParam().c0 * ix;
+            ls.ph.c_diss(1, ix) = c;
+            ls.ph.c_sorb(1, 1, ix) = kK * c;
+            st.conc.c_tot(1, ix) = kPor * c + kBd * kK * c;
+            if (fs_ns == 1) {
+                ls.ph.s_mono(1, ix) = c;
+                st.conc.s_tot(1, ix) = kPor * c;
+            }
+        }
+        parcels_from_totals();
+        write_balance_headers(units, rs, counts, st, ls);
+    }
+
+    void transport(int it) {
+        const double c_in = it >= GetParam().first_in ? GetParam().c_in : 0.0;
+        for (int q = 1; q <= counts.ncomp; ++q) {
+            auto h = [&](int ix) -> double& { return st.parc.yv(ls.nix - ix + 1, 1, q); };
+            st.conc.massout(q) = kShare * h(ls.nix) * kDx * kArea;
+            for (int ix = ls.nix; ix >= 2; --ix) h(ix) = (1.0 - kShare) * h(ix) + kShare * h(ix - 1);
+            const double inflow = c_in * st.col.flow_rate * kStep;  // mass
+            h(1) = (1.0 - kShare) * h(1) + inflow / (kDx * kArea);
+            st.conc.massinp(q) = inflow;
+        }
+    }
+
+    void react() {
+        LayerPhases& ph = ls.ph;
+        for (int ix = 1; ix <= ls.nix; ++ix) {
+            if (fs_ns == 1) ph.s_mono(1, ix) = st.conc.s_tot(1, ix) / kPor;
+            const double t0 = st.conc.c_tot(1, ix);
+            const double grain = ph.c_diff(1, 1, 1, ix) * kBd;     // per bulk volume
+            const double into_grains = 0.2 * (t0 - grain);          // either way
+            const double degraded = 0.05 * (t0 - into_grains);
+            ph.c_diff(1, 1, 1, ix) += into_grains / kBd;
+            ph.c_red(1, ix) = degraded / kPor;
+            const double rest = t0 - into_grains - degraded;
+            ph.c_diss(1, ix) = rest / (kPor + kBd * kK);
+            ph.c_sorb(1, 1, ix) = kK * ph.c_diss(1, ix);
+        }
+    }
+};
+
+TEST_P(BalanceRun, IdentitiesHoldEveryStep) {
+    double outlet_integral = 0.0;
+    const int qc = counts.ncomp;  // the contaminant
+    for (int it = 1; it <= rs.dim.nit; ++it) {
+        transport(it);
+        sum_parcels();
+        react();
+        int ierr = -1;
+        postpare(units, rs, counts, st, ls, it, ierr);
+        ASSERT_EQ(ierr, 0) << "step " << it;
+        for (int q = 1; q <= counts.ncomp; ++q) {
+            for (int ix = 1; ix <= ls.nix; ++ix) {
+                const double want = total(q, ix) * kDx;
+                EXPECT_NEAR(cell_content(q, ix), want, 1e-13 * std::fabs(want) + 1e-300)
+                    << "step " << it << " component " << q << " cell " << ix;
+            }
+            const ComponentMasses m = column_masses(rs, st, ls, q, MassState::step);
+            const double red = q == qc ? ls.ph.m_red_tot(1) : 0.0;
+            const double in = st.conc.mass0(q) + st.conc.tot_massinp(q);
+            const double out = st.conc.tot_massout(q) + m.tot + red;
+            EXPECT_NEAR(in, out, 1e-10 * std::fabs(in) + 1e-300) << "step " << it << " component " << q;
+        }
+        outlet_integral += st.tim.cbtc(qc, 1, it, 1) * st.col.flow_rate * st.tim.step(it);
+        EXPECT_NEAR(outlet_integral, st.conc.tot_massout(qc), 1e-12 * st.conc.tot_massout(qc) + 1e-300);
+    }
+    const std::string ba1 = file("run.01.ba1");
+    EXPECT_EQ(ba1.find("NaN"), std::string::npos);
+    EXPECT_EQ(ba1.find("Inf"), std::string::npos);
+    EXPECT_EQ(file("run.out"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BalanceRun,
+    ::testing::Values(RunCase{"loaded_column_clean_inflow", 1e-12, 1.0, 0.0, 1, true},
+                      RunCase{"clean_column_late_inflow", 1e-12, 0.0, 2.0, 4, true},
+                      // every concentration and change below tol_abs: still carried
+                      RunCase{"below_tolerance", 1e-3, 1e-5, 3e-5, 2, false}),
+    [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+
+// Balance error in percent: the introduced mass is the reference; with none
+// introduced, 0 % for nothing accounted and -100 % for mass that nobody introduced.
+TEST(BalanceError, ZeroReferenceGivesFiniteValues) {
+    struct Case {
+        double introduced, missing, accounted, want;
+    } cases[] = {
+        {4.0, 1.0, 3.0, 25.0},      // a quarter missing
+        {4.0, -2.0, 6.0, -50.0},    // half as much again in the column
+        {0.0, 0.0, 0.0, 0.0},       // clean column before the first inflow
+        {1e-13, 5e-13, 0.0, 0.0},   // both within tol_abs 1e-12
+        {0.0, -3.0, 3.0, -100.0},   // mass in a column nothing entered
+    };
+    for (const Case& c : cases) {
+        const double e = balance_error(c.introduced, c.missing, c.accounted, 1e-12);
+        EXPECT_TRUE(std::isfinite(e));
+        EXPECT_NEAR(e, c.want, 1e-12) << c.introduced << " " << c.missing;
+    }
+}
+
+}  // namespace
+}  // namespace torva::testing_output

@@ -1,0 +1,222 @@
+// The post-step processing's own stretches: total checks and their blocks, the tracer
+// mode, breakthrough sampling and the outlet value, and absent components.
+#include <vector>
+
+#include "output/mass_balance.hpp"
+#include "output/postpare.hpp"
+#include "output/result_file.hpp"
+#include "output/post_fixture.hpp"
+
+namespace torva::testing_output {
+namespace {
+
+// nix cells of length 1, porosity 0.5, bulk density 2, one lithocomponent.
+class Postpare : public PostTest {
+protected:
+    void layer(LayerSize z, int mode) {
+        make(z);
+        rs.sw.sim_mode = mode;
+        st.col.flow_area = 1.0;
+        st.col.flow_rate = 0.5;
+        for (int it = 1; it <= z.nit; ++it) st.tim.step(it) = 2.0;
+        for (int ix = 1; ix <= z.nix; ++ix) {
+            st.col.delx(ix) = 1.0;
+            st.col.por(ix) = 0.5;
+            ls.cells.b_dens(ix) = 2.0;
+            ls.cells.f_lith(1, ix) = 1.0;
+        }
+    }
+    // Dissolved contaminant c_diss(ix) = values[ix-1] only, totals and parcels to match.
+    void dissolved(const std::vector<double>& values) {
+        for (int ix = 1; ix <= ls.nix; ++ix) {
+            ls.ph.c_diss(1, ix) = values[static_cast<std::size_t>(ix - 1)];
+            st.conc.c_tot(1, ix) = 0.5 * ls.ph.c_diss(1, ix);
+        }
+        parcels_from_totals();
+    }
+};
+
+// Both checks write their blocks (expected text: gfortran output of
+// tests/data/output/failure_blocks_expected.f90), set ierr and let the step finish.
+TEST_F(Postpare, FailedChecksReportAndFinishTheStep) {
+    layer(LayerSize{}, 1);
+    for (int ix = 1; ix <= 3; ++ix) {
+        ls.ph.s_mono(1, ix) = 1.0;
+        ls.ph.s_mic(1, ix) = 0.5;
+        ls.ph.s_sorb(1, 1, ix) = 0.25;
+        st.conc.s_tot(1, ix) = 1.25;  // 0.5*1.5 + 2*0.25
+    }
+    ls.ph.s_mono(1, 2) = 1.5;  // rebuilt 1.5
+    st.conc.s_tot(1, 3) = 0.0;
+    ls.ph.s_mic(1, 3) = 0.0;
+    ls.ph.s_sorb(1, 1, 3) = 0.0;  // rebuilt 0.5 from nothing
+    ls.ph.c_diss(1, 2) = -0.5;    // rebuilt contaminant total -0.25
+    parcels_from_totals();
+    int ierr = 0;
+    postpare(units, rs, counts, st, ls, 1, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(file("run.out"), expected("failure_blocks.out"));
+    EXPECT_EQ(st.conc.s_tot(1, 2), 1.5);
+    EXPECT_EQ(st.conc.c_tot(1, 2), -0.25);
+    EXPECT_NE(file("run.01.dat").find("__STEP:    1\n__MASS_BALANCE_S[1]"), std::string::npos);
+    EXPECT_NE(file("run.01.ba1").find("     1 "), std::string::npos);
+}
+
+// Tracer: totals from the parcels, all dissolved; no check, the parcels untouched,
+// the outlet value from the outflow, retardation 1.
+TEST_F(Postpare, TracerTakesTotalsFromParcels) {
+    layer(LayerSize{}, 0);
+    for (int ix = 1; ix <= 3; ++ix) {
+        st.conc.s_tot(1, ix) = 0.1 * ix;
+        st.conc.c_tot(1, ix) = 0.2 * ix;
+        ls.ret.retard(1, ix) = 0.0;  // not set by the preparation in this mode
+        ls.ret.retard(2, ix) = 0.0;
+    }
+    ls.ph.s_sorb(1, 1, 2) = 7.0;  // phases nobody computed: not checked
+    parcels_from_totals();
+    const ComponentMasses start = column_masses(rs, st, ls, 2, MassState::start);
+    EXPECT_DOUBLE_EQ(start.diss, start.tot);  // 1.2 per unit cross-section, all in the water
+    st.parc.yv(3, 1, 2) = 1.0;  // cell 1's contaminant partition after the transport
+    st.conc.massout(2) = 0.3;
+    int ierr = -1;
+    postpare(units, rs, counts, st, ls, 1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_DOUBLE_EQ(st.conc.c_tot(1, 1), 1.0);
+    EXPECT_DOUBLE_EQ(ls.ph.c_diss(1, 1), 2.0);  // total / porosity
+    EXPECT_DOUBLE_EQ(ls.ph.s_mono(1, 3), 0.6);
+    EXPECT_DOUBLE_EQ(ls.ret.rf(2, 2), 0.8);
+    EXPECT_EQ(st.parc.yv(3, 1, 2), 1.0);
+    EXPECT_DOUBLE_EQ(st.tim.cbtc(2, 1, 1, 1), 0.3);  // 0.3 / (0.5 * 2)
+    EXPECT_EQ(ls.ret.retard(1, 2), 1.0);
+    EXPECT_EQ(ls.ret.vret(2, 1), 1.0);
+    EXPECT_EQ(ls.ret.passt(2, 2), 1.0);
+    EXPECT_EQ(file("run.out"), "");
+}
+
+// Centres at 0.5, 1.5, 2.5, outlet at 3.  A position is sampled between its upstream
+// point (a centre, or the inflow with the step's inflow concentration) and its
+// downstream point (a centre, or the outlet with the step's outlet value); levers
+// are the distances to the two points.  Hand-computed values.
+TEST_F(Postpare, BreakthroughPositionsInterpolate) {
+    LayerSize z;
+    z.ns = 0;
+    z.nbtc = 4;
+    layer(z, 1);
+    dissolved({1.0, 2.0, 3.0});
+    st.conc.c_inp(1, 1) = 0.4;
+    st.conc.massout(1) = 5.0;  // outlet value 5 / (0.5 * 2) = 5
+    struct Pos {
+        int up, down;
+        double l1, l2, want;
+    } pos[] = {{1, 2, 0.5, 0.5, 1.5},    // x = 1.0
+               {0, 1, 0.25, 0.25, 0.7},  // x = 0.25, before the first centre
+               {3, 4, 0.25, 0.25, 4.0},  // x = 2.75, after the last centre
+               {0, 0, 0.0, 0.0, -7.0}};  // outside the column: never sampled
+    for (int b = 1; b <= 4; ++b) {
+        const Pos& p = pos[b - 1];
+        st.tim.is_relf_btc(b, 1) = p.up;
+        st.tim.is_relf_btc(b, 2) = p.down;
+        st.tim.ipollvr_btc(b, 1) = p.l1;
+        st.tim.ipollvr_btc(b, 2) = p.l2;
+        st.tim.cbtc(1, 1 + b, 1, 1) = -7.0;
+    }
+    int ierr = -1;
+    postpare(units, rs, counts, st, ls, 1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_DOUBLE_EQ(st.tim.cbtc(1, 1, 1, 1), 5.0);
+    for (int b = 1; b <= 4; ++b) EXPECT_DOUBLE_EQ(st.tim.cbtc(1, 1 + b, 1, 1), pos[b - 1].want) << b;
+}
+
+// Travel-time modes: the outlet value is the step's own sum of pdf * rf * deltau.
+TEST_F(Postpare, TravelTimeOutletIsFreshSum) {
+    LayerSize z;
+    z.ns = 0;
+    layer(z, 3);
+    dissolved({1.0, 2.0, 4.0});
+    for (int ix = 1; ix <= 3; ++ix) {
+        st.tt.pdf_arr(ix, 1) = 0.5 * ix;
+        ls.cells.deltau(ix) = 2.0;
+    }
+    st.tim.cbtc(1, 1, 2, 1) = 99.0;  // left from an earlier call of the same step
+    st.tim.cbtc(1, 1, 2, 2) = 99.0;
+    int ierr = -1;
+    postpare(units, rs, counts, st, ls, 2, ierr);
+    EXPECT_DOUBLE_EQ(st.tim.cbtc(1, 1, 2, 1), 1.0 * 1.0 + 2.0 * 2.0 + 3.0 * 4.0);  // 0.5*ix*2*rf
+    EXPECT_EQ(st.tim.cbtc(1, 1, 2, 2), 0.0);
+    EXPECT_DOUBLE_EQ(st.conc.c_btc(1), 17.0);
+}
+
+// Absent components take the retardation of the cell above: a surfactant total of
+// 1e-8 is absent and 2e-8 present, a contaminant total of 1e-12 absent and 1e-11
+// present, whatever tol_abs.
+TEST_F(Postpare, AbsentComponentsInheritRetardation) {
+    layer(LayerSize{}, 1);
+    rs.par.tol_abs = 1e-3;
+    const double s[] = {1.0, 1e-8, 2e-8};
+    const double c[] = {1.0, 1e-11, 1e-12};
+    for (int ix = 1; ix <= 3; ++ix) {
+        st.conc.s_tot(1, ix) = s[ix - 1];
+        ls.ph.s_mono(1, ix) = s[ix - 1] / 0.5;
+        st.conc.c_tot(1, ix) = c[ix - 1];
+        ls.ph.c_diss(1, ix) = c[ix - 1] / 0.5;
+        ls.cells.maxt(ix) = 10.0 * ix;
+        for (int q = 1; q <= 2; ++q) ls.ret.retard(q, ix) = 1.0 + ix;
+    }
+    parcels_from_totals();
+    int ierr = -1;
+    postpare(units, rs, counts, st, ls, 1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(ls.ret.retard(1, 2), 2.0);  // surfactant absent from cell 2
+    EXPECT_EQ(ls.ret.retard(1, 3), 4.0);
+    EXPECT_EQ(ls.ret.retard(2, 2), 3.0);
+    EXPECT_EQ(ls.ret.retard(2, 3), 3.0);  // contaminant absent from cell 3
+    EXPECT_EQ(ls.ret.passt(3, 2), 90.0);  // its own maxt times the inherited factor
+}
+
+// With class 6 on for the step, the cell's arithmetic goes to the protocol (expected
+// text: gfortran output of the trace formats with these values); off for other steps.
+TEST_F(Postpare, TraceOfOneCell) {
+    LayerSize z;
+    z.nix = 1;
+    z.ns = 0;
+    layer(z, 1);
+    rs.sw.pr_mode.v = {32, 2, 2};
+    ls.ph.c_diss(1, 1) = 1.0;     // rebuilt total 0.5
+    st.conc.c_tot(1, 1) = 0.25;  // before the reactive step
+    parcels_from_totals();
+    int ierr = -1;
+    postpare(units, rs, counts, st, ls, 1, ierr);
+    EXPECT_EQ(file("run.out"), "");
+    st.conc.c_tot(1, 1) = 0.25;
+    st.parc.yv(1, 1, 1) = 0.25;
+    postpare(units, rs, counts, st, ls, 2, ierr);
+    EXPECT_EQ(file("run.out"),
+              "\n cell no.     1\n"
+              "\n    contaminant no. 1\n"
+              "    c_tot = 0.50000000E+00\n"
+              "    npincell =    1\n"
+              "    tot_old = 0.25000000E+00\n"
+              "    old partition data: yv[iv=  1,ip=  1] = 0.25000000E+00\n"
+              "    new partition data yv[iv=  1,ip=  1] = 0.50000000E+00\n");
+}
+
+// State records: five values to a line in single precision; a switch selects only
+// when it is 1; no surfactant instances without surfactants.  Expected text: the
+// (5(2x,e14.7)) layout by hand (gfortran prints 0.1000000E+00 for 0.1 in single).
+TEST_F(Postpare, StateRecordsFiveToALine) {
+    LayerSize z;
+    z.nix = 6;
+    z.ns = 0;
+    layer(z, 1);
+    rs.sw.c_print.v = {1, 2, 0, 0, 0, 0};
+    rs.sw.s_print.v = {1, 1, 1};
+    for (int ix = 1; ix <= 6; ++ix) ls.ph.c_diss(1, ix) = 0.1 * ix;
+    write_result_states(units, rs, ls);
+    EXPECT_EQ(file("run.01.dat"),
+              "__C_DISS[1]\n"
+              "   0.1000000E+00   0.2000000E+00   0.3000000E+00   0.4000000E+00   0.5000000E+00\n"
+              "   0.6000000E+00\n");
+}
+
+}  // namespace
+}  // namespace torva::testing_output

@@ -1,0 +1,103 @@
+// Carrying a cell's change onto its partitions.  Expected heights: hand computation
+// from the weights dC + hmax - h (rise) and the factor T1/T0 (fall); the ATTENTION
+// line is gfortran output of its format.
+#include <vector>
+
+#include "output/post_fixture.hpp"
+#include "output/redistribute.hpp"
+
+namespace torva::testing_output {
+namespace {
+
+struct RedistCase {
+    const char* name;
+    std::vector<double> widths, heights;
+    double t_new, tol_abs;
+    std::vector<double> want;
+};
+
+class Redistribute : public PostTest, public ::testing::WithParamInterface<RedistCase> {};
+
+// One contaminant, one cell whose partitions are parcels 1..n with one partition each.
+TEST_P(Redistribute, CellHoldsNewTotal) {
+    const RedistCase& c = GetParam();
+    LayerSize z;
+    z.nix = 1;
+    z.ns = 0;
+    make(z);
+    rs.par.tol_abs = c.tol_abs;
+    const int n = static_cast<int>(c.widths.size());
+    double delx = 0.0, content = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        st.parc.xv(k, 1, 1) = c.widths[i];
+        st.parc.yv(k, 1, 1) = c.heights[i];
+        ls.rel.ipincell(1, k, 1, 1) = k;
+        ls.rel.ipincell(2, k, 1, 1) = 1;
+        delx += c.widths[i];
+        content += c.widths[i] * c.heights[i];
+    }
+    ls.rel.npincell(1, 1) = n;
+    const RedistTarget t{1, 1, delx, content / delx, c.t_new, kIout, false};
+    redistribute(units, t, ls.rel, st.parc);
+    for (int k = 1; k <= n; ++k) EXPECT_NEAR(st.parc.yv(k, 1, 1), c.want[static_cast<std::size_t>(k - 1)], 1e-15) << k;
+    EXPECT_NEAR(cell_content(1, 1), c.t_new * delx, 1e-15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Redistribute,
+    ::testing::Values(
+        // weights (1+2):1:1 of 5, D = 0.5: each weight lifts by 1*1.5/0.5 = 3
+        RedistCase{"rise_fills_low_partitions_first", {0.5, 0.5, 0.5}, {1.0, 3.0, 3.0}, 10.0 / 3.0, 1e-12,
+                   {2.8, 3.6, 3.6}},
+        RedistCase{"fall_scales_every_height", {0.5, 0.5}, {1.0, 3.0}, 1.5, 1e-12, {0.75, 2.25}},
+        // all empty: every height rises by dC * delx / sum of widths
+        RedistCase{"rise_from_empty", {0.25, 0.75}, {0.0, 0.0}, 0.4, 1e-12, {0.4, 0.4}},
+        RedistCase{"rise_below_tolerance", {0.5, 0.5}, {1.0, 1.0}, 1.0 + 1e-9, 1e-6, {1.0 + 1e-9, 1.0 + 1e-9}},
+        RedistCase{"new_total_below_tolerance", {0.5, 0.5}, {1.0, 3.0}, 2e-9, 1e-6, {1e-9, 3e-9}},
+        RedistCase{"from_zero_below_tolerance", {0.5, 0.5}, {0.0, 0.0}, 5e-7, 1e-6, {5e-7, 5e-7}}),
+    [](const ::testing::TestParamInfo<RedistCase>& i) { return std::string(i.param.name); });
+
+using RedistributeNotice = PostTest;
+
+TEST_F(RedistributeNotice, NegativeHeightSetToZero) {
+    LayerSize z;
+    z.nix = 1;
+    z.ns = 0;
+    make(z);
+    st.parc.xv(1, 1, 1) = 0.5;
+    st.parc.yv(1, 1, 1) = 2.0;
+    st.parc.xv(2, 1, 1) = 0.5;
+    st.parc.yv(2, 1, 1) = -1e-9;
+    ls.rel.npincell(1, 1) = 2;
+    for (int k = 1; k <= 2; ++k) {
+        ls.rel.ipincell(1, k, 1, 1) = k;
+        ls.rel.ipincell(2, k, 1, 1) = 1;
+    }
+    const double t = (1.0 - 0.5e-9) / 1.0;
+    redistribute(units, RedistTarget{1, 1, 1.0, t, t, kIout, false}, ls.rel, st.parc);
+    EXPECT_EQ(st.parc.yv(1, 1, 1), 2.0);
+    EXPECT_EQ(st.parc.yv(2, 1, 1), 0.0);
+    EXPECT_EQ(file("run.out"),
+              " ATTENTION: negative partition height corrected to zero:  yv[iv=  2,ip=  1] = -.10000000E-08\n");
+}
+
+// Cell 1 just after the inflow appended solute-free water: no entry registered, the
+// newest parcel's last partition covers the cell and takes the new total; a last
+// partition that does not cover the cell is left alone.
+TEST_F(RedistributeNotice, UnregisteredInflowPartitionTakesChange) {
+    for (double width : {0.5, 0.25}) {
+        LayerSize z;
+        z.nix = 2;
+        z.ns = 0;
+        make(z);
+        st.parc.nv(1) = 2;
+        st.parc.nip(2, 1) = 2;
+        st.parc.xv(2, 2, 1) = width;
+        redistribute(units, RedistTarget{1, 1, 0.5, 0.0, 0.3, kIout, false}, ls.rel, st.parc);
+        EXPECT_DOUBLE_EQ(st.parc.yv(2, 2, 1), width == 0.5 ? 0.3 : 0.0) << width;
+    }
+}
+
+}  // namespace
+}  // namespace torva::testing_output
