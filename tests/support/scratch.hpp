@@ -36,9 +36,10 @@ inline std::filesystem::path fresh_scratch_dir(std::string_view prefix) {
 // test may nest them: the object's address tells them apart.
 class TempDir {
 public:
-    TempDir()
-        : old_(std::filesystem::current_path()),
-          dir_(fresh_scratch_dir("run_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {
+    TempDir() : old_(std::filesystem::current_path()) {
+        std::string prefix = "run_";
+        prefix.append(std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        dir_ = fresh_scratch_dir(prefix);
         std::filesystem::current_path(dir_);
     }
     ~TempDir() {
