@@ -99,7 +99,7 @@ void midpoint_density(int nix, View<double, 1> pdf_arr, View<const double, 1> de
     double t_mid = 0.0;
     for (int i = 1; i <= nix; ++i) {
         t_mid = i == 1 ? deltau(1) / 2.0 : t_mid + deltau(i - 1) / 2.0 + deltau(i) / 2.0;
-        density(i, t_mid, pdf_arr(i));
+        pdf_arr(i) = density(t_mid);
     }
 }
 
@@ -135,7 +135,7 @@ void distr_lognormal(Units& units, int nix, const PdfParams& p, View<double, 1> 
         units.write(kConsole, w1);
         units.write(kConsole, w2);
     }
-    midpoint_density(nix, pdf_arr, deltau, [&](int i, double t, double& f) { lognormal(i, mu, sigma, t, f, ierr); });
+    midpoint_density(nix, pdf_arr, deltau, [&](double t) { return lognormal(mu, sigma, t); });
     const double s = area(nix, pdf_arr, deltau);
     report_moments_head(units, p, r1, iout, with_caption);
     units.write(iout, r5, {mu});
@@ -148,7 +148,7 @@ void distr_normal(Units& units, int nix, const PdfParams& p, View<double, 1> pdf
     static const Format r1("(\" generation of normal distribution was \")");
     const double mu = p.pdfmean;
     const double sigma = std::sqrt(p.pdfvar);
-    midpoint_density(nix, pdf_arr, deltau, [&](int i, double t, double& f) { normal(i, mu, sigma, t, f, ierr); });
+    midpoint_density(nix, pdf_arr, deltau, [&](double t) { return normal(mu, sigma, t); });
     const double s = area(nix, pdf_arr, deltau);
     report_moments_head(units, p, r1, iout, with_caption);
     report_moments_tail(units, nix, pdf_arr, s, iout, ierr);
@@ -203,7 +203,7 @@ double wider_window(double w) {
 }
 
 // Analytic layer m: window, density and its area, widened while too small.  false
-// (ierr 1) when it stays too small or a dump failure is found.
+// (ierr 1) when it stays too small.
 bool layer_analytic(Units& units, LayerPdfTables& tab, int m, double v, int iout, double& window, double& sum,
                     int& ierr) {
     static const Format y1("(\" Parameter for analyt. calculation\")");
@@ -225,10 +225,7 @@ bool layer_analytic(Units& units, LayerPdfTables& tab, int m, double v, int iout
     const double widest = widest_window(p.rlength, p.lalpha, v);
     for (int tries = 0;; ++tries) {
         equal_cells(widths, n, window);
-        if (tab.lana(m) == 1) {
-            analytic_density(units, n, p, dens, widths, v, iout);
-            if (ierr == 1) return false;
-        }
+        if (tab.lana(m) == 1) analytic_density(units, n, p, dens, widths, v, iout);
         sum = area(n, dens, widths);
         if (sum >= tab.pdf_sum_min) return true;
         // After the five widenings with their retry blocks, a window short of the
@@ -327,8 +324,7 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
         } else {
             continue;  // the input's widths and values stay as they are
         }
-        wrdistr(units, tab.mxdt, m, tab.ntimecells(m), tab.deltime.slice(m), tab.mxdt, tab.pdf_arr.slice(m),
-                basnam);
+        wrdistr(units, m, tab.ntimecells(m), tab.deltime.slice(m), tab.pdf_arr.slice(m), basnam);
     }
 }
 
@@ -348,16 +344,14 @@ double ogata1d(Units& units, double x, double t, double c0, double cin, double v
     return c0 + 0.5 * (cin - c0) * (std::erfc((x - v * t) / s) + std::exp(peclet) * std::erfc((x + v * t) / s));
 }
 
-void lognormal(int /*i*/, double mu, double sigma, double t, double& f, int& ierr) {
+double lognormal(double mu, double sigma, double t) {
     const double l = std::log(t) - mu;
-    f = std::exp(-(l * l) * 0.5 / sigma / sigma) / kSqrt2Pi / sigma / t;
-    ierr = 0;
+    return std::exp(-(l * l) * 0.5 / sigma / sigma) / kSqrt2Pi / sigma / t;
 }
 
-void normal(int /*i*/, double mu, double sigma, double t, double& f, int& ierr) {
+double normal(double mu, double sigma, double t) {
     const double d = t - mu;
-    f = std::exp(-(d * d) * 0.5 / sigma / sigma) / kSqrt2Pi / sigma;
-    ierr = 0;
+    return std::exp(-(d * d) * 0.5 / sigma / sigma) / kSqrt2Pi / sigma;
 }
 
 void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<double, 1> pdf_arr,
@@ -377,7 +371,7 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
             break;
         case 1:
             distr_lognormal(units, nix, p, pdf_arr, deltau, iout, true, ierr);
-            if (ierr == 1) return;
+            if (ierr == 1) return;  // the protocol dump failed
             break;
         case 2:
             distr_normal(units, nix, p, pdf_arr, deltau, iout, true, ierr);
@@ -385,11 +379,11 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
             break;
         default: break;
     }
-    wrdistr(units, mxdt, imod, nix, deltau, nix, pdf_arr, basnam);
+    wrdistr(units, imod, nix, deltau, pdf_arr, basnam);
 }
 
-void wrdistr(Units& units, int /*mxdt*/, int imod, int n, View<const double, 1> tcwidth, int /*extent*/,
-             View<const double, 1> pdf_arr, std::string_view basnam) {
+void wrdistr(Units& units, int imod, int n, View<const double, 1> tcwidth, View<const double, 1> pdf_arr,
+             std::string_view basnam) {
     static const Format f_count("(i10)");
     static const Format f_row("(f12.1,3x,e12.5)");
     const int k = lenbasnam(basnam);

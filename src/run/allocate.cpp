@@ -33,7 +33,7 @@ struct Allocator {
     }
 };
 
-// In the order of the memory plan: isotherms, column and soil, components, heads, time,
+// Grouped by what they describe: isotherms, column and soil, components, heads, time,
 // parcels, concentrations and balances, travel-time data, degradation, output, copies.
 template <class Visit>
 void visit_run_arrays(Visit& v, RunState& st, const RunSetup& rs, const Counts& counts) {
@@ -133,7 +133,7 @@ void visit_run_arrays(Visit& v, RunState& st, const RunSetup& rs, const Counts& 
     v(cp.bio_type5, nc, nmod);
 }
 
-// The per-layer arrays, in the order of the memory plan, for a layer of nix cells.
+// The per-layer arrays, grouped by what they describe, for a layer of nix cells.
 template <class Visit>
 void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Counts& counts, int nix) {
     const Dimensions& d = rs.dim;

@@ -13,7 +13,7 @@
 namespace torva {
 namespace {
 
-class Distr : public testing_prep::PrepTest {
+class Distr : public prep_support::PrepTest {
 protected:
     static constexpr int kMxdt = 1000;
     Real1 pdf_arr{kMxdt};
@@ -101,7 +101,7 @@ TEST_F(DistrAnalytic, StepResponse) {
     EXPECT_NEAR(ogata1d(units, 1.0, 0.1, 2.0, 1.0, 1.0, 1e-2, kIout), 2.0, 1e-12);
 }
 
-// Worked example: 100 cells of 0.05 reach nearly the whole step (protocol and pdf
+// By hand: 100 cells of 0.05 reach nearly the whole step (protocol and pdf
 // file written); 10 cells reach half the mean travel time only: area block, ierr 1,
 // no pdf file.  A density held but not computed (lana 0) is tested the same way.
 TEST_F(Distr, AnalyticAreaTest) {
@@ -213,7 +213,7 @@ TEST_F(Distr, GivenValuesArePassedThrough) {
     EXPECT_EQ(slurp("run1.03.pdf.txt"), "         2\n         2.5    0.30000E+00\n         5.0    0.10000E+00\n");
 }
 
-// The pdf file byte for byte (worked example) and its names.
+// The pdf file byte for byte (records by hand from the formats) and its names.
 TEST_F(Distr, PdfFileLayoutAndName) {
     Real1 w(3), f(kMxdt);
     w(1) = 10.0;
@@ -222,7 +222,7 @@ TEST_F(Distr, PdfFileLayoutAndName) {
     f(1) = 0.05;
     f(2) = 0.04;
     f(3) = 0.0025;
-    wrdistr(units, kMxdt, 3, 3, w, 3, f, "run1                                          ");
+    wrdistr(units, 3, 3, w, f, "run1                                          ");
     EXPECT_EQ(slurp("run1.03.pdf.txt"),
               "         3\n"
               "        10.0    0.50000E-01\n"
@@ -230,7 +230,7 @@ TEST_F(Distr, PdfFileLayoutAndName) {
               "        40.0    0.25000E-02\n");
     // A second write replaces the file; a time of 1e10 does not fit f12.1.
     w(1) = 1e10;
-    wrdistr(units, kMxdt, 3, 1, w, 3, f, "run1");
+    wrdistr(units, 3, 1, w, f, "run1");
     EXPECT_EQ(slurp("run1.03.pdf.txt"), "         1\n************    0.50000E-01\n");
     struct Case {
         int imod;
@@ -239,7 +239,7 @@ TEST_F(Distr, PdfFileLayoutAndName) {
     };
     const Case cases[] = {{12, "a b", "a b.12.pdf.txt"}, {7, "x", "x.07.pdf.txt"}, {1, "      ", ".01.pdf.txt"}};
     for (const Case& c : cases) {
-        wrdistr(units, kMxdt, c.imod, 0, w, 3, f, c.basnam);
+        wrdistr(units, c.imod, 0, w, f, c.basnam);
         EXPECT_EQ(slurp(c.name), "         0\n") << c.name;
     }
     EXPECT_FALSE(units.is_open(222));
@@ -252,7 +252,7 @@ namespace torva {
 namespace {
 
 // A chain of layers with its owned tables.
-class Distr2 : public testing_prep::PrepTest {
+class Distr2 : public prep_support::PrepTest {
 protected:
     static constexpr int kMxdt = 1000, kMxlay = 20;
     Int1 ntimecells{kMxlay}, pdftype, lana;

@@ -14,8 +14,8 @@
 namespace torva {
 namespace {
 
-using testing::LayerFixture;
-using testing::TempDir;
+using test_support::LayerFixture;
+using test_support::TempDir;
 
 class Driver : public LayerFixture {
 protected:

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 struct Written {
     std::string console, file;

@@ -13,14 +13,15 @@
 #include <sstream>
 #include <string>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
+#include "runtime/memory.hpp"
 
 namespace torva {
 namespace {
 
-using testing::pad;
-using testing::TempDir;
-using testing::with;
+using test_support::pad;
+using test_support::TempDir;
+using test_support::with;
 
 struct Outcome {
     int status = -1;
@@ -149,6 +150,25 @@ TEST(ProgramEnd, DimensionsBeyondTheMachinesMemoryAreRefused) {
     EXPECT_EQ(TempDir::read("err.msg"), "1\n");
     EXPECT_NE(TempDir::read("run.out").find("\n Program TORVA:\n -> The dimensions and capacities of the input file\n    need "),
               std::string::npos);
+}
+
+// Capacities far beyond what the run touches (mxv 20000 and mxip 2000: each parcel array
+// holds mxv*mxip*ncomp elements, about 4 GB in all) are allocated without touching
+// their pages, so the run gets on to the second pass at once and ends with that pass's
+// own block for the damaged boundary line.
+TEST(ProgramEnd, LargeUntouchedCapacitiesReachTheSecondPass) {
+    if (usable_memory_bytes() < 8.0e9) GTEST_SKIP() << "less than 8 GB usable memory";
+    TempDir dir;
+    std::string text = with(base_input(), "__SIMULATION_PARAMETER\n1000\n50\n", "__SIMULATION_PARAMETER\n20000\n2000\n");
+    text = with(text, "__BOUNDARY_CONDITIONS\n2 0.0", "__BOUNDARY_CONDITIONS\nabc 0.0");
+    ASSERT_FALSE(text.empty());
+    put_input_set("torva.inp", text);
+    const Outcome o = run_here();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.console.find("\n Routine READIN:\n -> Fehler beim Lesen der Inputdatei:\n INFO-1: __BOUNDARY_CONDITIONS"),
+              std::string::npos)
+        << o.console;
+    EXPECT_EQ(o.console.find("Speicher"), std::string::npos) << o.console;
 }
 
 TEST(ProgramEnd, PrematureEndsOfTheFirstPass) {
