@@ -211,6 +211,26 @@ TEST(ReactClosedForm, GrainsReachEquilibriumWithAConstantCellConcentration) {
     }
 }
 
+// Output control outside the step range: flag 16 alone writes the group C heading of
+// every pass and the sub-step count, nothing of the step's trace.  Reference: the
+// sub-stepped case above (3 sub-steps, hence 3 group B passes), steps 2..4 traced.
+TEST(ReactSubSteps, OutsideTheStepRangeOnlyHeadingsAndCountAreWritten) {
+    ReactionCell c(ReactionSizes{}, 5.0);
+    c.st.iso.psorp_ct(1, 1, 1) = 0.0;
+    c.st.conc.bio_type(1, 1) = 1;
+    c.st.conc.bio_exp(1, 1) = 1.0;
+    c.st.conc.half_time(1, 1) = 5.0;
+    c.rs.par.allowed = 0.22;
+    c.rs.sw.pr_mode(1) = 16;
+    c.rs.sw.pr_mode(2) = 2;
+    c.rs.sw.pr_mode(3) = 4;
+    c.st.conc.c_tot(1, 1) = 1.2;
+    ASSERT_EQ(c.react_step(1), 0);
+    const std::string heading = "\n group C:\n --------\n";
+    EXPECT_EQ(c.protocol_text(), heading + " step     1; cell   1: n_sub =   3\n" + heading + heading);
+    EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 1.5, 1e-14);
+}
+
 // Second-order decay (bio_exp 2, half_conc 1, half-life 1, c = 1): over a step t the
 // concentration falls to c/(1 + t), a relative change of t/(1 + t).
 // A step of 1 changes 50 %; allowed 0.2 asks for 3 sub-steps; mxitsub 2 cuts them to 2
