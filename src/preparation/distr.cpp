@@ -62,6 +62,23 @@ void report_count_beyond_table(Units& units, const char* what, int count, int li
     units.write(kConsole, stop);
 }
 
+// An analytic layer whose water cannot move forward (a water-filled porosity or a flow
+// of zero, or below zero) has no travel-time window: the density would be all NaN and
+// the area test would fail with a misleading block.  Refused with the values.
+bool forward_velocity(Units& units, int m, double flow_rate, double flow_area, double epor_sat, double v,
+                      int iout) {
+    static const Format c1("(/,\" Subroutine DISTRx - pdf generation:\")");
+    static const Format c2("(\" Model/Layer No. \",i2,\": no positive pore velocity.\")");
+    static const Format c3("(\" flow_rate = \",e12.5,\"  flow_area = \",e12.5,\"  epor*sat = \",e12.5)");
+    static const Format stop("(\" TORVA will stop now.\")");
+    if (v > 0.0 && std::isfinite(v)) return true;
+    units.write(iout, c1);
+    units.write(iout, c2, {m});
+    units.write(iout, c3, {flow_rate, flow_area, epor_sat});
+    units.write(kConsole, stop);
+    return false;
+}
+
 // Report of an analytic density: the title line, distance and dispersivity.
 void report_analytic_head(Units& units, const Format& title, double rlength, double lalpha, int iout) {
     static const Format r2("(\" done with the following parameters:\",/)");
@@ -302,7 +319,8 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
         units.write(iout, m == 1 ? first_layer : next_layer, {m});
         // The water moves through the water-filled effective pore space, as in the
         // layer's own hydraulics.
-        const double v = flow.flow_rate / flow.flow_area / (flow.epor5(m) * flow.sat5(m));
+        const double epor_sat = flow.epor5(m) * flow.sat5(m);
+        const double v = flow.flow_rate / flow.flow_area / epor_sat;
         const int type = tab.pdftype(m);
         if ((type == 0 || type == 1 || type == 2) && tab.ntimecells(m) > rows) {
             report_count_beyond_table(units, "time cells", tab.ntimecells(m), static_cast<int>(rows), iout);
@@ -310,6 +328,10 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
             return;
         }
         if (type == 0) {
+            if (!forward_velocity(units, m, flow.flow_rate, flow.flow_area, epor_sat, v, iout)) {
+                ierr = 1;
+                return;
+            }
             double window = 0.0;
             double sum = 0.0;
             if (!layer_analytic(units, tab, m, v, iout, window, sum, ierr)) return;

@@ -405,6 +405,46 @@ TEST_F(Distr2Analytic, PoreVelocityUsesTheWaterFilledPorosity) {
     EXPECT_DOUBLE_EQ(deltime(1, 1), 20.0 / 40);
 }
 
+// Fault mended: an analytic layer whose water does not move forward (saturation or
+// effective porosity 0, no or a reversed flow) had a window of zero or infinity, an
+// all-NaN density and the area's failure block with "NaN" sums; with the saturation in
+// the velocity a saturation of 0 ended there instead of at the layer's own refusal.  It
+// is refused at once with the values, before any density or pdf file.
+TEST_F(Distr2Analytic, LayerWithoutForwardFlowIsRefused) {
+    struct Case {
+        const char* name;
+        double v, epor, sat;
+        const char* values;
+    };
+    const Case cases[] = {
+        {"saturation 0", 0.05, 0.5, 0.0, " flow_rate =  0.25000E-01  flow_area =  0.10000E+01  epor*sat =  0.00000E+00"},
+        {"effective porosity 0", 0.05, 0.0, 1.0,
+         " flow_rate =  0.25000E-01  flow_area =  0.10000E+01  epor*sat =  0.00000E+00"},
+        {"no flow", 0.0, 0.5, 1.0, " flow_rate =  0.00000E+00  flow_area =  0.10000E+01  epor*sat =  0.50000E+00"},
+        {"reversed flow", -0.05, 0.5, 1.0,
+         " flow_rate = -0.25000E-01  flow_area =  0.10000E+01  epor*sat =  0.50000E+00"},
+    };
+    for (const Case& c : cases) {
+        con.str("");
+        ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
+        layers(1);
+        pdftype(1) = 0;
+        lalpha(1) = 0.01;
+        velocity(c.v);
+        epor5(1) = c.epor;
+        sat5(1) = c.sat;
+        EXPECT_EQ(run(), 1) << c.name;
+        const std::string p = protocol();
+        EXPECT_TRUE(p.ends_with(std::string(" -> Model/Layer No. 1\n\n\n Subroutine DISTRx - pdf generation:\n"
+                                            " Model/Layer No.  1: no positive pore velocity.\n") +
+                                c.values + "\n"))
+            << c.name << "\n" << p;
+        EXPECT_EQ(con.str(), " TORVA will stop now.\n") << c.name;
+        EXPECT_EQ(deltime(1, 1), 0.0) << c.name;
+        EXPECT_FALSE(std::filesystem::exists("run.01.pdf.txt")) << c.name;
+    }
+}
+
 // An unreachable area makes five widenings of the first window 20 by 1.2 to whole
 // numbers (24, 28, 33, 39, 46), past the mean 20 by the width 20, then the failure
 // block; the later layer is not processed.  Small windows grow by at least 1.

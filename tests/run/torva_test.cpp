@@ -351,6 +351,31 @@ TEST(ProgramEnd, LayerFileThatCannotBeCreated) {
 }
 
 // The built program, run as a new user would.
+// The layered mode's travel-time preparation fails before any layer starts (an
+// analytic layer whose area has to reach 1.5, more than a density holds): the
+// premature end follows at once, without a layer's start line and without the layer
+// error block; the distribution's own failure block stands in the protocol.
+TEST(ProgramEnd, LayeredDistributionThatFailsEndsBeforeTheFirstLayer) {
+    TempDir dir;
+    std::string text = with(base_input(), "__SIMULATION_MODE\n1\n1\n1\n",
+                            "__SIMULATION_MODE\n5\n1\n1\n__TRAVEL_TIME_CELLS\n10\n");
+    text = with(text, "__MASTER_FILENAME", "__LAYER_GEOMETRY\n1\n1\n10\n__MASTER_FILENAME");
+    text = with(text, "__TIME_DATA\n1\n30.0\n", "__TIME_DATA\n1\n30.0\n__PDF_DATA\n0\n1 0.01\n");
+    text = with(text, "6\n0.95\n", "6\n1.5\n");
+    ASSERT_FALSE(text.empty());
+    put_input_set("torva.inp", text);
+    const Outcome o = run_here();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.console, "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
+                         " Aendern Sie die Eingabedaten entsprechend und versuchen\n Sie es erneut. Kopf hoch!\n\n"
+                         "\n Alle Dateien geschlossen.\n");
+    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    EXPECT_NE(TempDir::read("run.out").find("\nSum is too low.\nThe program will stop now.\n\n\n\n\n"
+                                            " TORVA: Vorzeitiges Programmende\n"),
+              std::string::npos);
+    EXPECT_FALSE(TempDir::exists("run.01.dat"));
+}
+
 std::string run_exe(const std::string& typed, int& status) {
     TempDir::write("typed.txt", typed);
     const std::string cmd = std::string("\"") + TORVA_EXE + "\" < typed.txt > console.txt 2>&1; echo $? > status.txt";
