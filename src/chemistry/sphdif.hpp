@@ -46,8 +46,35 @@ struct SphdifGrains {
 // solid of that class.  ierr is set to 0; the routine has no failure.
 void sphdif(const SphdifHistory& h, const SphdifGrains& g, View<double, 1> c_diff, int& ierr);
 
+// The same grain contents from running sums instead of the whole history, at a cost
+// per call that does not grow with the step number.  The series terms of the steps
+// 1..it_done come from the sums (advanced by sphdif_commit); steps after it_done, up to
+// the current one, are folded in on the fly without being stored.  The erfc tail, not a
+// sum of exponentials, is summed directly over the steps that are still recent enough
+// for it to count in double precision.  Where the sums cannot serve (they are ahead of
+// the history asked for, or the data leave the tail no finite reach) the direct sum
+// runs instead.
+//   sum_changed(k, i): sum over steps j <= it_done with c_equal(j) = 0 of
+//                      delsurf(j) exp(expo(i,k) dapp (tges(it_done) - tges(j-1)))
+//   sum_all(k, i):     the same over every step j <= it_done
+struct SphdifSums {
+    View<const double, 2> sum_changed;  // (n_inf, nk)
+    View<const double, 2> sum_all;      // (n_inf, nk)
+    int it_done = 0;                    // last step folded into the sums
+};
+void sphdif_running(const SphdifHistory& h, const SphdifGrains& g, const SphdifSums& sums, View<double, 1> c_diff,
+                    int& ierr);
+
+// Folds the final history of steps it_done+1..h.it into the sums (n_inf, nk).  The
+// caller records h.it as the new it_done.  Only a step that no pass will rewrite any
+// more may be folded.
+void sphdif_commit(const SphdifHistory& h, const SphdifGrains& g, int it_done, View<double, 2> sum_changed,
+                   View<double, 2> sum_all);
+
 // Remaining share factor S(dt) of a unit surface step after the span dt for a grain
 // of radius r: the series of the exponent row expo_i (k = 1..n_inf) plus the tail.
 double sphdif_share(View<const double, 2> expo, int i, int n_inf, double dapp, double r, double dt);
+// Its closed-form tail alone: the terms k > n_inf replaced by an integral.
+double sphdif_tail(int n_inf, double dapp, double r, double dt);
 
 }  // namespace torva
