@@ -8,7 +8,9 @@
 // lithocomponents and three grain classes on the series path, whose running sums make
 // every step cost the same: a whole run of N steps, and the mean step at step N of a
 // run (steps N..N+399, after N-1 untimed steps).  The cell total swings with a period
-// of 25 steps, so every window of steps sees the same changes.
+// of 25 steps, so every window of steps sees the same changes.  The first steps cost
+// more than the later ones: the empty grains take up so much that the steps are cut
+// into sub-steps.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,7 +61,7 @@ constexpr int kWindow = 400;  // steps timed by BM_SeriesStepAt
 
 // A cell with two lithocomponents and three grain classes, linear sorption, the series
 // with 20 terms, steps of 0.5 (radii 0.05 to 0.15, dapp 1e-3).
-std::unique_ptr<test_support::ReactionCell> series_cell(int nit) {
+std::unique_ptr<test_support::ReactionCell> series_cell(int nit, double dapp = 1e-3) {
     test_support::ReactionSizes z;
     z.nj = 2;
     z.nk = 3;
@@ -68,6 +70,7 @@ std::unique_ptr<test_support::ReactionCell> series_cell(int nit) {
     for (int l = 1; l <= 2; ++l) {
         c->st.iso.psorp_ct(1, l, 1) = 0.5 * l;
         c->st.soil.f_eq(l, 1) = 0.6;
+        c->st.comp.dapp(1, l) = dapp;
     }
     c->st.soil.diff_mode = 2;
     c->st.soil.diff_cal = 1;
@@ -97,7 +100,7 @@ BENCHMARK(BM_SeriesRun)->Arg(100)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillis
 
 void BM_SeriesStepAt(benchmark::State& state) {
     const int at = static_cast<int>(state.range(0));
-    auto c = series_cell(at + kWindow);
+    auto c = series_cell(at + kWindow, static_cast<double>(state.range(1)) * 1e-9);
     for (int it = 1; it < at; ++it)
         if (series_step(*c, it) != 0) state.SkipWithError("react failed");
     int it = at;
@@ -110,6 +113,16 @@ void BM_SeriesStepAt(benchmark::State& state) {
         ++it;
     }
 }
-BENCHMARK(BM_SeriesStepAt)->Arg(100)->Arg(8000)->Iterations(kWindow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Second argument: dapp in 1e-9.  At 1e-3 the grains fill within a few steps.  At
+// 1e-7 they take 500 to 4600 steps (r^2/(pi^2 dapp)), and the whole erfc tail of a
+// step would stay above 1e-20 for 480 to 4300 steps; the part of it that is summed
+// directly fades 256 times sooner, so there too a step at 8000 costs what one at 10
+// does.
+BENCHMARK(BM_SeriesStepAt)
+    ->Args({100, 1000000})
+    ->Args({8000, 1000000})
+    ->Args({10, 100})
+    ->Args({100, 100})
+    ->Args({8000, 100})->Iterations(kWindow)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

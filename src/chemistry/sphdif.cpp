@@ -95,56 +95,126 @@ namespace {
 // last bit of such a share.
 constexpr double kTailNegligible = 1e-20;
 
-// y = a^2 L from which on every tail stays below kTailNegligible.  On x >= a the
-// integrand exp(-L x^2)/x^2 is at most (x/a) exp(-L x^2)/a^2, so the tail is at most
-// exp(-y)/(2 a y), which is below tau once y + ln y >= c = -ln(2 a tau).  The fixed
-// point of y = c - ln y is approached alternately with a contraction of 1/y (y > 25
-// here); the margin of 1 covers the last iterate and the rounding of L.
-double tail_reach(double a) {
-    const double c = -std::log(2.0 * a * kTailNegligible);
+// The tail's integral from a to infinity of exp(-L x^2)/x^2 is split at X = kSplit a.
+constexpr double kSplit = 16.0;
+
+// Gauss-Legendre rule of 16 nodes on [-1, 1]: the positive nodes and their weights.
+constexpr double kGaussNode[8] = {0.095012509837637440185, 0.28160355077925891323, 0.45801677765722738634,
+                                  0.61787624440264374845,  0.7554044083550030339,  0.86563120238783174388,
+                                  0.94457502307323257608,  0.9894009349916499326};
+constexpr double kGaussWeight[8] = {0.18945061045506849629, 0.18260341504492358887, 0.16915651939500253819,
+                                    0.14959598881657673208, 0.12462897125553387205, 0.09515851168249278481,
+                                    0.062253523938647892863, 0.027152459411754094852};
+
+// Nodes xi and weights of the near part of the tail in units of a: the integral from 1
+// to kSplit of f(xi) d(xi) on the panels [1,2], [2,4], [4,8], [8,16].  The integrand
+// exp(-z xi^2)/xi^2 (z = a^2 L) is matched within 1e-21 for every z >= 0.
+struct TailNodes {
+    double xi[sphdif_tail_nodes];
+    double w[sphdif_tail_nodes];
+};
+constexpr TailNodes make_tail_nodes() {
+    TailNodes t{};
+    int q = 0;
+    for (double lo = 1.0; lo < kSplit; lo *= 2.0) {
+        const double mid = 1.5 * lo;
+        const double half = 0.5 * lo;
+        for (int m = 0; m < 8; ++m) {
+            for (double sign : {-1.0, 1.0}) {
+                t.xi[q] = mid + sign * half * kGaussNode[m];
+                t.w[q] = half * kGaussWeight[m];
+                ++q;
+            }
+        }
+    }
+    return t;
+}
+constexpr TailNodes kTail = make_tail_nodes();
+static_assert(4 * 16 == sphdif_tail_nodes);
+
+// y = x^2 L from which on the tail from x stays below kTailNegligible.  On the range
+// of the integral exp(-L s^2)/s^2 is at most (s/x) exp(-L s^2)/x^2, so the tail is at
+// most exp(-y)/(2 x y), which is below tau once y + ln y >= c = -ln(2 x tau).  The
+// fixed point of y = c - ln y is approached alternately with a contraction of 1/y
+// (y > 20 here); the margin of 1 covers the last iterate and the rounding of L.
+double tail_reach(double x) {
+    const double c = -std::log(2.0 * x * kTailNegligible);
     double y = c;
     for (int n = 0; n < 4; ++n) y = c - std::log(y);
     return y + 1.0;
 }
 
-// Series part of class i at t_now: the carried sums, the steps it_done+1..last folded
-// in on the fly, decayed to t_now.  `first` gets the folded value of term 1.
-double series_part(const SphdifHistory& h, const SphdifGrains& g, const SphdifSums& sums, int i, int last,
-                   double t_now, double& first) {
+// Decay rates and weights of the carried terms of class i (see the header).
+struct Terms {
+    const SphdifGrains& g;
+    int i;
+    double a;  // n_inf + 0.5
+    int count() const { return sphdif_sum_terms(g.n_inf); }
+    double rate(int t) const {
+        if (t <= g.n_inf) return g.expo(i, t) * g.dapp;
+        const double x = a * kTail.xi[t - g.n_inf - 1];
+        const double r = g.rr(i);
+        return -(x * x) * kPi2 * g.dapp / r / r;
+    }
+    // Weighted value of term t.
+    double weigh(int t, double v) const {
+        if (t <= g.n_inf) return v / t / t;
+        const int q = t - g.n_inf - 1;
+        const double x = a * kTail.xi[q];
+        return v * (a * kTail.w[q]) / (x * x);
+    }
+};
+
+// One step's change folded into a term: decays over the step.  A term that falls to
+// below 1e-20 of itself within a step (the measure of kTailNegligible) is dropped
+// without calling exp: what it would carry on is below the last bit of any share.
+constexpr double kNegligibleDecay = -46.0;  // exp(-46) = 1.05e-20
+inline double fold(double v, double w, double rate, double dt) {
+    const double arg = rate * dt;
+    return arg < kNegligibleDecay ? 0.0 : (v + w) * std::exp(arg);
+}
+
+// Carried part of class i at t_now: the sums, the steps it_done+1..last folded in on
+// the fly, decayed to t_now.  `first` gets the folded value of term 1.
+double carried_part(const SphdifHistory& h, const Terms& terms, const SphdifSums& sums, int last, double t_now,
+                    double& first) {
     const bool all = h.lsub;  // a sub-stepped step reads every past change
     View<const double, 2> carried = all ? sums.sum_all : sums.sum_changed;
     const double t_last = h.tges(last);
     double total = 0.0;
     first = 0.0;
-    for (int k = 1; k <= g.n_inf; ++k) {
-        const double e = g.expo(i, k) * g.dapp;
-        double v = carried(k, i);
+    const int nterm = terms.count();
+    for (int t = 1; t <= nterm; ++t) {
+        const double e = terms.rate(t);
+        double v = carried(t, terms.i);
         for (int j = sums.it_done + 1; j <= last; ++j) {
             const double w = (all || h.c_equal(j) == 0) ? h.delsurf(j) : 0.0;
-            v = (v + w) * std::exp(e * (h.tges(j) - h.tges(j - 1)));
+            v = fold(v, w, e, h.tges(j) - h.tges(j - 1));
         }
-        if (all) v *= std::exp(e * (t_now - t_last));
-        if (k == 1) first = v;
-        total += v / k / k;
+        if (all) v = fold(v, 0.0, e, t_now - t_last);
+        if (t == 1) first = v;
+        total += terms.weigh(t, v);
     }
     return total;
 }
 
-// Tail part of class i at t_now over steps last, last-1, ... while they are recent
-// enough to count.  With D = 0 every tail is 1/a for ever, and term 1 of the series,
-// which then never decays, holds the plain sum of the changes.
-double tail_part(const SphdifHistory& h, const SphdifGrains& g, int i, int last, double t_now, double y_reach,
-                 double first) {
-    const double a = g.n_inf + 0.5;
-    if (g.dapp == 0.0) return first / a;
+// The tail from X on over steps last, last-1, ... while they are recent enough to
+// count: the closed form of the tail with X in place of a.  With D = 0 every such tail
+// is 1/X for ever, and term 1, which then never decays, holds the plain sum of the
+// changes.
+double recent_part(const SphdifHistory& h, const SphdifGrains& g, int i, int last, double t_now, double first) {
+    const double x = kSplit * (g.n_inf + 0.5);
+    if (g.dapp == 0.0) return first / x;
     const double r = g.rr(i);
-    const double reach = y_reach / (a * a) * r * r / kPi2 / g.dapp;  // span with L = y_reach/a^2
+    const double reach = tail_reach(x) / (x * x) * r * r / kPi2 / g.dapp;  // span with L = y/X^2
     double sum = 0.0;
     for (int j = last; j >= 1; --j) {
         const double dt = t_now - h.tges(j - 1);
         if (dt >= reach) break;  // older steps lie further back still
         if (!h.lsub && h.c_equal(j) != 0) continue;
-        sum += h.delsurf(j) * sphdif_tail(g.n_inf, g.dapp, r, dt);
+        const double L = kPi2 * g.dapp * dt / r / r;
+        const double sl = std::sqrt(L);
+        sum += h.delsurf(j) * (std::exp(-x * x * L) / x - sl * kSqrtPi * std::erfc(sl * x));
     }
     return sum;
 }
@@ -170,7 +240,6 @@ void sphdif_running(const SphdifHistory& h, const SphdifGrains& g, const SphdifS
     }
     ierr = 0;
     const double capacity = grain_capacity(g);
-    const double y_reach = tail_reach(g.n_inf + 0.5);
     const double t_now = h.lsub ? h.tges_sub(h.isub) : h.tges(h.it);
     const double surface = h.lsub ? h.surf_sub(h.isub) : h.surf(h.it);
     for (int i = 1; i <= g.nk; ++i) {
@@ -178,9 +247,10 @@ void sphdif_running(const SphdifHistory& h, const SphdifGrains& g, const SphdifS
             c_diff(i) = 0.0;
             continue;
         }
+        const Terms terms{g, i, g.n_inf + 0.5};
         double first = 0.0;
-        double sum = series_part(h, g, sums, i, last, t_now, first);
-        sum += tail_part(h, g, i, last, t_now, y_reach, first);
+        double sum = carried_part(h, terms, sums, last, t_now, first);
+        sum += recent_part(h, g, i, last, t_now, first);
         if (h.lsub) sum += substep_part(h, g, i, t_now);
         c_diff(i) = grain_content(g, i, capacity, surface, sum);
     }
@@ -188,19 +258,22 @@ void sphdif_running(const SphdifHistory& h, const SphdifGrains& g, const SphdifS
 
 void sphdif_commit(const SphdifHistory& h, const SphdifGrains& g, int it_done, View<double, 2> sum_changed,
                    View<double, 2> sum_all) {
+    if (g.n_inf < 1) return;
     for (int i = 1; i <= g.nk; ++i) {
-        for (int k = 1; k <= g.n_inf; ++k) {
-            const double e = g.expo(i, k) * g.dapp;
-            double vc = sum_changed(k, i);
-            double va = sum_all(k, i);
+        const Terms terms{g, i, g.n_inf + 0.5};
+        const int nterm = terms.count();
+        for (int t = 1; t <= nterm; ++t) {
+            const double e = terms.rate(t);
+            double vc = sum_changed(t, i);
+            double va = sum_all(t, i);
             for (int j = it_done + 1; j <= h.it; ++j) {
-                const double d = std::exp(e * (h.tges(j) - h.tges(j - 1)));
+                const double dt = h.tges(j) - h.tges(j - 1);
                 const double w = h.delsurf(j);
-                va = (va + w) * d;
-                vc = (vc + (h.c_equal(j) != 0 ? 0.0 : w)) * d;
+                va = fold(va, w, e, dt);
+                vc = fold(vc, h.c_equal(j) != 0 ? 0.0 : w, e, dt);
             }
-            sum_changed(k, i) = vc;
-            sum_all(k, i) = va;
+            sum_changed(t, i) = vc;
+            sum_all(t, i) = va;
         }
     }
 }

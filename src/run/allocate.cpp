@@ -1,7 +1,8 @@
 #include "run/allocate.hpp"
 
-#include <algorithm>
 #include <initializer_list>
+
+#include "chemistry/sphdif.hpp"
 
 namespace torva {
 
@@ -169,7 +170,7 @@ void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Coun
     v(hist.c_equal, nit, nc, nix);
     v(hist.delsurf, nit, nc, nix);
     AnalyticDiffusionSums& ds = ls.dsums;
-    const int nterm = std::max(rs.par.n_inf, 0);
+    const int nterm = sphdif_sum_terms(rs.par.n_inf);
     v.each({&ds.sum_changed, &ds.sum_all}, nterm, nk, nj, nc, nix);
     v(ds.it_done, nc, nix);
     v(ph.c_red, nc, nix);

@@ -65,14 +65,16 @@ struct SurfaceHistory {
 
 // Running sums of the analytic grain diffusion, carried from step to step so that a
 // step costs the same however long the history is.  Per cell, contaminant,
-// lithocomponent, grain class and series term k, over the committed steps j = 1..it_done:
-//   sum_changed = sum of delsurf(j) exp(expo(i,k) dapp (tges(it_done) - tges(j-1)))
+// lithocomponent, grain class and term t of the share (the n_inf series terms, then the
+// exponential terms that stand for the near part of the tail; the routine that folds
+// them defines the terms), over the committed steps j = 1..it_done:
+//   sum_changed = sum of delsurf(j) exp(rate(t) (tges(it_done) - tges(j-1)))
 //                 over the steps with c_equal(j) = 0,
 //   sum_all     = the same over every step (a step cut into sub-steps reads those).
 // Advanced only when a step of the contaminant is final, never by a trial pass.
 struct AnalyticDiffusionSums {
-    Real5 sum_changed;  // (n_inf,nk,nj,nc,nix) (M/L3)
-    Real5 sum_all;      // (n_inf,nk,nj,nc,nix) (M/L3)
+    Real5 sum_changed;  // (nterm,nk,nj,nc,nix) (M/L3), nterm = n_inf + 64 tail terms
+    Real5 sum_all;      // (nterm,nk,nj,nc,nix) (M/L3)
     Int2 it_done;       // (nc,nix) last step folded into the sums, 0 before the first
 };
 

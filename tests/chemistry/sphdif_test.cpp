@@ -218,8 +218,8 @@ TEST_P(SphdifRunning, EqualsDirectSumOnLongRandomHistories) {
     cell.g.kd_in = 0.4;
     cell.f_grli(2) = 0.25;
     Real2 sum_changed, sum_all;
-    sum_changed.allocate(rc.n_inf, 3);
-    sum_all.allocate(rc.n_inf, 3);
+    sum_changed.allocate(sphdif_sum_terms(rc.n_inf), 3);
+    sum_all.allocate(sphdif_sum_terms(rc.n_inf), 3);
     int it_done = 0;
 
     std::mt19937_64 gen(20261214);

@@ -115,8 +115,8 @@ TEST(ReactRunningSums, HoldTheFoldOfTheFinalHistory) {
     c.trace_on();
     const int n_inf = c.rs.par.n_inf;
     Real2 changed, all;
-    changed.allocate(n_inf, z.nk);
-    all.allocate(n_inf, z.nk);
+    changed.allocate(sphdif_sum_terms(n_inf), z.nk);
+    all.allocate(sphdif_sum_terms(n_inf), z.nk);
     for (int it = 1; it <= z.nit; ++it) {
         // Totals that rise, fall and stand still (a repeated total after the grains
         // have settled leaves the surface unchanged).
@@ -141,7 +141,7 @@ TEST(ReactRunningSums, HoldTheFoldOfTheFinalHistory) {
             g.dapp = c.st.comp.dapp(1, l);
             sphdif_commit(h, g, 0, changed, all);
             for (int i = 1; i <= z.nk; ++i)
-                for (int k = 1; k <= n_inf; ++k) {
+                for (int k = 1; k <= sphdif_sum_terms(n_inf); ++k) {
                     ASSERT_EQ(c.ls.dsums.sum_changed(k, i, l, 1, 1), changed(k, i)) << "step " << it;
                     ASSERT_EQ(c.ls.dsums.sum_all(k, i, l, 1, 1), all(k, i)) << "step " << it;
                 }
