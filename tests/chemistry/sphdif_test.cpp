@@ -192,7 +192,8 @@ TEST(Sphdif, SkippedTermsLeaveTheShareUnchanged) {
 // (and, where it is cut into sub-steps, by passes over its sub-steps, repeated as the
 // relaxed iteration repeats them) before it is committed.  The direct sum is the
 // reference; the two differ by rounding (products of exponentials against exponentials
-// of sums) and by the tails dropped below 1e-20 of a share.
+// of sums), by the quadrature of the near tail (within 1e-21 of a share, checked
+// against mpmath) and by terms and tails dropped below 1e-20 of a share.
 struct RunningCase {
     std::string name;
     int nit;
