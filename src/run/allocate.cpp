@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "chemistry/sphdif.hpp"
+
 namespace torva {
 
 namespace {
@@ -167,6 +169,10 @@ void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Coun
     v(hist.surf, Dim(0, nit), nc, nix);
     v(hist.c_equal, nit, nc, nix);
     v(hist.delsurf, nit, nc, nix);
+    AnalyticDiffusionSums& ds = ls.dsums;
+    const int nterm = sphdif_sum_terms(rs.par.n_inf);
+    v.each({&ds.sum_changed, &ds.sum_all}, nterm, nk, nj, nc, nix);
+    v(ds.it_done, nc, nix);
     v(ph.c_red, nc, nix);
     v(ph.c_ini, ncomp, nix);
     v(ph.c_totprev, nc, nix);

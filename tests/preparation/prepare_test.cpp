@@ -102,6 +102,8 @@ TEST_F(PrepTest, ColumnSetUpOfOneCell) {
     c.ls.grain.con1.fill(1.0);
     c.ls.grain.msorb.fill(1.0);
     c.ls.hist.surf.fill(1.0);
+    c.ls.dsums.sum_all.fill(1.0);
+    c.ls.dsums.it_done.fill(3);
     Sections r(units, c);
     int ierr = -1;
     prep_column(r.a, ierr);
@@ -116,6 +118,8 @@ TEST_F(PrepTest, ColumnSetUpOfOneCell) {
     for (double v : c.ls.grain.con1.flat()) EXPECT_EQ(v, 0.0);
     for (double v : c.ls.grain.msorb.flat()) EXPECT_EQ(v, 0.0);
     for (double v : c.ls.hist.surf.flat()) EXPECT_EQ(v, 0.0);
+    for (double v : c.ls.dsums.sum_all.flat()) EXPECT_EQ(v, 0.0);
+    for (int v : c.ls.dsums.it_done.flat()) EXPECT_EQ(v, 0);
     // the dumps show the values as read
     EXPECT_NE(protocol().find(" saturation:\n --------------------------------------------------\n\n 0.500000E+00\n"),
               std::string::npos);
