@@ -21,7 +21,12 @@ protected:
     // the initial state.
     void run_steps(std::vector<double> tprof, double initial = 0.0) {
         build(1, kFmtAscii, 0, tprof);
-        for (int p = 1; p <= rs.dim.nprf; ++p) open(rs.un.iprf(rs.dim.nprf + p), "p" + std::to_string(p) + ".sdo");
+        for (int p = 1; p <= rs.dim.nprf; ++p) {
+            std::string name = "p";  // built in steps: GCC 12 warns falsely on "p" + to_string(p) at -O3
+            name += std::to_string(p);
+            name += ".sdo";
+            open(rs.un.iprf(rs.dim.nprf + p), name);
+        }
         layer(1);
         set_state(initial);
         store_profile_time0(rs, counts, st, ls);
