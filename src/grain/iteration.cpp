@@ -43,7 +43,7 @@ void assemble(GrainWork& w, const GrainClasses& gc, double wtime, const GrainPro
     // Surface row: the outer half-shell joined to the cell water, fed by the new-level
     // outflow of the other classes.
     const double fw = w.fw(i, j);
-    const double shell = fw * rad * rad * rad;
+    const double shell = fw * (rad * rad * rad);  // the cube first, as in the explicit part
     const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
     rese[n - 1] -= 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
     b[n - 1] = -(a[n - 1] + (por + dich * ds(n) + w.outer_fac * w.fluid_fac * fac_w1 / shell) * inv_dt);

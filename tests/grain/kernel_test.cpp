@@ -161,6 +161,35 @@ TEST(GrainKernel, OldWaterConcentrationAfterBoundaryEvent) {
     }
 }
 
+// The surface entries divide by the grain count times the cubed radius, the cube
+// formed first.  A radius and grain count whose other grouping differs in the last
+// place (found by a search); dt 1 and old profiles of 0 leave the water term alone in
+// unab(n), and b(n) carries the new-level water term next to a(n) and the storage.
+TEST(GrainKernel, SurfaceEntriesDivideByCountTimesCube) {
+    GrainCase gc(1, 1, 4, 1.0, 0.5);
+    small_case(gc);
+    gc.radien(1) = 3e-4;
+    gc.w.fw(1, 1) = 3e9;
+    gc.w.con2.fill(0.0);
+    gc.w.s2.fill(0.0);
+    gc.w.dt = 1.0;
+    gc.w.t = gc.par.dtmin;
+    gc.w.first_step = 1;
+    gc.ow.c_diss0 = 0.37;
+    GrainProfile prof = gc.profile();
+    konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
+    const double r = gc.radien(1);
+    const double shell = 3e9 * (r * r * r);
+    ASSERT_NE(shell, 3e9 * r * r * r);
+    const double x_w = gc.w.fluid_fac * 1.0 * 0.37 / 1.0;  // fac_w 1: no decay, no equilibrium sites
+    EXPECT_EQ(gc.w.unab(1, 1, 4), -(gc.w.outer_fac * (x_w + 0.0) / shell));
+
+    iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
+    const double ds = gc.w.ds(1, 1, 4);  // linear sorption: the slope does not move
+    EXPECT_EQ(gc.w.b(4), -(gc.w.a(4) + (gc.por(1) + gc.w.dich_temp(1) * ds +
+                                        gc.w.outer_fac * gc.w.fluid_fac * 1.0 / shell) / 1.0));
+}
+
 // Classes without grains are skipped: nothing of theirs changes, their flux counts
 // for no other class, and the representative class is the last active one.
 TEST(GrainKernel, InactiveClassUntouched) {
@@ -226,6 +255,15 @@ TEST(GrainOuterWater, DegradationRateAndCoefficients) {
     ow.bio_type = 2;
     ow.bio_exp = 0.5;
     EXPECT_NEAR(k_deg(ow, 1e-12), k_deg(ow, 0.0), 1e-12 * k_deg(ow, 0.0));  // continuous at 0
+    // The mixed-order factor squares c_bar before it takes the exponent: with these
+    // values (found by a search) the other grouping lands one unit in the last place off.
+    const double exp_c[][2] = {{0.7, 2.3}, {1.3, 3.7}};
+    for (const auto& ec : exp_c) {
+        ow.bio_exp = ec[0];
+        const double c = ec[1];
+        const double v = (0.5 * ec[0] + ln2) / 10.0;
+        EXPECT_EQ(k_deg(ow, c), v * c / (c + ec[0] * (c * c))) << ec[0];
+    }
     ow.half_time = 0.0;
     EXPECT_EQ(k_deg(ow, 1.0), 0.0);
 
