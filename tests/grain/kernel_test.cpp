@@ -45,6 +45,11 @@ TEST(GrainKernel, OneSweepMatchesFiniteVolumeBalance) {
     EXPECT_NEAR(gc.w.f1(1, 1), -0.004622341559894633, 1e-15);
     EXPECT_NEAR(gc.w.a1(4), 48.51110965319468, 1e-12);  // Python, half-shell volume form
     EXPECT_EQ(gc.w.i_last, 1);
+    // The rows are formed inside the elimination; what stays in a, b, c, rese is the
+    // system that was solved, to the last bit.
+    Real1 u(4), gam(4);
+    tridag(gc.units, gc.w.a, gc.w.b, gc.w.c, gc.w.rese, u, gam, 4);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(u(k), gc.con1(1, 1, k)) << k;
 
     double first[4];
     for (int k = 1; k <= 4; ++k) first[k - 1] = gc.con1(1, 1, k);
