@@ -33,12 +33,10 @@ void matrix(int n, double wtime, View<const double, 1> r, View<double, 1> a1, Vi
     c1(n) = 0.0;
 }
 
-namespace {
-[[noreturn]] void stop_pivot(Units& units, const char* text) {
-    units.write_text(kConsole, text);
+void tridag_stop(Units& units, bool first) {
+    units.write_text(kConsole, first ? "TRIDAG: Gleichungen umschreiben!" : "TRIDAG kann Glg.sys. nicht loesen!");
     throw StopRun("tridag: zero pivot");
 }
-}  // namespace
 
 void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View<const double, 1> c,
             View<const double, 1> d, View<double, 1> u, View<double, 1> gam, int n) {
@@ -49,22 +47,12 @@ void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View
     if (u.extent(1) < n) detail::bounds_fail(1, 0, n, 1, u.extent(1));
     if (gam.extent(1) < n) detail::bounds_fail(1, 0, n, 1, gam.extent(1));
 #endif
-    if (b(1) == 0.0) stop_pivot(units, "TRIDAG: Gleichungen umschreiben!");
     const double* pa = a.data();
     const double* pb = b.data();
     const double* pc = c.data();
     const double* pd = d.data();
-    double* pu = u.data();
-    double* pg = gam.data();
-    double beta = pb[0];
-    pu[0] = pd[0] / beta;
-    for (int k = 1; k < n; ++k) {
-        pg[k] = pc[k - 1] / beta;
-        beta = pb[k] - pa[k] * pg[k];
-        if (beta == 0.0) stop_pivot(units, "TRIDAG kann Glg.sys. nicht loesen!");
-        pu[k] = (pd[k] - pa[k] * pu[k - 1]) / beta;
-    }
-    for (int k = n - 2; k >= 0; --k) pu[k] -= pg[k + 1] * pu[k + 1];
+    tridag_rows(
+        units, n, [&](int k) { return TriRow{pa[k - 1], pb[k - 1], pc[k - 1], pd[k - 1]}; }, u.data(), gam.data());
 }
 
 }  // namespace torva

@@ -25,4 +25,35 @@ void matrix(int n, double wtime, View<const double, 1> r, View<double, 1> a1, Vi
 void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View<const double, 1> c,
             View<const double, 1> d, View<double, 1> u, View<double, 1> gam, int n);
 
+// The stop of tridag on a pivot of exactly 0: `first` for b(1), else a later row.
+[[noreturn]] void tridag_stop(Units& units, bool first);
+
+// One row of a tridiagonal system: a u(k-1) + b u(k) + c u(k+1) = d.
+struct TriRow {
+    double a, b, c, d;
+};
+
+// tridag over rows that row(k), k = 1..n in this order, hands over as they are needed,
+// so that a caller can form each row inside the elimination (its divisions leave the
+// time for it).  The same operations in the same order as tridag; u and gam hold n
+// values, 0-based.
+template <class RowOf>
+void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
+    if (n < 1) return;
+    TriRow rk = row(1);
+    if (rk.b == 0.0) tridag_stop(units, true);
+    double beta = rk.b;
+    u[0] = rk.d / beta;
+    double c_prev = rk.c;
+    for (int k = 1; k < n; ++k) {
+        rk = row(k + 1);
+        gam[k] = c_prev / beta;
+        beta = rk.b - rk.a * gam[k];
+        if (beta == 0.0) tridag_stop(units, false);
+        u[k] = (rk.d - rk.a * u[k - 1]) / beta;
+        c_prev = rk.c;
+    }
+    for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
+}
+
 }  // namespace torva

@@ -14,10 +14,11 @@ double flux_sum(const GrainWork& w, const GrainClasses& gc) {
     return sum;
 }
 
-// Rows of class (i, j) into w.a, w.b, w.c, w.rese; fac_w1 the new-level content
-// coefficient of the cell water.
-void assemble(GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof, double fac_w1, int i,
-              int j) {
+// Rows of class (i, j), formed inside the elimination and kept in w.a, w.b, w.c,
+// w.rese; the solution into w.x.  fac_w1 the new-level content coefficient of the cell
+// water.
+void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof,
+                        double fac_w1, int i, int j) {
     const int n = w.nrad;
     const double rad = gc.radien(i);
     const double sc = w.de(j) / (rad * rad);
@@ -34,19 +35,27 @@ void assemble(GrainWork& w, const GrainClasses& gc, double wtime, const GrainPro
     const NodeColumn s1 = node_column(prof.s1, i, j);
     const NodeColumn ds = node_column(w.ds, i, j);
     const NodeColumn c0 = node_column(prof.con1, i, j);
-    for (int k = 1; k <= n; ++k) {
-        a[k - 1] = sc * a1[k - 1];
-        c[k - 1] = sc * c1[k - 1];
-        rese[k - 1] = u(k) + dich * (s1(k) - ds(k) * c0(k)) * inv_dt;
-        b[k - 1] = -((a[k - 1] + c[k - 1]) + (por + dich * ds(k)) * inv_dt);
-    }
     // Surface row: the outer half-shell joined to the cell water, fed by the new-level
     // outflow of the other classes.
     const double fw = w.fw(i, j);
-    const double shell = fw * rad * rad * rad;
+    const double shell = fw * (rad * rad * rad);  // the cube first, as in the explicit part
     const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
-    rese[n - 1] -= 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
-    b[n - 1] = -(a[n - 1] + (por + dich * ds(n) + w.outer_fac * w.fluid_fac * fac_w1 / shell) * inv_dt);
+    const double outflow = 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
+    const double water = w.outer_fac * w.fluid_fac * fac_w1 / shell;
+    auto row = [&](int k) {
+        const int m = k - 1;
+        a[m] = sc * a1[m];
+        c[m] = sc * c1[m];
+        rese[m] = u(k) + dich * (s1(k) - ds(k) * c0(k)) * inv_dt;
+        if (k < n) {
+            b[m] = -((a[m] + c[m]) + (por + dich * ds(k)) * inv_dt);
+        } else {
+            rese[m] -= outflow;
+            b[m] = -(a[m] + (por + dich * ds(k) + water) * inv_dt);
+        }
+        return TriRow{a[m], b[m], c[m], rese[m]};
+    };
+    tridag_rows(units, n, row, w.x.data(), w.gam.data());
 }
 
 }  // namespace
@@ -64,8 +73,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     for (int i = 1; i <= w.nk; ++i) {
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
-            assemble(w, gc, wtime, prof, fac_new, i, j);
-            tridag(units, w.a, w.b, w.c, w.rese, w.x, w.gam, n);
+            assemble_and_solve(units, w, gc, wtime, prof, fac_new, i, j);
             const NodeColumn con = node_column(prof.con1, i, j);
             const double* x = w.x.data();
             for (int kk = 1; kk <= n; ++kk) con(kk) = x[kk - 1] < 0.0 ? 0.0 : x[kk - 1];

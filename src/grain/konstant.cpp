@@ -65,7 +65,7 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
             }
             const double s_other = all_f2 - rad * rad * w.f2(i, j) * w.fw(i, j);
             u(n) = wr * a[n - 1] * (c2(n) - c2(n - 1)) -
-                   w.outer_fac * (x_w + 4.0 * par.wtime * s_other) / (w.fw(i, j) * rad * rad * rad) -
+                   w.outer_fac * (x_w + 4.0 * par.wtime * s_other) / (w.fw(i, j) * (rad * rad * rad)) -
                    (por * c2(n) + dich * s2(n)) * inv_dt;
         }
     }

@@ -39,7 +39,7 @@ double k_deg(const OuterWater& ow, double c_bar) {
         const double v = (0.5 * e + grain_ln2) / ow.half_time;
         // c_bar/(c_bar + e c_bar^2) tends to 1 as c_bar vanishes.
         if (c_bar == 0.0) return v;
-        return v * c_bar / (c_bar + e * c_bar * c_bar);
+        return v * c_bar / (c_bar + e * (c_bar * c_bar));
     }
     return 0.0;
 }

@@ -45,6 +45,11 @@ TEST(GrainKernel, OneSweepMatchesFiniteVolumeBalance) {
     EXPECT_NEAR(gc.w.f1(1, 1), -0.004622341559894633, 1e-15);
     EXPECT_NEAR(gc.w.a1(4), 48.51110965319468, 1e-12);  // Python, half-shell volume form
     EXPECT_EQ(gc.w.i_last, 1);
+    // The rows are formed inside the elimination; what stays in a, b, c, rese is the
+    // system that was solved, to the last bit.
+    Real1 u(4), gam(4);
+    tridag(gc.units, gc.w.a, gc.w.b, gc.w.c, gc.w.rese, u, gam, 4);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(u(k), gc.con1(1, 1, k)) << k;
 
     double first[4];
     for (int k = 1; k <= 4; ++k) first[k - 1] = gc.con1(1, 1, k);
@@ -80,8 +85,11 @@ TEST(GrainKernel, OneSweepMatchesFiniteVolumeBalance) {
 // M/(vfl + masse sum f (por + dich K)/dich).  Two size classes exchange through the
 // cell water; their surface nodes end at one value.
 TEST(GrainKernel, ClassesConserveMassAndFillUp) {
-    for (const int nk : {1, 2}) {
-        const int n = 12;
+    // (classes, nodes): 2 nodes couple the centre row straight to the surface row.
+    const int shapes[][2] = {{1, 12}, {2, 12}, {2, 2}};
+    for (const auto& shape : shapes) {
+        const int nk = shape[0];
+        const int n = shape[1];
         GrainCase gc(nk, 1, n, 1.5, 0.5);
         const double radii[] = {1e-3, 3e-4};
         for (int i = 1; i <= nk; ++i) {
@@ -111,16 +119,17 @@ TEST(GrainKernel, ClassesConserveMassAndFillUp) {
                 konvergenz(gc.w, gc.par.tol_conv, prof);
                 if (gc.w.n_conv == nk * n) break;
             }
-            ASSERT_EQ(gc.w.n_conv, nk * n) << nk << " step " << step;
-            ASSERT_NEAR(total(), before, 1e-12 * m0) << nk << " step " << step;
+            ASSERT_EQ(gc.w.n_conv, nk * n) << nk << "x" << n << " step " << step;
+            ASSERT_NEAR(total(), before, 1e-12 * m0) << nk << "x" << n << " step " << step;
         }
         const double c_end = gc.con1(nk, 1, n);
         for (int i = 1; i <= nk; ++i)
-            for (int k = 1; k <= n; ++k) EXPECT_NEAR(gc.con1(i, 1, k), c_end, 1e-6 * c_end) << nk << " " << k;
+            for (int k = 1; k <= n; ++k)
+                EXPECT_NEAR(gc.con1(i, 1, k), c_end, 1e-6 * c_end) << nk << "x" << n << " " << k;
         EXPECT_LT(c_end, 1.0);
         const double dich = gc.w.dich_temp(1);
         const double c_eq = m0 / (gc.ow.vfl + gc.ow.masse * (0.2 + dich * 1e-3) / dich);
-        EXPECT_NEAR(c_end, c_eq, 1e-6 * c_eq) << nk;
+        EXPECT_NEAR(c_end, c_eq, 1e-6 * c_eq) << nk << "x" << n;
         EXPECT_EQ(gc.con.str(), "");
     }
 }
@@ -159,6 +168,63 @@ TEST(GrainKernel, OldWaterConcentrationAfterBoundaryEvent) {
         const double water = gc.w.outer_fac * gc.w.fluid_fac / (gc.w.dt * gc.w.fw(1, 1) * rad * rad * rad);
         EXPECT_NEAR(with - none, -water * (cs.c_w - 1.0), 1e-12 * water) << cs.first_step << " " << cs.t;
     }
+}
+
+// The surface entries divide by the grain count times the cubed radius, the cube
+// formed first.  A radius and grain count whose other grouping differs in the last
+// place (found by a search); dt 1 and old profiles of 0 leave the water term alone in
+// unab(n), and b(n) carries the new-level water term next to a(n) and the storage.
+TEST(GrainKernel, SurfaceEntriesDivideByCountTimesCube) {
+    GrainCase gc(1, 1, 4, 1.0, 0.5);
+    small_case(gc);
+    gc.radien(1) = 3e-4;
+    gc.w.fw(1, 1) = 3e9;
+    gc.w.con2.fill(0.0);
+    gc.w.s2.fill(0.0);
+    gc.w.dt = 1.0;
+    gc.w.t = gc.par.dtmin;
+    gc.w.first_step = 1;
+    gc.ow.c_diss0 = 0.37;
+    GrainProfile prof = gc.profile();
+    konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
+    const double r = gc.radien(1);
+    const double shell = 3e9 * (r * r * r);
+    ASSERT_NE(shell, 3e9 * r * r * r);
+    const double x_w = gc.w.fluid_fac * 1.0 * 0.37 / 1.0;  // fac_w 1: no decay, no equilibrium sites
+    EXPECT_EQ(gc.w.unab(1, 1, 4), -(gc.w.outer_fac * (x_w + 0.0) / shell));
+
+    iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
+    const double ds = gc.w.ds(1, 1, 4);  // linear sorption: the slope does not move
+    EXPECT_EQ(gc.w.b(4), -(gc.w.a(4) + (gc.por(1) + gc.w.dich_temp(1) * ds +
+                                        gc.w.outer_fac * gc.w.fluid_fac * 1.0 / shell) / 1.0));
+}
+
+// A sharp old profile and a long step make the time-weighted solution dip below 0
+// inside the grain: exactly the negative nodes are set to 0, the others keep the
+// solved value (the unclamped solution from the system left in a, b, c, rese).
+TEST(GrainKernel, NegativeValuesOnlyAreClamped) {
+    GrainCase gc(1, 1, 6, 1.0, 0.5);
+    gc.radien(1) = 0.5;
+    gc.f(1, 1) = 1.0;
+    gc.litho(1, 2.0, 0.3, 1e-3, 0.8, 1.0);
+    gc.con1(1, 1, 6) = 1.0;
+    gc.setup();
+    gc.shift();
+    gc.w.dt = 1e4;
+    gc.w.t = 1e4;
+    gc.w.n_step = 2;
+    GrainProfile prof = gc.profile();
+    konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
+    iteration(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
+    Real1 u(6), gam(6);
+    tridag(gc.units, gc.w.a, gc.w.b, gc.w.c, gc.w.rese, u, gam, 6);
+    int negative = 0;
+    for (int k = 1; k <= 6; ++k) {
+        if (u(k) < 0.0) ++negative;
+        EXPECT_EQ(gc.con1(1, 1, k), u(k) < 0.0 ? 0.0 : u(k)) << k;
+    }
+    EXPECT_GT(negative, 0);
+    EXPECT_LT(negative, 6);
 }
 
 // Classes without grains are skipped: nothing of theirs changes, their flux counts
@@ -226,6 +292,15 @@ TEST(GrainOuterWater, DegradationRateAndCoefficients) {
     ow.bio_type = 2;
     ow.bio_exp = 0.5;
     EXPECT_NEAR(k_deg(ow, 1e-12), k_deg(ow, 0.0), 1e-12 * k_deg(ow, 0.0));  // continuous at 0
+    // The mixed-order factor squares c_bar before it takes the exponent: with these
+    // values (found by a search) the other grouping lands one unit in the last place off.
+    const double exp_c[][2] = {{0.7, 2.3}, {1.3, 3.7}};
+    for (const auto& ec : exp_c) {
+        ow.bio_exp = ec[0];
+        const double c = ec[1];
+        const double v = (0.5 * ec[0] + ln2) / 10.0;
+        EXPECT_EQ(k_deg(ow, c), v * c / (c + ec[0] * (c * c))) << ec[0];
+    }
     ow.half_time = 0.0;
     EXPECT_EQ(k_deg(ow, 1.0), 0.0);
 
