@@ -166,7 +166,8 @@ TEST(EndToEnd, BrokenInputsEndTheLayerWithTheFailureBlocks) {
         {"layered density whose area stays below the smallest accepted one", "mode5", "0.99            pdf_sum_min",
          "1.5             pdf_sum_min", " Analyt. calculation of pdf data", false},
         {"given heads in a travel-time column", "mode3", "__BOUNDARY_CONDITIONS\n2  0.0  0.0  1.0e-5",
-         "__BOUNDARY_CONDITIONS\n1  1.0  0.0  0.0", "", true},
+         "__BOUNDARY_CONDITIONS\n1  1.0  0.0  0.0",
+         " You set boundary condition case equal 1.", true},
         {"grain-class fractions that sum to 0.5", "mode1", "2.5e-4\n0  1.0\n", "2.5e-4\n0  0.5\n",
          " sum of mass fractions of grain size classes", true},
     };
