@@ -21,11 +21,12 @@
 //   dissolved part with a half-life of 7200 s over steps of 3000 s removes per step
 //   between the share of one degradation without re-equilibration (12.5 %) and the
 //   continuous limit 1 - 2^(-3000/(2*7200)) (13.5 %): 13.1 %; the balance closes.
-// - mode3: four travel-time cells of 1000 s with an external density of 2.5e-4 1/s in
-//   each: the outlet rises by 0.0625 every 500 s step (each cell fills in 2000 s) and
-//   is 1 from 8000 s on; column 0.08 kg, outflow 0.02 kg at the end.
-// - mode4: six cells of 1000 s and a log-normal density (mean 3000 s): the outlet
-//   rises smoothly towards 1 and the balance closes.
+// - mode3 (CSV output): four travel-time cells of 1000 s with an external density of
+//   2.5e-4 1/s in each: the outlet rises by 0.0625 every 500 s step (each cell fills
+//   in 2000 s) and is 1 from 8000 s on; column 0.08 kg, outflow 0.02 kg at the end.
+// - mode4 (Tecplot output): six cells of 1000 s and a log-normal density (mean
+//   3000 s): the outlet rises smoothly towards 1 and the balance closes.
+// The three output forms write the same numbers (checked against ASCII runs).
 // - mode5: three layers of 0.2, 0.3 and 0.4 m with 4, 6 and 8 travel-time cells and
 //   analytic densities, a pulse of 4 steps; in a longer run the outlet of layer 1
 //   passes 0.0399 kg, the input 0.04 kg times the density's area 0.9974.
