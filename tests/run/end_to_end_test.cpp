@@ -33,6 +33,7 @@
 // All balance errors are round-off (below 1e-12 %).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -94,17 +95,60 @@ TEST(EndToEnd, EveryModeWritesTheStoredFiles) {
     }
 }
 
+// Every example closes its mass balances: the balance error (the last value of every
+// cumulated line of the overall balance files) stays at round-off.  The mode-4 example
+// flushes phenanthrene with a surfactant whose sorption is a Langmuir isotherm; the
+// front squeezed the partitions arriving from the mobile zone behind it into slivers a
+// few units of the last place of their positions wide, and widths taken from the
+// positions lost up to 12.7 % of the phenanthrene.
+TEST(EndToEnd, EveryExampleClosesItsBalances) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5"}) {
+        TempDir dir;
+        copy_inputs(fs::path(TORVA_EXAMPLES) / folder);
+        std::string console;
+        ASSERT_EQ(run_exe(console), 0) << folder;
+        int files = 0, lines = 0;
+        for (const auto& e : fs::directory_iterator(".")) {
+            if (e.path().extension() != ".ba1") continue;
+            ++files;
+            std::istringstream in(TempDir::read(e.path().filename().string()));
+            for (std::string line; std::getline(in, line);) {
+                // Cumulated lines: step, 20-character name, then 4 (surfactant) or 5
+                // (contaminant) values, the balance error last.
+                if (line.size() < 28 || line[0] != ' ' || line[7] == ' ') continue;
+                std::istringstream values(line.substr(27));
+                std::vector<double> v;
+                for (double x; values >> x;) v.push_back(x);
+                if (v.size() != 4 && v.size() != 5) continue;
+                ++lines;
+                // Concentrations below eps_low (1e-12 kg/m3) are set to 0 by the reactive
+                // step, which is much of the mass of a component that has only begun to
+                // arrive (the surfactant in the last layer of mode 5, 1e-12 kg): there a
+                // larger share of a tiny mass is missing.  So the test is the share or
+                // the missing mass itself (about 1e-17 kg in that layer).
+                const double missing = std::fabs(v.back()) * 0.01 * (v[0] + v[v.size() - 2]);
+                EXPECT_TRUE(std::fabs(v.back()) < 1.0e-6 || missing < 1.0e-15)
+                    << folder << " " << e.path().filename() << ": " << line;
+            }
+        }
+        EXPECT_GT(files, 0) << folder;
+        EXPECT_GT(lines, 0) << folder;
+    }
+}
+
 // The comparer itself: numbers within the tolerance, texts and layout exactly.
 TEST(EndToEnd, ComparerTellsNumbersFromTexts) {
     using test_support::compare_texts;
-    EXPECT_EQ(compare_texts(" 0.100000E+01 abc\n", " 0.1000000001E+01 abc\n"), "");
+    EXPECT_EQ(compare_texts(" 0.1000000000E+01 abc\n", " 0.1000000001E+01 abc\n"), "");
     EXPECT_NE(compare_texts(" 0.100000E+01 abc\n", " 0.100100E+01 abc\n"), "");
     EXPECT_NE(compare_texts(" 0.100000E+01 abc\n", " 0.100000E+01 abd\n"), "");
     EXPECT_NE(compare_texts(" 0.1 0.2\n", " 0.1  0.2\n"), "");          // a column moved
+    EXPECT_EQ(compare_texts("  0.0E+00\n", " -0.1E-13\n", {1e-6, 1e-10}), "");  // a sign takes a blank
     EXPECT_NE(compare_texts(" 0.1;0.2\n", " 0.1,0.2\n"), "");           // another separator
     EXPECT_NE(compare_texts(" 1\n 2\n", " 1\n"), "");                   // a line missing
     EXPECT_NE(compare_texts(" ******\n", " 0.1E+01\n"), "");            // asterisks are no number
-    EXPECT_EQ(compare_texts(" 0.0\n", " 0.5E-13\n", {1e-6, 1e-10}), "");  // round-off around zero
+    EXPECT_EQ(compare_texts(" 0.0E+00\n", " 0.5E-13\n", {1e-6, 1e-10}), "");  // round-off around zero
+    EXPECT_NE(compare_texts(" 0.1E+01\n", "  0.1E+01\n"), "");             // a number moved
 }
 
 // The chain of three layers: the driver runs each with its own count of travel-time

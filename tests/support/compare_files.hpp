@@ -2,8 +2,9 @@
 // does it: both are cut into lines and the lines into tokens at blanks, commas,
 // semicolons and equals signs; a token that reads as a number in both files is
 // compared within a relative tolerance (with an absolute floor for values that are
-// round-off around zero), every other token exactly, and the separators too, so a
-// moved column or a changed text shows.  Lines that begin with one of the `skip`
+// round-off around zero) and must end in the same column, every other token and
+// separator exactly (but for blank runs, whose length the sign of the number after
+// them may change), so a moved column or a changed text shows.  Lines that begin with one of the `skip`
 // prefixes (a date and clock in a header) are compared only by being there.
 #pragma once
 
@@ -69,11 +70,20 @@ inline std::string compare_texts(const std::string& expected, const std::string&
         }
         const std::vector<std::string> et = tokens_of(el[n]), at = tokens_of(al[n]);
         if (et.size() != at.size()) return where + "\"" + al[n] + "\", expected \"" + el[n] + "\"";
+        auto blanks = [](const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; };
+        std::size_t ecol = 0, acol = 0;  // where the tokens end in their lines
         for (std::size_t k = 0; k < et.size(); ++k) {
+            ecol += et[k].size();
+            acol += at[k].size();
             double e = 0.0, a = 0.0;
             if (as_number(et[k], e) && as_number(at[k], a)) {
                 if (std::fabs(a - e) > tol.rel * std::max(std::fabs(a), std::fabs(e)) + tol.abs)
                     return where + at[k] + " where " + et[k] + " was expected, in \"" + al[n] + "\"";
+                if (ecol != acol) return where + "\"" + at[k] + "\" ends in column " + std::to_string(acol) +
+                                         ", expected " + std::to_string(ecol) + ", in \"" + al[n] + "\"";
+            } else if (blanks(et[k]) && blanks(at[k]) && k + 1 < et.size()) {
+                // A blank run before a right-aligned number is shorter by the number's
+                // sign: the column where the number ends is what must agree.
             } else if (et[k] != at[k]) {
                 return where + "\"" + at[k] + "\" where \"" + et[k] + "\" was expected, in \"" + al[n] + "\"";
             }
