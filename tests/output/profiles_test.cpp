@@ -21,7 +21,9 @@ protected:
     // the initial state.
     void run_steps(std::vector<double> tprof, double initial = 0.0) {
         build(1, kFmtAscii, 0, tprof);
-        for (int p = 1; p <= rs.dim.nprf; ++p) open(rs.un.iprf(rs.dim.nprf + p), "p" + std::to_string(p) + ".sdo");
+        // Names appended piece by piece: GCC 12 at -O3 misreads "p" + std::string as an overlap.
+        for (int p = 1; p <= rs.dim.nprf; ++p)
+            open(rs.un.iprf(rs.dim.nprf + p), std::string("p").append(std::to_string(p)).append(".sdo"));
         layer(1);
         set_state(initial);
         store_profile_time0(rs, counts, st, ls);
@@ -132,7 +134,7 @@ protected:
             st.conc.c_inp(2, it) = 1.0 * it;
         }
         for (int m = 1; m <= 3; ++m) {
-            open(rs.un.ibtc(1), "run.0" + std::to_string(m % 3) + ".btc" + ext);
+            open(rs.un.ibtc(1), std::string("run.0").append(std::to_string(m % 3)).append(".btc").append(ext));
             layer(m);
             write_btc_prf_headers(units, rs, counts, st, ls);
             store_profile_time0(rs, counts, st, ls);

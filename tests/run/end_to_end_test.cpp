@@ -169,16 +169,21 @@ TEST(EndToEnd, ThreeLayersPassTheirOutflowOn) {
         const std::size_t b = text.find(from), e = text.find(to, b);
         return b == std::string::npos || e == std::string::npos ? std::string() : text.substr(b + from.size(), e - b - from.size());
     };
+    // "case.0n" and the extension, appended piece by piece (GCC 12 at -O3 misreads a
+    // literal + std::string as an overlapping copy).
+    auto layer_file = [](int layer, const char* ext) {
+        return std::string("case.0").append(std::to_string(layer)).append(ext);
+    };
     const int cells[] = {4, 6, 8};
     for (int layer = 1; layer <= 3; ++layer) {
-        const std::string dat = TempDir::read("case.0" + std::to_string(layer) + ".dat");
+        const std::string dat = TempDir::read(layer_file(layer, ".dat"));
         const std::vector<double> dims = numbers(section(dat, "__DIMENSION_DATA\n", "__NAMES"));
         ASSERT_EQ(dims.size(), 6u) << layer;
         EXPECT_EQ(dims[4], cells[layer - 1]) << layer;
         if (layer == 1) continue;
         const std::vector<double> inflow = numbers(section(dat, "__CONTAMINANT[1]\n", "__COLUMN_DATA"));
         // The outlet curve of the layer before: four header lines, then time and value.
-        std::istringstream btc(TempDir::read("case.0" + std::to_string(layer - 1) + ".btc.asc"));
+        std::istringstream btc(TempDir::read(layer_file(layer - 1, ".btc.asc")));
         std::string line;
         for (int k = 0; k < 4; ++k) std::getline(btc, line);
         std::vector<double> outlet;
