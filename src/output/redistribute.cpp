@@ -82,13 +82,19 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     // hold the new total exactly, however small the change or the totals are.
     double content = 0.0;
     double widths = 0.0;
+    bool signed_height = false;  // below 0, or -0 (which the pass below would turn into +0)
     for (int k = 1; k <= n; ++k) {
         const Entry e{rel.ipincell(1, k, t.q, t.ix), rel.ipincell(2, k, t.q, t.ix)};
-        content = content + parc.xv(e.iv, e.ip, t.q) * parc.yv(e.iv, e.ip, t.q);
+        const double h = parc.yv(e.iv, e.ip, t.q);
+        content = content + parc.xv(e.iv, e.ip, t.q) * h;
         widths = widths + parc.xv(e.iv, e.ip, t.q);
+        signed_height = signed_height || std::signbit(h);
     }
     const double target = t.t_new * t.delx;
     const double delta = target - content;
+    // Nothing to carry and no height to correct (the common case of a reaction that
+    // only re-partitions the total): the pass below would leave every height as it is.
+    if (delta == 0.0 && !signed_height && !t.trace) return;
     const double dc = delta / t.delx;
     const bool rise = delta > 0.0;
     double lift = 0.0;   // rise: height per unit weight

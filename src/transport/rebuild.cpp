@@ -76,8 +76,18 @@ void rebuild_parcel(CompPass& cp, int iv, int first, int& offset, int& ierr) {
         const double yold = cp.yv(iv, ip);
         if (cd == cu || (cd == cu + 1 && cp.ifit(ip) == 1)) {
             if (!within(cp, cu, iv, ierr)) return;
+            const bool stayed = cu == cp.iposx(iv, ip + 1);
             cp.xv_new(ip_new) = front - rear;
-            if (cu == cp.iposx(iv, ip + 1)) {
+            // A partition wholly inside one cell before and after the move keeps its
+            // width, or changes it by the ratio of the velocities when it passed into
+            // the next cell.  Taken from the positions instead, the width of a
+            // partition that a slower cell ahead has squeezed to a few units of the
+            // last place of its position would be mostly rounding, and its mass (width
+            // times a height grown as much) would be lost or doubled.
+            if (cd == cu && stayed) cp.xv_new(ip_new) = cp.xv(iv, ip);
+            if (cd == cu && !stayed && cp.col.vret(cu - 1) != 0.0)
+                cp.xv_new(ip_new) = cp.xv(iv, ip) * cp.col.vret(cu) / cp.col.vret(cu - 1);
+            if (stayed) {
                 cp.yv_new(ip_new) = yold;
             } else if (!rescale(cp, yold, cu, iv, ip_new, Form::moved, cp.yv_new(ip_new))) {
                 ierr = 1;

@@ -151,18 +151,15 @@ TEST(ReadinExamples, ColumnValues) {
     const RunState& s = r.st;
     EXPECT_EQ(values(s.col.delx), std::vector<double>(20, 0.01));
     EXPECT_EQ(values(s.col.sat), std::vector<double>(20, 1.0));  // sat_mode 1
-    EXPECT_EQ(values(s.tim.step), std::vector<double>(100, 600.0));
-    EXPECT_EQ((std::vector<double>{s.conc.c_inp(1, 20), s.conc.c_inp(1, 21), s.conc.c_inp(1, 100)}),
-              (std::vector<double>{0.0, 5.0, 5.0}));
-    EXPECT_EQ(s.conc.c_inp(2, 1), 2.0e-2);
-    // foc 0.002 of quartz sand, log Koc 2.97 of naphthalene: 0.002 * 10^-0.03.
+    EXPECT_EQ(values(s.tim.step), std::vector<double>(300, 600.0));
+    // No surfactant: the contaminant is component 1, a step input over all 300 steps.
+    EXPECT_EQ(values(s.conc.c_inp), std::vector<double>(300, 2.0e-2));
+    // foc 0.0005 of quartz sand, log Koc 2.97 of naphthalene: 0.0005 * 10^-0.03.
     EXPECT_EQ(s.iso.isorp_ct(1, 1), 1);
-    EXPECT_NEAR(s.iso.psorp_ct(1, 1, 1), 0.002 * 0.9332543007969910, 1e-15);
+    EXPECT_NEAR(s.iso.psorp_ct(1, 1, 1), 0.0005 * 0.9332543007969910, 1e-15);
     for (int m = 2; m <= 6; ++m) EXPECT_EQ(s.iso.psorp_ct(m, 1, 1), 0.0);
-    EXPECT_EQ(s.iso.pmic_ct(1, 1, 1), 80.0);
     EXPECT_EQ(s.tim.xbtc(1), 0.1);
-    EXPECT_EQ(s.tim.tprof(1), 30000.0);
-    EXPECT_EQ(s.comp.cmc(1), 2.3);
+    EXPECT_EQ(s.tim.tprof(1), 45000.0);
     EXPECT_EQ(s.comp.l_dens(1), 2650.0);
     EXPECT_EQ(s.comp.lith_nam(1), pad("quartz sand", 20));
     EXPECT_EQ(s.soil.f_eq(1, 1), 1.0);  // diff_mode 0

@@ -3,15 +3,22 @@
 // never by a crash, an endless loop or a stray exception.  The damage is seeded, so a
 // failure can be replayed; each input set of examples/ gets lines dropped, doubled or
 // swapped, numbers replaced by odd values, and the file cut short, in the main file or
-// in one of its catalogues and further input files.
+// in one of its catalogues and further input files.  Each run is whole, so a damaged
+// number can also make a run long: a run that goes on beyond a time limit ends the test
+// binary with a message naming it, and so fails like a hang would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scratch.hpp"
@@ -78,6 +85,43 @@ std::string damage(const std::string& text, std::mt19937& rng) {
     return join_lines(lines, lines.size());
 }
 
+// Ends the process when the run it guards outlives `limit`: a run that does not end
+// would otherwise hold the whole suite until the CI's own timeout, without a name.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, std::string what)
+        : what_(std::move(what)), thread_([this, limit] {
+              std::unique_lock<std::mutex> lock(m_);
+              if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "\nDamagedInput: run longer than %lld s: %s\n",
+                               static_cast<long long>(limit.count()), what_.c_str());
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::string what_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// The examples run in well under a second each, also under the sanitizers; a damaged
+// copy that takes a minute is a fault of its own (or a loop that does not end).
+constexpr std::chrono::seconds kRunLimit{60};
+
 // Trials per input set.  The sanitizers make each run slower and look at it more
 // closely, so fewer of them still find what a damaged file can do to memory.
 #ifdef TORVA_SANITIZE
@@ -124,6 +168,7 @@ TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
             std::istringstream typed;
             Units units(con, typed);
             int status = -1;
+            Watchdog guard(kRunLimit, std::string(folder) + " trial " + std::to_string(trial) + " " + target);
             EXPECT_NO_THROW(status = run_program(units)) << folder << " trial " << trial << " " << target << "\n" << damaged;
             EXPECT_TRUE(status == 0 || status == 1) << folder << " trial " << trial;
             if (status == 1) {

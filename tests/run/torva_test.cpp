@@ -395,7 +395,7 @@ TEST(Program, EmptyFolderAsksOnceAndStopsWithFailure) {
 
 TEST(Program, ColumnExampleEndsNormally) {
     TempDir dir;
-    for (const char* f : {"torva.inp", "contaminants.cat", "lithocomponents.cat", "surfactants.cat"})
+    for (const char* f : {"torva.inp", "contaminants.cat", "lithocomponents.cat"})
         std::filesystem::copy_file(std::filesystem::path(TORVA_EXAMPLES) / "column" / f, f);
     int status = -1;
     const std::string console = run_exe("", status);

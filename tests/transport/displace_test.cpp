@@ -278,3 +278,48 @@ TEST_F(TransportTest, TraceOfOneStep) {
 
 }  // namespace
 }  // namespace torva::transport_test
+
+namespace torva::transport_test {
+namespace {
+
+// A partition that passes wholly from a fast cell into a much slower one is squeezed by
+// the ratio of the velocities while its height grows by the same ratio.  Here a
+// partition 1e-7 wide in cell 1 (velocity 1) moves wholly into cell 2 (velocity 1e-9):
+// its new width, 1e-16, is half a unit of the last place of its positions near 1.0,
+// so the distance of its boundaries says nothing, while its width carried over from
+// the step before and scaled by 1e-9 keeps its mass of 1e-7 (width times height).
+TEST_F(TransportTest, PartitionSqueezedBelowItsPositionsKeepsItsMass) {
+    ColumnSpec s;
+    s.delx = {1, 1};
+    s.vret = {{1, 1e-9}};
+    s.dt = 1e-7;  // the tail of the thin partition reaches the start of cell 2
+    s.nit = 1;
+    Column col(s);
+    col.initial_parcels(1.0);
+    // Parcel 2, cell 1 [0, 1], becomes parcel 2 [0.9999999, 1] and parcel 3 [0, 0.9999999].
+    ParcelState& p = col.st.parc;
+    const double cut = 0.9999999;
+    p.nv(1) = 3;
+    p.posx(2, 2, 1) = cut;
+    p.xv(2, 1, 1) = 1.0 - cut;
+    p.nip(3, 1) = 1;
+    p.posx(3, 1, 1) = cut;
+    p.iposx(3, 1, 1) = 1;
+    p.posx(3, 2, 1) = 0.0;
+    p.iposx(3, 2, 1) = 1;
+    p.xv(3, 1, 1) = cut;
+    p.yv(3, 1, 1) = 1.0;
+    const double width = 1.0 - cut;
+    const double before = col.mass(1);
+    int ierr = 1;
+    displace(units, col.rs, col.counts, col.st, col.ls, 1, ierr);
+    ASSERT_EQ(ierr, 0) << col.dump(1);
+    // Parcel 1 (cell 2) lost 1e-16 at the outlet; parcel 2 is now wholly in cell 2.
+    EXPECT_EQ(p.iposx(2, 2, 1), 2) << col.dump(1);
+    EXPECT_NEAR(p.xv(2, 1, 1), width * 1e-9, 1e-12 * width * 1e-9) << col.dump(1);
+    EXPECT_NEAR(p.xv(2, 1, 1) * p.yv(2, 1, 1), width, 1e-12 * width) << col.dump(1);
+    EXPECT_NEAR(col.mass(1) + col.st.conc.massout(1), before, 1e-12 * before) << col.dump(1);
+}
+
+}  // namespace
+}  // namespace torva::transport_test

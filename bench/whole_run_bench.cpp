@@ -1,0 +1,91 @@
+// Cost of a whole run per cell and step: the program run in-process on a column of 100
+// cells and 2000 steps in mode 1 (one contaminant with linear sorption, R = 2, a step
+// input), from the reading of its input to its last file.  Once with the result file's
+// concentration fields switched off (output-control code 0) and once with all of them
+// on (every step, every field); the difference is what the fields cost.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "run/torva.hpp"
+#include "runtime/units.hpp"
+#include "support/files.hpp"
+
+namespace {
+
+using namespace torva;
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::with;
+
+// A fresh folder for the run's files, entered for the benchmark and removed after it.
+class RunFolder {
+public:
+    explicit RunFolder(const std::string& name)
+        : old_(fs::current_path()), dir_(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+    }
+    ~RunFolder() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+        fs::remove_all(dir_, ec);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+private:
+    fs::path old_, dir_;
+};
+
+const std::string data = std::string(TORVA_TEST_DATA) + "/endtoend/mode1/";
+
+constexpr int kCells = 100;
+constexpr int kSteps = 2000;
+
+// The mode-1 regression case (0.1 m cells, 3500 s of passage, steps of 1500 s) with
+// 100 cells and 2000 steps.
+std::string bench_input(bool fields) {
+    std::string text = read_file(data + "torva.inp");
+    text = with(text, "__DIMENSIONS\n4\n25\n", "__DIMENSIONS\n100\n2000\n");
+    text = with(text, "__OUTPUT_CONTROL\n1\n1 25\n1 0 1 0 0 0\n0 0 0\n",
+                fields ? "__OUTPUT_CONTROL\n1\n1 2000\n1 1 1 1 1 1\n1 1 1\n" : "__OUTPUT_CONTROL\n0\n");
+    text = with(text, "__SIMULATION_PARAMETER\n200 ", "__SIMULATION_PARAMETER\n2000 ");
+    text = with(text, "__TIMES_OF_PROFILES\n21000.0", "__TIMES_OF_PROFILES\n1500000.0");
+    return text;
+}
+
+void run(benchmark::State& state, bool fields) {
+    RunFolder dir(fields ? "torva_bench_fields" : "torva_bench");
+    const std::string input = bench_input(fields);
+    if (input.empty()) {
+        state.SkipWithError("the benchmark's input edit did not apply");
+        return;
+    }
+    std::ofstream("torva.inp", std::ios::binary) << input;
+    fs::copy_file(data + "cont.cat", "cont.cat");
+    fs::copy_file(data + "lith.cat", "lith.cat");
+    for (auto _ : state) {
+        std::ostringstream con;
+        std::istringstream typed;
+        Units units(con, typed);
+        if (run_program(units) != 0) state.SkipWithError("the run failed");
+    }
+    // Seconds per cell-step, printed with its SI prefix (n for ns).
+    state.counters["per_cell_step"] = benchmark::Counter(
+        static_cast<double>(kCells) * kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_WholeRun_100x2000_FieldsOff(benchmark::State& state) { run(state, false); }
+void BM_WholeRun_100x2000_AllFields(benchmark::State& state) { run(state, true); }
+
+BENCHMARK(BM_WholeRun_100x2000_FieldsOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun_100x2000_AllFields)->Unit(benchmark::kMillisecond);
+
+}  // namespace
