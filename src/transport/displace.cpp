@@ -26,6 +26,7 @@ CompPass make_pass(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& 
     cp.col.passt = ccol1(ls.ret.passt.view().slice(ic));
     cp.col.nix = ls.nix;
     cp.col.xout = ls.cells.x(ls.nix) + st.col.delx(ls.nix);
+    cp.col.far = stay_margin(cp.dt, cp.tol);
     cp.nip = col1(pa.nip.view().slice(ic));
     cp.xv = grid2(pa.xv.view().slice(ic));
     cp.yv = grid2(pa.yv.view().slice(ic));

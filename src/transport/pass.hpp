@@ -3,6 +3,8 @@
 // component and step from the run's and the layer's state; holds views, owns nothing.
 #pragma once
 
+#include <limits>
+
 #include "runtime/array.hpp"
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
@@ -86,6 +88,9 @@ struct TrackColumn {
     Col1<const double> passt{};  // (nix) retarded passage time of the component (T)
     int nix = 0;
     double xout = 0.0;            // outlet coordinate x(nix)+delx(nix) (L)
+    // Margin of the tracking's stay shortcut for this step (stay_margin in track.hpp);
+    // infinite switches the shortcut off.
+    double far = std::numeric_limits<double>::infinity();
 };
 
 // Protocol unit and whether the trace of this step is switched on.

@@ -9,14 +9,14 @@ namespace torva {
 namespace {
 enum class Form { moved, cut };
 
-// The block of a refused rescale: a velocity of 0 in the cell entered, velocities of
-// opposite sign, or a negative height.
+// The block of a refused rescale: a velocity of 0 in the cell entered, a ratio of the
+// velocities below 0, or a negative height.
 [[gnu::cold, gnu::noinline]] bool refuse_rescale(CompPass& cp, double yold, double vold, double vnew, double ynew,
                                                  int c, int iv, int ip_new, Form form) {
     StepTrace& tr = cp.tr;
     if (vnew == 0.0)
         blocks::zero_velocity(tr.units, tr.iout, cp.ic, c, cp.it);
-    else if ((vold > 0.0 && vnew < 0.0) || (vold < 0.0 && vnew > 0.0))
+    else if (vold / vnew < 0.0)
         blocks::negative_ratio(tr.units, tr.iout, vold, vnew, cp.ic, c, cp.it);
     else if (form == Form::moved)
         blocks::negative_height_moved(tr.units, tr.iout, yold, vnew, vold, ynew, iv, ip_new);
@@ -29,8 +29,10 @@ enum class Form { moved, cut };
 inline bool rescale(CompPass& cp, double yold, int c, int iv, int ip_new, Form form, double& ynew) {
     const double vnew = cp.col.vret(c);
     const double vold = cp.col.vret(c - 1);
-    // The ratio vold/vnew is negative exactly when the two are non-zero of opposite sign.
-    if (vnew != 0.0 && !((vold > 0.0 && vnew < 0.0) || (vold < 0.0 && vnew > 0.0))) {
+    // The ratio vold/vnew can be below 0 only for velocities of opposite sign, and is
+    // formed only then (it may still underflow to 0, which passes).
+    const bool opposite = (vold > 0.0 && vnew < 0.0) || (vold < 0.0 && vnew > 0.0);
+    if (vnew != 0.0 && !(opposite && vold / vnew < 0.0)) {
         ynew = yold * vold / vnew;
         if (!(ynew < 0.0)) return true;
     }
