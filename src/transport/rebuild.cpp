@@ -2,6 +2,8 @@
 // when its front has entered the next cell, each lying in one cell.  A piece that
 // entered a new cell has its height scaled by the ratio of the retarded velocities, so
 // that width times height, the mass, is kept.
+#include <cmath>
+
 #include "transport/pass.hpp"
 
 namespace torva {
@@ -29,10 +31,10 @@ enum class Form { moved, cut };
 inline bool rescale(CompPass& cp, double yold, int c, int iv, int ip_new, Form form, double& ynew) {
     const double vnew = cp.col.vret(c);
     const double vold = cp.col.vret(c - 1);
-    // The ratio vold/vnew can be below 0 only for velocities of opposite sign, and is
-    // formed only then (it may still underflow to 0, which passes).
-    const bool opposite = (vold > 0.0 && vnew < 0.0) || (vold < 0.0 && vnew > 0.0);
-    if (vnew != 0.0 && !(opposite && vold / vnew < 0.0)) {
+    // The ratio vold/vnew can be below 0 only when the signs differ, and is formed only
+    // then (it may still be 0 or not a number, which pass).
+    const bool signs_differ = std::signbit(vold) != std::signbit(vnew);
+    if (vnew != 0.0 && !(signs_differ && vold / vnew < 0.0)) {
         ynew = yold * vold / vnew;
         if (!(ynew < 0.0)) return true;
     }

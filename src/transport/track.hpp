@@ -40,12 +40,14 @@ inline void place_on_end(const TrackColumn& col, int k, int& ixnew, double& posn
     posnew = k + 1 <= col.nix ? col.x(k + 1) : col.xout;
 }
 
+// Traced: the trace of this step is on (tr.on); the untraced form holds no trace code.
+template <bool Traced>
 inline void track(double pos, int ix, const TrackColumn& col, double dt, double tol, int& ixnew, double& posnew,
                   int& fit, StepTrace& tr) {
     using track_trace::Outcome;
     fit = 0;
     const int nix = col.nix;
-    if (tr.on) track_trace::start(tr, ix, pos, col);
+    if (Traced) track_trace::start(tr, ix, pos, col);
     double t = 0.0;  // travel time to the end of the cell being examined
     if (ix <= nix) {
         const double v = col.vret(ix);
@@ -54,24 +56,24 @@ inline void track(double pos, int ix, const TrackColumn& col, double dt, double 
         // Far from the cell end (by the margin of col.far) the time test below could
         // only find "target reached": skip its division.
         if (d >= kTrackTiny && rem > d * col.far) {
-            if (tr.on) track_trace::outcome(tr, Outcome::reached, ix);
+            if (Traced) track_trace::outcome(tr, Outcome::reached, ix);
             ixnew = ix;
             posnew = pos + d;
             return;
         }
         t = rem / v;
         if (std::fabs(dt - t) <= dt * tol) {
-            if (tr.on) track_trace::outcome(tr, Outcome::fits, ix);
+            if (Traced) track_trace::outcome(tr, Outcome::fits, ix);
             place_on_end(col, ix, ixnew, posnew, fit);
             return;
         }
         if (t > dt) {
-            if (tr.on) track_trace::outcome(tr, Outcome::reached, ix);
+            if (Traced) track_trace::outcome(tr, Outcome::reached, ix);
             ixnew = ix;
             posnew = pos + d;
             return;
         }
-        if (tr.on) track_trace::outcome(tr, Outcome::jumps, ix + 1);
+        if (Traced) track_trace::outcome(tr, Outcome::jumps, ix + 1);
     }
     for (int k = ix + 1;; ++k) {
         if (k > nix) {
@@ -81,20 +83,20 @@ inline void track(double pos, int ix, const TrackColumn& col, double dt, double 
             return;
         }
         t = t + col.passt(k);
-        if (tr.on) track_trace::cell_time(tr, t, ix <= nix ? col.vret(ix) : col.vret(nix));
+        if (Traced) track_trace::cell_time(tr, t, ix <= nix ? col.vret(ix) : col.vret(nix));
         if (std::fabs(dt - t) <= dt * tol) {
-            if (tr.on) track_trace::outcome(tr, Outcome::fits, k);
+            if (Traced) track_trace::outcome(tr, Outcome::fits, k);
             place_on_end(col, k, ixnew, posnew, fit);
             return;
         }
         if (t > dt) {
-            if (tr.on) track_trace::outcome(tr, Outcome::reached, k);
+            if (Traced) track_trace::outcome(tr, Outcome::reached, k);
             ixnew = k;
             // The time left on entering cell k, formed as dt - t + passt(k).
             posnew = col.x(k) + col.vret(k) * (dt - t + col.passt(k));
             return;
         }
-        if (tr.on) track_trace::outcome(tr, Outcome::jumps, k + 1);
+        if (Traced) track_trace::outcome(tr, Outcome::jumps, k + 1);
     }
 }
 

@@ -48,7 +48,7 @@ TEST_P(Tracking, FollowsTheTravelTimes) {
         col.far = far;
         int ixnew = -1, fit = -1;
         double posnew = -1.0;
-        track(c.pos, c.ix, col, c.dt, c.tol, ixnew, posnew, fit, tr);
+        track<false>(c.pos, c.ix, col, c.dt, c.tol, ixnew, posnew, fit, tr);
         EXPECT_EQ(ixnew, c.ixnew) << far;
         EXPECT_EQ(posnew, c.posnew) << far;
         EXPECT_EQ(fit, c.fit) << far;
