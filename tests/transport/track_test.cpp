@@ -111,7 +111,11 @@ TEST_F(TransportTest, RescaleRefusesOnlyARatioBelowZero) {
             EXPECT_EQ(cp.icell(1), 2);
         }
     }
-    EXPECT_NE(protocol().find(" Retarded velocity term below zero!:\n Numerator: -0.10000E+01\n"), std::string::npos);
+    // The block of the second case (e12.5 fields as gfortran writes them).
+    EXPECT_EQ(protocol(),
+              "\n\n Subroutine DISPLACE:\n\n Retarded velocity term below zero!:\n Numerator: -0.10000E+01\n"
+              " Devisor:    0.20000E+01\n Component #:     1\n Cell #,#:    1,  2\n Time Step #:     1 is zero.\n"
+              " TORVA will stop now.\n");
 }
 
 }  // namespace
