@@ -26,6 +26,7 @@ CompPass make_pass(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& 
     cp.col.passt = ccol1(ls.ret.passt.view().slice(ic));
     cp.col.nix = ls.nix;
     cp.col.xout = ls.cells.x(ls.nix) + st.col.delx(ls.nix);
+    cp.col.far = stay_margin(cp.dt, cp.tol);
     cp.nip = col1(pa.nip.view().slice(ic));
     cp.xv = grid2(pa.xv.view().slice(ic));
     cp.yv = grid2(pa.yv.view().slice(ic));
@@ -117,23 +118,25 @@ struct SharedBoundary {
 // than that cell's passage time, possible where the time-step check is skipped): such a
 // partition could be neither cut once nor rescaled by one velocity ratio.  The newest
 // parcel's tail must not pass the start of cell 2, or the inflow would span two cells.
+template <bool Traced>
 bool track_parcel(CompPass& cp, int iv, bool newest, SharedBoundary& shared, int& ierr) {
     StepTrace& tr = cp.tr;
     const int nb = cp.nip(iv) + 1;
-    if (tr.on) trace_parcel(tr, iv, nb - 1);
+    if (Traced) trace_parcel(tr, iv, nb - 1);
     for (int ib = 1; ib <= nb; ++ib) {
         const int from = cp.iposx(iv, ib);
         const double pos0 = cp.posx(iv, ib);
-        if (tr.on) trace_boundary(tr, ib, 0, 0, 0.0, 0.0, true);
-        if (ib == 1 && shared.valid && !tr.on && shared.pos0 == pos0 && shared.ix0 == from) {
+        if (Traced) trace_boundary(tr, ib, 0, 0, 0.0, 0.0, true);
+        // Untraced, the front of a parcel is the tail of the one before, already tracked.
+        if (!Traced && ib == 1 && shared.valid && shared.pos0 == pos0 && shared.ix0 == from) {
             cp.ipos1(1) = shared.ix;
             cp.pos1(1) = shared.pos;
             cp.ifit(1) = shared.fit;
         } else {
-            track(pos0, from, cp.col, cp.dt, cp.tol, cp.ipos1(ib), cp.pos1(ib), cp.ifit(ib), tr);
+            track<Traced>(pos0, from, cp.col, cp.dt, cp.tol, cp.ipos1(ib), cp.pos1(ib), cp.ifit(ib), tr);
         }
         const int to = cp.ipos1(ib);
-        if (tr.on) trace_boundary(tr, ib, from, to, pos0, cp.pos1(ib), false);
+        if (Traced) trace_boundary(tr, ib, from, to, pos0, cp.pos1(ib), false);
         if (to > from + 1) {
             blocks::crossing(tr.units, tr.iout);
             ierr = 1;
@@ -175,7 +178,9 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
     SharedBoundary shared;
     for (int iv = 1; iv <= nv; ++iv) {
         cp.ivtype(iv) = 1;
-        if (!track_parcel(cp, iv, iv == nv, shared, ierr)) return;
+        const bool tracked = cp.tr.on ? track_parcel<true>(cp, iv, iv == nv, shared, ierr)
+                                       : track_parcel<false>(cp, iv, iv == nv, shared, ierr);
+        if (!tracked) return;
         const int type = classify(cp, iv);
         cp.ivtype(iv) = type;
         if (type == 0) {

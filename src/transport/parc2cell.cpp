@@ -32,25 +32,40 @@ void parc2cell(Units& units, const RunSetup& rs, const Counts& counts, RunState&
     const bool trace = oc_chk(rs.sw.pr_mode, 3) && timrang(rs.sw.pr_mode, it);
     const bool listing = rs.sw.checkparcels == 1;
     const int nsurf = rs.dim.fs * rs.dim.ns;
+    const int ncomp = counts.ncomp;
     const double delx = st.col.delx(ix);
     const long mxv = rs.par.mxv, mxip = rs.par.mxip, mxpic = rs.par.mxpic;
-    for (int ic = 1; ic <= counts.ncomp; ++ic) {
+    // The cell's column of the relation and the parcel arrays, addressed once per call:
+    // component ic's count at np[ic-1], its entries 2*mxpic and its partitions mxv*mxip
+    // further on per component.
+#ifdef TORVA_BOUNDS_CHECK
+    if (ncomp > ls.rel.npincell.extent(1)) detail::bounds_fail(2, 0, ncomp, 1, ls.rel.npincell.extent(1));
+    if (ncomp > st.parc.xv.extent(3)) detail::bounds_fail(3, 2, ncomp, 1, st.parc.xv.extent(3));
+#endif
+    const int* const np_cell = ls.rel.npincell.slice(ix).data();
+    const int* const entries_cell = ls.rel.ipincell.slice(ix).data();
+    const double* const xv_all = st.parc.xv.data();
+    const double* const yv_all = st.parc.yv.data();
+    const long per_comp = mxv * mxip;
+    double* const s_cell = st.conc.s_tot.slice(ix).data();
+    double* const c_cell = st.conc.c_tot.slice(ix).data();
+    for (int ic = 1; ic <= ncomp; ++ic) {
         const bool surfactant = ic <= nsurf;
-        const int np = ls.rel.npincell(ic, ix);
-        const Grid2<const int> entries{&ls.rel.ipincell(1, 1, ic, ix), 2, mxpic};
+        const int np = np_cell[ic - 1];
+        const Grid2<const int> entries{entries_cell + (ic - 1) * 2 * mxpic, 2, mxpic};
         if (listing)
             write_pdi_row(units, rs.un.ipdi, surfactant, ix, ic, np, ls.rel.ipincell.view().slice(ix).slice(ic));
         if (trace) units.write(iout, t1, {ix, np});
-        const Grid2<const double> xv{&st.parc.xv(1, 1, ic), mxv, mxip};
-        const Grid2<const double> yv{&st.parc.yv(1, 1, ic), mxv, mxip};
+        const Grid2<const double> xv{xv_all + (ic - 1) * per_comp, mxv, mxip};
+        const Grid2<const double> yv{yv_all + (ic - 1) * per_comp, mxv, mxip};
         const double sum = cell_mass(units, iout, trace, entries, np, xv, yv);
         if (trace) units.write(iout, t3, {sum});
         const double total = sum / delx;
         if (surfactant) {
-            st.conc.s_tot(ic, ix) = total;
+            s_cell[ic - 1] = total;
             if (trace) units.write(iout, t4, {total});
         } else {
-            st.conc.c_tot(ic - nsurf, ix) = total;
+            c_cell[ic - nsurf - 1] = total;
             if (trace) units.write(iout, t5, {total});
         }
     }

@@ -3,6 +3,8 @@
 // component and step from the run's and the layer's state; holds views, owns nothing.
 #pragma once
 
+#include <limits>
+
 #include "runtime/array.hpp"
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
@@ -50,6 +52,14 @@ struct Grid2 {  // element (i, j) of a column-major block of leading extent ld
         return p[(i - 1) + (j - 1) * ld];
     }
 };
+// Row iv of a (mxv, mxip) block: the partitions or boundaries of one parcel.
+template <class T>
+Strided1<T> row(const Grid2<T>& g, int iv) {
+#ifdef TORVA_BOUNDS_CHECK
+    if (iv < 1 || iv > g.ld) detail::bounds_fail(2, 0, iv, 1, g.ld);
+#endif
+    return {g.p + (iv - 1), g.n2, g.ld};
+}
 template <class T>
 Col1<T> col1(View<T, 1> v) {
     return {v.data(), v.extent(1)};
@@ -67,6 +77,7 @@ struct CompRelation {
     int* entry = nullptr;  // ipincell(1, 1, ic, 1)
     long per_cell = 0;     // stride of ix in ipincell
     int mxpic = 0;
+    int* slot(int k, int ix) const { return &at(1, k, ix); }  // the entry's pair (iv, ip)
     int& iv(int k, int ix) const { return at(1, k, ix); }
     int& ip(int k, int ix) const { return at(2, k, ix); }
     int& at(int j, int k, int ix) const {
@@ -86,6 +97,9 @@ struct TrackColumn {
     Col1<const double> passt{};  // (nix) retarded passage time of the component (T)
     int nix = 0;
     double xout = 0.0;            // outlet coordinate x(nix)+delx(nix) (L)
+    // Margin of the tracking's stay shortcut for this step (stay_margin in track.hpp);
+    // infinite switches the shortcut off.
+    double far = std::numeric_limits<double>::infinity();
 };
 
 // Protocol unit and whether the trace of this step is switched on.

@@ -2,6 +2,8 @@
 // when its front has entered the next cell, each lying in one cell.  A piece that
 // entered a new cell has its height scaled by the ratio of the retarded velocities, so
 // that width times height, the mass, is kept.
+#include <cmath>
+
 #include "transport/pass.hpp"
 
 namespace torva {
@@ -9,14 +11,14 @@ namespace torva {
 namespace {
 enum class Form { moved, cut };
 
-// The block of a refused rescale: a velocity of 0 in the cell entered, velocities of
-// opposite sign, or a negative height.
+// The block of a refused rescale: a velocity of 0 in the cell entered, a ratio of the
+// velocities below 0, or a negative height.
 [[gnu::cold, gnu::noinline]] bool refuse_rescale(CompPass& cp, double yold, double vold, double vnew, double ynew,
                                                  int c, int iv, int ip_new, Form form) {
     StepTrace& tr = cp.tr;
     if (vnew == 0.0)
         blocks::zero_velocity(tr.units, tr.iout, cp.ic, c, cp.it);
-    else if ((vold > 0.0 && vnew < 0.0) || (vold < 0.0 && vnew > 0.0))
+    else if (vold / vnew < 0.0)
         blocks::negative_ratio(tr.units, tr.iout, vold, vnew, cp.ic, c, cp.it);
     else if (form == Form::moved)
         blocks::negative_height_moved(tr.units, tr.iout, yold, vnew, vold, ynew, iv, ip_new);
@@ -29,8 +31,10 @@ enum class Form { moved, cut };
 inline bool rescale(CompPass& cp, double yold, int c, int iv, int ip_new, Form form, double& ynew) {
     const double vnew = cp.col.vret(c);
     const double vold = cp.col.vret(c - 1);
-    // The ratio vold/vnew is negative exactly when the two are non-zero of opposite sign.
-    if (vnew != 0.0 && !((vold > 0.0 && vnew < 0.0) || (vold < 0.0 && vnew > 0.0))) {
+    // The ratio vold/vnew can be below 0 only when the signs differ, and is formed only
+    // then (it may still be 0 or not a number, which pass).
+    const bool signs_differ = std::signbit(vold) != std::signbit(vnew);
+    if (vnew != 0.0 && !(signs_differ && vold / vnew < 0.0)) {
         ynew = yold * vold / vnew;
         if (!(ynew < 0.0)) return true;
     }

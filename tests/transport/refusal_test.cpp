@@ -197,5 +197,28 @@ TEST_F(TransportTest, InflowRefusesAppendingBeyondPartitionCapacity) {
     EXPECT_EQ(protocol(), kHead + with_step(kCapacity, "1"));
 }
 
+// Two rebuilt pieces of one parcel in one cell, both of width 0 (not a state a step can
+// produce from a valid column): the merge would divide by their summed width.  The block
+// names the first piece's rebuilt number.
+TEST_F(TransportTest, MergeOfTwoEmptyPiecesIsRefused) {
+    ColumnSpec s = cells({1, 1}, {1, 1}, 0.5);
+    Column col(s);
+    col.initial_parcels(1.0);
+    StepTrace tr{units, kIout, false};
+    CompPass cp = make_pass(tr, col.rs, col.st, col.ls, 1, 1);
+    col.st.parc.nip(1, 1) = 2;
+    for (int j = 1; j <= 2; ++j) {
+        cp.xv_new(j) = 0.0;
+        cp.icell(j) = 2;
+    }
+    cp.icell(3) = 0;
+    int ierr = 0;
+    write_back(cp, 1, 1, 0, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(protocol(), kHead +
+                              " Program stops to avoid division by zero.\n Width of partition no.  1\n"
+                              " of parcel no.     1\n of component no.  1 is zero.\n Time step no.:    1\n");
+}
+
 }  // namespace
 }  // namespace torva::transport_test
