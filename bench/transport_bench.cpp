@@ -13,13 +13,13 @@ namespace {
 
 using namespace torva;
 using torva::transport_test::Column;
-using torva::transport_test::ColumnSpec;
+using torva::transport_test::ColumnShape;
 
 constexpr int kCells = 1000;
 constexpr int kSteps = 1000;
 
-ColumnSpec bench_spec() {
-    ColumnSpec s;
+ColumnShape bench_spec() {
+    ColumnShape s;
     s.delx.assign(kCells, 1.0);
     s.vret = {std::vector<double>(kCells, 1.0), std::vector<double>(kCells, 0.5)};
     s.nit = kSteps;

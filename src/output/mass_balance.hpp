@@ -3,7 +3,7 @@
 // component into the ".ba1", ".ba2" and ".dat" files.
 #pragma once
 
-#include "output/balance_specific.hpp"
+#include "output/balance_phases.hpp"
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
 #include "state/run_setup.hpp"

@@ -15,7 +15,7 @@
 
 namespace torva::transport_test {
 
-struct ColumnSpec {
+struct ColumnShape {
     std::vector<double> delx;               // cell lengths
     std::vector<std::vector<double>> vret;  // [component][cell] retarded velocities
     int ns = 0;                             // surfactant components (numbered first)
@@ -32,7 +32,7 @@ struct Column {
     RunState st;
     LayerState ls;
 
-    explicit Column(const ColumnSpec& s) {
+    explicit Column(const ColumnShape& s) {
         const int nix = static_cast<int>(s.delx.size());
         const int ncomp = static_cast<int>(s.vret.size());
         Dimensions& d = rs.dim;

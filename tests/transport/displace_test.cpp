@@ -15,7 +15,7 @@ using Inflow = std::function<double(int ic, int it)>;  // inflow mass of a step
 
 struct RunCase {
     const char* name;
-    ColumnSpec spec;
+    ColumnShape shape;
     double initial;  // initial height in every cell
     Inflow m0;
 };
@@ -56,7 +56,7 @@ std::vector<double> ones(int n, double v) { return std::vector<double>(static_ca
 class RunTable : public TransportTest, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(RunTable, KeepsInvariantsAndMassAfterEveryStep) {
-    Column col(GetParam().spec);
+    Column col(GetParam().shape);
     run_checked(units, col, GetParam().initial, GetParam().m0);
     if (HasFailure()) ADD_FAILURE() << protocol();
 }
@@ -67,8 +67,8 @@ double pulse_in(int ic, int it) { return it >= 2 && it <= 4 ? 1.5 * ic : 0.0; }
 double alternating_in(int ic, int it) { return it % 3 == 0 ? 0.5 + ic : 0.0; }
 double no_in(int, int) { return 0.0; }
 
-ColumnSpec spec(std::vector<double> delx, std::vector<std::vector<double>> vret, double dt, int nit, int ns = 0) {
-    ColumnSpec s;
+ColumnShape shape(std::vector<double> delx, std::vector<std::vector<double>> vret, double dt, int nit, int ns = 0) {
+    ColumnShape s;
     s.delx = std::move(delx);
     s.vret = std::move(vret);
     s.dt = dt;
@@ -87,22 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, RunTable,
     ::testing::Values(
         // One cell at Courant number 1: every parcel leaves in each step.
-        RunCase{"one_cell_courant1", spec({2.0}, {{1.0}}, 2.0, 12), 1.0, step_in},
-        RunCase{"one_cell_ratio", spec({2.0}, {{1.0}, {0.5}}, 0.7, 30), 1.0, pulse_in},
-        RunCase{"one_cell_zero_inflow", spec({1.0}, {{1.0}}, 1.0, 8), 3.0, no_in},
-        RunCase{"cells_courant1", spec({1, 1, 1, 1, 1}, {{1, 1, 1, 1, 1}}, 1.0, 12), 0.0, step_in},
-        RunCase{"cells_ratio_pulse", spec({1, 1, 1, 1, 1}, {ones(5, 1.0), ones(5, 0.4)}, 0.4, 40), 0.0, pulse_in},
-        RunCase{"cells_unequal", spec({0.5, 1.5, 1.0, 0.25}, {ones(4, 1.0)}, 0.25, 40), 1.0, alternating_in},
-        RunCase{"varying_velocity", spec(ones(6, 1.0), {varying(1.0), varying(2.5)}, 0.3, 60, 1), 0.0, step_in},
-        RunCase{"varying_retarded", spec(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.55, 80), 0.5, alternating_in},
-        RunCase{"varying_courant1", spec({1.0, 2.0, 0.5, 1.5}, {{1.0, 2.0, 0.5, 1.5}}, 1.0, 15), 0.0, pulse_in},
-        RunCase{"zero_inflow_flush", spec({1, 1, 1, 1}, {ones(4, 1.0), ones(4, 0.3)}, 0.7, 30), 2.0, no_in}),
+        RunCase{"one_cell_courant1", shape({2.0}, {{1.0}}, 2.0, 12), 1.0, step_in},
+        RunCase{"one_cell_ratio", shape({2.0}, {{1.0}, {0.5}}, 0.7, 30), 1.0, pulse_in},
+        RunCase{"one_cell_zero_inflow", shape({1.0}, {{1.0}}, 1.0, 8), 3.0, no_in},
+        RunCase{"cells_courant1", shape({1, 1, 1, 1, 1}, {{1, 1, 1, 1, 1}}, 1.0, 12), 0.0, step_in},
+        RunCase{"cells_ratio_pulse", shape({1, 1, 1, 1, 1}, {ones(5, 1.0), ones(5, 0.4)}, 0.4, 40), 0.0, pulse_in},
+        RunCase{"cells_unequal", shape({0.5, 1.5, 1.0, 0.25}, {ones(4, 1.0)}, 0.25, 40), 1.0, alternating_in},
+        RunCase{"varying_velocity", shape(ones(6, 1.0), {varying(1.0), varying(2.5)}, 0.3, 60, 1), 0.0, step_in},
+        RunCase{"varying_retarded", shape(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.55, 80), 0.5, alternating_in},
+        RunCase{"varying_courant1", shape({1.0, 2.0, 0.5, 1.5}, {{1.0, 2.0, 0.5, 1.5}}, 1.0, 15), 0.0, pulse_in},
+        RunCase{"zero_inflow_flush", shape({1, 1, 1, 1}, {ones(4, 1.0), ones(4, 0.3)}, 0.7, 30), 2.0, no_in}),
     [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
 
 // The trace changes nothing of the result: a traced run keeps every rule, and reports
 // its cuts and every kind of inflow.
 TEST_F(TransportTest, TracedRunKeepsInvariants) {
-    Column col(spec(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.55, 20));
+    Column col(shape(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.55, 20));
     col.rs.sw.pr_mode(1) = 8;
     col.rs.sw.pr_mode(2) = 1;
     col.rs.sw.pr_mode(3) = 20;
@@ -130,7 +130,7 @@ TEST_F(TransportTest, StepInputBreaksThroughSharplyAtRetardedTravelTime) {
             vret.push_back(v / c.r);
             tb += c.r * 1.0 / v;
         }
-        ColumnSpec s = spec(ones(static_cast<int>(c.va.size()), 1.0), {vret}, c.dt, c.nit);
+        ColumnShape s = shape(ones(static_cast<int>(c.va.size()), 1.0), {vret}, c.dt, c.nit);
         s.tol = 1e-12;
         Column col(s);
         const double m0 = 0.8 * c.dt;
@@ -148,7 +148,7 @@ TEST_F(TransportTest, StepInputBreaksThroughSharplyAtRetardedTravelTime) {
 // moves vret*dt beyond it and that length at its height leaves.  The front cell's piece
 // entering cell 2 from cell 1 at twice the velocity gets half the height (mass kept).
 TEST_F(TransportTest, FirstStepBooksExcessAndRescalesEnteringPiece) {
-    ColumnSpec s = spec({1.0, 1.0}, {{1.0, 2.0}}, 0.25, 1);
+    ColumnShape s = shape({1.0, 1.0}, {{1.0, 2.0}}, 0.25, 1);
     s.flow_area = 2.0;
     Column col(s);
     col.initial_parcels({{4.0, 3.0}});
@@ -179,7 +179,7 @@ TEST_F(TransportTest, FirstStepBooksExcessAndRescalesEnteringPiece) {
 // A one-cell layer whose step equals the passage time: everything leaves, and the water
 // that entered fills the cell as one new parcel from the inflow to the outlet.
 TEST_F(TransportTest, OneCellCourantOneStartsParcelCoveringCell) {
-    Column col(spec({2.0}, {{1.0}}, 2.0, 2));
+    Column col(shape({2.0}, {{1.0}}, 2.0, 2));
     col.initial_parcels(5.0);
     col.st.conc.m0(1, 1) = 3.0;
     int ierr = 1;
@@ -198,7 +198,7 @@ TEST_F(TransportTest, OneCellCourantOneStartsParcelCoveringCell) {
 // cell 1 and, once the tail reaches cell 2, a partition of height 0 appended that is not
 // entered until the next step (hand-traced over cells of length 1).
 TEST_F(TransportTest, SoluteFreeStepsLengthenAndAppend) {
-    Column col(spec({1.0, 1.0, 1.0}, {{1.0, 1.0, 1.0}}, 1.0, 3));
+    Column col(shape({1.0, 1.0, 1.0}, {{1.0, 1.0, 1.0}}, 1.0, 3));
     col.st.tim.step(3) = 0.5;
     col.initial_parcels(1.0);
     auto& pa = col.st.parc;
@@ -235,7 +235,7 @@ namespace {
 // hand: the front moves from the outlet 0.5 beyond it, the tail from 0 to 0.5, the new
 // parcel gets 1 / 0.5 = 2).
 TEST_F(TransportTest, TraceOfOneStep) {
-    ColumnSpec s;
+    ColumnShape s;
     s.delx = {1.0};
     s.vret = {{1.0}};
     s.dt = 0.5;
@@ -289,7 +289,7 @@ namespace {
 // so the distance of its boundaries says nothing, while its width carried over from
 // the step before and scaled by 1e-9 keeps its mass of 1e-7 (width times height).
 TEST_F(TransportTest, PartitionSqueezedBelowItsPositionsKeepsItsMass) {
-    ColumnSpec s;
+    ColumnShape s;
     s.delx = {1, 1};
     s.vret = {{1, 1e-9}};
     s.dt = 1e-7;  // the tail of the thin partition reaches the start of cell 2

@@ -19,7 +19,7 @@ class Breaches : public TransportTest, public ::testing::WithParamInterface<Brea
 // A valid state: three cells after one step of 0.5 (parcels cut at cell starts, a new
 // parcel at the inflow).
 TEST_P(Breaches, AreReported) {
-    ColumnSpec s;
+    ColumnShape s;
     s.delx = {1, 1, 1};
     s.vret = {{1, 1, 1}};
     s.dt = 0.5;

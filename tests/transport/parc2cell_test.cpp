@@ -11,7 +11,7 @@ constexpr int kIpdi = 18;
 // Three cells of length 1, a surfactant at velocity 1 and a contaminant at 0.5, steps
 // of 0.5 with inflow in each; initial heights 1, 2, 3 and 4, 5, 6 in cells 1 to 3.
 Column three_cells() {
-    ColumnSpec s;
+    ColumnShape s;
     s.delx = {1, 1, 1};
     s.vret = {{1, 1, 1}, {0.5, 0.5, 0.5}};
     s.ns = 1;

@@ -15,21 +15,21 @@ const std::string kStop = " TORVA will stop now.\n";
 
 struct Refusal {
     const char* name;
-    ColumnSpec spec;
+    ColumnShape shape;
     std::function<void(Column&)> setup;  // state after the initial parcels
     int steps;                           // the last one fails
     std::string block;
 };
 
-ColumnSpec cells(std::vector<double> delx, std::vector<double> vret, double dt) {
-    ColumnSpec s;
+ColumnShape cells(std::vector<double> delx, std::vector<double> vret, double dt) {
+    ColumnShape s;
     s.delx = std::move(delx);
     s.vret = {std::move(vret)};
     s.dt = dt;
     s.nit = 3;
     return s;
 }
-ColumnSpec with(ColumnSpec s, int mxv, int mxip, int mxpic) {
+ColumnShape with(ColumnShape s, int mxv, int mxip, int mxpic) {
     s.mxv = mxv;
     s.mxip = mxip;
     s.mxpic = mxpic;
@@ -63,7 +63,7 @@ class Refusals : public TransportTest, public ::testing::WithParamInterface<Refu
 
 TEST_P(Refusals, WriteTheirBlockAndFail) {
     const Refusal& r = GetParam();
-    Column col(r.spec);
+    Column col(r.shape);
     col.initial_parcels(1.0);
     if (r.setup) r.setup(col);
     int ierr = 0;
@@ -201,7 +201,7 @@ TEST_F(TransportTest, InflowRefusesAppendingBeyondPartitionCapacity) {
 // produce from a valid column): the merge would divide by their summed width.  The block
 // names the first piece's rebuilt number.
 TEST_F(TransportTest, MergeOfTwoEmptyPiecesIsRefused) {
-    ColumnSpec s = cells({1, 1}, {1, 1}, 0.5);
+    ColumnShape s = cells({1, 1}, {1, 1}, 0.5);
     Column col(s);
     col.initial_parcels(1.0);
     StepTrace tr{units, kIout, false};

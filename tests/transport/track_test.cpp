@@ -88,7 +88,7 @@ TEST_F(TransportTest, RescaleRefusesOnlyARatioBelowZero) {
         int ierr;
     };
     for (const Case c : {Case{-1e-300, 1e300, 0}, Case{-1.0, 2.0, 1}}) {
-        ColumnSpec s;
+        ColumnShape s;
         s.delx = {1.0, 1.0, 1.0};
         s.vret = {{c.v1, c.v2, 1.0}};
         Column col(s);

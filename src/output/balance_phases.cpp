@@ -1,4 +1,4 @@
-#include "output/balance_specific.hpp"
+#include "output/balance_phases.hpp"
 
 namespace torva {
 
