@@ -8,8 +8,8 @@ namespace torva {
 namespace {
 
 // Adds w q and w q' of one isotherm at c (partner r).
-void add_weighted(Units& units, int type, View<const double, 1> K, double c, double r, int mxp, double w, double& s,
-                  double& ds) {
+[[gnu::always_inline]] inline void add_weighted(Units& units, int type, const View<const double, 1>& K, double c,
+                                                double r, int mxp, double w, double& s, double& ds) {
     s += w * iso_val(units, type, K, c, r, mxp);
     ds += w * isod_val(units, type, K, c, r, mxp);
 }

@@ -11,7 +11,7 @@ namespace {
 // A trace record of the cell equilibria: once for the preparation (step 0) when its
 // class is on, once more for a step of the time loop in the output range.
 void trace(const ChemProtocol& pc, const Format& rec) {
-    if (oc_chk(pc.pr_mode, 2) && pc.it == 0) pc.units.write(pc.iout, rec);
+    if (pc.it == 0 && oc_chk(pc.pr_mode, 2)) pc.units.write(pc.iout, rec);
     if (oc_chk(pc.pr_mode, 5) && timrang(pc.pr_mode, pc.it)) pc.units.write(pc.iout, rec);
 }
 

@@ -1,5 +1,5 @@
 // Isotherm values and slopes, inline: the balances evaluate them in their innermost
-// loops.  The rare stop path stays out of line.
+// loops.  The table type and the stop path stay out of line.
 #pragma once
 
 #include <cmath>
@@ -12,43 +12,12 @@ namespace torva {
 namespace isotherm_detail {
 
 // Writes the console lines of an isotherm that cannot be evaluated and ends the run.
-[[noreturn]] void stop_undefined(Units& units, bool slope);
+[[noreturn, gnu::cold]] void stop_undefined(Units& units, bool slope);
 
-// Segment count of a type 5 table.  A count below 1, or a table of 2n entries that
-// does not fit into mxp parameters, has no valid layout: reading it would leave the
-// parameter vector, so it is treated like an undefined type.
-inline int table_segments(Units& units, View<const double, 1> K, int mxp, bool slope) {
-    const double k1 = K(1);
-    if (!(k1 >= 1.0) || k1 >= 0.5 * static_cast<double>(mxp) + 1.0) stop_undefined(units, slope);
-    const int n = static_cast<int>(k1);  // truncated toward zero
-    if (2 * n > mxp) stop_undefined(units, slope);
-    return n;
-}
-
-inline double table_value(View<const double, 1> K, int n, double c) {
-    if (c == 0.0) return 0.0;
-    if (n == 1) return K(2) * c;  // one slope from 0, no breakpoint
-    double sum = 0.0;
-    for (int i = 2; i <= n; ++i) {
-        if (c <= K(i)) {
-            if (i == 2) return sum + K(n + 1) * c;
-            return sum + K(i + n - 1) * (c - K(i - 1));
-        }
-        if (i == 2)
-            sum += K(n + 1) * K(2);
-        else
-            sum += K(i + n - 1) * (K(i) - K(i - 1));
-    }
-    return sum + K(2 * n) * (c - K(n));
-}
-
-inline double table_slope(View<const double, 1> K, int n, double c) {
-    for (int i = 2; i <= n; ++i) {
-        if (K(i) > c) return K(i + n - 1);
-        if (K(i) == c) return (K(i + n - 1) + K(i + n)) * 0.5;
-    }
-    return K(2 * n);
-}
+// Type 5, a walk over the table: out of line, so that the forms below stay small
+// enough to be inlined into every balance.
+double table_value(Units& units, const View<const double, 1>& K, double c, int mxp);
+double table_slope(Units& units, const View<const double, 1>& K, double c, double r, int mxp);
 
 }  // namespace isotherm_detail
 
@@ -69,7 +38,11 @@ inline double table_slope(View<const double, 1> K, int n, double c) {
 // count is below 1 or does not fit into mxp parameters, writes its lines to the console
 // and throws StopRun; nothing else can fail, so the forms with ierr set it to 0 and
 // never to 1.
-inline double iso_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp) {
+//
+// Always inlined: a call per term costs more than the term itself in the balances,
+// which evaluate them in their innermost loops.
+[[gnu::always_inline]] inline double iso_val(Units& units, int iso_type, const View<const double, 1>& K, double conc,
+                                             double partner, int mxp) {
     if (iso_type < 1 || iso_type > 6) isotherm_detail::stop_undefined(units, false);
     const double c = conc;
     switch (iso_type) {
@@ -85,20 +58,18 @@ inline double iso_val(Units& units, int iso_type, View<const double, 1> K, doubl
             return K(1) * K(2) * c / (k3 - c) / ((K(1) - 1.0) * c / k3 + 1.0);
         }
         case 5:
-            return isotherm_detail::table_value(K, isotherm_detail::table_segments(units, K, mxp, false), c);
+            return isotherm_detail::table_value(units, K, c, mxp);
         default:  // 6
             return K(1) * partner * c;
     }
 }
 
-inline double isod_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp) {
+[[gnu::always_inline]] inline double isod_val(Units& units, int iso_type, const View<const double, 1>& K, double conc,
+                                              double partner, int mxp) {
     if (iso_type < 1 || iso_type > 6) isotherm_detail::stop_undefined(units, true);
     const double c = conc;
     const double r = partner;
-    if (iso_type == 5) {
-        const int n = isotherm_detail::table_segments(units, K, mxp, true);
-        return r == 0.0 ? 0.0 : isotherm_detail::table_slope(K, n, c);
-    }
+    if (iso_type == 5) return isotherm_detail::table_slope(units, K, c, r, mxp);
     if (!(r > 0.0)) return 0.0;
     switch (iso_type) {
         case 1:
@@ -121,15 +92,15 @@ inline double isod_val(Units& units, int iso_type, View<const double, 1> K, doub
     }
 }
 
-inline double iso_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp,
-                      int& ierr) {
+inline double iso_val(Units& units, int iso_type, const View<const double, 1>& K, double conc, double partner,
+                      int mxp, int& ierr) {
     const double q = iso_val(units, iso_type, K, conc, partner, mxp);
     ierr = 0;
     return q;
 }
 
-inline double isod_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp,
-                       int& ierr) {
+inline double isod_val(Units& units, int iso_type, const View<const double, 1>& K, double conc, double partner,
+                       int mxp, int& ierr) {
     const double dq = isod_val(units, iso_type, K, conc, partner, mxp);
     ierr = 0;
     return dq;

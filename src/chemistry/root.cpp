@@ -57,7 +57,7 @@ void found_record(const ChemProtocol& pc, Finder who, int j) {
     static const Format cont(R"((" contaminant conc.: root found after ",i4," iterations",/))");
     const Format& rec = who == Finder::s_root ? surf : cont;
     if (who == Finder::s_root || who == Finder::c_root) {
-        if (oc_chk(pc.pr_mode, 2) && pc.it == 0) pc.units.write(pc.iout, rec, {j});
+        if (pc.it == 0 && oc_chk(pc.pr_mode, 2)) pc.units.write(pc.iout, rec, {j});
         if (oc_chk(pc.pr_mode, 5) && timrang(pc.pr_mode, pc.it)) pc.units.write(pc.iout, rec, {j});
     } else if (oc_chk(pc.pr_mode, 2)) {
         pc.units.write(pc.iout, rec, {j});

@@ -12,56 +12,68 @@ namespace torva {
 
 namespace {
 
-void surfactant_cell(ComponentMasses& m, const RunSetup& rs, const RunState& st, const LayerState& ls, int s,
-                     int ix) {
-    const double dx = st.col.delx(ix);
-    const double w = dx * st.col.por(ix);
-    const double bd = ls.cells.b_dens(ix);
-    const LayerPhases& ph = ls.ph;
-    m.tot = m.tot + st.conc.s_tot(s, ix) * dx;
-    m.diss = m.diss + ph.s_mono(s, ix) * w;
-    m.mic = m.mic + ph.s_mic(s, ix) * w;
-    for (int j = 1; j <= rs.dim.nj; ++j) m.sorb = m.sorb + ph.s_sorb(j, s, ix) * ls.cells.f_lith(j, ix) * bd * dx;
+// The sums below take the arrays into local views once per component: their bounds
+// then stay in registers over the cell loop instead of being reloaded through the state
+// groups at every element, a measurable part of the step.
+
+ComponentMasses surfactant_cells(const RunSetup& rs, const RunState& st, const LayerState& ls, int s) {
+    ComponentMasses m;
+    const View<const double, 1> delx = st.col.delx, por = st.col.por, b_dens = ls.cells.b_dens;
+    const View<const double, 2> s_tot = st.conc.s_tot, s_mono = ls.ph.s_mono, s_mic = ls.ph.s_mic;
+    const View<const double, 2> f_lith = ls.cells.f_lith;
+    const View<const double, 3> s_sorb = ls.ph.s_sorb;
+    for (int ix = 1; ix <= ls.nix; ++ix) {
+        const double dx = delx(ix);
+        const double w = dx * por(ix);
+        const double bd = b_dens(ix);
+        m.tot = m.tot + s_tot(s, ix) * dx;
+        m.diss = m.diss + s_mono(s, ix) * w;
+        m.mic = m.mic + s_mic(s, ix) * w;
+        for (int j = 1; j <= rs.dim.nj; ++j) m.sorb = m.sorb + s_sorb(j, s, ix) * f_lith(j, ix) * bd * dx;
+    }
+    return m;
 }
 
-void contaminant_cell(ComponentMasses& m, const RunSetup& rs, const RunState& st, const LayerState& ls, int c,
-                      int ix, MassState when) {
+ComponentMasses contaminant_cells(const RunSetup& rs, const RunState& st, const LayerState& ls, int c,
+                                  MassState when) {
+    ComponentMasses m;
     const Dimensions& d = rs.dim;
+    const int nsurf = d.fs * d.ns;
+    const bool start = when == MassState::start;
+    const View<const double, 1> delx = st.col.delx, por = st.col.por, b_dens = ls.cells.b_dens;
+    const View<const double, 2> c_tot = st.conc.c_tot, c_diss = ls.ph.c_diss, c_red = ls.ph.c_red;
+    const View<const double, 2> f_lith = ls.cells.f_lith, f_eq = st.soil.f_eq;
+    const View<const double, 3> c_sorb = ls.ph.c_sorb, c_mic = ls.ph.c_mic, f_grli = st.soil.f_grli;
+    const View<const double, 4> c_diff = ls.ph.c_diff, c_mono = ls.ph.c_mono;
     // Each product is taken left to right as written (concentration, weight, density,
     // length), so that the balance error, a small difference of these sums, does not
     // depend on a regrouping.
-    const double dx = st.col.delx(ix);
-    const double w = dx * st.col.por(ix);
-    const double bd = ls.cells.b_dens(ix);
-    const LayerPhases& ph = ls.ph;
-    const bool start = when == MassState::start;
-    m.tot = m.tot + st.conc.c_tot(c, ix) * dx;
-    m.diss = m.diss + ph.c_diss(c, ix) * w;
-    m.red = m.red + ph.c_red(c, ix) * w;
-    for (int j = 1; j <= d.nj; ++j) {
-        const double fl = ls.cells.f_lith(j, ix);
-        const double share = start ? st.soil.f_eq(j, c) : 1.0;
-        m.sorb = m.sorb + share * ph.c_sorb(j, c, ix) * fl * bd * dx;
-        for (int k = 1; k <= d.nk; ++k) m.diff = m.diff + ph.c_diff(k, j, c, ix) * st.soil.f_grli(k, j, ix) * bd * dx;
+    for (int ix = 1; ix <= ls.nix; ++ix) {
+        const double dx = delx(ix);
+        const double w = dx * por(ix);
+        const double bd = b_dens(ix);
+        m.tot = m.tot + c_tot(c, ix) * dx;
+        m.diss = m.diss + c_diss(c, ix) * w;
+        m.red = m.red + c_red(c, ix) * w;
+        for (int j = 1; j <= d.nj; ++j) {
+            const double fl = f_lith(j, ix);
+            const double share = start ? f_eq(j, c) : 1.0;
+            m.sorb = m.sorb + share * c_sorb(j, c, ix) * fl * bd * dx;
+            for (int k = 1; k <= d.nk; ++k) m.diff = m.diff + c_diff(k, j, c, ix) * f_grli(k, j, ix) * bd * dx;
+        }
+        for (int s = 1; s <= nsurf; ++s) {
+            m.mic = m.mic + c_mic(s, c, ix) * w;
+            for (int j = 1; j <= d.nj; ++j) m.mono = m.mono + c_mono(j, s, c, ix) * f_lith(j, ix) * bd * dx;
+        }
     }
-    for (int s = 1; s <= d.fs * d.ns; ++s) {
-        m.mic = m.mic + ph.c_mic(s, c, ix) * w;
-        for (int j = 1; j <= d.nj; ++j) m.mono = m.mono + ph.c_mono(j, s, c, ix) * ls.cells.f_lith(j, ix) * bd * dx;
-    }
+    return m;
 }
 
 }  // namespace
 
 ComponentMasses column_masses(const RunSetup& rs, const RunState& st, const LayerState& ls, int q, MassState when) {
     const int fs_ns = rs.dim.fs * rs.dim.ns;
-    ComponentMasses m;
-    for (int ix = 1; ix <= ls.nix; ++ix) {
-        if (q <= fs_ns) {
-            surfactant_cell(m, rs, st, ls, q, ix);
-        } else {
-            contaminant_cell(m, rs, st, ls, q - fs_ns, ix, when);
-        }
-    }
+    ComponentMasses m = q <= fs_ns ? surfactant_cells(rs, st, ls, q) : contaminant_cells(rs, st, ls, q - fs_ns, when);
     // A tracer run starts without phases: its whole total is in the water.
     if (when == MassState::start && rs.sw.sim_mode == 0) m.diss = m.tot;
     const double a = st.col.flow_area;

@@ -161,7 +161,10 @@ void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState&
                  CellSoil{ls.cells.f_lith.slice(ix), ls.cells.b_dens(ix), st.col.por(ix), st.col.epor(ix)},
                  SurfPhases{ls.ph.s_sorb.slice(ix), ls.ph.s_mic.slice(ix)},
                  ls.cells.b_dens(ix),
-                 st.col.por(ix)};
+                 st.col.por(ix),
+                 ls.ph.c_mono.slice(ix),
+                 ls.ph.c_mic.slice(ix),
+                 ls.ph.c_sorb.slice(ix)};
 
     const int ncont = dim.fc * dim.nc;
     set_up(rc, ncont);

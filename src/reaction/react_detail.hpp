@@ -33,6 +33,11 @@ struct ReactCell {
     SurfPhases sf;
     double rho;    // bulk density of the cell
     double theta;  // water-filled porosity of the cell
+    // The cell's bound phases of every contaminant, sliced once per cell rather than in
+    // every group B.
+    View<double, 3> c_mono;  // (nj, ns, nc)
+    View<double, 2> c_mic;   // (ns, nc)
+    View<double, 2> c_sorb;  // (nj, nc)
 
     ChemProtocol protocol() const { return ChemProtocol{units, iout, rs.sw.pr_mode, it}; }
     ContSorption sorption(int ict) const;

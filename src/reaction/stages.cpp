@@ -39,8 +39,8 @@ void stage_b(ReactCell& rc, ContStep& s, int& ierr) {
     const int ix = rc.ix;
     LayerPhases& ph = rc.ls.ph;
     group_b(rc.protocol(), rc.d, rc.tol, rc.st.conc.c_tot(ict, ix), s.c_tot_work, ph.c_diss(ict, ix),
-            ph.c_mono.slice(ix).slice(ict), ph.c_mic.slice(ix).slice(ict), ph.c_sorb.slice(ix).slice(ict), rc.sf,
-            rc.cell, *s.cs, rc.work.iloc_necess(ict), s.given, ierr);
+            rc.c_mono.slice(ict), rc.c_mic.slice(ict), rc.c_sorb.slice(ict), rc.sf, rc.cell, *s.cs,
+            rc.work.iloc_necess(ict), s.given, ierr);
     if (ierr == 1) {
         cell_step_line(rc);
         if (s.lsub) {
