@@ -12,6 +12,20 @@
 
 namespace torva {
 
+void hand_out_units(UnitNumbers& un, int nbtc, int nprf) {
+    un.idat = 12;
+    un.iout = 13;
+    un.ibl1 = 14;
+    un.ibl2 = 15;
+    un.ipdi = 18;
+    un.iret = 19;
+    int next = 23;
+    for (int b = 1; b <= nbtc + 1; ++b) un.ibtc(b) = next++;
+    for (int q = 1; q <= nprf; ++q) un.iprf(q) = next++;
+    for (int b = nbtc + 2; b <= 2 * nbtc + 2; ++b) un.ibtc(b) = next++;
+    for (int q = nprf + 1; q <= 2 * nprf; ++q) un.iprf(q) = next++;
+}
+
 namespace {
 
 constexpr std::size_t len_msg = 40;   // keyword and item of the message blocks
@@ -366,21 +380,10 @@ bool read_layer_geometry(FirstPass& p) {
     return true;
 }
 
-void hand_out_units(FirstPass& p) {
-    UnitNumbers& un = p.rs.un;
+void hand_out_run_units(FirstPass& p) {
     const int nbtc = p.rs.dim.nbtc;
     const int nprf = p.rs.dim.nprf;
-    un.idat = 12;
-    un.iout = 13;
-    un.ibl1 = 14;
-    un.ibl2 = 15;
-    un.ipdi = 18;
-    un.iret = 19;
-    int next = 23;
-    for (int b = 1; b <= nbtc + 1; ++b) un.ibtc(b) = next++;
-    for (int q = 1; q <= nprf; ++q) un.iprf(q) = next++;
-    for (int b = nbtc + 2; b <= 2 * nbtc + 2; ++b) un.ibtc(b) = next++;
-    for (int q = nprf + 1; q <= 2 * nprf; ++q) un.iprf(q) = next++;
+    hand_out_units(p.rs.un, nbtc, nprf);
     p.ifree = 25 + 2 * nbtc + 2 * nprf;
 }
 
@@ -653,7 +656,7 @@ void fileman2(Units& units, int iunit, int lang, RunSetup& rs, int& ierr) {
     if (!read_title(p) || !read_simulation_mode(p)) return;
     if (rs.sw.sim_mode == 5 && !read_travel_time_cells(p)) return;
     if (!read_dimensions(p) || !read_layer_geometry(p)) return;
-    hand_out_units(p);
+    hand_out_run_units(p);
     if (!open_protocol(p)) return;
 
     if (!read_catalogue_names(p) || !read_run_parameters(p) || !read_further_files(p)) return;

@@ -17,4 +17,9 @@ namespace torva {
 // 1 for a failure after it.  All messages go to the console.
 void fileman2(Units& units, int iunit, int lang, RunSetup& rs, int& ierr);
 
+// The units of the run's own files: the layer's result, protocol, balance, parcel and
+// retardation files 12..19, then from 23 the outlet and the nbtc observation points,
+// the nprf profiles, and the step files of both in the same order.
+void hand_out_units(UnitNumbers& un, int nbtc, int nprf);
+
 }  // namespace torva

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "input/fileman.hpp"
 #include "run/allocate.hpp"
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
@@ -68,11 +69,7 @@ protected:
         rs.fn.basnam = "run";
         rs.fn.basnam.resize(46, ' ');
         counts = {2, 7, 2};
-        int u = 23;
-        for (int j = 1; j <= nbtc + 1; ++j) rs.un.ibtc(j) = u++;
-        for (int p = 1; p <= d.nprf; ++p) rs.un.iprf(p) = u++;
-        for (int j = 1; j <= nbtc + 1; ++j) rs.un.ibtc(nbtc + 1 + j) = u++;
-        for (int p = 1; p <= d.nprf; ++p) rs.un.iprf(d.nprf + p) = u++;
+        hand_out_units(rs.un, nbtc, d.nprf);
         allocate_run_arrays(st, rs, counts);
         st.comp.cont_nam(1) = "A                   ";
         st.comp.surf_nam(1) = "S                   ";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "input/fileman.hpp"
 #include "support/scratch.hpp"
 
 namespace torva {
@@ -31,17 +32,7 @@ RunSetup setup(const std::string& basnam, int sim_mode, int nbtc, int iformat, i
     rs.dim.nbtc = nbtc;
     rs.dim.nprf = nprf;
     rs.geo.nmod = nmod;
-    UnitNumbers& un = rs.un;
-    un.idat = 12;
-    un.iout = kIout;
-    un.ibl1 = 14;
-    un.ibl2 = 15;
-    un.ipdi = 18;
-    un.iret = 19;
-    int next = 23;
-    for (int b = 1; b <= nbtc + 1; ++b) un.ibtc(b) = next++;
-    for (int q = 1; q <= nprf; ++q) un.iprf(q) = next++;
-    for (int b = nbtc + 2; b <= 2 * nbtc + 2; ++b) un.ibtc(b) = next++;
+    hand_out_units(rs.un, nbtc, nprf);
     return rs;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "input/fileman.hpp"
 #include "run/allocate.hpp"
 #include "run/layer_stages.hpp"
 #include "support/scratch.hpp"
@@ -48,16 +49,7 @@ protected:
         p.nrad = 2;
         p.tol_abs = 1.0e-12;
         rs.fn.basnam = pad("col", 46);
-        UnitNumbers& un = rs.un;
-        un.idat = 12;
-        un.iout = kIout;
-        un.ibl1 = 14;
-        un.ibl2 = 15;
-        un.ipdi = 18;
-        un.iret = 19;
-        int next = 23;
-        for (int b = 1; b <= nbtc + 1; ++b) un.ibtc(b) = next++;
-        for (int b = nbtc + 2; b <= 2 * nbtc + 2; ++b) un.ibtc(b) = next++;
+        hand_out_units(rs.un, nbtc, 0);
         counts.ncomp = counts.ncomp_btc = 2;
         counts.ncol = 7;
         allocate_run_arrays(st, rs, counts);
