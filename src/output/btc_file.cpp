@@ -22,18 +22,12 @@ void ascii_header(Units& units, int unit, const BtcHeader& h, double pos, bool a
 }
 
 void csv_header(Units& units, int unit, const BtcHeader& h, double pos, bool auslass) {
-    static const Format l1(R"((" Pelmarin Simulation",a))");
-    static const Format l2(R"((" Datum:;",a4,2("-",a2),";",a2,":",a2,a))");
     static const Format l3(R"((" Bezeichnung:;",a,a))");
     static const Format l4(R"((" Zeitreihendaten",a))");
     static const Format l5(R"((" Ort: x=;",f8.3,a))");
     static const Format l6("(a)");
     const int n = static_cast<int>(h.names->size());
-    const std::string& d = h.stamp.date;
-    const std::string& t = h.stamp.time;
-    units.write(unit, l1, {semicolons(n)});
-    units.write(unit, l2, {d.substr(0, 4), d.substr(4, 2), d.substr(6, 2), t.substr(0, 2), t.substr(2, 2),
-                           semicolons(n - 2)});
+    write_csv_stamp(units, unit, h.stamp, n);
     units.write(unit, l3, {h.basnam, semicolons(n - 1)});
     units.write(unit, l4, {semicolons(n)});
     units.write(unit, l5, {pos, auslass ? std::string(";(Auslass)") : semicolons(n - 1)});

@@ -38,4 +38,14 @@ DateStamp date_stamp(const DateTime& now) {
     return {d, t};
 }
 
+void write_csv_stamp(Units& units, int unit, const DateStamp& stamp, int fields) {
+    static const Format l1(R"((" Pelmarin Simulation",a))");
+    static const Format l2(R"((" Datum:;",a4,2("-",a2),";",a2,":",a2,a))");
+    const std::string& d = stamp.date;
+    const std::string& t = stamp.time;
+    units.write(unit, l1, {semicolons(fields)});
+    units.write(unit, l2, {d.substr(0, 4), d.substr(4, 2), d.substr(6, 2), t.substr(0, 2), t.substr(2, 2),
+                           semicolons(fields - 2)});
+}
+
 }  // namespace torva

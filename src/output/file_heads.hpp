@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/clock.hpp"
+#include "runtime/units.hpp"
 #include "state/run_setup.hpp"
 #include "state/run_state.hpp"
 
@@ -30,5 +31,9 @@ struct DateStamp {
     std::string time;  // hhmm
 };
 DateStamp date_stamp(const DateTime& now);
+
+// The first two lines of a CSV header, the program's name and the date stamp, padded
+// with separators to `fields` fields like every other line of the file.
+void write_csv_stamp(Units& units, int unit, const DateStamp& stamp, int fields);
 
 }  // namespace torva

@@ -37,18 +37,12 @@ void ascii_header(Units& units, int unit, const PrfHeader& h, double tprof) {
 // The separator counts follow the number of heads, so that every line of the file has
 // as many fields as its rows.
 void csv_header(Units& units, int unit, const PrfHeader& h, double tprof) {
-    static const Format l1(R"((" Pelmarin Simulation",a))");
-    static const Format l2(R"((" Datum:;",a4,2("-",a2),";",a2,":",a2,a))");
     static const Format l3(R"((" Bezeichnung;",a,a))");
     static const Format l4(R"((" Profildaten",a))");
     static const Format l5(R"((" Zeitpunkt: t=;",f12.2,a))");
     static const Format l6(R"((" X-Wert;",a))");
     const int m = static_cast<int>(h.heads->size());
-    const std::string& d = h.stamp.date;
-    const std::string& t = h.stamp.time;
-    units.write(unit, l1, {semicolons(m)});
-    units.write(unit, l2, {d.substr(0, 4), d.substr(4, 2), d.substr(6, 2), t.substr(0, 2), t.substr(2, 2),
-                           semicolons(m - 2)});
+    write_csv_stamp(units, unit, h.stamp, m);
     units.write(unit, l3, {h.basnam, semicolons(m - 1)});
     units.write(unit, l4, {semicolons(m)});
     units.write(unit, l5, {tprof, semicolons(m - 1)});
