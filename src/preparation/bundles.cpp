@@ -2,15 +2,33 @@
 
 namespace torva {
 
+namespace {
+
+// The boundary and flow figures a single column and a chain of layers both carry:
+// taken from the column state, and the computed ones kept back into it.
+template <class Bundle>
+void take_flow(Bundle& b, const ColumnState& col) {
+    b.bc_case = col.bc_case;
+    b.flow_area = col.flow_area;
+    b.head_in = col.head_in;
+    b.head_out = col.head_out;
+    b.flow_rate = col.flow_rate;
+}
+
+template <class Bundle>
+void keep_flow(const Bundle& b, ColumnState& col) {
+    col.head_in = b.head_in;
+    col.head_out = b.head_out;
+    col.flow_rate = b.flow_rate;
+}
+
+}  // namespace
+
 ColumnHydraulics column_hydraulics(RunState& st, LayerState& ls) {
     ColumnHydraulics hy;
     hy.nix = ls.nix;
-    hy.bc_case = st.col.bc_case;
-    hy.flow_area = st.col.flow_area;
+    take_flow(hy, st.col);
     hy.xout = ls.cells.xout;
-    hy.head_in = st.col.head_in;
-    hy.head_out = st.col.head_out;
-    hy.flow_rate = st.col.flow_rate;
     hy.kf = st.col.kf.view();
     hy.epor = st.col.epor.view();
     hy.delx = st.col.delx.view();
@@ -22,9 +40,7 @@ ColumnHydraulics column_hydraulics(RunState& st, LayerState& ls) {
 }
 
 void keep_column_hydraulics(const ColumnHydraulics& hy, RunState& st, LayerState& ls) {
-    st.col.head_in = hy.head_in;
-    st.col.head_out = hy.head_out;
-    st.col.flow_rate = hy.flow_rate;
+    keep_flow(hy, st.col);
     ls.cells.xout = hy.xout;
 }
 
@@ -93,11 +109,7 @@ LayerPdfTables layer_pdf_tables(const RunSetup& rs, RunState& st) {
 
 LayerChainFlow layer_chain_flow(RunState& st) {
     LayerChainFlow f;
-    f.bc_case = st.col.bc_case;
-    f.flow_area = st.col.flow_area;
-    f.head_in = st.col.head_in;
-    f.head_out = st.col.head_out;
-    f.flow_rate = st.col.flow_rate;
+    take_flow(f, st.col);
     f.kf5 = st.copies.kf5.view();
     f.epor5 = st.copies.epor5.view();
     f.sat5 = st.copies.sat5.view();
@@ -107,9 +119,7 @@ LayerChainFlow layer_chain_flow(RunState& st) {
 }
 
 void keep_layer_chain_flow(const LayerChainFlow& flow, RunState& st) {
-    st.col.head_in = flow.head_in;
-    st.col.head_out = flow.head_out;
-    st.col.flow_rate = flow.flow_rate;
+    keep_flow(flow, st.col);
 }
 
 }  // namespace torva
