@@ -21,12 +21,14 @@
 #include "input/fileman.hpp"
 #include "run/allocate.hpp"
 #include "run/torva.hpp"
+#include "support/program.hpp"
 #include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
 using test_support::pad;
+using test_support::run_exe;
 using test_support::TempDir;
 using test_support::with;
 
@@ -109,16 +111,6 @@ std::string after_notice(const std::string& console, bool mode3) {
 PassRun run_example(const std::string& folder) {
     copy_folder(std::filesystem::path(TORVA_EXAMPLES) / folder);
     return run_pass("torva.inp");
-}
-
-// The built program on an example folder: the exit status and the console.
-int run_exe(std::string& console) {
-    const std::string cmd = std::string("\"") + TORVA_EXE + "\" < /dev/null > console.txt 2>&1; echo $? > status.txt";
-    int status = -1;
-    if (std::system(cmd.c_str()) != 0) return -1;
-    std::istringstream(TempDir::read("status.txt")) >> status;
-    console = TempDir::read("console.txt");
-    return status;
 }
 
 TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {

@@ -41,25 +41,17 @@
 #include <vector>
 
 #include "support/compare_files.hpp"
+#include "support/program.hpp"
 #include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::run_exe;
 using test_support::TempDir;
 
 const fs::path cases_dir = fs::path(TORVA_TEST_DATA) / "endtoend";
-
-// Runs the built program in the current folder; the exit status and the console.
-int run_exe(std::string& console) {
-    const std::string cmd = std::string("\"") + TORVA_EXE + "\" < /dev/null > console.txt 2>&1; echo $? > status.txt";
-    int status = -1;
-    if (std::system(cmd.c_str()) != 0) return -1;
-    std::istringstream(TempDir::read("status.txt")) >> status;
-    console = TempDir::read("console.txt");
-    return status;
-}
 
 void copy_inputs(const fs::path& from) {
     for (const auto& e : fs::directory_iterator(from))
