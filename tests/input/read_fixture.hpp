@@ -15,6 +15,7 @@
 #include "runtime/units.hpp"
 #include "support/files.hpp"
 #include "support/scratch.hpp"
+#include "support/scratch_test.hpp"
 
 namespace torva::readtest {
 
@@ -33,21 +34,9 @@ inline std::string lines(std::initializer_list<std::string_view> ls) {
     return s;
 }
 
-class ReaderFixture : public ::testing::Test {
+class ReaderFixture : public test_support::ScratchTest {
 protected:
-    std::ostringstream con;
-    std::istringstream con_in;
-    Units units{con, con_in};
-    std::filesystem::path dir;
-
-    void SetUp() override {
-        dir = test_support::fresh_scratch_dir("readers");
-    }
-    void TearDown() override {
-        units.close_all();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ReaderFixture() : ScratchTest("readers", false) {}
 
     // A fresh start for the next case of a table.
     void reset() {

@@ -27,31 +27,18 @@
 #include "state/run_state.hpp"
 #include "support/files.hpp"
 #include "support/scratch.hpp"
+#include "support/scratch_test.hpp"
 
 namespace torva::testing_output {
 
-class OutputTest : public ::testing::Test {
+class OutputTest : public torva::test_support::ScratchTest {
 protected:
-    std::ostringstream con;
-    std::istringstream con_in;
-    Units units{con, con_in};
-    std::filesystem::path dir;
-    std::filesystem::path old_cwd;
     RunSetup rs;
     Counts counts;
     RunState st;
     LayerState ls;
 
-    void SetUp() override {
-        old_cwd = std::filesystem::current_path();
-        dir = torva::test_support::fresh_scratch_dir("output");
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override {
-        units.close_all();
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
-    }
+    OutputTest() : ScratchTest("output", true) {}
 
     // The run in mode `mode`, format `iformat`, with nbtc observation points, the
     // profile times `tprof` and nmod layers of three cells each.

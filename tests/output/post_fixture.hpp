@@ -16,6 +16,7 @@
 #include "state/run_state.hpp"
 #include "support/files.hpp"
 #include "support/scratch.hpp"
+#include "support/scratch_test.hpp"
 
 namespace torva::testing_output {
 
@@ -30,33 +31,22 @@ struct LayerSize {
     int mxpic = 4;
 };
 
-class PostTest : public ::testing::Test {
+class PostTest : public torva::test_support::ScratchTest {
 protected:
     static constexpr int kIout = 13, kIdat = 12, kIbl1 = 14, kIbl2 = 15;
-    std::ostringstream con;
-    std::istringstream con_in;
-    Units units{con, con_in};
-    std::filesystem::path dir;
-    std::filesystem::path old_cwd;
     RunSetup rs;
     Counts counts;
     RunState st;
     LayerState ls;
     int fs_ns = 0;
 
+    PostTest() : ScratchTest("post", true) {}
     void SetUp() override {
-        old_cwd = std::filesystem::current_path();
-        dir = torva::test_support::fresh_scratch_dir("post");
-        std::filesystem::current_path(dir);
+        ScratchTest::SetUp();
         ASSERT_TRUE(units.open(kIout, "run.out", OpenMode::replace));
         ASSERT_TRUE(units.open(kIdat, "run.01.dat", OpenMode::replace));
         ASSERT_TRUE(units.open(kIbl1, "run.01.ba1", OpenMode::replace));
         ASSERT_TRUE(units.open(kIbl2, "run.01.ba2", OpenMode::replace));
-    }
-    void TearDown() override {
-        units.close_all();
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
     }
 
     // Allocates the run and the layer, in sim_mode 1 with every record switch off.

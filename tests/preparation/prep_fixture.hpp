@@ -6,6 +6,7 @@
 
 #include "support/files.hpp"
 #include "support/scratch.hpp"
+#include "support/scratch_test.hpp"
 
 #include <filesystem>
 #include <sstream>
@@ -15,25 +16,14 @@
 
 namespace torva::prep_support {
 
-class PrepTest : public ::testing::Test {
+class PrepTest : public torva::test_support::ScratchTest {
 protected:
     static constexpr int kIout = 13;
-    std::ostringstream con;
-    std::istringstream con_in;
-    Units units{con, con_in};
-    std::filesystem::path dir;
-    std::filesystem::path old_cwd;
 
+    PrepTest() : ScratchTest("prep", true) {}
     void SetUp() override {
-        old_cwd = std::filesystem::current_path();
-        dir = torva::test_support::fresh_scratch_dir("prep");
-        std::filesystem::current_path(dir);
+        ScratchTest::SetUp();
         ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
-    }
-    void TearDown() override {
-        units.close_all();
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
     }
     static std::string slurp(const std::filesystem::path& p) { return torva::test_support::read_file(p); }
     // The protocol written so far (closes the unit).

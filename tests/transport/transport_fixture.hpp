@@ -11,25 +11,19 @@
 #include "runtime/units.hpp"
 #include "support/files.hpp"
 #include "support/scratch.hpp"
+#include "support/scratch_test.hpp"
 #include "transport/column_fixture.hpp"
 
 namespace torva::transport_test {
 
-class TransportTest : public ::testing::Test {
+class TransportTest : public test_support::ScratchTest {
 protected:
     static constexpr int kIout = 13;
-    std::ostringstream con;
-    std::istringstream con_in;
-    Units units{con, con_in};
-    std::filesystem::path dir;
 
+    TransportTest() : ScratchTest("transport", false) {}
     void SetUp() override {
-        dir = test_support::fresh_scratch_dir("transport");
+        ScratchTest::SetUp();
         ASSERT_TRUE(units.open(kIout, (dir / "protocol.txt").string(), OpenMode::replace));
-    }
-    void TearDown() override {
-        units.close_all();
-        std::filesystem::remove_all(dir);
     }
     // The protocol written so far (closes the unit).
     std::string protocol() {
