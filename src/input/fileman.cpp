@@ -12,6 +12,15 @@
 
 namespace torva {
 
+std::string_view format_extension(int iformat) {
+    switch (iformat) {
+        case 2: return ".csv";
+        case 3: return ".tp.dat";
+        case 4: return ".ml.dat";
+        default: return ".asc";
+    }
+}
+
 void hand_out_units(UnitNumbers& un, int nbtc, int nprf) {
     un.idat = 12;
     un.iout = 13;
@@ -525,15 +534,6 @@ void read_output_format(FirstPass& p) {
         iformat = 3;
     else if (found_optrew(p, "MATLAB"))
         iformat = 4;
-}
-
-std::string_view format_extension(int iformat) {
-    switch (iformat) {
-        case 2: return ".csv";
-        case 3: return ".tp.dat";
-        case 4: return ".ml.dat";
-        default: return ".asc";
-    }
 }
 
 // Every run names its layers' breakthrough files base "." nn ".btc" extension (and the

@@ -7,6 +7,8 @@
 // output-control record, where the second pass reads on.
 #pragma once
 
+#include <string_view>
+
 #include "state/run_setup.hpp"
 #include "runtime/units.hpp"
 
@@ -21,5 +23,9 @@ void fileman2(Units& units, int iunit, int lang, RunSetup& rs, int& ierr);
 // retardation files 12..19, then from 23 the outlet and the nbtc observation points,
 // the nprf profiles, and the step files of both in the same order.
 void hand_out_units(UnitNumbers& un, int nbtc, int nprf);
+
+// The file name extension of an output format code (1 ASCII, 2 CSV, 3 Tecplot,
+// 4 MATLAB; any other code: ASCII).
+std::string_view format_extension(int iformat);
 
 }  // namespace torva

@@ -1,5 +1,6 @@
 #include "run/layer_files.hpp"
 
+#include "input/fileman.hpp"
 #include "input/utility.hpp"
 #include "runtime/text.hpp"
 
@@ -11,15 +12,6 @@ namespace {
 std::string two_digits(int n) {
     if (n < 0 || n > 99) return "**";
     return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-}
-
-std::string_view format_extension(int iformat) {
-    switch (iformat) {
-        case 2: return ".csv";
-        case 3: return ".tp.dat";
-        case 4: return ".ml.dat";
-        default: return ".asc";
-    }
 }
 
 bool travel_time_mode(int sim_mode) { return sim_mode >= 3 && sim_mode <= 5; }
