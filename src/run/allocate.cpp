@@ -6,6 +6,14 @@
 
 namespace torva {
 
+Counts counts_of(const Dimensions& dim) {
+    Counts c;
+    c.ncomp = dim.fc * dim.nc + dim.fs * dim.ns;
+    c.ncol = 5 * dim.fc * dim.nc + 2 * dim.fs * dim.ns;
+    c.ncomp_btc = dim.fs * dim.ns + dim.fc * dim.nc;
+    return c;
+}
+
 namespace {
 
 // Takes the array and its bounds: counts the bytes, or allocates.

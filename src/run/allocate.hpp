@@ -7,6 +7,10 @@
 
 namespace torva {
 
+// Components, profile columns (five phases per contaminant, two per surfactant) and
+// breakthrough columns of these dimensions.
+Counts counts_of(const Dimensions& dim);
+
 // Allocates the run-level arrays from the dimensions and capacities of the first pass
 // and the counts, all zeroed; the static travel-time tables exist from the start.
 void allocate_run_arrays(RunState& st, const RunSetup& rs, const Counts& counts);

@@ -183,10 +183,7 @@ int run_program() {
 }
 
 Counts component_counts(Units& units, const Dimensions& dim) {
-    Counts c;
-    c.ncomp = dim.fc * dim.nc + dim.fs * dim.ns;
-    c.ncol = 5 * dim.fc * dim.nc + 2 * dim.fs * dim.ns;
-    c.ncomp_btc = dim.fs * dim.ns + dim.fc * dim.nc;
+    const Counts c = counts_of(dim);
     if (c.ncol >= 50) lines(units, kConsole, {"", " WARNING: # of entries in profile data > 50!"});
     if (c.ncomp_btc >= 50) lines(units, kConsole, {"", " WARNING: # of entries in btc data > 50!"});
     return c;

@@ -77,9 +77,7 @@ protected:
         rs.un.ibl2 = kIbl2;
         rs.sw.sim_mode = 1;
         fs_ns = d.fs * d.ns;
-        counts.ncomp = fs_ns + d.fc * d.nc;
-        counts.ncol = 5 * d.fc * d.nc + 2 * fs_ns;
-        counts.ncomp_btc = counts.ncomp;
+        counts = counts_of(d);
         allocate_run_arrays(st, rs, counts);
         allocate_layer_arrays(ls, rs, counts, 1, z.nix);
         for (int ix = 1; ix <= z.nix; ++ix) {

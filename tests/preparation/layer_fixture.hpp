@@ -61,9 +61,7 @@ protected:
         p.maxit = 200;
         rs.un.iout = kIout;
         rs.un.iret = kIret;
-        counts.ncomp = sh.fs * sh.ns + sh.fc * sh.nc;
-        counts.ncol = 5 * sh.fc * sh.nc + 2 * sh.fs * sh.ns;
-        counts.ncomp_btc = counts.ncomp;
+        counts = counts_of(d);
         allocate_run_arrays(st, rs, counts);
         allocate_layer_arrays(ls, rs, counts, 1, nix);
 

@@ -47,9 +47,7 @@ struct Column {
         p.mxterm = 3, p.nrad = 2, p.tol_abs = 1.0e-20, p.mxp = 3;
         rs.un.iout = 13;
         rs.fn.basnam = std::string(46, ' ');
-        counts.ncomp = fc * nc + fs * ns;
-        counts.ncol = 5 * fc * nc + 2 * fs * ns;
-        counts.ncomp_btc = counts.ncomp;
+        counts = counts_of(d);
         allocate_run_arrays(st, rs, counts);
         allocate_layer_arrays(ls, rs, counts, 1, nix);
         ColumnState& col = st.col;

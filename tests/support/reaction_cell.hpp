@@ -68,9 +68,7 @@ struct ReactionCell {
         p.tol_abs = 1e-30;
         p.mxp = 6;
         rs.un.iout = iout;
-        counts.ncomp = d.fs * d.ns + d.fc * d.nc;
-        counts.ncol = 5 * d.fc * d.nc + 2 * d.fs * d.ns;
-        counts.ncomp_btc = counts.ncomp;
+        counts = counts_of(d);
         allocate_run_arrays(st, rs, counts);
         allocate_layer_arrays(ls, rs, counts, 1, z.nix);
         allocate_reaction_workspace(work, rs, counts);
