@@ -29,6 +29,13 @@ void prepare(GrainCase& gc) {
     gc.w.n_step = 2;
 }
 
+// Nodes swept per iteration, and the time per node.
+void per_node(benchmark::State& state, int n) {
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_GrainSweep(benchmark::State& state) {
     GrainCase gc(1, 1, 40, 2.0, 0.5);
     prepare(gc);
@@ -41,9 +48,7 @@ void BM_GrainSweep(benchmark::State& state) {
         torva::konvergenz(gc.w, gc.par.tol_conv, prof);
         benchmark::DoNotOptimize(gc.con1.data());
     }
-    state.SetItemsProcessed(state.iterations() * gc.n);
-    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations() * gc.n),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    per_node(state, gc.n);
 }
 BENCHMARK(BM_GrainSweep);
 
@@ -60,9 +65,7 @@ void BM_GrainStep(benchmark::State& state) {
         torva::konvergenz(gc.w, gc.par.tol_conv, prof);
         benchmark::DoNotOptimize(gc.con1.data());
     }
-    state.SetItemsProcessed(state.iterations() * gc.n);
-    state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations() * gc.n),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    per_node(state, gc.n);
 }
 BENCHMARK(BM_GrainStep);
 
