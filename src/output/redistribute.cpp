@@ -17,37 +17,50 @@ const Format& height_line(bool before) {
     return before ? old_line : new_line;
 }
 
+// The entries of one component in one cell, and that component's partitions, taken
+// into local views once: the loops below then read them without re-deriving the
+// arrays' bounds at every partition.
+struct CellEntries {
+    View<const int, 2> pic;  // (2,mxpic): parcel (1) and partition (2) of each entry
+    View<double, 2> xv;      // (mxv,mxip) widths
+    View<double, 2> yv;      // (mxv,mxip) heights
+    View<double, 1> rellev;  // (mxpic)
+    Entry at(int k) const { return Entry{pic(1, k), pic(2, k)}; }
+};
+
 // Weights of a rise, into rellev; returns their width-weighted sum D.
-double rise_weights(const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc, int n, double dc) {
+double rise_weights(const CellEntries& ce, int n, double dc) {
     double hmax = 0.0;
     for (int k = 1; k <= n; ++k) {
-        const double h = parc.yv(rel.ipincell(1, k, t.q, t.ix), rel.ipincell(2, k, t.q, t.ix), t.q);
+        const Entry e = ce.at(k);
+        const double h = ce.yv(e.iv, e.ip);
         if (h > hmax) hmax = h;
     }
     double sum = 0.0;
     for (int k = 1; k <= n; ++k) {
-        const double h = parc.yv(rel.ipincell(1, k, t.q, t.ix), rel.ipincell(2, k, t.q, t.ix), t.q);
-        parc.rellev(k) = dc + hmax - h;
-        sum = sum + parc.rellev(k);
+        const Entry e = ce.at(k);
+        const double h = ce.yv(e.iv, e.ip);
+        ce.rellev(k) = dc + hmax - h;
+        sum = sum + ce.rellev(k);
     }
     const double inv_sum = 1.0 / sum;
     double dsum = 0.0;
     for (int k = 1; k <= n; ++k) {
-        parc.rellev(k) = parc.rellev(k) * inv_sum;
-        dsum = dsum + parc.rellev(k) * parc.xv(rel.ipincell(1, k, t.q, t.ix), rel.ipincell(2, k, t.q, t.ix), t.q);
+        const Entry e = ce.at(k);
+        ce.rellev(k) = ce.rellev(k) * inv_sum;
+        dsum = dsum + ce.rellev(k) * ce.xv(e.iv, e.ip);
     }
     return dsum;
 }
 
-// Sets 0 for a height below 0, with the notice that is written whatever the output
-// control says.
+// Sets a height found below 0 to 0, with the notice that is written whatever the
+// output control says.  Called only for such a height (rare), so the test stays inline
+// in the loops.
 void clip_negative(Units& units, int iout, int iv, int ip, double& h) {
     static const Format negative(
         "(\" ATTENTION: negative partition height\",\" corrected to zero: \",\" yv[iv=\",i3,\",ip=\",i3,\"] = \",e14.8)");
-    if (h < 0.0) {
-        units.write(iout, negative, {iv, ip, h});
-        h = 0.0;
-    }
+    units.write(iout, negative, {iv, ip, h});
+    h = 0.0;
 }
 
 // Cell 1 right after the inflow appended solute-free water to the newest parcel: that
@@ -63,7 +76,7 @@ void carry_onto_tail(Units& units, const RedistTarget& t, ParcelState& parc) {
     double& h = parc.yv(iv, ip, t.q);
     if (t.trace) units.write(t.iout, height_line(true), {iv, ip, h});
     h = t.t_new * t.delx / w;
-    clip_negative(units, t.iout, iv, ip, h);
+    if (h < 0.0) clip_negative(units, t.iout, iv, ip, h);
     if (t.trace) units.write(t.iout, height_line(false), {iv, ip, h});
 }
 
@@ -80,14 +93,17 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
 
     // The change is measured against what the partitions hold, so that after it they
     // hold the new total exactly, however small the change or the totals are.
+    const CellEntries ce{rel.ipincell.slice(t.ix).slice(t.q), parc.xv.slice(t.q), parc.yv.slice(t.q),
+                         parc.rellev.view()};
     double content = 0.0;
     double widths = 0.0;
     bool signed_height = false;  // below 0, or -0 (which the pass below would turn into +0)
     for (int k = 1; k <= n; ++k) {
-        const Entry e{rel.ipincell(1, k, t.q, t.ix), rel.ipincell(2, k, t.q, t.ix)};
-        const double h = parc.yv(e.iv, e.ip, t.q);
-        content = content + parc.xv(e.iv, e.ip, t.q) * h;
-        widths = widths + parc.xv(e.iv, e.ip, t.q);
+        const Entry e = ce.at(k);
+        const double h = ce.yv(e.iv, e.ip);
+        const double w = ce.xv(e.iv, e.ip);
+        content = content + w * h;
+        widths = widths + w;
         signed_height = signed_height || std::signbit(h);
     }
     const double target = t.t_new * t.delx;
@@ -101,7 +117,7 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     double scale = 1.0;  // fall: factor on every height
     double shift = 0.0;  // fall from a content of 0 or below: the same drop for every height
     if (rise) {
-        const double d = rise_weights(t, rel, parc, n, dc);
+        const double d = rise_weights(ce, n, dc);
         if (d > 0.0) {
             lift = delta / d;
         } else if (widths > 0.0) {
@@ -120,16 +136,16 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
         units.write(t.iout, total_line, {t.t_entry});
     }
     for (int k = 1; k <= n; ++k) {
-        const Entry e{rel.ipincell(1, k, t.q, t.ix), rel.ipincell(2, k, t.q, t.ix)};
-        double& h = parc.yv(e.iv, e.ip, t.q);
+        const Entry e = ce.at(k);
+        double& h = ce.yv(e.iv, e.ip);
         if (t.trace) units.write(t.iout, height_line(true), {e.iv, e.ip, h});
         if (rise && lift > 0.0) {
-            h = h + lift * parc.rellev(k);
+            h = h + lift * ce.rellev(k);
         } else if (delta < 0.0) {
             h = h * scale;
         }
         h = h + shift;
-        clip_negative(units, t.iout, e.iv, e.ip, h);
+        if (h < 0.0) clip_negative(units, t.iout, e.iv, e.ip, h);
         if (t.trace) units.write(t.iout, height_line(false), {e.iv, e.ip, h});
     }
 }

@@ -46,6 +46,9 @@ namespace detail {
 }
 }  // namespace detail
 
+// The address of an element is a dot product of its indices with strides kept from
+// construction: off0 + i1 + i2*stride(2) + ... (off0 takes away the lower bounds), so an
+// access has no branch and no extent to recompute.
 template <class T, int R>
 class View {
     static_assert(R >= 1 && R <= 7, "rank 1 to 7");
@@ -53,25 +56,31 @@ class View {
 public:
     using value_type = T;
     View() = default;
-    View(T* data, const std::array<Dim, R>& dims) : data_(data), dims_(dims) {}
+    View(T* data, const std::array<Dim, R>& dims) : data_(data), dims_(dims) {
+        std::ptrdiff_t stride = 1;
+        off0_ = -dims_[0].lo;
+        for (int d = 1; d < R; ++d) {
+            stride *= static_cast<std::ptrdiff_t>(dims_[d - 1].extent());
+            stride_[d - 1] = stride;
+            off0_ -= dims_[d].lo * stride;
+        }
+    }
 
     // A view of non-const T converts to a view of const T.
     template <class U, class = std::enable_if_t<std::is_same_v<const U, T> && !std::is_same_v<U, T>>>
-    View(const View<U, R>& o) : data_(o.data()), dims_(o.dims()) {}  // NOLINT
+    View(const View<U, R>& o) : data_(o.data_), off0_(o.off0_), stride_(o.stride_), dims_(o.dims_) {}  // NOLINT
 
     template <class... I>
     T& operator()(I... idx) const {
         static_assert(sizeof...(I) == R, "wrong number of indices");
-        const long ii[R] = {static_cast<long>(idx)...};
-        std::size_t off = 0;
-        std::size_t stride = 1;
-        for (int d = 0; d < R; ++d) {
+        const std::ptrdiff_t ii[R] = {static_cast<std::ptrdiff_t>(idx)...};
 #ifdef TORVA_BOUNDS_CHECK
+        for (int d = 0; d < R; ++d) {
             if (ii[d] < dims_[d].lo || ii[d] > dims_[d].hi) detail::bounds_fail(R, d, ii[d], dims_[d].lo, dims_[d].hi);
-#endif
-            off += static_cast<std::size_t>(ii[d] - dims_[d].lo) * stride;
-            stride *= static_cast<std::size_t>(dims_[d].extent());
         }
+#endif
+        std::ptrdiff_t off = off0_ + ii[0];
+        for (int d = 1; d < R; ++d) off += ii[d] * stride_[d - 1];
         return data_[off];
     }
 
@@ -82,13 +91,15 @@ public:
 #ifdef TORVA_BOUNDS_CHECK
         if (last < dl.lo || last > dl.hi) detail::bounds_fail(R, R - 1, last, dl.lo, dl.hi);
 #endif
-        std::array<Dim, R - 1> sub{};
-        std::size_t block = 1;
-        for (int d = 0; d < R - 1; ++d) {
-            sub[d] = dims_[d];
-            block *= static_cast<std::size_t>(dims_[d].extent());
-        }
-        return View<T, R - 1>(data_ + static_cast<std::size_t>(last - dl.lo) * block, sub);
+        View<T, R - 1> sub;
+        const std::ptrdiff_t block = stride_[R - 2];
+        sub.data_ = data_ + (last - dl.lo) * block;
+        // The leading dimensions keep their strides; only the trailing lower bound's
+        // share of the offset goes.
+        sub.off0_ = off0_ + dl.lo * block;
+        for (int d = 0; d < R - 2; ++d) sub.stride_[d] = stride_[d];
+        for (int d = 0; d < R - 1; ++d) sub.dims_[d] = dims_[d];
+        return sub;
     }
 
     T* data() const { return data_; }
@@ -109,7 +120,12 @@ public:
     }
 
 private:
+    template <class U, int S>
+    friend class View;
+
     T* data_ = nullptr;
+    std::ptrdiff_t off0_ = 0;                                  // minus the lower bounds' offset
+    std::array<std::ptrdiff_t, R - 1> stride_{};  // of dimensions 2..R
     std::array<Dim, R> dims_{};
 };
 

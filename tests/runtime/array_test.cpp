@@ -36,6 +36,31 @@ TEST(Array, SliceOverTrailingIndexSharesStorage) {
     EXPECT_EQ(block.slice(2)(5), 1.25);
 }
 
+// Every element of an array with lower bounds other than 1 in every dimension (and one
+// below 0) lands at its column-major offset, computed by hand here as
+// (i - lo1) + n1 * ((j - lo2) + n2 * (k - lo3)); slices and const views of slices keep
+// that addressing.
+TEST(Array, AddressingWithLowerBoundsInEveryDimension) {
+    Array<int, 3> a(Dim(0, 2), Dim(-1, 1), Dim(2, 5));
+    for (long k = 2; k <= 5; ++k)
+        for (long j = -1; j <= 1; ++j)
+            for (long i = 0; i <= 2; ++i) a(i, j, k) = static_cast<int>(i + 3 * ((j + 1) + 3 * (k - 2)));
+    for (std::size_t n = 0; n < a.size(); ++n) EXPECT_EQ(a.data()[n], static_cast<int>(n));
+    const View<const int, 3> cv = a.view();
+    for (long k = 2; k <= 5; ++k) {
+        const View<const int, 2> s = cv.slice(k);
+        EXPECT_EQ(s.lbound(2), -1);
+        for (long j = -1; j <= 1; ++j) {
+            const View<const int, 1> col = s.slice(j);
+            for (long i = 0; i <= 2; ++i) EXPECT_EQ(col(i), a(i, j, k));
+        }
+    }
+    // A dimension of extent 0 leaves nothing to address but keeps the bounds.
+    Array<double, 2> none(Dim(0, -1), 3);
+    EXPECT_EQ(none.size(), 0u);
+    EXPECT_EQ(none.slice(3).extent(1), 0);
+}
+
 TEST(Array, ReallocationZeroesAndEmptyRanges) {
     Array<int, 2> a(2, 2);
     a(2, 2) = 4;
