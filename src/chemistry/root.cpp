@@ -151,6 +151,12 @@ double search(Finder who, Balance&& bal, double x1, double x2, const Tolerances&
         }
         bal(x, f, df, ierr);
         if (ierr == 1) return x;
+        // A step that lands exactly on the root ends the search: bisecting on from
+        // there would only walk back to it within xacc.
+        if (f == 0.0) {
+            found_record(pc, who, j);
+            return x;
+        }
         if (f < 0.0)
             xl = x;
         else

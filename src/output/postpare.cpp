@@ -1,4 +1,5 @@
 #include "output/postpare.hpp"
+#include "output/profiles.hpp"
 
 #include "input/outctl.hpp"
 #include "input/utility.hpp"
@@ -211,8 +212,9 @@ void postpare(Units& units, const RunSetup& rs, const Counts& counts, RunState& 
     write_result_step_line(units, rs.un.idat, it);
     mass_balance_step(units, rs, counts, st, ls, it);
     write_result_states(units, rs, ls);
-    // Profiles are collected here, after the step's records: snapshots at the steps
-    // around each profile time in sim_mode 1, the layer's rows in sim_mode 5.
+    // Profiles after the step's records: snapshots at the steps around each profile
+    // time in sim_mode 1, the layer's rows in sim_mode 5.
+    collect_profiles(units, rs, counts, st, ls, it, ierr);
 }
 
 }  // namespace torva

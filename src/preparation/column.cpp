@@ -74,20 +74,21 @@ void refuse_passage(PrepareArgs& a, int ix) {
     const int iout = a.rs.un.iout;
     prep_detail::block_head(a.units, iout);
     a.units.write(iout, cell, {ix});
-    a.units.write_text(iout, " gives no finite passage time!");
+    a.units.write_text(iout, " gives no finite, positive passage time!");
     a.units.write(iout, value, {a.ls.cells.va(ix)});
     prep_detail::block_end(a.units, iout);
 }
 
 // Passage times of an inert tracer and the shortest of them.  Parcels must cross every
-// cell in finite time, except in mode 2, where they do not move and the water may stand.
+// cell in a finite, positive time (an effective porosity of zero gives an infinite
+// velocity), except in mode 2, where they do not move and the water may stand.
 void passage_times(PrepareArgs& a, double& tmin, int& ierr) {
     LayerCells& cel = a.ls.cells;
     const bool moving = a.rs.sw.sim_mode != 2;
     tmin = static_cast<double>(1.0E30f);
     for (int i = 1; i <= a.ls.nix; ++i) {
         cel.maxt(i) = a.st.col.delx(i) / cel.va(i);
-        if (moving && !std::isfinite(cel.maxt(i))) {
+        if (moving && !(std::isfinite(cel.maxt(i)) && cel.maxt(i) > 0.0)) {
             refuse_passage(a, i);
             ierr = 1;
             return;

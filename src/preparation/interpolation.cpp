@@ -137,6 +137,8 @@ void prep_interpolation(PrepareArgs& a, int& ierr) {
     a.units.write(iout, btcs);
     for (int b = 1; b <= nbtc; ++b) {
         const int i = bracket_position(a, b);
+        // Only mode 1 samples the positions; elsewhere one outside the column costs nothing.
+        if (i == 0 && a.rs.sw.sim_mode != 1) continue;
         if (i == 0) {
             refuse_position(a.units, iout, b, tim.xbtc(b), a.ls.cells.x(a.ls.nix) + a.st.col.delx(a.ls.nix));
             ierr = 1;

@@ -3,6 +3,7 @@
 // preparation then returns at once with ierr 1 and leaves what was done in place.
 #include "preparation/prepare.hpp"
 #include "output/mass_balance.hpp"
+#include "output/profbtc.hpp"
 #include "output/result_file.hpp"
 #include "preparation/sections.hpp"
 
@@ -59,7 +60,7 @@ void prepare(Units& units, const RunSetup& rs, const Counts& counts, RunState& s
     write_result_header(units, rs, counts, st, ls);
     prep_interpolation(a, ierr);
     if (ierr != 0) return;
-    // breakthrough and profile file headers: output_headers(a, ierr); if (ierr != 0) return;
+    write_btc_prf_headers(units, rs, counts, st, ls);
 }
 
 }  // namespace torva

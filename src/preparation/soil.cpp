@@ -80,10 +80,12 @@ void capacity_table(PrepareArgs& a) {
     std::vector<double> v(static_cast<std::size_t>(nj));
     for (int c = 1; c <= a.rs.dim.nc; ++c) {
         u.write(iout, cont, {c});
-        for (int j = 1; j <= nj; ++j) {
-            const double k = dm == 1 ? comp.foc(j) * std::pow(10.0, comp.lkoc(c) - 3.0) : a.st.iso.psorp_ct(1, j, c);
-            v[static_cast<std::size_t>(j - 1)] = comp.p_dens(j) * k + comp.nip_lith(j);
-        }
+        // Multiplied from the left, p_dens first, as the capacity is defined.
+        for (int j = 1; j <= nj; ++j)
+            v[static_cast<std::size_t>(j - 1)] =
+                (dm == 1 ? comp.p_dens(j) * comp.foc(j) * std::pow(10.0, comp.lkoc(c) - 3.0)
+                         : comp.p_dens(j) * a.st.iso.psorp_ct(1, j, c)) +
+                comp.nip_lith(j);
         u.write(iout, row, {FmtArg::reals(v)});
     }
     u.write(iout, dm == 1 ? koc : kd);

@@ -10,8 +10,23 @@
 namespace torva {
 
 // Work space of the reactive step, allocated once per layer and reused for every cell
-// and step (sub-step tables, the grain model's working arrays, ...).
-struct ReactionWorkspace;
+// and step.  Nothing in it outlives one call of react; the sub-step tables (tges_sub,
+// surf_sub) and the grain contents at the start of the step (c_diff_old) are the
+// run's own work arrays.
+struct ReactionWorkspace {
+    Int1 iloc_necess;  // (nc) 1 where the contaminant's equilibrium needs the root search
+    Real1 c_diff_max;  // (nc) largest grain content of the cell at the start of the step, >= 0 (M/M)
+    Real1 msorb_old;   // (nc) sorbed mass of the grain model at the start of the step (M)
+};
+
+// Sizes the work space for the contaminants of the run.
+void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, const Counts& counts);
+
+// Refuses run parameters the reactive step cannot work with: the allowed relative
+// change of the dissolved concentration must lie strictly between 0 and 1 (it divides
+// the sub-step count, and at 1 or more an accepted change can empty the water below
+// zero).  Block in the protocol, ierr 1.  Called before the first step of a layer.
+void check_reaction_params(Units& units, const RunSetup& rs, int& ierr);
 
 // Brings cell ix to equilibrium after time step it; ierr 1 after a block in the protocol.
 void react(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls,

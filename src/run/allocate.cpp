@@ -121,6 +121,7 @@ void visit_run_arrays(Visit& v, RunState& st, const RunSetup& rs, const Counts& 
     v(tim.is_relf_prof, d.nprf, 2);
     v(tim.ipollvr_prof, d.nprf, 2);
     v(tim.cbtc, counts.ncomp_btc, d.nbtc + 1, nit, 2);
+    v(tim.cprof_lay, ncomp, rs.sw.sim_mode == 5 ? d.nprf : 0, Dim(0, nmod), 2);
     v(conc.c_out, ncomp, nit);
 
     LayerCopyState& cp = st.copies;

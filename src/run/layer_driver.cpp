@@ -101,14 +101,8 @@ void step_rows(LayerRun& lr, int it) {
     const auto at_step = tim.cbtc.slice(1).slice(it);  // (ncomp_btc, nbtc+1)
     const double t = tim.tges(it);
     progress_row(lr.units, rs, it, t, at_step.slice(1));
-    const int krot = rs.dim.fs * rs.dim.ns;
-    const int nbtc = rs.dim.nbtc;
     int row_err = 0;
-    lr.stages.wri_btc2(lr.units, rs.un.ibtc(nbtc + 2), 1, lr.counts.ncomp, t, at_step.slice(1), krot, row_err);
-    if (rs.sw.sim_mode == 1)
-        for (int b = 1; b <= nbtc; ++b)
-            lr.stages.wri_btc2(lr.units, rs.un.ibtc(nbtc + 2 + b), 1, lr.counts.ncomp, t, at_step.slice(1 + b), krot,
-                               row_err);
+    lr.stages.step_files(lr.units, rs, lr.counts, lr.st, it, row_err);
 }
 
 void keep_outlet_series(LayerRun& lr, int it) {
@@ -160,6 +154,12 @@ void run_layer(LayerRun& lr, int& ierr) {
     }
     lr.stages.profbtc(lr.units, lr.rs, lr.counts, lr.st, lr.ls, ierr);
     closmodfil(lr.units, lr.rs);
+}
+
+ReactionWorkspacePtr make_reaction_workspace(const RunSetup& rs, const Counts& counts, const LayerState&) {
+    auto work = std::make_unique<ReactionWorkspace>();
+    allocate_reaction_workspace(*work, rs, counts);
+    return work;
 }
 
 }  // namespace torva

@@ -8,6 +8,7 @@
 #include "input/fileman.hpp"
 #include "grain/check.hpp"
 #include "input/readin.hpp"
+#include "reaction/reaction.hpp"
 #include "run/allocate.hpp"
 #include "run/layer_loop.hpp"
 #include "runtime/memory.hpp"
@@ -124,6 +125,8 @@ int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int l
     // Parameters that would make the grain model divide by zero or never end are
     // refused before any layer starts.
     check_grain_params(units, rs, st, ierr);
+    if (ierr != 0) return premature_end(units, rs, lang, ierr);
+    if (rs.sw.sim_mode != 0) check_reaction_params(units, rs, ierr);
     if (ierr != 0) return premature_end(units, rs, lang, ierr);
 
     if (rs.sw.sim_mode == 5) {

@@ -113,6 +113,9 @@ struct TimeState {
     Int2 is_relf_prof;   // (nprf,2) steps weighted for each profile time
     Real2 ipollvr_prof;  // (nprf,2) their weights (-)
     Real4 cbtc;          // (ncomp_btc,nbtc+1,nit,2) breakthrough values (M/L3)
+    Real4 cprof_lay;     // (ncomp,nprf,0:nmod,2) layered-mode profile rows, row 0 the inflow,
+                         // row m the end of layer m, in row order; slots as in cprof (M/L3);
+                         // kept for the run, as the Tecplot file takes them after the last layer
 };
 
 // Travel-time distributions: the static tables of mxlay models and the per-model

@@ -140,5 +140,26 @@ TEST(RootAnalytic, ZeroSlopeInsideBracket) {
     EXPECT_NEAR(x, 1.5, 1.5e-10);
 }
 
+// A Newton step that lands exactly on the root ends the search there.  Reference: a
+// linear balance that is exact in binary, rho*K + por = 1.5*1 + 0.5 = 2, total 1:
+// f(x) = 2x - 1.  Bracket [0, 1.1f*1/0.5], middle m = 1.1f, one Newton step
+// m - (2m - 1)/2 = 0.5 exactly, where f = 0: one iteration, not a bisection back
+// to 0.5 within xacc.
+TEST(RootAnalytic, NewtonStepOntoTheRootEndsTheSearch) {
+    Io io;
+    Cell c(1, 1, 0);
+    c.f_lith(1) = 1.0;
+    c.b_dens = 1.5;
+    c.por = 0.5;
+    Cell::set(c.psorp_ct, 1, {1.0});
+    int ierr = 1;
+    const double upper = static_cast<double>(1.1f) * 1.0 / 0.5;
+    const double x = c_root(0.0, upper, Tolerances{0.0, 1e-10, 100}, 1.0, c.cont(), c.phases(), c.dims(), c.soil(),
+                            io.protocol(chemtest::pr(16, 1, 1), 1), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(x, 0.5);
+    EXPECT_EQ(io.protocol_text(), " contaminant conc.: root found after    1 iterations\n\n");
+}
+
 }  // namespace
 }  // namespace torva

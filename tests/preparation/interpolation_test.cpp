@@ -97,6 +97,7 @@ TEST_F(Interpolation, PositionOutsideTheColumnIsRefused) {
         st = RunState{};
         ls = LayerState{};
         column(1, 1);
+        rs.sw.sim_mode = 1;
         st.tim.xbtc(1) = k.x;
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(st.tim.is_relf_btc(1, 2), 0);
@@ -105,6 +106,16 @@ TEST_F(Interpolation, PositionOutsideTheColumnIsRefused) {
                                   " the column from 0 to 0.50000000E+00:\n x =" +
                                   k.value + "\n TORVA will stop now.\n");
     }
+    // Only mode 1 samples the positions: elsewhere one outside the column is left unbracketed.
+    units.open(kIout, "protocol.txt", OpenMode::replace);
+    st = RunState{};
+    ls = LayerState{};
+    column(1, 1);
+    rs.sw.sim_mode = 3;
+    st.tim.xbtc(1) = 0.7;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(st.tim.is_relf_btc(1, 1), 0);
+    EXPECT_EQ(st.tim.is_relf_btc(1, 2), 0);
 }
 
 // Profile times: bracketing step ends and levers (hand computation from 0, 10, 20,

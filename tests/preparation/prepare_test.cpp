@@ -160,6 +160,41 @@ TEST_F(PrepTest, UniformColumnTakesCellOnesPorosityForTheBulkDensity) {
     }
 }
 
+// The sorption-capacity table of the protocol by diffusion mode: p_dens*foc*10^(lkoc-3)
+// + nip_lith (mode 1, multiplied from the left as written), p_dens*Kd + nip_lith (mode 2),
+// the heading alone otherwise.  The foc of mode 1 is chosen so that the order of the
+// products shows in the sixth digit (gfortran: 0.123457E+01 from the left, 0.123456E+01
+// with foc*10^(lkoc-3) first); 2650*1e-3 = 2.65 by hand.
+TEST_F(PrepTest, SorptionCapacityTableByDiffusionMode) {
+    const std::string head = "\n sorption capacity (dmnless): n_ip + K * p_dens:\n -----------------------------------------\n\n";
+    struct Case {
+        int diff_mode;
+        std::string table;
+    };
+    const Case cases[] = {
+        {1, head + " contaminant 1\n 0.123457E+01\n [values based on catalog data for Koc and foc]\n"},
+        {2, head + " contaminant 1\n 0.265000E+01\n [values based on input data for Kd]\n"},
+        {3, head},
+    };
+    for (const Case& t : cases) {
+        Column c(1, 1, 1, 1, 1, 1, 0);
+        c.rs.sw.pr_mode(1) = 2;
+        c.st.soil.diff_mode = t.diff_mode;
+        c.st.comp.foc(1) = 0.0014732216300097265;
+        c.st.comp.lkoc(1) = 2.5;
+        units.open(kIout, "protocol.txt", OpenMode::replace);
+        Sections r(units, c);
+        int ierr = -1;
+        prep_soil(r.a, ierr);
+        ASSERT_EQ(ierr, 0);
+        const std::string prot = protocol();
+        const std::size_t at = prot.find("\n sorption capacity");
+        const std::size_t end = prot.find("\n mass fractions");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(prot.substr(at, end - at), t.table) << t.diff_mode;
+    }
+}
+
 // ---- initial contaminant state ----
 
 // Equal linear isotherms K on two lithocomponents, diff_mode 0, no surfactant:
@@ -184,6 +219,24 @@ TEST_F(PrepTest, LinearIsothermInitialState) {
     EXPECT_EQ(c.ls.ph.c_diss(1, 2), 0.0);
     EXPECT_NEAR(c.ls.ph.c_sorb(1, 1, 2), A, 1.0e-12 * A);
     EXPECT_NEAR(c.st.conc.c_tot(1, 2), rho * f_eq * A, 1.0e-12 * rho * A);
+}
+
+// With the preparation protocol on, a given amount of exactly 0 and a negative one are
+// announced per cell and contaminant (texts and i5, i2 fields as the notices define).
+TEST_F(PrepTest, ZeroAndNegativeAmountsAreAnnounced) {
+    Column c(2, 1, 1, 1, 1, 1, 0);
+    c.rs.sw.pr_mode(1) = 2;
+    c.st.conc.c_tot(1, 2) = -1.0e-5;
+    c.saturate();
+    Sections r(units, c);
+    int ierr = -1;
+    prep_soil(r.a, ierr);
+    prep_cont_init(r.a, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_NE(protocol().find(" cell no.          1:\n contaminant no.  1:\n initial concentration = 0.\n"
+                              " cell no.          2:\n contaminant no.  1:\n negative concentration defined by user:\n"
+                              " -> initial dissolved concentration will be set to zero.\n"),
+              std::string::npos);
 }
 
 // The root bracket grows from the balance over the lithocomponents present.  Each case
@@ -376,7 +429,8 @@ TEST_F(PrepTest, RefusedInputsEndThePreparationWithTheirBlocks) {
          [](Column& c) { c.st.soil.diff_mode = 2, c.st.soil.diff_cal = 1, c.st.iso.isorp_ct(2, 1) = 3; },
          "\n Diffusion calculation is not possible with non-linear isotherms.\n"
          "    -> Please set diff_mode equal 1 or  diff_cal equal 2.\n", ""},
-        {"saturation 0", [](Column& c) { c.st.col.sat(2) = 0.0; },
+        // Without flow (mode 2): in the other modes no water gives no passage time first.
+        {"saturation 0", [](Column& c) { c.st.col.sat(2) = 0.0, c.rs.sw.sim_mode = 2; },
          head + " cell no.     2\n has a saturation of zero!\n sat =  0.00000E+00\n" + ends, ""},
         {"intra-particle porosity 1", [](Column& c) { c.st.comp.nip_lith(2) = 1.0; },
          head + " lithocomponent no.  2\n has an intra-particle porosity of one!\n nip_lith =  0.10000E+01\n" + ends, ""},
@@ -393,7 +447,11 @@ TEST_F(PrepTest, RefusedInputsEndThePreparationWithTheirBlocks) {
          },
          head + " cell no.     2\n has a sum of f_lith/p_dens of zero!\n sum =  0.00000E+00\n" + ends, ""},
         {"no flow", [](Column& c) { c.st.col.flow_rate = 0.0; },
-         head + " pore velocity of cell no.     1\n gives no finite passage time!\n va =  0.00000E+00\n" + ends, ""},
+         head + " pore velocity of cell no.     1\n gives no finite, positive passage time!\n va =  0.00000E+00\n" + ends,
+         ""},
+        {"effective porosity 0", [](Column& c) { c.st.col.epor(2) = 0.0; },
+         head + " pore velocity of cell no.     2\n gives no finite, positive passage time!\n va =     Infinity\n" + ends,
+         ""},
         {"diffusion mode 4", [](Column& c) { c.st.soil.diff_mode = -4; },
          head + " diffusion mode diff_mode =    -4\n is not defined (allowed are -3 to 3)!\n" + ends, ""},
     };

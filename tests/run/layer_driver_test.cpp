@@ -37,19 +37,16 @@ protected:
     }
 };
 
-std::string btc2(int unit, int it, int j) {
-    const int v = 100 * j + 10 * it;
-    return "btc2 unit " + std::to_string(unit) + " fmt 1 n 2 t " + std::to_string(10 * it) + " v " +
-           std::to_string(v + 1) + "," + std::to_string(v + 2) + " krot 1";
-}
+std::string steps(int it) { return "steps:" + std::to_string(it); }
 
 TEST_F(Driver, StagesByMode) {
     struct Case {
         int sim_mode, nbtc;
         std::vector<std::string> calls;
     };
-    // Two cells, two steps.  Mode 1 with one position: step files on units 25 (outlet)
-    // and 26; mode 3 with one position writes the outlet's row only.
+    // Two cells, two steps; the step files are written after every post-step processing.
+
+
     const std::vector<std::string> head = {"iniconc", "prepare", "t0"};
     auto cells = [](int it) {
         const std::string s = std::to_string(it);
@@ -62,17 +59,17 @@ TEST_F(Driver, StagesByMode) {
     };
     const Case cases[] = {
         {1, 1,
-         join({head, {"workspace", "displace:1"}, cells(1), {"postpare:1", btc2(25, 1, 1), btc2(26, 1, 2), "displace:2"},
-               cells(2), {"postpare:2", btc2(25, 2, 1), btc2(26, 2, 2), "profbtc"}})},
+         join({head, {"workspace", "displace:1"}, cells(1), {"postpare:1", steps(1), "displace:2"},
+               cells(2), {"postpare:2", steps(2), "profbtc"}})},
         {0, 0,
-         join({head, {"displace:1", "postpare:1", btc2(24, 1, 1), "displace:2", "postpare:2", btc2(24, 2, 1),
+         join({head, {"displace:1", "postpare:1", steps(1), "displace:2", "postpare:2", steps(2),
                       "profbtc"}})},
         {2, 0,
-         join({head, {"workspace"}, cells(1), {"postpare:1", btc2(24, 1, 1)}, cells(2),
-               {"postpare:2", btc2(24, 2, 1), "profbtc"}})},
+         join({head, {"workspace"}, cells(1), {"postpare:1", steps(1)}, cells(2),
+               {"postpare:2", steps(2), "profbtc"}})},
         {3, 1,
-         join({head, {"workspace", "displace:1"}, cells(1), {"postpare:1", btc2(25, 1, 1), "displace:2"}, cells(2),
-               {"postpare:2", btc2(25, 2, 1), "profbtc"}})},
+         join({head, {"workspace", "displace:1"}, cells(1), {"postpare:1", steps(1), "displace:2"}, cells(2),
+               {"postpare:2", steps(2), "profbtc"}})},
     };
     for (const Case& c : cases) {
         TempDir fresh;

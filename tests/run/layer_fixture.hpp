@@ -104,15 +104,11 @@ protected:
             record("postpare", it);
             ierr = 0;
         };
-        stages.wri_btc2 = [this](Units&, int unit, int iformat, int n, double t, View<const double, 1> v, int krot,
-                                 int& ierr) {
-            record("btc2 unit " + std::to_string(unit) + " fmt " + std::to_string(iformat) + " n " +
-                   std::to_string(n) + " t " + std::to_string(static_cast<int>(t)) + " v " +
-                   std::to_string(static_cast<int>(v(1))) + "," + std::to_string(static_cast<int>(v(2))) +
-                   " krot " + std::to_string(krot));
+        stages.step_files = [this](Units&, const RunSetup&, const Counts&, const RunState&, int it, int& ierr) {
+            record("steps", it);
             ierr = 1;  // a failed row must not stop the layer
         };
-        stages.profbtc = [this](Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int& ierr) {
+        stages.profbtc = [this](Units&, const RunSetup&, const Counts&, const RunState&, const LayerState&, int& ierr) {
             record("profbtc");
             ierr = 0;
         };

@@ -1,0 +1,147 @@
+// Group C with the analytic series: the surface history of the step, one pass of
+// diffusion into the grains and degradation, and the tests on its relative change.
+#include <cmath>
+
+#include "chemistry/degradation.hpp"
+#include "chemistry/sphdif.hpp"
+#include "input/utility.hpp"
+#include "reaction/react_detail.hpp"
+
+namespace torva::reaction_detail {
+
+namespace {
+
+// Diffusion of the pass into the grains of every lithocomponent; returns the change
+// per mass of soil.
+double diffusion(ReactCell& rc, ContStep& s, int& ierr) {
+    const RunState& st = rc.st;
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    const int nk = rc.rs.dim.nk;
+    const int nj = rc.rs.dim.nj;
+    const int diff_mode = st.soil.diff_mode;
+    const SphdifHistory h{rc.rs.dim.nit,
+                          rc.it,
+                          rc.rs.par.mxitsub,
+                          s.isub,
+                          s.lsub,
+                          st.tim.tges,
+                          st.tim.tges_sub,
+                          rc.ls.hist.surf.slice(ix).slice(ict),
+                          st.work.surf_sub,
+                          rc.ls.hist.delsurf.slice(ix).slice(ict),
+                          rc.ls.hist.c_equal.slice(ix).slice(ict)};
+    View<const double, 2> f_grli = st.soil.f_grli.slice(ix);
+    View<const double, 2> gr_dens = rc.ls.cells.gr_dens.slice(ix);
+    View<double, 2> c_diff = cell_c_diff(rc).slice(ict);
+    View<const double, 2> c_diff_old = View<const double, 3>(st.work.c_diff_old).slice(ict);
+    View<double, 1> c_diff_delta = rc.st.work.c_diff_delta;
+    double dm = 0.0;
+    for (int l = 1; l <= nj; ++l) {
+        // Koc is given as its logarithm in L/kg; 10**-3 turns it into m3/kg.
+        const double kd_in = diff_mode == 1 ? st.comp.foc(l) * std::pow(10.0, st.comp.lkoc(ict) - 3.0)
+                                            : st.iso.psorp_ct(1, l, ict);
+        const SphdifGrains g{nk,
+                             st.soil.rr,
+                             st.comp.dapp(ict, l),
+                             rc.rho,
+                             gr_dens.slice(l),
+                             f_grli.slice(l),
+                             st.soil.f_eq(l, ict),
+                             st.comp.nip_lith(l),
+                             st.comp.p_dens(l),
+                             kd_in,
+                             rc.rs.par.mxterm,
+                             st.work.expo,
+                             rc.rs.par.n_inf};
+        sphdif(h, g, c_diff.slice(l), ierr);
+        if (ierr == 1) return dm;
+        double delta = 0.0;
+        for (int k = 1; k <= nk; ++k) delta += (c_diff(k, l) - c_diff_old(k, l)) * f_grli(k, l);
+        c_diff_delta(l) = delta;
+        dm += delta;
+    }
+    return dm;
+}
+
+// Degradation of the pass from the dissolved concentration after its diffusion.
+// Nothing is degraded below zero, and a law that degrades nothing books nothing.
+double degradation(ReactCell& rc, const ContStep& s, double dm) {
+    const RunState& st = rc.st;
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    const double c_av = rc.ls.ph.c_diss(ict, ix) - dm * rc.rho / rc.theta;
+    const double dt = s.lsub ? st.tim.tges_sub(1) - st.tim.tges_sub(0) : st.tim.step(rc.it);
+    double c_red_sub = 0.0;
+    if (c_av > 0.0) {
+        bio_red(rc.units, c_av, st.conc.half_time(ict, ix), st.conc.bio_type(ict, ix), st.conc.bio_exp(ict, ix),
+                st.conc.half_conc(ict, ix), dt, c_red_sub, rc.rs.par.xacc_bio, rc.rs.par.maxit_bio);
+    }
+    return c_red_sub;
+}
+
+}  // namespace
+
+void write_surface_history(ReactCell& rc, ContStep& s) {
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    const int it = rc.it;
+    SurfaceHistory& hist = rc.ls.hist;
+    const double now = rc.ls.ph.c_diss(ict, ix);
+    const double before = hist.surf(it - 1, ict, ix);
+    hist.surf(it, ict, ix) = now;
+    hist.c_equal(it, ict, ix) = comp_dbl(now, before, rc.rs.par.tol_abs);
+    hist.delsurf(it, ict, ix) = now - before;
+    s.history_written = true;
+    if (rc.trace) {
+        static const Format f_del(R"(("    delsurf[it=",i5,",i=",i1,"] = ",e14.8))");
+        static const Format f_surf(R"(("       surf[it=",i5,"] = ",e14.8))");
+        rc.units.write(rc.iout, f_del, {it, ict, hist.delsurf(it, ict, ix)});
+        rc.units.write(rc.iout, f_surf, {it - 1, before});
+        rc.units.write(rc.iout, f_surf, {it, now});
+    }
+}
+
+void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
+    ierr = 0;
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    const double c_diss = rc.ls.ph.c_diss(ict, ix);
+    if (s.lsub) rc.st.work.surf_sub(s.isub) = c_diss;
+    double dm = 0.0;
+    if (rc.st.soil.diff_mode != 0) {
+        dm = diffusion(rc, s, ierr);
+        if (ierr == 1) return;
+    }
+    s.c_red_sub = 0.0;
+    if (rc.st.conc.bio_type(ict, ix) != 0) {
+        s.c_red_sub = degradation(rc, s, dm);
+        dm += s.c_red_sub * rc.theta / rc.rho;
+        rc.ls.ph.c_red(ict, ix) += s.c_red_sub;
+    }
+    s.dm = dm;
+    if (c_diss != 0.0)
+        s.rel_change = std::fabs(dm * rc.rho / rc.theta) / c_diss;
+    else
+        s.rel_change = dm != 0.0 ? 1.0 : 0.0;
+}
+
+void no_change_exit(ReactCell& rc) {
+    static const Format f(R"((" no change in concentration due to"," diffusion"," in step no. ",i5,)"
+                          R"(" in cell no. ",i5))");
+    if (rc.trace) rc.units.write(rc.iout, f, {rc.it, rc.ix});
+}
+
+void accept_pass(ReactCell& rc, ContStep& s) {
+    double& c_diss = rc.ls.ph.c_diss(s.ict, rc.ix);
+    c_diss = c_diss - s.dm * rc.rho / rc.theta;
+    if (rc.trace) {
+        static const Format f(R"(("    new c_diss = ",e14.8,/,"    ... change within allowed range.",/,)"
+                              R"("    No [further] iteration required."))");
+        rc.units.write(rc.iout, f, {c_diss});
+    }
+    s.iter = 0;
+    s.trials = 0;
+}
+
+}  // namespace torva::reaction_detail

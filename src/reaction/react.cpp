@@ -1,0 +1,181 @@
+// The reactive step of one cell: set-up, group A, then every contaminant through its
+// stages, and its retardation factor.
+#include <cmath>
+
+#include "reaction/react_detail.hpp"
+
+namespace torva {
+
+using namespace reaction_detail;
+
+namespace {
+
+// The table of root-search flags was sized for this many contaminants; the input
+// accepts fewer, so the refusal guards the interface only.
+constexpr int kMaxContaminants = 100;
+
+[[gnu::cold]] void too_many_contaminants_block(Units& units, int iout) {
+    static const Format f(R"((" SUBROUTINE reaction:",/,/," Local array iloc_necess not properly"," dimensioned.",/,)"
+                          R"(" TORVA will stop now."))");
+    units.write(iout, f);
+}
+
+// Flags and copies of the contaminant state at the start of the step.
+void set_up(ReactCell& rc, int ncont) {
+    const int nk = rc.rs.dim.nk;
+    const int nj = rc.rs.dim.nj;
+    View<const double, 1> c_tot = rc.st.conc.c_tot.slice(rc.ix);
+    View<const int, 1> igen_nec = rc.ls.ret.igen_nec.slice(rc.ix);
+    View<double, 1> c_red = rc.ls.ph.c_red.slice(rc.ix);
+    View<double, 3> c_diff = cell_c_diff(rc);
+    View<double, 3> cstart = rc.ls.grain.cstart.slice(rc.ix);
+    View<double, 3> c_diff_old = rc.st.work.c_diff_old;
+    View<const double, 1> msorb = rc.ls.grain.msorb.slice(rc.ix);
+    ReactionWorkspace& w = rc.work;
+    for (int ict = 1; ict <= ncont; ++ict) {
+        w.iloc_necess(ict) = (c_tot(ict) != 0.0 && igen_nec(ict) != 0) ? 1 : 0;
+        c_red(ict) = 0.0;
+        double mx = 0.0;
+        for (int l = 1; l <= nj; ++l) {
+            for (int k = 1; k <= nk; ++k) {
+                const double v = c_diff(k, l, ict);
+                c_diff_old(k, l, ict) = v;
+                cstart(k, l, ict) = v;
+                if (v > mx) mx = v;
+            }
+        }
+        w.msorb_old(ict) = msorb(ict);
+        w.c_diff_max(ict) = mx;
+    }
+}
+
+// Retardation factor of the contaminant, stored before its error flag is looked at.
+void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
+    const int ict = s.ict;
+    const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
+    rc.ls.ret.retard(comp, rc.ix) =
+        c_ret_02(rc.protocol(), rc.d, *s.cs, rc.ls.ph.c_diss(ict, rc.ix), rc.sf, rc.cell, ierr);
+}
+
+// The step of one contaminant from its first group B to the end of its group C.
+void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
+    static const Format f_head(R"((" contaminant #: ",i1))");
+    if (rc.trace) rc.units.write(rc.iout, f_head, {s.ict});
+    const double allowed = rc.rs.par.allowed;
+    const double eps_nochange = rc.rs.par.eps_nochange;
+    bool run_b = true;
+    for (;;) {
+        if (run_b) {
+            stage_b(rc, s, ierr);
+            if (ierr == 1) return;
+            const Path p = choose_path(rc, s);
+            if (p == Path::end) return;
+            if (p == Path::skip) break;
+            if (p == Path::grain_model) {
+                grain_model_path(rc, s, ierr);
+                return;
+            }
+            write_surface_history(rc, s);
+        }
+        run_b = true;
+        group_c_pass(rc, s, ierr);
+        if (ierr == 1) return;
+        if (s.rel_change < eps_nochange && s.iter == 0) {
+            no_change_exit(rc);
+            break;
+        }
+        if (s.rel_change <= allowed) {
+            accept_pass(rc, s);
+            if (s.lsub && s.isub < s.n_sub) {
+                next_substep(rc, s);
+                continue;
+            }
+            break;
+        }
+        if (s.lsub || s.iter != 0) {
+            iteration_step(rc, s, ierr);
+            if (ierr == 1) return;
+            continue;
+        }
+        first_failure(rc, s, ierr);
+        if (ierr == 1) return;
+        run_b = false;  // the first sub-step starts from the group B already done
+    }
+    commit_step(rc, s);
+}
+
+}  // namespace
+
+namespace reaction_detail {
+
+ContSorption ReactCell::sorption(int ict) const {
+    const IsothermState& iso = st.iso;
+    return ContSorption{iso.isorp_ct.slice(ict), iso.imono_ct.slice(ict), iso.imic_ct.slice(ict),
+                        iso.psorp_ct.slice(ict), iso.pmono_ct.slice(ict), iso.pmic_ct.slice(ict),
+                        st.soil.f_eq.slice(ict)};
+}
+
+}  // namespace reaction_detail
+
+void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, const Counts& /*counts*/) {
+    const int nc = rs.dim.nc;
+    work.iloc_necess.allocate(nc);
+    work.c_diff_max.allocate(nc);
+    work.msorb_old.allocate(nc);
+}
+
+void check_reaction_params(Units& units, const RunSetup& rs, int& ierr) {
+    ierr = 0;
+    const double allowed = rs.par.allowed;
+    if (allowed > 0.0 && allowed < 1.0) return;
+    static const Format f(R"((/,/," Subroutine REACT:",/,)"
+                          R"(" -> allowed (relative change of c_diss) must be greater than 0",/,)"
+                          R"("    and less than 1: allowed = ",e12.5,/," TORVA will stop now."))");
+    units.write(rs.un.iout, f, {allowed});
+    ierr = 1;
+}
+
+void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState& st, LayerState& ls,
+           ReactionWorkspace& work, int ix, int it, int& ierr) {
+    ierr = 0;
+    const int iout = rs.un.iout;
+    if (rs.dim.nc > kMaxContaminants) {
+        too_many_contaminants_block(units, iout);
+        ierr = 1;
+        return;
+    }
+    const Dimensions& dim = rs.dim;
+    const bool trace_any = oc_chk(rs.sw.pr_mode, 5);
+    ReactCell rc{units,
+                 rs,
+                 st,
+                 ls,
+                 work,
+                 ix,
+                 it,
+                 iout,
+                 trace_any,
+                 trace_any && timrang(rs.sw.pr_mode, it),
+                 ChemDims{dim.nj, dim.ns, dim.fs, rs.par.mxp},
+                 Tolerances{rs.par.tol_abs, rs.par.xacc, rs.par.maxit},
+                 CellSoil{ls.cells.f_lith.slice(ix), ls.cells.b_dens(ix), st.col.por(ix), st.col.epor(ix)},
+                 SurfPhases{ls.ph.s_sorb.slice(ix), ls.ph.s_mic.slice(ix)},
+                 ls.cells.b_dens(ix),
+                 st.col.por(ix)};
+
+    const int ncont = dim.fc * dim.nc;
+    set_up(rc, ncont);
+    stage_a(rc, ierr);
+    if (ierr == 1) return;
+    for (int ict = 1; ict <= ncont; ++ict) {
+        // Every contaminant starts from the run's relax.
+        const ContSorption cs = rc.sorption(ict);
+        ContStep s{.ict = ict, .cs = &cs, .relax = rs.par.relax};
+        contaminant_step(rc, s, ierr);
+        if (ierr == 1) return;
+        retardation(rc, s, ierr);
+        if (ierr == 1) return;
+    }
+}
+
+}  // namespace torva

@@ -1,0 +1,87 @@
+// Stages of the reactive step, shared by the files of this folder only.
+//
+// One call of react works on one cell: ReactCell bundles the run, the layer, the cell
+// index and what is derived from them once per call.  Each contaminant then runs the
+// state machine of its step (react.cpp) over the state ContStep:
+//
+//   group B (stage_b) -> path choice -> surface history -> group C pass
+//   pass accepted        -> next sub-step (group B again) or end
+//   pass too large       -> first failure: sub-steps, pass again without group B
+//                        -> later failures: relaxed correction, group B again
+//   end                  -> commit_step (the history of the step is final), retardation
+#pragma once
+
+#include "chemistry/reaclib.hpp"
+#include "reaction/reaction.hpp"
+
+namespace torva::reaction_detail {
+
+struct ReactCell {
+    Units& units;
+    const RunSetup& rs;
+    RunState& st;
+    LayerState& ls;
+    ReactionWorkspace& work;
+    int ix;
+    int it;
+    int iout;
+    bool trace_any;  // trace lines without the step-range test: oc_chk(pr_mode, 5)
+    bool trace;      // trace lines of the step range: also timrang(pr_mode, it)
+    ChemDims d;
+    Tolerances tol;
+    CellSoil cell;
+    SurfPhases sf;
+    double rho;    // bulk density of the cell
+    double theta;  // water-filled porosity of the cell
+
+    ChemProtocol protocol() const { return ChemProtocol{units, iout, rs.sw.pr_mode, it}; }
+    ContSorption sorption(int ict) const;
+};
+
+// The step of one contaminant.
+struct ContStep {
+    int ict = 0;
+    const ContSorption* cs = nullptr;  // the contaminant's isotherms
+    bool given = false;      // group B works on c_tot_work, not on the cell total
+    int trials = 0;          // halvings of relax in the current sub-step
+    bool lsub = false;       // sub-stepping is on
+    int iter = 0;            // relaxed corrections of the current sub-step
+    double c_tot_work = 0.0; // working total of group B (M/L3 bulk)
+    int n_sub = 0;           // sub-steps of the step
+    int isub = 0;            // current sub-step
+    double relax = 0.0;      // the run's relax, halved for this contaminant only
+    double dm = 0.0;         // change of the last pass, per mass of soil: grains + degraded
+    double c_red_sub = 0.0;  // degraded in the last pass (M/L3 water)
+    double rel_change = 0.0; // relative change of c_diss the last pass would make
+    bool history_written = false;  // a group B of this step has written surf(it)
+};
+
+// Where a contaminant goes after its group B.
+enum class Path { end, skip, grain_model, series };
+
+// Equilibrium stages.  ierr 1 after their blocks and the cell-and-step line.
+void stage_a(ReactCell& rc, int& ierr);
+void stage_b(ReactCell& rc, ContStep& s, int& ierr);
+Path choose_path(ReactCell& rc, const ContStep& s);
+
+// Group C with the analytic series.
+void write_surface_history(ReactCell& rc, ContStep& s);
+void group_c_pass(ReactCell& rc, ContStep& s, int& ierr);
+void no_change_exit(ReactCell& rc);
+void accept_pass(ReactCell& rc, ContStep& s);
+
+// Sub-steps and the relaxed iteration.  ierr 1 after their blocks.
+void first_failure(ReactCell& rc, ContStep& s, int& ierr);
+void iteration_step(ReactCell& rc, ContStep& s, int& ierr);
+void next_substep(ReactCell& rc, ContStep& s);
+// The one place where the contaminant's step is final: its surface history for step
+// it is what the next steps will read.  Never reached by a trial pass.
+void commit_step(ReactCell& rc, ContStep& s);
+
+// The grain-scale model instead of the series (diff_cal 2 with diffusion on).
+void grain_model_path(ReactCell& rc, ContStep& s, int& ierr);
+
+// Views of the cell's arrays for contaminant ict.
+inline View<double, 3> cell_c_diff(ReactCell& rc) { return rc.ls.ph.c_diff.slice(rc.ix); }
+
+}  // namespace torva::reaction_detail

@@ -1,0 +1,70 @@
+// Equilibrium stages: group A for every surfactant, group B for one contaminant, and
+// the choice of what follows group B.
+#include "reaction/react_detail.hpp"
+
+namespace torva::reaction_detail {
+
+namespace {
+
+[[gnu::cold]] void cell_step_line(ReactCell& rc) {
+    static const Format f(R"((" Error happens in cell no. ",i5," at time step"," no. ",i5))");
+    rc.units.write(rc.iout, f, {rc.ix, rc.it});
+}
+
+}  // namespace
+
+void stage_a(ReactCell& rc, int& ierr) {
+    ierr = 0;
+    const int nsurf = rc.rs.dim.fs * rc.rs.dim.ns;
+    if (nsurf == 0) return;
+    const IsothermState& iso = rc.st.iso;
+    const int ix = rc.ix;
+    LayerPhases& ph = rc.ls.ph;
+    View<const double, 1> s_tot = rc.st.conc.s_tot.slice(ix);
+    View<double, 1> retard = rc.ls.ret.retard.slice(ix);
+    const ChemProtocol pc = rc.protocol();
+    for (int isurf = 1; isurf <= nsurf; ++isurf) {
+        group_a(pc, rc.d, rc.tol, s_tot(isurf), rc.st.comp.cmc(isurf), ph.s_mono(isurf, ix), ph.s_mic(isurf, ix),
+                ph.s_sorb.slice(ix).slice(isurf), rc.st.work.max_s_sorb.slice(isurf), rc.cell,
+                SurfSorption{iso.isorp_s.slice(isurf), iso.psorp_s.slice(isurf)}, retard(isurf), ierr);
+        if (ierr == 1) {
+            cell_step_line(rc);
+            return;
+        }
+    }
+}
+
+void stage_b(ReactCell& rc, ContStep& s, int& ierr) {
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    LayerPhases& ph = rc.ls.ph;
+    group_b(rc.protocol(), rc.d, rc.tol, rc.st.conc.c_tot(ict, ix), s.c_tot_work, ph.c_diss(ict, ix),
+            ph.c_mono.slice(ix).slice(ict), ph.c_mic.slice(ix).slice(ict), ph.c_sorb.slice(ix).slice(ict), rc.sf,
+            rc.cell, *s.cs, rc.work.iloc_necess(ict), s.given, ierr);
+    if (ierr == 1) {
+        cell_step_line(rc);
+        if (s.lsub) {
+            static const Format f(R"((" ... sub_loop no. ",i3))");
+            rc.units.write(rc.iout, f, {s.isub});
+        }
+    }
+}
+
+Path choose_path(ReactCell& rc, const ContStep& s) {
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    const int diff_mode = rc.st.soil.diff_mode;
+    if (diff_mode == 0 && rc.st.conc.bio_type(ict, ix) == 0) return Path::end;
+    const double eps_low = rc.rs.par.eps_low;
+    if (rc.ls.ph.c_diss(ict, ix) <= eps_low && rc.work.c_diff_max(ict) < eps_low) {
+        static const Format f(R"((" c_diss and c_diff very low"," --> group C skipped"))");
+        if (rc.trace_any) rc.units.write(rc.iout, f);
+        return Path::skip;
+    }
+    static const Format f_head(R"((/," group C:",/," --------"))");
+    if (rc.trace_any) rc.units.write(rc.iout, f_head);
+    if (rc.st.soil.diff_cal == 2 && diff_mode != 0) return Path::grain_model;
+    return Path::series;
+}
+
+}  // namespace torva::reaction_detail

@@ -1,0 +1,378 @@
+// The reactive step of one cell: mass balance over a step, closed forms, the sub-step
+// and relaxation records, and every refusal block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "chemistry/reaclib.hpp"
+#include "support/reaction_cell.hpp"
+
+namespace torva {
+namespace {
+
+using test_support::ReactionCell;
+using test_support::ReactionSizes;
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+enum class Sorb { linear, freundlich, langmuir };
+enum class Surf { none, below_cmc, above_cmc };
+enum class Bio { none, first_order, second_order };
+
+// A cell of two lithocomponents and two grain classes with the given chemistry.
+void set_chemistry(ReactionCell& c, Sorb sorb, Surf surf, Bio bio, bool diffusion) {
+    RunState& st = c.st;
+    for (int l = 1; l <= 2; ++l) {
+        st.iso.isorp_ct(l, 1) = sorb == Sorb::linear ? 1 : sorb == Sorb::freundlich ? 2 : 3;
+        st.iso.psorp_ct(1, l, 1) = sorb == Sorb::langmuir ? 2.0 * l : 0.5 * l;
+        st.iso.psorp_ct(2, l, 1) = sorb == Sorb::freundlich ? 0.7 : 0.5;
+        st.soil.f_eq(l, 1) = 0.6;
+        st.iso.psorp_s(1, l, 1) = 0.5;
+        st.work.max_s_sorb(l, 1) = 0.05;
+    }
+    if (surf != Surf::none) {
+        st.comp.cmc(1) = 0.1;
+        st.conc.s_tot(1, 1) = surf == Surf::above_cmc ? 1.0 : 0.02;
+        st.iso.imic_ct(1, 1) = 1;
+        st.iso.pmic_ct(1, 1, 1) = 3.0;
+        st.iso.imono_ct(1, 1) = 6;
+        st.iso.pmono_ct(1, 1, 1) = 2.0;
+    }
+    st.soil.diff_mode = diffusion ? 2 : 0;
+    st.soil.diff_cal = 1;
+    if (bio != Bio::none) {
+        st.conc.bio_type(1, 1) = 1;
+        st.conc.bio_exp(1, 1) = bio == Bio::first_order ? 1.0 : 2.0;
+        // Slow enough that degradation alone stays within allowed: a first-order law
+        // cannot converge in the relaxed iteration of a sub-step it overruns.
+        st.conc.half_time(1, 1) = 30.0;
+        st.conc.half_conc(1, 1) = 10.0;
+    }
+}
+
+// Reference: conservation.  Over every step the contaminant outside the grains, in the
+// grains and degraded equals the cell total handed in plus the grains at the start:
+// theta*(c_diss + c_mic + c_red) + rho*sum f_lith*(c_sorb + c_mono) + rho*sum f_grli*c_diff.
+// The steps are long against the grain time r^2/dapp and allowed is small, so the table
+// runs through sub-steps and relaxed corrections as well as single passes.
+TEST(ReactBalance, MassOfEveryStepIsConserved) {
+    int substepped = 0;
+    int relaxed = 0;
+    for (Sorb sorb : {Sorb::linear, Sorb::freundlich, Sorb::langmuir}) {
+        for (Surf surf : {Surf::none, Surf::below_cmc, Surf::above_cmc}) {
+            for (Bio bio : {Bio::none, Bio::first_order, Bio::second_order}) {
+                for (bool diffusion : {false, true}) {
+                    ReactionSizes z;
+                    z.nj = 2;
+                    z.nk = 2;
+                    z.fs = surf == Surf::none ? 0 : 1;
+                    ReactionCell c(z, 2.0);
+                    set_chemistry(c, sorb, surf, bio, diffusion);
+                    c.rs.par.allowed = 0.1;
+                    c.rs.par.relax = 0.7;  // a relaxed correction takes over part of a pass
+                    c.trace_on();
+                    const double totals[] = {1.0, 1.3, 0.7, 1.0};
+                    for (int it = 1; it <= 4; ++it) {
+                        c.st.conc.c_tot(1, 1) = totals[it - 1];
+                        const double before = totals[it - 1] + c.grain_mass(1);
+                        ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
+                        const double after = c.contaminant_mass(1);
+                        EXPECT_NEAR(after, before, 1e-12 * before)
+                            << "sorption " << int(sorb) << " surfactant " << int(surf) << " degradation " << int(bio)
+                            << " diffusion " << diffusion << " step " << it;
+                    }
+                    const std::string text = c.protocol_text();
+                    substepped += text.find("sub time step no.") != std::string::npos;
+                    relaxed += text.find("iteration no.") != std::string::npos;
+                }
+            }
+        }
+    }
+    EXPECT_GT(substepped, 0);
+    EXPECT_GT(relaxed, 0);
+}
+
+// Reference: group_b itself.  Without diffusion and degradation the step is the
+// equilibrium of the working total, bit for bit, with no group C.
+TEST(ReactClosedForm, WithoutDiffusionAndDegradationTheStepIsGroupB) {
+    ReactionSizes z;
+    z.nj = 2;
+    z.fs = 1;
+    ReactionCell c(z);
+    set_chemistry(c, Sorb::langmuir, Surf::above_cmc, Bio::none, false);
+    c.trace_on();
+    c.st.conc.c_tot(1, 1) = 1.7;
+    ASSERT_EQ(c.react_step(1), 0);
+    EXPECT_EQ(c.protocol_text().find("group C"), std::string::npos);
+
+    const ChemProtocol pc{c.units, 99, PrMode{}, 1};
+    const ChemDims d{2, 1, 1, c.rs.par.mxp};
+    const Tolerances tol{c.rs.par.tol_abs, c.rs.par.xacc, c.rs.par.maxit};
+    const CellSoil cell{c.ls.cells.f_lith.slice(1), 1.6, 0.4, 0.4};
+    const SurfPhases sf{c.ls.ph.s_sorb.slice(1), c.ls.ph.s_mic.slice(1)};
+    const IsothermState& iso = c.st.iso;
+    const ContSorption cs{iso.isorp_ct.slice(1), iso.imono_ct.slice(1), iso.imic_ct.slice(1), iso.psorp_ct.slice(1),
+                          iso.pmono_ct.slice(1), iso.pmic_ct.slice(1), c.st.soil.f_eq.slice(1)};
+    Real2 c_mono(2, 1);
+    Real1 c_mic(1), c_sorb(2);
+    double c_tot_work = 0.0, c_diss = 0.0;
+    int ierr = 1;
+    group_b(pc, d, tol, 1.7, c_tot_work, c_diss, c_mono, c_mic, c_sorb, sf, cell, cs, 1, false, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(c.ls.ph.c_diss(1, 1), c_diss);
+    EXPECT_EQ(c.ls.ph.c_mic(1, 1, 1), c_mic(1));
+    for (int l = 1; l <= 2; ++l) {
+        EXPECT_EQ(c.ls.ph.c_sorb(l, 1, 1), c_sorb(l));
+        EXPECT_EQ(c.ls.ph.c_mono(l, 1, 1, 1), c_mono(l, 1));
+    }
+    EXPECT_EQ(c.ls.ret.retard(2, 1), c_ret_02(pc, d, cs, c_diss, sf, cell, ierr));
+    EXPECT_EQ(c.ls.ph.c_red(1, 1), 0.0);
+}
+
+// Reference: first-order decay c0*2^(-t/t_half) of the dissolved contaminant (no
+// sorption, so c0 = c_tot/theta).  A step of one half-life changes c_diss by 50 %:
+// allowed 0.22 asks for 3 sub-steps (0.5/0.22 = 2.27), each changing it by
+// 1 - 2^(-1/3) = 20.6 %, accepted; allowed 0.6 takes the step at once.  Sub-steps of a
+// first-order law compose to the same closed form.
+TEST(ReactClosedForm, FirstOrderDegradationAloneHalvesInOneHalfLife) {
+    struct Case {
+        double allowed;
+        int n_sub;
+    };
+    for (const Case cs : {Case{0.6, 0}, Case{0.22, 3}}) {
+        ReactionCell c(ReactionSizes{}, 5.0);
+        c.st.iso.psorp_ct(1, 1, 1) = 0.0;
+        c.st.conc.bio_type(1, 1) = 1;
+        c.st.conc.bio_exp(1, 1) = 1.0;
+        c.st.conc.half_time(1, 1) = 5.0;
+        c.rs.par.allowed = cs.allowed;
+        c.trace_on();
+        c.st.conc.c_tot(1, 1) = 0.4 * 3.0;
+        ASSERT_EQ(c.react_step(1), 0);
+        EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 1.5, 1e-14);
+        EXPECT_NEAR(c.ls.ph.c_red(1, 1), 1.5, 1e-14);
+        const std::string text = c.protocol_text();
+        if (cs.n_sub == 0) {
+            EXPECT_EQ(text.find("n_sub"), std::string::npos);
+            EXPECT_NE(text.find("    new c_diss = 0.15000000E+01\n    ... change within allowed range.\n"
+                                "    No [further] iteration required.\n"),
+                      std::string::npos)
+                << text;
+        } else {
+            EXPECT_NE(text.find(" delta c_diss = 0.15000000E+01\n ... sub time steps needed.\n"
+                                "   % actual difference = 0.50000000E+02\n"
+                                "   % allowed difference = 0.22000000E+02\n"
+                                " step     1; cell   1: n_sub =   3\n\n sub time step no.   1\n"),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(count_of(text, " sub time step no."), 3);
+            EXPECT_EQ(count_of(text, "iteration no."), 0);
+            EXPECT_EQ(c.st.tim.tges_sub(3), 5.0);
+        }
+    }
+}
+
+// Reference: the series at long times.  A step of 1000 grain times r^2/dapp leaves no
+// series term; the grains hold (nip_lith/p_dens + (1 - f_eq)*kd)*c for the surface
+// concentration c that group B found, which stays c while the cell total stays.  kd is
+// the first isotherm parameter (diff_mode 2) or foc*10^(lkoc - 3) (diff_mode 1; lkoc 3
+// makes it foc).  The grains are few (f_grli 0.01), so the first pass is accepted.
+TEST(ReactClosedForm, GrainsReachEquilibriumWithAConstantCellConcentration) {
+    for (int diff_mode : {1, 2}) {
+        ReactionSizes z;
+        z.nk = 2;
+        ReactionCell c(z, 1000.0 * 0.1 * 0.1 / 1e-3);
+        RunState& st = c.st;
+        st.soil.diff_mode = diff_mode;
+        st.soil.diff_cal = 1;
+        st.soil.f_eq(1, 1) = 0.6;
+        st.iso.psorp_ct(1, 1, 1) = 0.5;
+        st.comp.foc(1) = 0.02;
+        st.comp.lkoc(1) = 3.0;
+        for (int k = 1; k <= 2; ++k) st.soil.f_grli(k, 1, 1) = 0.005;
+        c.set_grain_counts();
+        const double kd = diff_mode == 2 ? 0.5 : 0.02;
+        for (int it = 1; it <= 3; ++it) {
+            st.conc.c_tot(1, 1) = 2.0;
+            ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
+            const double surface = c.ls.hist.surf(it, 1, 1);
+            EXPECT_NEAR(surface, 2.0 / (0.4 + 1.6 * 0.6 * 0.5), 1e-14);
+            for (int k = 1; k <= 2; ++k)
+                EXPECT_NEAR(c.ls.ph.c_diff(k, 1, 1, 1), (0.1 / 2.5 + 0.4 * kd) * surface, 1e-12)
+                    << "diff_mode " << diff_mode << " class " << k << " step " << it;
+        }
+        EXPECT_EQ(c.ls.hist.c_equal(2, 1, 1), 1);
+    }
+}
+
+// Second-order decay (bio_exp 2, half_conc 1, half-life 1, c = 1): over a step t the
+// concentration falls to c/(1 + t), a relative change of t/(1 + t).
+// A step of 1 changes 50 %; allowed 0.2 asks for 3 sub-steps; mxitsub 2 cuts them to 2
+// with the warning lines, whatever the output control.  The sub-steps then need
+// relaxed corrections (a half step changes 33 %).
+TEST(ReactSubSteps, MoreThanMxitsubAreCutWithWarning) {
+    ReactionSizes z;
+    z.mxitsub = 2;
+    ReactionCell c(z);
+    c.st.iso.psorp_ct(1, 1, 1) = 0.0;
+    c.st.conc.bio_type(1, 1) = 1;
+    c.st.conc.bio_exp(1, 1) = 2.0;
+    c.st.conc.half_time(1, 1) = 1.0;
+    c.st.conc.half_conc(1, 1) = 1.0;
+    c.rs.par.allowed = 0.2;
+    c.rs.par.maxiter = 50;
+    c.st.conc.c_tot(1, 1) = 0.4;
+    ASSERT_EQ(c.react_step(1), 0);
+    EXPECT_EQ(c.protocol_text(), " # of sub time steps needed > mxitsub\n # needed =        3\n mxitsub =         2\n"
+                                 " ... creating        2 instead of        3 sub time steps.\n");
+    EXPECT_NEAR(c.contaminant_mass(1), 0.4, 1e-15);
+    EXPECT_LT(c.ls.ph.c_diss(1, 1), 1.0);
+}
+
+// More than 10*mxitsub sub-steps stop the step.  Reference: first order over one
+// half-life changes 50 %; allowed 1/32 asks for 17 > 10*1.  An allowed of 1e-300 asks
+// for a count no integer holds, and a change that is not a number (a half-life that is
+// not one) for no count at all: written as asterisks, refused the same way.
+TEST(ReactSubSteps, FarTooManyAreRefused) {
+    struct Case {
+        double allowed;
+        double half_time;
+        const char* needed;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case cs : {Case{1.0 / 32.0, 1.0, "      17"}, Case{1e-300, 1.0, "********"},
+                          Case{0.5, nan, "********"}}) {
+        ReactionSizes z;
+        z.mxitsub = 1;
+        ReactionCell c(z);
+        c.st.iso.psorp_ct(1, 1, 1) = 0.0;
+        c.st.conc.bio_type(1, 1) = 1;
+        c.st.conc.bio_exp(1, 1) = 1.0;
+        c.st.conc.half_time(1, 1) = cs.half_time;
+        c.rs.par.allowed = cs.allowed;
+        c.st.conc.c_tot(1, 1) = 0.4;
+        EXPECT_EQ(c.react_step(1), 1);
+        const std::string needed = cs.needed;
+        EXPECT_EQ(c.protocol_text(), " # of sub time steps needed > mxitsub\n # needed = " + needed +
+                                         "\n mxitsub =         1\n\n\n Subroutine REACT:\n\n"
+                                         " Number of sub time steps needed to\n"
+                                         " calculate intraparticle diffusion correctly\n"
+                                         " is far too large in time step no.     1\n # needed = " +
+                                         needed +
+                                         "\n mxitsub =         1\n Maximum allowed is 10 * mxitsub.\n"
+                                         " Reduce time step width and retry.\n TORVA will stop now.\n");
+    }
+}
+
+// Relaxation with maxiter 0: every failing pass halves relax at once.  Reference
+// (second order as above, c = 1, step 1, allowed 0.3): 2 sub-steps; the first half step
+// changes 1/3 > 0.3, relax 1 -> 0.5, the corrected total 1 - 0.5/3 = 5/6 then changes
+// (5/12)/(17/12) = 29 % and is accepted; the second sub-step (c = 0.588, 23 %) too.
+// The second contaminant starts again from relax 1 and halves to 0.5 again.
+TEST(ReactRelaxation, HalvingHoldsForTheContaminantOnly) {
+    ReactionSizes z;
+    z.nc = 2;
+    ReactionCell c(z);
+    for (int ict = 1; ict <= 2; ++ict) {
+        c.st.iso.psorp_ct(1, 1, ict) = 0.0;
+        c.st.conc.bio_type(ict, 1) = 1;
+        c.st.conc.bio_exp(ict, 1) = 2.0;
+        c.st.conc.half_time(ict, 1) = 1.0;
+        c.st.conc.half_conc(ict, 1) = 1.0;
+        c.st.conc.c_tot(ict, 1) = 0.4;
+    }
+    c.rs.par.allowed = 0.3;
+    c.rs.par.maxiter = 0;
+    c.trace_on();
+    ASSERT_EQ(c.react_step(1), 0);
+    const std::string text = c.protocol_text();
+    EXPECT_EQ(count_of(text, "\n    !! convergence problems !!\n    parameter relax changed to   0.5000\n"
+                             "\n    iteration no.   1\n    c-tot is changed:\n"
+                             "       old value = 0.40000000E+00\n"
+                             "       new value = 0.33333333E+00\n"),
+              2)
+        << text;
+    EXPECT_EQ(count_of(text, "relax changed"), 2);
+    EXPECT_EQ(count_of(text, "    delta c_diss = 0.33333333E+00\n   ... need iteration between B & C.\n"), 2);
+    for (int ict = 1; ict <= 2; ++ict) EXPECT_NEAR(c.contaminant_mass(ict), 0.4, 1e-15);
+}
+
+// First order over one half-life with allowed 1/8: 5 sub-steps of 12.9 % each, never
+// within 12.5 %, so relax is halved ten times (down to 1/1024) and the next failing
+// pass stops the step.
+TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
+    ReactionCell c(ReactionSizes{});
+    c.st.iso.psorp_ct(1, 1, 1) = 0.0;
+    c.st.conc.bio_type(1, 1) = 1;
+    c.st.conc.bio_exp(1, 1) = 1.0;
+    c.st.conc.half_time(1, 1) = 1.0;
+    c.st.conc.c_tot(1, 1) = 0.4;
+    c.rs.par.allowed = 0.125;
+    c.rs.par.maxiter = 0;
+    c.trace_on();
+    EXPECT_EQ(c.react_step(1), 1);
+    const std::string text = c.protocol_text();
+    EXPECT_EQ(count_of(text, "!! convergence problems !!"), 10);
+    EXPECT_NE(text.find("    parameter relax changed to   0.0010\n"), std::string::npos);
+    const std::string block = "\n\n Subroutine REACT:\n\n Relax change failed after 10 trials!\n TORVA will stop now.\n";
+    ASSERT_GE(text.size(), block.size());
+    EXPECT_EQ(text.substr(text.size() - block.size()), block);
+}
+
+// A correction that would take more than nine tenths of the working total is capped
+// (grains that hold 16 times what the water holds, f_eq 0, kd 4): relax is adjusted so
+// that one tenth remains.  Reference: new value = old value / 10.
+TEST(ReactRelaxation, CapLeavesATenthOfTheWorkingTotal) {
+    ReactionSizes z;
+    z.mxitsub = 40;
+    ReactionCell c(z, 50.0);
+    c.st.soil.diff_mode = 2;
+    c.st.soil.diff_cal = 1;
+    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
+    c.st.soil.f_eq(1, 1) = 0.0;
+    c.st.conc.c_tot(1, 1) = 0.4;
+    c.rs.par.allowed = 0.5;
+    c.rs.par.maxiter = 50;
+    c.trace_on();
+    ASSERT_EQ(c.react_step(1), 0);
+    const std::string text = c.protocol_text();
+    const std::size_t p = text.find("    parameter relax adjusted:\n      relax = ");
+    ASSERT_NE(p, std::string::npos) << text;
+    const std::size_t old_at = text.rfind("       old value = ", p);
+    const std::size_t new_at = text.find("       new value = ", p);
+    ASSERT_NE(old_at, std::string::npos);
+    ASSERT_NE(new_at, std::string::npos);
+    const double before = std::stod(text.substr(old_at + 19, 14));
+    const double after = std::stod(text.substr(new_at + 19, 14));
+    EXPECT_NEAR(after, before / 10.0, 1e-8 * before);
+    EXPECT_NEAR(c.contaminant_mass(1), 0.4, 1e-12);
+}
+
+// A pass that changes c_diss by less than eps_nochange ends group C: c_diss keeps the
+// value of group B while the degraded amount keeps the pass (first order, one
+// hundredth of a half-life: 0.69 % < 1 %).
+TEST(ReactClosedForm, NoChangeExitKeepsGroupB) {
+    ReactionCell c(ReactionSizes{}, 0.01);
+    c.st.iso.psorp_ct(1, 1, 1) = 0.0;
+    c.st.conc.bio_type(1, 1) = 1;
+    c.st.conc.bio_exp(1, 1) = 1.0;
+    c.st.conc.half_time(1, 1) = 1.0;
+    c.rs.par.eps_nochange = 0.01;
+    c.trace_on();
+    c.st.conc.c_tot(1, 1) = 0.4;
+    ASSERT_EQ(c.react_step(1), 0);
+    EXPECT_EQ(c.ls.ph.c_diss(1, 1), 1.0);
+    EXPECT_NEAR(c.ls.ph.c_red(1, 1), 1.0 - std::pow(2.0, -0.01), 1e-15);
+    EXPECT_NE(c.protocol_text().find(" no change in concentration due to diffusion in step no.     1"
+                                     " in cell no.     1\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace torva
