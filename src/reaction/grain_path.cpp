@@ -99,6 +99,14 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     ow.half_conc = conc.half_conc(ict, ix);
     GrainProfile prof{gm.con1.slice(ix).slice(ict), gm.s1.slice(ix).slice(ict), gm.cm.slice(ix).slice(ict),
                       gm.mf.slice(ix).slice(ict), &gm.msorb(ict, ix)};
+    // The grains before the step: on the first call the content they start from (the
+    // stored mass is not built yet), later the stored mass.
+    double m_before = w.msorb_old(ict);
+    if (istart == 0) {
+        m_before = 0.0;
+        for (int l = 1; l <= nj; ++l)
+            for (int k = 1; k <= rc.rs.dim.nk; ++k) m_before += masse * call.f(k, l) * call.cstart(k, l);
+    }
     zanto_2(rc.units, par, dt, call, sp, ow, prof, istart, ph.c_diff.slice(ix).slice(ict), ph.c_diss(ict, ix),
             w.grain);
 
@@ -136,7 +144,7 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     // Degraded: what the cell water lost beyond the uptake of the grains and the
     // change of the phases held in equilibrium with it.
     if (conc.bio_type(ict, ix) > 0 && conc.half_time(ict, ix) != 0.0) {
-        ph.c_red(ict, ix) = c_diss0 - c - (gm.msorb(ict, ix) - w.msorb_old(ict)) / vfl - dsorb * masse / vfl - dmic;
+        ph.c_red(ict, ix) = c_diss0 - c - (gm.msorb(ict, ix) - m_before) / vfl - dsorb * masse / vfl - dmic;
     }
 }
 

@@ -67,8 +67,9 @@ double rebuilt_total(const ReactionCell& c) {
 // Reference: conservation.  Half the sites in equilibrium (f_eq 0.5), linear sorption,
 // micelles above the cmc (linear partition) and sorbed surfactant (type 6, linear in
 // c): over every step the water, the equilibrium phases, the grains and the degraded
-// amount hold the cell total plus the grains at the start, to 1e-10.  Each step starts
-// from the total the post-step processing rebuilds from the phases.
+// amount hold the cell total plus the grains at the start, to 1e-10; the grains start
+// loaded, so the first step books against their start content.  Each step starts from
+// the total the post-step processing rebuilds from the phases.
 TEST(GrainPath, ConservesTheCellWithEquilibriumPhases) {
     for (const bool surf : {false, true}) {
         for (const int law : {0, 1}) {
@@ -93,6 +94,8 @@ TEST(GrainPath, ConservesTheCellWithEquilibriumPhases) {
             st.conc.bio_exp(1, 1) = 1.0;
             st.conc.half_time(1, 1) = 5.0;
             st.conc.c_tot(1, 1) = 1.0;
+            for (int l = 1; l <= 2; ++l)  // grains loaded at the start of the layer
+                for (int k = 1; k <= 2; ++k) c.ls.ph.c_diff(k, l, 1, 1) = 0.1 * k + 0.05 * l;
             for (int it = 1; it <= 4; ++it) {
                 const double before = st.conc.c_tot(1, 1) + c.grain_mass(1);
                 ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
