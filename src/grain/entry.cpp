@@ -21,8 +21,13 @@ void prepare_call(Units& units, const RunParams& par, const GrainCall& call, con
         w.dich_temp(j) = call.dich(j) * (1.0 - call.por(j));
         w.de(j) = call.daq * std::pow(call.por_ef(j), call.const_m(j));
     }
-    radius(w.nrad, par.agrid, w.r);
-    matrix(w.nrad, par.wtime, w.r, w.a1, w.c1);
+    if (!(w.grid_built && w.grid_agrid == par.agrid && w.grid_wtime == par.wtime)) {
+        radius(w.nrad, par.agrid, w.r);
+        matrix(w.nrad, par.wtime, w.r, w.a1, w.c1);
+        w.grid_built = true;
+        w.grid_agrid = par.agrid;
+        w.grid_wtime = par.wtime;
+    }
     if (istart == 0)
         start(units, w, call, sp, ow, par.wtime, par.xacc, prof);
     else
