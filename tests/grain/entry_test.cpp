@@ -305,5 +305,30 @@ TEST(GrainEntry, BalanceOfTheOuterShell) {
     }
 }
 
+// A work space that served other grid settings gives the numbers of a fresh one: the
+// grid follows nrad, agrid and wtime.
+TEST(GrainEntry, ReusedWorkSpaceFollowsTheGridSettings) {
+    GrainCell used(1, 1, 12);
+    used.f(1, 1) = 1.0;
+    used.step(100.0, 1.0);
+    GrainCell fresh(1, 1, 12);
+    fresh.f(1, 1) = 1.0;
+    fresh.w = used.w;
+    for (GrainCell* gc : {&used, &fresh}) {
+        gc->par.agrid = 0.8;
+        gc->par.wtime = 0.3;
+        gc->istart = 0;
+        gc->step(100.0, 1.0);
+    }
+    GrainCell ref(1, 1, 12);
+    ref.f(1, 1) = 1.0;
+    ref.par.agrid = 0.8;
+    ref.par.wtime = 0.3;
+    ref.step(100.0, 1.0);
+    EXPECT_EQ(used.c_diss, ref.c_diss);
+    EXPECT_EQ(fresh.c_diss, ref.c_diss);
+    EXPECT_EQ(used.msorb, ref.msorb);
+}
+
 }  // namespace
 }  // namespace torva
