@@ -64,55 +64,62 @@ double rebuilt_total(const ReactionCell& c) {
     return c.st.col.por(1) * water + c.ls.cells.b_dens(1) * solid;
 }
 
-// Reference: conservation.  Half the sites in equilibrium (f_eq 0.5), linear sorption,
+// Reference: conservation.  Half the sites in equilibrium (f_eq 0.5), linear sorption
+// (inside the grains from the isotherms, diff_mode 2, or from foc Koc, diff_mode 1),
 // micelles above the cmc (linear partition) and sorbed surfactant (type 6, linear in
 // c): over every step the water, the equilibrium phases, the grains and the degraded
 // amount hold the cell total plus the grains at the start, to 1e-10; the grains start
 // loaded, so the first step books against their start content.  Each step starts from
 // the total the post-step processing rebuilds from the phases.
 TEST(GrainPath, ConservesTheCellWithEquilibriumPhases) {
-    for (const bool surf : {false, true}) {
-        for (const int law : {0, 1}) {
-            ReactionCell c(grain_sizes(surf ? 1 : 0), 2.0);
-            grain_model(c);
-            RunState& st = c.st;
-            for (int l = 1; l <= 2; ++l) {
-                st.soil.f_eq(l, 1) = 0.5;
-                st.iso.psorp_ct(1, l, 1) = 0.3 * l;
-                st.iso.psorp_s(1, l, 1) = 0.5;
-                st.work.max_s_sorb(l, 1) = 0.05;
-            }
-            if (surf) {
-                st.comp.cmc(1) = 0.1;
-                st.conc.s_tot(1, 1) = 1.0;
-                st.iso.imic_ct(1, 1) = 1;
-                st.iso.pmic_ct(1, 1, 1) = 3.0;
-                st.iso.imono_ct(1, 1) = 6;
-                st.iso.pmono_ct(1, 1, 1) = 2.0;
-            }
-            st.conc.bio_type(1, 1) = law;
-            st.conc.bio_exp(1, 1) = 1.0;
-            st.conc.half_time(1, 1) = 5.0;
-            st.conc.c_tot(1, 1) = 1.0;
-            for (int l = 1; l <= 2; ++l)  // grains loaded at the start of the layer
-                for (int k = 1; k <= 2; ++k) c.ls.ph.c_diff(k, l, 1, 1) = 0.1 * k + 0.05 * l;
-            for (int it = 1; it <= 4; ++it) {
-                const double before = st.conc.c_tot(1, 1) + c.grain_mass(1);
-                ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
-                EXPECT_NEAR(c.contaminant_mass(1), before, 1e-10 * before) << surf << " law " << law << " step " << it;
-                if (law == 0) {
-                    EXPECT_EQ(c.ls.ph.c_red(1, 1), 0.0);
-                } else {
-                    EXPECT_GT(c.ls.ph.c_red(1, 1), 0.0);
+    for (const int mode : {1, 2}) {
+        for (const bool surf : {false, true}) {
+            for (const int law : {0, 1}) {
+                ReactionCell c(grain_sizes(surf ? 1 : 0), 2.0);
+                grain_model(c, mode);
+                c.st.comp.foc(1) = 0.01;
+                c.st.comp.foc(2) = 0.03;
+                c.st.comp.lkoc(1) = 2.0;
+                RunState& st = c.st;
+                for (int l = 1; l <= 2; ++l) {
+                    st.soil.f_eq(l, 1) = 0.5;
+                    st.iso.psorp_ct(1, l, 1) = 0.3 * l;
+                    st.iso.psorp_s(1, l, 1) = 0.5;
+                    st.work.max_s_sorb(l, 1) = 0.05;
                 }
-                for (int l = 1; l <= 2; ++l)  // the equilibrium share of the library isotherm
-                    EXPECT_NEAR(c.ls.ph.c_sorb(l, 1, 1), 0.5 * 0.3 * l * c.ls.ph.c_diss(1, 1), 1e-15) << l;
-                st.conc.c_tot(1, 1) = rebuilt_total(c);
+                if (surf) {
+                    st.comp.cmc(1) = 0.1;
+                    st.conc.s_tot(1, 1) = 1.0;
+                    st.iso.imic_ct(1, 1) = 1;
+                    st.iso.pmic_ct(1, 1, 1) = 3.0;
+                    st.iso.imono_ct(1, 1) = 6;
+                    st.iso.pmono_ct(1, 1, 1) = 2.0;
+                }
+                st.conc.bio_type(1, 1) = law;
+                st.conc.bio_exp(1, 1) = 1.0;
+                st.conc.half_time(1, 1) = 5.0;
+                st.conc.c_tot(1, 1) = 1.0;
+                for (int l = 1; l <= 2; ++l)  // grains loaded at the start of the layer
+                    for (int k = 1; k <= 2; ++k) c.ls.ph.c_diff(k, l, 1, 1) = 0.1 * k + 0.05 * l;
+                for (int it = 1; it <= 4; ++it) {
+                    const double before = st.conc.c_tot(1, 1) + c.grain_mass(1);
+                    ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
+                    EXPECT_NEAR(c.contaminant_mass(1), before, 1e-10 * before)
+                        << "diff_mode " << mode << " surfactant " << surf << " law " << law << " step " << it;
+                    if (law == 0) {
+                        EXPECT_EQ(c.ls.ph.c_red(1, 1), 0.0);
+                    } else {
+                        EXPECT_GT(c.ls.ph.c_red(1, 1), 0.0);
+                    }
+                    for (int l = 1; l <= 2; ++l)  // the equilibrium share of the library isotherm
+                        EXPECT_NEAR(c.ls.ph.c_sorb(l, 1, 1), 0.5 * 0.3 * l * c.ls.ph.c_diss(1, 1), 1e-15) << l;
+                    st.conc.c_tot(1, 1) = rebuilt_total(c);
+                }
+                if (surf) {
+                    EXPECT_GT(c.ls.ph.c_mic(1, 1, 1), 0.0);
+                }
+                EXPECT_EQ(c.con.str(), "");
             }
-            if (surf) {
-                EXPECT_GT(c.ls.ph.c_mic(1, 1, 1), 0.0);
-            }
-            EXPECT_EQ(c.con.str(), "");
         }
     }
 }
