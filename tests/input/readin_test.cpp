@@ -129,7 +129,7 @@ int run_exe(std::string& console) {
 
 TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {
     const std::string normal_end = "\n\n TORVA: Regulaeres Programmende\n\n Alle Dateien geschlossen.\n";
-    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5"}) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
         const std::string notice = std::string(folder) == "mode3" ? mode3_notice() : "";
         {
             TempDir dir;
