@@ -7,27 +7,23 @@ namespace torva {
 
 namespace {
 
-// Adds w q and w q' of one isotherm at c (partner r); false when the isotherm fails.
-bool add_weighted(Units& units, int type, View<const double, 1> K, double c, double r, int mxp, double w, double& s,
-                  double& ds, int& ierr) {
-    s += w * iso_val(units, type, K, c, r, mxp, ierr);
-    if (ierr == 1) return false;
-    ds += w * isod_val(units, type, K, c, r, mxp, ierr);
-    return ierr != 1;
+// Adds w q and w q' of one isotherm at c (partner r).
+void add_weighted(Units& units, int type, View<const double, 1> K, double c, double r, int mxp, double w, double& s,
+                  double& ds) {
+    s += w * iso_val(units, type, K, c, r, mxp);
+    ds += w * isod_val(units, type, K, c, r, mxp);
 }
 
 }  // namespace
 
 void surf_eq(Units& units, double conc, double s_tot, const SurfSorption& sp, const ChemDims& d,
-             const CellSoil& cell, double& fval, double& dfval, int& ierr) {
-    ierr = 0;
+             const CellSoil& cell, double& fval, double& dfval) {
     fval = 0.0;
     dfval = 0.0;
     double s = 0.0;
     double ds = 0.0;
     for (int l = 1; l <= d.nj; ++l) {
-        if (!add_weighted(units, sp.isorp_s(l), sp.psorp_s.slice(l), conc, conc, d.mxp, cell.f_lith(l), s, ds, ierr))
-            return;
+        add_weighted(units, sp.isorp_s(l), sp.psorp_s.slice(l), conc, conc, d.mxp, cell.f_lith(l), s, ds);
     }
     fval += cell.b_dens * s;
     dfval += cell.b_dens * ds;
@@ -36,8 +32,7 @@ void surf_eq(Units& units, double conc, double s_tot, const SurfSorption& sp, co
 }
 
 void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const SurfPhases& sf,
-             const ChemDims& d, const CellSoil& cell, double& fval, double& dfval, int& ierr) {
-    ierr = 0;
+             const ChemDims& d, const CellSoil& cell, double& fval, double& dfval) {
     fval = 0.0;
     dfval = 0.0;
     const double c = conc;
@@ -48,7 +43,7 @@ void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
         double d1 = 0.0;
         for (int l = 1; l <= d.nj; ++l) {
             const double w = cs.f_eq(l) * cell.f_lith(l);
-            if (!add_weighted(units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, w, s1, d1, ierr)) return;
+            add_weighted(units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, w, s1, d1);
         }
         fval += cell.b_dens * s1;
         dfval += cell.b_dens * d1;
@@ -63,7 +58,7 @@ void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
         for (int l = 1; l <= d.nj; ++l) {
             const double r = sf.s_sorb(l, s);
             if (!(r > 0.0)) continue;
-            if (!add_weighted(units, cs.imono_ct(s), K, c, r, d.mxp, cell.f_lith(l), s2, d2, ierr)) return;
+            add_weighted(units, cs.imono_ct(s), K, c, r, d.mxp, cell.f_lith(l), s2, d2);
         }
     }
     fval += cell.b_dens * s2;
@@ -75,7 +70,7 @@ void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
     for (int s = 1; s <= nsurf; ++s) {
         const double r = sf.s_mic(s);
         if (!(r > 0.0)) continue;
-        if (!add_weighted(units, cs.imic_ct(s), cs.pmic_ct.slice(s), c, r, d.mxp, 1.0, s3, d3, ierr)) return;
+        add_weighted(units, cs.imic_ct(s), cs.pmic_ct.slice(s), c, r, d.mxp, 1.0, s3, d3);
     }
     fval += cell.por * s3;
     dfval += cell.por * d3;
@@ -89,8 +84,7 @@ namespace {
 // Balance of the contaminant in the grains: sorbed on the lithocomponents at c (partner
 // c), and with pore data also dissolved in the pore water inside the particles.
 void grain_balance(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
-                   const CellSoil& cell, const LithPores* lp, double& fval, double& dfval, int& ierr) {
-    ierr = 0;
+                   const CellSoil& cell, const LithPores* lp, double& fval, double& dfval) {
     fval = 0.0;
     dfval = 0.0;
     if (d.nj > 0) {
@@ -98,8 +92,7 @@ void grain_balance(Units& units, double conc, double c_tot, const ContSorption& 
         double ds = 0.0;
         const double c = conc;
         for (int l = 1; l <= d.nj; ++l) {
-            if (!add_weighted(units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, cell.f_lith(l), s, ds, ierr))
-                return;
+            add_weighted(units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, cell.f_lith(l), s, ds);
         }
         if (lp != nullptr) {
             for (int l = 1; l <= d.nj; ++l) {
@@ -117,13 +110,13 @@ void grain_balance(Units& units, double conc, double c_tot, const ContSorption& 
 }  // namespace
 
 void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
-             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval, int& ierr) {
-    grain_balance(units, conc, c_tot, cs, d, cell, &lp, fval, dfval, ierr);
+             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval) {
+    grain_balance(units, conc, c_tot, cs, d, cell, &lp, fval, dfval);
 }
 
 void cwin_eq2(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
-              const CellSoil& cell, double& fval, double& dfval, int& ierr) {
-    grain_balance(units, conc, c_tot, cs, d, cell, nullptr, fval, dfval, ierr);
+              const CellSoil& cell, double& fval, double& dfval) {
+    grain_balance(units, conc, c_tot, cs, d, cell, nullptr, fval, dfval);
 }
 
 namespace {
@@ -148,8 +141,7 @@ double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfS
     ierr = 0;
     double s = 0.0;
     for (int l = 1; l <= d.nj; ++l) {
-        s += cell.f_lith(l) * iso_val(pc.units, sp.isorp_s(l), sp.psorp_s.slice(l), s_mono, s_mono, d.mxp, ierr);
-        if (ierr == 1) return 0.0;
+        s += cell.f_lith(l) * iso_val(pc.units, sp.isorp_s(l), sp.psorp_s.slice(l), s_mono, s_mono, d.mxp);
     }
     const double mobile = s_mono + s_mic;
     // Without dissolved surfactant nothing moves that could be retarded; the factor is
@@ -175,24 +167,21 @@ double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& c
     double s = 0.0;
     for (int l = 1; l <= d.nj; ++l) {
         s += cs.f_eq(l) * cell.f_lith(l) *
-             iso_val(pc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp, ierr);
-        if (ierr == 1) return 0.0;
+             iso_val(pc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp);
     }
     const int nsurf = d.fs * d.ns;
     for (int is = 1; is <= nsurf; ++is) {
         for (int l = 1; l <= d.nj; ++l) {
             const double r = sf.s_sorb(l, is);
             if (!(r > 0.0)) continue;
-            s += cell.f_lith(l) * iso_val(pc.units, cs.imono_ct(is), cs.pmono_ct.slice(is), c, r, d.mxp, ierr);
-            if (ierr == 1) return 0.0;
+            s += cell.f_lith(l) * iso_val(pc.units, cs.imono_ct(is), cs.pmono_ct.slice(is), c, r, d.mxp);
         }
     }
     double p = c;
     for (int is = 1; is <= nsurf; ++is) {
         const double r = sf.s_mic(is);
         if (!(r > 0.0)) continue;
-        p += iso_val(pc.units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, d.mxp, ierr);
-        if (ierr == 1) return 0.0;
+        p += iso_val(pc.units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, d.mxp);
     }
 
     const double rf = (cell.b_dens * s + (cell.por - cell.epor) * p) / cell.epor / p + 1.0;

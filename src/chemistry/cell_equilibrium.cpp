@@ -56,8 +56,7 @@ void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
         s_mono = s_root(0.0, s_tot / cell.por, tol, s_tot, sp, d, cell, pc, ierr);
         if (ierr == 1) return;
         for (int l = 1; l <= d.nj; ++l) {
-            s_sorb(l) = iso_val(pc.units, sp.isorp_s(l), sp.psorp_s.slice(l), s_mono, s_mono, d.mxp, ierr);
-            if (ierr == 1) return;
+            s_sorb(l) = iso_val(pc.units, sp.isorp_s(l), sp.psorp_s.slice(l), s_mono, s_mono, d.mxp);
         }
         s_mic = 0.0;
     }
@@ -109,16 +108,14 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
         for (int l = 1; l <= d.nj; ++l) {
             const double r = sf.s_sorb(l, s);
             if (r > 0.0) {
-                c_mono(l, s) = iso_val(pc.units, cs.imono_ct(s), cs.pmono_ct.slice(s), c_diss, r, d.mxp, ierr);
-                if (ierr == 1) return;
+                c_mono(l, s) = iso_val(pc.units, cs.imono_ct(s), cs.pmono_ct.slice(s), c_diss, r, d.mxp);
             } else {
                 c_mono(l, s) = 0.0;
             }
         }
         const double r = sf.s_mic(s);
         if (r > 0.0) {
-            c_mic(s) = iso_val(pc.units, cs.imic_ct(s), cs.pmic_ct.slice(s), c_diss, r, d.mxp, ierr);
-            if (ierr == 1) return;
+            c_mic(s) = iso_val(pc.units, cs.imic_ct(s), cs.pmic_ct.slice(s), c_diss, r, d.mxp);
         } else {
             c_mic(s) = 0.0;
         }
@@ -126,8 +123,7 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
 
     // Equilibrium share of the sorption onto each lithocomponent.
     for (int l = 1; l <= d.nj; ++l) {
-        c_sorb(l) = cs.f_eq(l) * iso_val(pc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c_diss, c_diss, d.mxp, ierr);
-        if (ierr == 1) return;
+        c_sorb(l) = cs.f_eq(l) * iso_val(pc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c_diss, c_diss, d.mxp);
     }
 }
 

@@ -65,13 +65,12 @@ inline double table_slope(View<const double, 1> K, int n, double c) {
 //   6 partner-proportional   q = K1*r*c
 //
 // The slope dq/dc is 0 unless r > 0 (type 5: unless r /= 0); at a type 5 breakpoint it
-// is the mean of the two adjacent slopes.  ierr is set to 0 and never to 1.  A type
-// outside 1..6, or a type 5 table whose count is below 1 or does not fit into mxp
-// parameters, writes its lines to the console and throws StopRun.
-inline double iso_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp,
-                      int& ierr) {
+// is the mean of the two adjacent slopes.  A type outside 1..6, or a type 5 table whose
+// count is below 1 or does not fit into mxp parameters, writes its lines to the console
+// and throws StopRun; nothing else can fail, so the forms with ierr set it to 0 and
+// never to 1.
+inline double iso_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp) {
     if (iso_type < 1 || iso_type > 6) isotherm_detail::stop_undefined(units, false);
-    ierr = 0;
     const double c = conc;
     switch (iso_type) {
         case 1:
@@ -92,10 +91,8 @@ inline double iso_val(Units& units, int iso_type, View<const double, 1> K, doubl
     }
 }
 
-inline double isod_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp,
-                       int& ierr) {
+inline double isod_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp) {
     if (iso_type < 1 || iso_type > 6) isotherm_detail::stop_undefined(units, true);
-    ierr = 0;
     const double c = conc;
     const double r = partner;
     if (iso_type == 5) {
@@ -122,6 +119,20 @@ inline double isod_val(Units& units, int iso_type, View<const double, 1> K, doub
         default:  // 6
             return K(1) * r;
     }
+}
+
+inline double iso_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp,
+                      int& ierr) {
+    const double q = iso_val(units, iso_type, K, conc, partner, mxp);
+    ierr = 0;
+    return q;
+}
+
+inline double isod_val(Units& units, int iso_type, View<const double, 1> K, double conc, double partner, int mxp,
+                       int& ierr) {
+    const double dq = isod_val(units, iso_type, K, conc, partner, mxp);
+    ierr = 0;
+    return dq;
 }
 
 }  // namespace torva

@@ -91,26 +91,27 @@ struct ChemProtocol {
 };
 
 // ---------------------------------------------------------------------------------
-// Balances: value fval and derivative dfval at the trial concentration conc
+// Balances: value fval and derivative dfval at the trial concentration conc.  They
+// cannot fail (an undefined isotherm stops the run).
 // ---------------------------------------------------------------------------------
 
 // Surfactant: b_dens*sum f_lith*q(c) + por*c - s_tot (s_tot per bulk volume).
 void surf_eq(Units& units, double conc, double s_tot, const SurfSorption& sp, const ChemDims& d,
-             const CellSoil& cell, double& fval, double& dfval, int& ierr);
+             const CellSoil& cell, double& fval, double& dfval);
 
 // Contaminant with surfactant: b_dens*[sum f_eq*f_lith*q_sorb + sum f_lith*q_mono(s_sorb)]
 // + por*[c + sum q_mic(s_mic)] - c_tot; admicelle and micelle terms only where the
 // surfactant phase is positive.
 void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const SurfPhases& sf,
-             const ChemDims& d, const CellSoil& cell, double& fval, double& dfval, int& ierr);
+             const ChemDims& d, const CellSoil& cell, double& fval, double& dfval);
 
 // Initial state, total per mass of solid: sum f_lith*q(c) + c*sum f_lith*nip_lith/p_dens - c_tot.
 // Only isorp_ct, psorp_ct of cs and f_lith of cell are read.
 void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
-             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval, int& ierr);
+             const CellSoil& cell, const LithPores& lp, double& fval, double& dfval);
 // The same without the intra-particle pore water.
 void cwin_eq2(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
-              const CellSoil& cell, double& fval, double& dfval, int& ierr);
+              const CellSoil& cell, double& fval, double& dfval);
 
 // ---------------------------------------------------------------------------------
 // Retardation factors: surfactant or contaminant in the cell over that in the mobile water

@@ -78,10 +78,8 @@ double search(Finder who, Balance&& bal, double x1, double x2, const Tolerances&
     double dfl = 0.0;
     double fh = 0.0;
     double dfh = 0.0;
-    bal(x1, fl, dfl, ierr);
-    if (ierr == 1) return 0.0;
-    bal(x2, fh, dfh, ierr);
-    if (ierr == 1) return 0.0;
+    bal(x1, fl, dfl);
+    bal(x2, fh, dfh);
 
     // Bracket test.  Signs are compared rather than the product, which can underflow
     // to 0 or overflow; ends that are not numbers (zero porosity, an empty cell) never
@@ -120,8 +118,7 @@ double search(Finder who, Balance&& bal, double x1, double x2, const Tolerances&
     double dx = dxold;
     double f = 0.0;
     double df = 0.0;
-    bal(x, f, df, ierr);
-    if (ierr == 1) return x;
+    bal(x, f, df);
 
     for (int j = 1; j <= tol.maxit && !std::isnan(f); ++j) {
         const bool newton_ok = std::isfinite(f) && std::isfinite(df) &&
@@ -149,8 +146,7 @@ double search(Finder who, Balance&& bal, double x1, double x2, const Tolerances&
             found_record(pc, who, j);
             return x;
         }
-        bal(x, f, df, ierr);
-        if (ierr == 1) return x;
+        bal(x, f, df);
         // A step that lands exactly on the root ends the search: bisecting on from
         // there would only walk back to it within xacc.
         if (f == 0.0) {
@@ -173,32 +169,32 @@ double search(Finder who, Balance&& bal, double x1, double x2, const Tolerances&
 
 double s_root(double x1, double x2, const Tolerances& tol, double s_tot, const SurfSorption& sp, const ChemDims& d,
               const CellSoil& cell, const ChemProtocol& pc, int& ierr) {
-    auto bal = [&](double x, double& f, double& df, int& e) {
-        surf_eq(pc.units, x, s_tot, sp, d, cell, f, df, e);
+    auto bal = [&](double x, double& f, double& df) {
+        surf_eq(pc.units, x, s_tot, sp, d, cell, f, df);
     };
     return search(Finder::s_root, bal, x1, x2, tol, s_tot, pc, ierr);
 }
 
 double c_root(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const SurfPhases& sf,
               const ChemDims& d, const CellSoil& cell, const ChemProtocol& pc, int& ierr) {
-    auto bal = [&](double x, double& f, double& df, int& e) {
-        cont_eq(pc.units, x, c_tot, cs, sf, d, cell, f, df, e);
+    auto bal = [&](double x, double& f, double& df) {
+        cont_eq(pc.units, x, c_tot, cs, sf, d, cell, f, df);
     };
     return search(Finder::c_root, bal, x1, x2, tol, c_tot, pc, ierr);
 }
 
 double c_wini(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const ChemDims& d,
               const CellSoil& cell, const LithPores& lp, const ChemProtocol& pc, int& ierr) {
-    auto bal = [&](double x, double& f, double& df, int& e) {
-        cwin_eq(pc.units, x, c_tot, cs, d, cell, lp, f, df, e);
+    auto bal = [&](double x, double& f, double& df) {
+        cwin_eq(pc.units, x, c_tot, cs, d, cell, lp, f, df);
     };
     return search(Finder::c_wini, bal, x1, x2, tol, c_tot, pc, ierr);
 }
 
 double c_wini2(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const ChemDims& d,
                const CellSoil& cell, const ChemProtocol& pc, int& ierr) {
-    auto bal = [&](double x, double& f, double& df, int& e) {
-        cwin_eq2(pc.units, x, c_tot, cs, d, cell, f, df, e);
+    auto bal = [&](double x, double& f, double& df) {
+        cwin_eq2(pc.units, x, c_tot, cs, d, cell, f, df);
     };
     return search(Finder::c_wini2, bal, x1, x2, tol, c_tot, pc, ierr);
 }

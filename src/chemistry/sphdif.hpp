@@ -46,8 +46,49 @@ struct SphdifGrains {
 // solid of that class.  ierr is set to 0; the routine has no failure.
 void sphdif(const SphdifHistory& h, const SphdifGrains& g, View<double, 1> c_diff, int& ierr);
 
+// The same grain contents from running sums instead of the whole history, at a cost
+// per call that does not grow with the step number.
+//
+// Every term of the share S is carried as a running sum over the committed steps
+// 1..it_done (advanced by sphdif_commit); steps after it_done, up to the current one,
+// are folded in on the fly without being stored.  The terms are the n_inf series terms
+// and, for the erfc tail, which is no sum of exponentials, a split at X = 16 a: the
+// part of its integral from a to X is a Gauss-Legendre sum of exponentials (4 panels of
+// 16 nodes, within 1e-21 of the integral for every span) carried like the series, and
+// the rest, the same closed form from X on, fades 256 times sooner than the whole tail
+// and is summed directly over the few recent steps where it still counts in double
+// precision.  Where the sums cannot serve (they are ahead of the history asked for, or
+// n_inf or dapp are out of range) the direct sum runs instead.
+//
+// Term t of class i has the decay rate rate(t) and the weight wt(t):
+//   t = 1..n_inf:      expo(i,t) dapp and 1/t^2;
+//   t = n_inf + q:     -(x_q pi/r)^2 dapp and w_q/x_q^2, with the nodes x_q in [a, X]
+//                      and weights w_q of the quadrature, q = 1..sphdif_tail_nodes.
+//   sum_changed(t, i): sum over steps j <= it_done with c_equal(j) = 0 of
+//                      delsurf(j) exp(rate(t) (tges(it_done) - tges(j-1)))
+//   sum_all(t, i):     the same over every step j <= it_done
+inline constexpr int sphdif_tail_nodes = 64;
+// Terms carried per grain class: the extent of the sums' first dimension.
+inline constexpr int sphdif_sum_terms(int n_inf) { return n_inf > 0 ? n_inf + sphdif_tail_nodes : 0; }
+
+struct SphdifSums {
+    View<const double, 2> sum_changed;  // (sphdif_sum_terms(n_inf), nk)
+    View<const double, 2> sum_all;      // (sphdif_sum_terms(n_inf), nk)
+    int it_done = 0;                    // last step folded into the sums
+};
+void sphdif_running(const SphdifHistory& h, const SphdifGrains& g, const SphdifSums& sums, View<double, 1> c_diff,
+                    int& ierr);
+
+// Folds the final history of steps it_done+1..h.it into the sums.  The caller records
+// h.it as the new it_done.  Only a step that no pass will rewrite any more may be
+// folded.
+void sphdif_commit(const SphdifHistory& h, const SphdifGrains& g, int it_done, View<double, 2> sum_changed,
+                   View<double, 2> sum_all);
+
 // Remaining share factor S(dt) of a unit surface step after the span dt for a grain
 // of radius r: the series of the exponent row expo_i (k = 1..n_inf) plus the tail.
 double sphdif_share(View<const double, 2> expo, int i, int n_inf, double dapp, double r, double dt);
+// Its closed-form tail alone: the terms k > n_inf replaced by an integral.
+double sphdif_tail(int n_inf, double dapp, double r, double dt);
 
 }  // namespace torva

@@ -19,15 +19,9 @@ constexpr std::size_t len_wide = 512; // a name is read this wide to see whether
 constexpr int max_unit = 199;         // largest unit of a further input file
 
 
-std::size_t used_length(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return n;
-}
-
 // State of one run of the pass.
-struct Pass {
-    Pass(Units& u, int iu, int lg, RunSetup& r, int& e) : units(u), iunit(iu), lang(lg), rs(r), ierr(e) {}
+struct FirstPass {
+    FirstPass(Units& u, int iu, int lg, RunSetup& r, int& e) : units(u), iunit(iu), lang(lg), rs(r), ierr(e) {}
     Units& units;
     int iunit;
     int lang;
@@ -42,18 +36,18 @@ struct Pass {
     Fixed<std::string, mxadd> addnam;
 };
 
-void line(Pass& p, std::string_view text) { p.units.write_text(kConsole, text); }
-void set_keyword(Pass& p, std::string_view kw) { p.keyword = fixed(kw, len_msg); }
-void set_item(Pass& p, std::string_view it) { p.item = fixed(it, len_msg); }
+void line(FirstPass& p, std::string_view text) { p.units.write_text(kConsole, text); }
+void set_keyword(FirstPass& p, std::string_view kw) { p.keyword = fixed(kw, len_msg); }
+void set_item(FirstPass& p, std::string_view it) { p.item = fixed(it, len_msg); }
 
-bool fail(Pass& p) {
+bool fail(FirstPass& p) {
     p.ierr = p.flag;
     return false;
 }
 
 // An empty line, the heading and the cause in the language of the run; false, with
 // nothing written, in any other language.
-bool block_head(Pass& p, std::string_view cause_en, std::string_view cause_de) {
+bool block_head(FirstPass& p, std::string_view cause_en, std::string_view cause_de) {
     if (p.lang != 1 && p.lang != 2) return false;
     line(p, "");
     line(p, p.lang == 1 ? " Subroutine FILEMAN:" : " Routine FILEMAN:");
@@ -61,7 +55,7 @@ bool block_head(Pass& p, std::string_view cause_en, std::string_view cause_de) {
     return true;
 }
 
-void read_error_block(Pass& p) {
+void read_error_block(FirstPass& p) {
     static const Format info1("(' INFO-1: ',a)");
     static const Format info2("(' INFO-2: ',a)");
     if (!block_head(p, " -> Error while reading input file.", " -> Fehler beim Lesen der Eingabedatei.")) return;
@@ -69,7 +63,7 @@ void read_error_block(Pass& p) {
     p.units.write(kConsole, info2, {p.item});
 }
 
-void eof_block(Pass& p) {
+void eof_block(FirstPass& p) {
     if (!block_head(p, " -> End of file while reading input file.", " -> Dateiende erreicht beim Lesen der Eingabedatei."))
         return;
     line(p, "");
@@ -78,7 +72,7 @@ void eof_block(Pass& p) {
 
 // The block of a file that is missing or cannot be opened, in the form of the
 // missing-catalogue block.
-void file_block(Pass& p, std::string_view cause_en, std::string_view cause_de, const std::string& name) {
+void file_block(FirstPass& p, std::string_view cause_en, std::string_view cause_de, const std::string& name) {
     static const Format cause("(a,a)");
     if (p.lang != 1 && p.lang != 2) return;
     for (int i = 0; i < 5; ++i) line(p, "");
@@ -92,7 +86,7 @@ void file_block(Pass& p, std::string_view cause_en, std::string_view cause_de, c
 // with the read-error block at the end of the file too.
 enum class AtEnd { eof_block, read_error };
 
-bool checked(Pass& p, ReadStatus st, AtEnd at_end) {
+bool read_checked(FirstPass& p, ReadStatus st, AtEnd at_end) {
     if (st == ReadStatus::ok) return true;
     if (st == ReadStatus::end && at_end == AtEnd::eof_block)
         eof_block(p);
@@ -101,12 +95,12 @@ bool checked(Pass& p, ReadStatus st, AtEnd at_end) {
     return fail(p);
 }
 
-bool read_value(Pass& p, int& v, AtEnd at_end) { return checked(p, read_list(p.units, p.iunit, {v}), at_end); }
-bool read_value(Pass& p, double& v, AtEnd at_end) { return checked(p, read_list(p.units, p.iunit, {v}), at_end); }
+bool read_value(FirstPass& p, int& v, AtEnd at_end) { return read_checked(p, read_list(p.units, p.iunit, {v}), at_end); }
+bool read_value(FirstPass& p, double& v, AtEnd at_end) { return read_checked(p, read_list(p.units, p.iunit, {v}), at_end); }
 
 // A value check of the pass: its English lines, the stop line, the read-error block.
 template <class WriteCause>
-bool refuse(Pass& p, std::string_view what, WriteCause write_cause) {
+bool refuse_value(FirstPass& p, std::string_view what, WriteCause write_cause) {
     set_item(p, what);
     line(p, "");
     write_cause();
@@ -115,46 +109,46 @@ bool refuse(Pass& p, std::string_view what, WriteCause write_cause) {
     return fail(p);
 }
 
-bool refuse_range(Pass& p, std::string_view name, int lo, int hi) {
+bool refuse_range(FirstPass& p, std::string_view name, int lo, int hi) {
     static const Format f1("(' Parameter value of ',a,' is out of range!')");
     static const Format f2("(' It must lie between ',i4,' and ',i4,'.')");
-    return refuse(p, name, [&] {
+    return refuse_value(p, name, [&] {
         p.units.write(kConsole, f1, {name});
         p.units.write(kConsole, f2, {lo, hi});
     });
 }
 
-bool in_range(Pass& p, std::string_view name, int v, int lo, int hi) {
+bool in_range(FirstPass& p, std::string_view name, int v, int lo, int hi) {
     return (v >= lo && v <= hi) || refuse_range(p, name, lo, hi);
 }
 
-bool at_least(Pass& p, std::string_view name, int v, int lo) {
+bool at_least(FirstPass& p, std::string_view name, int v, int lo) {
     static const Format f1("(' Parameter value of ',a,' is out of range!')");
     static const Format f2("(' It must be at least ',i1,'.')");
     if (v >= lo) return true;
-    return refuse(p, name, [&] {
+    return refuse_value(p, name, [&] {
         p.units.write(kConsole, f1, {name});
         p.units.write(kConsole, f2, {lo});
     });
 }
 
 // A name is read wider than its field so that a name that would be cut is refused.
-bool read_name_value(Pass& p, std::string& wide, std::string& name, std::size_t len, std::string_view what) {
+bool read_name_value(FirstPass& p, std::string& wide, std::string& name, std::size_t len, std::string_view what) {
     static const Format f1("(' Name given for ',a,' is longer than ',i2,' characters!')");
     if (used_length(wide) > len)
-        return refuse(p, what, [&] { p.units.write(kConsole, f1, {what, static_cast<int>(len)}); });
+        return refuse_value(p, what, [&] { p.units.write(kConsole, f1, {what, static_cast<int>(len)}); });
     name = fixed(wide, len);
     return true;
 }
 
-bool read_name(Pass& p, std::string& name, std::size_t len, std::string_view what) {
+bool read_name(FirstPass& p, std::string& name, std::size_t len, std::string_view what) {
     std::string wide;
-    if (!checked(p, read_list(p.units, p.iunit, {Chars{wide, len_wide}}), AtEnd::read_error)) return false;
+    if (!read_checked(p, read_list(p.units, p.iunit, {Chars{wide, len_wide}}), AtEnd::read_error)) return false;
     return read_name_value(p, wide, name, len, what);
 }
 
 // Seeks a section that must be there: find's message, then the read-error block.
-bool seek(Pass& p, std::string_view kw) {
+bool seek_section(FirstPass& p, std::string_view kw) {
     set_keyword(p, kw);
     int e = 0;
     find(p.units, p.iunit, kw, static_cast<int>(kw.size()), p.lang, e);
@@ -163,13 +157,13 @@ bool seek(Pass& p, std::string_view kw) {
     return fail(p);
 }
 
-bool found_opt(Pass& p, std::string_view word) {
+bool found_opt(FirstPass& p, std::string_view word) {
     int e = 0;
     findopt(p.units, p.iunit, word, static_cast<int>(word.size()), e);
     return e == 0;
 }
 
-bool found_optrew(Pass& p, std::string_view word) {
+bool found_optrew(FirstPass& p, std::string_view word) {
     int e = 0;
     findoptrew(p.units, p.iunit, word, static_cast<int>(word.size()), e);
     return e == 0;
@@ -177,7 +171,7 @@ bool found_optrew(Pass& p, std::string_view word) {
 
 // ---- sections read before the protocol file is open (failures: ierr 2) ----
 
-bool read_version(Pass& p) {
+bool read_version(FirstPass& p) {
     Switches& sw = p.rs.sw;
     if (found_opt(p, "__VERSION")) {
         if (!read_value(p, sw.iversion, AtEnd::read_error)) return false;
@@ -194,7 +188,7 @@ bool read_version(Pass& p) {
 
 // "CHECKPARCELS" counts after "__INTERNAL", "CHECKRETARDATION" anywhere; the file is
 // at its start afterwards in every case.
-void read_internal(Pass& p) {
+void read_internal(FirstPass& p) {
     Switches& sw = p.rs.sw;
     set_keyword(p, "__INTERNAL");
     sw.checkretardation = 0;
@@ -204,9 +198,9 @@ void read_internal(Pass& p) {
     if (found_optrew(p, "CHECKRETARDATION")) sw.checkretardation = 1;
 }
 
-bool read_title(Pass& p) {
+bool read_title(FirstPass& p) {
     FileNames& fn = p.rs.fn;
-    if (!seek(p, "__TITEL")) return false;
+    if (!seek_section(p, "__TITEL")) return false;
     if (!read_value(p, fn.ntitel, AtEnd::read_error)) return false;
     if (fn.ntitel >= mxtitel + 1) {
         set_item(p, p.lang == 2 ? "-> zu viele Titelzeilen (Max. = 20)!" : "-> too much lines for titel (max. = 20)!");
@@ -214,13 +208,13 @@ bool read_title(Pass& p) {
         return fail(p);
     }
     for (int i = 1; i <= fn.ntitel; ++i)
-        if (!checked(p, read_text_line(p.units, p.iunit, fn.titel(i), len_titel), AtEnd::read_error)) return false;
+        if (!read_checked(p, read_text_line(p.units, p.iunit, fn.titel(i), len_titel), AtEnd::read_error)) return false;
     return true;
 }
 
-bool read_simulation_mode(Pass& p) {
+bool read_simulation_mode(FirstPass& p) {
     Switches& sw = p.rs.sw;
-    if (!seek(p, "__SIMULATION_MODE")) return false;
+    if (!seek_section(p, "__SIMULATION_MODE")) return false;
     set_item(p, "sim_mode");
     if (!read_value(p, sw.sim_mode, AtEnd::read_error)) return false;
     set_item(p, "nmod");
@@ -246,11 +240,11 @@ bool read_simulation_mode(Pass& p) {
     return true;
 }
 
-bool read_travel_time_cells(Pass& p) {
+bool read_travel_time_cells(FirstPass& p) {
     LayerGeometry& geo = p.rs.geo;
-    if (!seek(p, "__TRAVEL_TIME_CELLS")) return false;
+    if (!seek_section(p, "__TRAVEL_TIME_CELLS")) return false;
     std::span<int> cells(geo.ntimecells.v.data(), static_cast<std::size_t>(p.nmod_given));
-    if (!checked(p, read_list(p.units, p.iunit, {cells}), AtEnd::eof_block)) return false;
+    if (!read_checked(p, read_list(p.units, p.iunit, {cells}), AtEnd::eof_block)) return false;
     // Each model's cells fill one column of the travel-time tables of mxdt rows.  A
     // count of 0 is left for an external distribution file to replace; the second pass
     // refuses a model that still has no cell once its distribution is read.
@@ -259,7 +253,7 @@ bool read_travel_time_cells(Pass& p) {
     return true;
 }
 
-bool dimensions_checked(Pass& p) {
+bool dimensions_checked(FirstPass& p) {
     Dimensions& d = p.rs.dim;
     if (d.nix == 0 || d.nit == 0 || d.nj == 0 || d.nk == 0) {
         for (const char* s : {"", "", " You set one or more of the dimensions", "  : nix - # of model cells",
@@ -304,16 +298,16 @@ bool dimensions_checked(Pass& p) {
     return in_range(p, "nbtc", d.nbtc, 0, mxbtc / 2 - 1) && in_range(p, "nprf", d.nprf, 0, mxprf / 2);
 }
 
-bool read_dimensions(Pass& p) {
+bool read_dimensions(FirstPass& p) {
     Dimensions& d = p.rs.dim;
-    if (!seek(p, "__DIMENSIONS")) return false;
+    if (!seek_section(p, "__DIMENSIONS")) return false;
     for (int* v : {&d.nix, &d.nit, &d.nj, &d.nk, &d.nc, &d.ns, &d.nbtc, &d.nprf})
         if (!read_value(p, *v, AtEnd::eof_block)) return false;
     if (p.rs.sw.sim_mode == 5) d.nbtc = 0;
     return dimensions_checked(p);
 }
 
-bool read_sublayer(Pass& p, int l) {
+bool read_sublayer(FirstPass& p, int l) {
     LayerGeometry& geo = p.rs.geo;
     set_item(p, "nsublay");
     if (!read_value(p, geo.nsublay(l), AtEnd::read_error)) return false;
@@ -322,7 +316,7 @@ bool read_sublayer(Pass& p, int l) {
     Fixed<int, mxsublay> cells;
     std::span<int> group(cells.v.data(), static_cast<std::size_t>(geo.nsublay(l)));
     set_item(p, "ncells");
-    if (!checked(p, read_list(p.units, p.iunit, {group}), AtEnd::read_error)) return false;
+    if (!read_checked(p, read_list(p.units, p.iunit, {group}), AtEnd::read_error)) return false;
     for (int s = 1; s <= geo.nsublay(l); ++s) {
         if (!at_least(p, "ncells", cells(s), 1)) return false;
         geo.ncells(l, s) = cells(s);
@@ -332,22 +326,22 @@ bool read_sublayer(Pass& p, int l) {
 
 // The models must be those whose travel-time cells were given, and together they
 // must cover the column of nix cells.
-bool geometry_fits(Pass& p) {
+bool geometry_fits(FirstPass& p) {
     static const Format fmod("(' Sum of sub-layers (',i4,') differs from nmod (',i4,')!')");
     static const Format fcell("(' Sum of cells (',i6,') differs from nix (',i6,')!')");
     LayerGeometry& geo = p.rs.geo;
     if (!in_range(p, "nmod", geo.nmod, 1, mxlay - 1)) return false;
     if (geo.nmod != p.nmod_given)
-        return refuse(p, "nsublay", [&] { p.units.write(kConsole, fmod, {geo.nmod, p.nmod_given}); });
+        return refuse_value(p, "nsublay", [&] { p.units.write(kConsole, fmod, {geo.nmod, p.nmod_given}); });
     long sum = 0;
     for (int l = 1; l <= geo.nlay; ++l)
         for (int s = 1; s <= geo.nsublay(l); ++s) sum += geo.ncells(l, s);
     if (sum != p.rs.dim.nix)
-        return refuse(p, "ncells", [&] { p.units.write(kConsole, fcell, {sum, p.rs.dim.nix}); });
+        return refuse_value(p, "ncells", [&] { p.units.write(kConsole, fcell, {sum, p.rs.dim.nix}); });
     return true;
 }
 
-bool read_layer_geometry(Pass& p) {
+bool read_layer_geometry(FirstPass& p) {
     LayerGeometry& geo = p.rs.geo;
     if (p.rs.sw.sim_mode != 5) {
         geo.nlay = 1;
@@ -356,7 +350,7 @@ bool read_layer_geometry(Pass& p) {
         geo.nmod = 1;
         return true;
     }
-    if (!seek(p, "__LAYER_GEOMETRY")) return false;
+    if (!seek_section(p, "__LAYER_GEOMETRY")) return false;
     set_item(p, "nlay");
     if (!read_value(p, geo.nlay, AtEnd::read_error)) return false;
     if (!in_range(p, "nlay", geo.nlay, 1, mxlayer)) return false;
@@ -372,7 +366,7 @@ bool read_layer_geometry(Pass& p) {
     return true;
 }
 
-void hand_out_units(Pass& p) {
+void hand_out_units(FirstPass& p) {
     UnitNumbers& un = p.rs.un;
     const int nbtc = p.rs.dim.nbtc;
     const int nprf = p.rs.dim.nprf;
@@ -390,10 +384,10 @@ void hand_out_units(Pass& p) {
     p.ifree = 25 + 2 * nbtc + 2 * nprf;
 }
 
-bool open_protocol(Pass& p) {
+bool open_protocol(FirstPass& p) {
     static const Format list_line("(i4,2x,a)");
     FileNames& fn = p.rs.fn;
-    if (!seek(p, "__MASTER_FILENAME")) return false;
+    if (!seek_section(p, "__MASTER_FILENAME")) return false;
     if (!read_name(p, fn.basnam, len_basnam, "basnam")) return false;
     p.lbas = lenbasnam(fn.basnam);
     const std::size_t l = static_cast<std::size_t>(p.lbas);
@@ -414,19 +408,19 @@ bool open_protocol(Pass& p) {
 
 // ---- sections read after the protocol file is open (failures: ierr 1) ----
 
-bool read_catalogue_names(Pass& p) {
+bool read_catalogue_names(FirstPass& p) {
     FileNames& fn = p.rs.fn;
-    if (!seek(p, "__DATA_BASE_FILES")) return false;
+    if (!seek_section(p, "__DATA_BASE_FILES")) return false;
     if (p.rs.dim.fc == 1 && !read_name(p, fn.cati_nam, len_filnam, "cati_nam")) return false;
     if (!read_name(p, fn.catj_nam, len_filnam, "catj_nam")) return false;
     if (p.rs.dim.fs == 1 && !read_name(p, fn.catm_nam, len_filnam, "catm_nam")) return false;
     return true;
 }
 
-bool read_run_parameters(Pass& p) {
+bool read_run_parameters(FirstPass& p) {
     static const Format fninf("(' n_inf must be lower or equal ',i4)");
     RunParams& r = p.rs.par;
-    if (!seek(p, "__SIMULATION_PARAMETER")) return false;
+    if (!seek_section(p, "__SIMULATION_PARAMETER")) return false;
     auto rd = [&](auto& v) { return read_value(p, v, AtEnd::eof_block); };
     if (!(rd(r.mxv) && rd(r.mxip) && rd(r.mxpic) && rd(r.mxitsub) && rd(r.tol) && rd(r.maxit) && rd(r.xacc) &&
           rd(r.relax) && rd(r.maxiter) && rd(r.allowed) && rd(r.mxterm) && rd(r.n_inf)))
@@ -454,7 +448,7 @@ bool read_run_parameters(Pass& p) {
     return true;
 }
 
-bool further_unit_valid(Pass& p, int i) {
+bool further_unit_valid(FirstPass& p, int i) {
     static const Format below("(' Units below ',i2,' cannot be used.')");
     static const Format twice("(' Unit ',i3,' is given for two additional files.')");
     const int u = p.rs.un.iadd(i);
@@ -491,9 +485,9 @@ bool further_unit_valid(Pass& p, int i) {
     return true;
 }
 
-bool read_further_files(Pass& p) {
+bool read_further_files(FirstPass& p) {
     UnitNumbers& un = p.rs.un;
-    if (!seek(p, "__FURTHER_INPUT_FILES")) return false;
+    if (!seek_section(p, "__FURTHER_INPUT_FILES")) return false;
     if (!read_value(p, un.nadd, AtEnd::read_error)) return false;
     if (un.nadd > mxadd) {
         for (const char* s : {"", " No. of additional files you want to open", " exceeds maximum of 20 files.",
@@ -504,7 +498,7 @@ bool read_further_files(Pass& p) {
     }
     for (int i = 1; i <= un.nadd; ++i) {
         std::string wide;
-        if (!checked(p, read_list(p.units, p.iunit, {un.iadd(i), Chars{wide, len_wide}}), AtEnd::read_error))
+        if (!read_checked(p, read_list(p.units, p.iunit, {un.iadd(i), Chars{wide, len_wide}}), AtEnd::read_error))
             return false;
         if (!further_unit_valid(p, i)) return false;
         if (!read_name_value(p, wide, p.addnam(i), len_filnam, "addnam")) return false;
@@ -513,7 +507,7 @@ bool read_further_files(Pass& p) {
 }
 
 // The first format word found decides; "ASCII" counts only after the section line.
-void read_output_format(Pass& p) {
+void read_output_format(FirstPass& p) {
     int& iformat = p.rs.sw.iformat;
     set_keyword(p, "__FORMAT_OF_OUTPUT");
     int e = 0;
@@ -543,19 +537,19 @@ std::string_view format_extension(int iformat) {
 // profile files base "." nn ".prf" extension): 7 characters more than base and
 // extension, in a 50-character field; the shorter result, balance and step names then
 // fit as well.  A base name without that room would be cut silently: refused.
-bool check_base_name_room(Pass& p) {
+bool check_base_name_room(FirstPass& p) {
     static const Format flong("(' Base name longer than ',i2,' characters:')");
     const std::string_view ext = format_extension(p.rs.sw.iformat);
     const int room = static_cast<int>(len_filnam) - 7 - static_cast<int>(ext.size());
     if (p.lbas <= room) return true;
     set_keyword(p, "__MASTER_FILENAME");
-    return refuse(p, "basnam", [&] {
+    return refuse_value(p, "basnam", [&] {
         p.units.write(kConsole, flong, {room});
         line(p, " it leaves no room for the output file names.");
     });
 }
 
-bool build_profile_names(Pass& p) {
+bool build_profile_names(FirstPass& p) {
     const int nprf = p.rs.dim.nprf;
     if (nprf < 1) return true;
     const std::string_view ext = format_extension(p.rs.sw.iformat);
@@ -569,7 +563,7 @@ bool build_profile_names(Pass& p) {
     return true;
 }
 
-bool read_output_control(Pass& p) {
+bool read_output_control(FirstPass& p) {
     Switches& sw = p.rs.sw;
     set_keyword(p, "__OUTPUT_CONTROL");
     int e = 0;
@@ -581,11 +575,11 @@ bool read_output_control(Pass& p) {
     const std::span<int> cp(sw.c_print.v.data(), 6);
     const std::span<int> sp(sw.s_print.v.data(), 3);
     for (std::span<int> group : {range, cp, sp})
-        if (!checked(p, read_list(p.units, p.iunit, {group}), AtEnd::eof_block)) return false;
+        if (!read_checked(p, read_list(p.units, p.iunit, {group}), AtEnd::eof_block)) return false;
     return true;
 }
 
-bool open_listed(Pass& p, int unit, const std::string& name, OpenMode mode) {
+bool open_listed(FirstPass& p, int unit, const std::string& name, OpenMode mode) {
     static const Format list_line("(i4,2x,a)");
     if (!p.units.open(unit, name, mode)) {
         file_block(p, " -> File cannot be opened: ", " -> Datei kann nicht geoeffnet werden: ", name);
@@ -595,7 +589,7 @@ bool open_listed(Pass& p, int unit, const std::string& name, OpenMode mode) {
     return true;
 }
 
-bool open_profile_files(Pass& p) {
+bool open_profile_files(FirstPass& p) {
     const int nprf = p.rs.dim.nprf;
     const int sim_mode = p.rs.sw.sim_mode;
     if ((sim_mode != 1 && sim_mode != 5) || nprf < 1) return true;
@@ -612,7 +606,7 @@ bool open_profile_files(Pass& p) {
 
 // A further input file is only ever read: one that is missing is reported here
 // rather than created empty, which would only fail later at its first read.
-bool open_further_files(Pass& p) {
+bool open_further_files(FirstPass& p) {
     for (int i = 1; i <= p.rs.un.nadd; ++i) {
         if (!Units::exists(p.addnam(i))) {
             file_block(p, " -> Additional input file does not exist: ", " -> Zusatzdatei nicht vorhanden: ",
@@ -624,7 +618,7 @@ bool open_further_files(Pass& p) {
     return true;
 }
 
-bool open_catalogue(Pass& p, int unit, const std::string& name) {
+bool open_catalogue(FirstPass& p, int unit, const std::string& name) {
     if (!Units::exists(name)) {
         file_block(p, " -> Data base file does not exist: ", " -> Katalogdatei nicht vorhanden: ", name);
         return fail(p);
@@ -632,7 +626,7 @@ bool open_catalogue(Pass& p, int unit, const std::string& name) {
     return open_listed(p, unit, name, OpenMode::old);
 }
 
-bool open_catalogues(Pass& p) {
+bool open_catalogues(FirstPass& p) {
     UnitNumbers& un = p.rs.un;
     const FileNames& fn = p.rs.fn;
     un.icati = 20;
@@ -648,7 +642,7 @@ bool open_catalogues(Pass& p) {
 
 void fileman2(Units& units, int iunit, int lang, RunSetup& rs, int& ierr) {
     ierr = 0;
-    Pass p(units, iunit, lang, rs, ierr);
+    FirstPass p(units, iunit, lang, rs, ierr);
     rs.un.iunit = iunit;
     rs.un.nadd = 0;
     for (int i = 1; i <= mxadd; ++i) rs.un.iadd(i) = -99;

@@ -90,11 +90,9 @@ void read_array(Units& units, int iunit, View<double, 4> x, const Range& r, int 
         ierr = 1;
         return;
     }
-    if (uf.fac != 0.0) {
-        for_range(r, [&](long i, long j, long k) {
-            for (long l = 1; l <= r.last; ++l) x(i, j, k, l) *= uf.fac;
-        });
-    }
+    for_range(r, [&](long i, long j, long k) {
+        for (long l = 1; l <= r.last; ++l) x(i, j, k, l) = uf.scaled(x(i, j, k, l));
+    });
 }
 
 // A leading dimension: the whole count, or the fixed index alone.

@@ -73,20 +73,19 @@ BioFault check_record(const BioValues& v) {
     return BioFault::none;
 }
 
-// Factors of the per-cell form; the unit-factor rule: 0 keeps the value.
+// Factors of the per-cell form, applied by the unit-factor rule.
 struct BioFactors {
     double half_time = 0.0;
     double bio_exp = 0.0;
     double half_conc = 0.0;
-    static double apply(double v, double f) { return f != 0.0 ? v * f : v; }
 };
 
 BioValues cell_values(const BioArrays& bio, long row, long cell, const BioFactors* scale) {
     BioValues v{bio.bio_type(row, cell), bio.half_time(row, cell), bio.bio_exp(row, cell), bio.half_conc(row, cell)};
     if (scale != nullptr) {
-        v.half_time = BioFactors::apply(v.half_time, scale->half_time);
-        v.bio_exp = BioFactors::apply(v.bio_exp, scale->bio_exp);
-        v.half_conc = BioFactors::apply(v.half_conc, scale->half_conc);
+        v.half_time = readers_detail::unit_scaled(v.half_time, scale->half_time);
+        v.bio_exp = readers_detail::unit_scaled(v.bio_exp, scale->bio_exp);
+        v.half_conc = readers_detail::unit_scaled(v.half_conc, scale->half_conc);
     }
     return v;
 }
@@ -135,9 +134,9 @@ bool read_bio_row(Units& units, int iu, const BioArrays& bio, long row, int nr2,
         return false;
     }
     for (int c = 1; c <= nr2; ++c) {
-        bio.half_time(row, c) = BioFactors::apply(bio.half_time(row, c), f.half_time);
-        bio.bio_exp(row, c) = BioFactors::apply(bio.bio_exp(row, c), f.bio_exp);
-        bio.half_conc(row, c) = BioFactors::apply(bio.half_conc(row, c), f.half_conc);
+        bio.half_time(row, c) = readers_detail::unit_scaled(bio.half_time(row, c), f.half_time);
+        bio.bio_exp(row, c) = readers_detail::unit_scaled(bio.bio_exp(row, c), f.bio_exp);
+        bio.half_conc(row, c) = readers_detail::unit_scaled(bio.half_conc(row, c), f.half_conc);
     }
     return true;
 }
@@ -231,9 +230,9 @@ void read_hydrus(Units& units, int iunit, View<double, 1> a1, View<double, 1> a2
     }
     if (st != ReadStatus::ok) return fail(st);
     for (int i = 1; i <= n; ++i) {
-        if (f1 != 0.0) a1(i) *= f1;
-        if (f2 != 0.0) a2(i) *= f2;
-        if (f3 != 0.0) a3(i) *= f3;
+        a1(i) = readers_detail::unit_scaled(a1(i), f1);
+        a2(i) = readers_detail::unit_scaled(a2(i), f2);
+        a3(i) = readers_detail::unit_scaled(a3(i), f3);
     }
 }
 

@@ -9,12 +9,15 @@
 
 namespace torva::readers_detail {
 
+// The unit-factor rule of every reader: a factor of exactly 0 keeps the value as read,
+// any other multiplies it.
+inline double unit_scaled(double v, double fac) { return fac != 0.0 ? v * fac : v; }
+
 struct UnitFactor {
     int iu = 0;
     double fac = 0.0;
     bool constant() const { return iu < 1; }
-    // The factor rule: exactly 0 keeps the values as read.
-    double scaled(double v) const { return fac != 0.0 ? v * fac : v; }
+    double scaled(double v) const { return unit_scaled(v, fac); }
 };
 
 inline ReadStatus read_unit_factor(Units& units, int iunit, UnitFactor& uf) {

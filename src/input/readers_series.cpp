@@ -18,9 +18,6 @@ constexpr double kTimeTolerance = 1.0e-4;
 
 enum class SeriesFault { read_error, end_of_data, incomplete };
 
-bool english(int lang) { return lang == 1; }
-bool german(int lang) { return lang == 2; }
-
 void write_fault(Units& units, int lang, SeriesFault f) {
     // Heading and fault line in English, then in German, in the order of SeriesFault.
     static constexpr std::string_view heading[2] = {" Subroutine READ_T2D:", " Routine READ_T2D:"};
@@ -29,8 +26,8 @@ void write_fault(Units& units, int lang, SeriesFault f) {
          " -> Time data not complete."},
         {" -> Fehler waehrend des Lesens der Daten.", " -> Dateiende waehrend des Lesens der Daten erreicht.",
          " -> Zeitreihe nicht vollstaendig."}};
-    if (!english(lang) && !german(lang)) return;
-    const int l = english(lang) ? 0 : 1;
+    if (lang != 1 && lang != 2) return;
+    const int l = lang - 1;
     write_lines(units, {"", heading[l], fault[l][static_cast<int>(f)]});
 }
 
@@ -41,34 +38,29 @@ void fail_read(Units& units, int lang, ReadStatus st, int& ierr) {
 }
 
 void write_missing_file(Units& units, int lang) {
-    if (english(lang)) {
-        write_lines(units, {"", "", " Subroutine READIN:", " According to the input mode you chose you",
-                            " wanna use self-generated data which is to", " be read from file. This file needs to be",
-                            " defined in section __FURTHER_INPUT_FILES.",
-                            " This does nit seem to be the case. Please revise."});
-    } else if (german(lang)) {
-        write_lines(units, {"", "", " Routine READIN:", " Dem gewaehlten Eingabemodus zufolge",
-                            " sollen extern erzeugte Daten eingelesen", " werden. Die Datei muss im Block",
-                            " __FURTHER_INPUT_FILES definiert sein.", " Das aber scheint nicht der Fall zu sein.",
-                            " Bitte korrigieren."});
-    }
+    units.write_lines(kConsole, lang,
+                      {"", "", " Subroutine READIN:", " According to the input mode you chose you",
+                       " wanna use self-generated data which is to", " be read from file. This file needs to be",
+                       " defined in section __FURTHER_INPUT_FILES.", " This does nit seem to be the case. Please revise."},
+                      {"", "", " Routine READIN:", " Dem gewaehlten Eingabemodus zufolge",
+                       " sollen extern erzeugte Daten eingelesen", " werden. Die Datei muss im Block",
+                       " __FURTHER_INPUT_FILES definiert sein.", " Das aber scheint nicht der Fall zu sein.",
+                       " Bitte korrigieren."});
 }
 
 void write_time_warning(Units& units, int lang, double tsim, double tfile) {
     static const Format ftime("(a,e12.4)");
-    if (english(lang)) {
-        write_lines(units, {"", "", " Subroutine READIN:", " According to the input mode you chose",
-                            " you wanna use self-generated data which", " is to be read from file. However, either",
-                            " the number or length of time steps is", " not consistent with current simulation:"});
-        units.write(kConsole, ftime, {"  time value of simulation: ", tsim});
-        units.write(kConsole, ftime, {"  time value in file:       ", tfile});
-    } else if (german(lang)) {
-        write_lines(units, {"", "", " Routine READIN:", " Dem gewaehlten Eingabemodus zufolge",
-                            " sollen extern erzeugte Daten eingelesen", " werden. Externe Daten und Simulations-",
-                            " parameter sind aber nicht konsistent:"});
-        units.write(kConsole, ftime, {"  Zeitwert in Simulation: ", tsim});
-        units.write(kConsole, ftime, {"  Zeitwert in Datei:       ", tfile});
-    }
+    if (lang != 1 && lang != 2) return;
+    const bool english = lang == 1;
+    units.write_lines(kConsole, lang,
+                      {"", "", " Subroutine READIN:", " According to the input mode you chose",
+                       " you wanna use self-generated data which", " is to be read from file. However, either",
+                       " the number or length of time steps is", " not consistent with current simulation:"},
+                      {"", "", " Routine READIN:", " Dem gewaehlten Eingabemodus zufolge",
+                       " sollen extern erzeugte Daten eingelesen", " werden. Externe Daten und Simulations-",
+                       " parameter sind aber nicht konsistent:"});
+    units.write(kConsole, ftime, {english ? "  time value of simulation: " : "  Zeitwert in Simulation: ", tsim});
+    units.write(kConsole, ftime, {english ? "  time value in file:       " : "  Zeitwert in Datei:       ", tfile});
 }
 
 void read_constant(Units& units, int iunit, View<double, 2> x, int irow, int nit, int lang, int& ierr) {

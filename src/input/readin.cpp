@@ -33,8 +33,8 @@ constexpr std::string_view note_nix = "-> nix above 1000 travel-time cells";
 static_assert(mxdt == 1000, "the two notes above name the capacity of travel-time cells");
 
 
-struct Pass {
-    Pass(Units& u, RunSetup& r, RunState& s, int n, int lg, int& e)
+struct SecondPass {
+    SecondPass(Units& u, RunSetup& r, RunState& s, int n, int lg, int& e)
         : units(u), rs(r), st(s), ncomp(n), lang(lg), ierr(e), iunit(r.un.iunit), iout(r.un.iout) {}
     Units& units;
     RunSetup& rs;
@@ -49,13 +49,13 @@ struct Pass {
     Fixed<int, mxlay> ipdf;  // unit of the external travel-time file of each model
 };
 
-void set_keyword(Pass& p, std::string_view kw) { p.keyword = fixed(kw, len_msg); }
-void set_item(Pass& p, std::string_view it) { p.item = fixed(it, len_msg); }
+void set_keyword(SecondPass& p, std::string_view kw) { p.keyword = fixed(kw, len_msg); }
+void set_item(SecondPass& p, std::string_view it) { p.item = fixed(it, len_msg); }
 
-void console(Pass& p, std::initializer_list<std::string_view> lines) {
+void console(SecondPass& p, std::initializer_list<std::string_view> lines) {
     for (std::string_view l : lines) p.units.write_text(kConsole, l);
 }
-void protocol(Pass& p, std::initializer_list<std::string_view> lines) {
+void protocol(SecondPass& p, std::initializer_list<std::string_view> lines) {
     for (std::string_view l : lines) p.units.write_text(p.iout, l);
 }
 
@@ -63,7 +63,7 @@ void protocol(Pass& p, std::initializer_list<std::string_view> lines) {
 
 enum class Exit { read_error, end_of_data, catalogue_error, catalogue_missing };
 
-bool exit_pass(Pass& p, Exit e) {
+bool exit_pass(SecondPass& p, Exit e) {
     static const Format info1("(' INFO-1: ',a40)");
     static const Format info2("(' INFO-2: ',a40)");
     struct Cause {
@@ -97,59 +97,59 @@ bool exit_pass(Pass& p, Exit e) {
 
 // A value the pass refuses beyond its section checks: the read-error exit with
 // the reason in item.
-bool refuse(Pass& p, std::string_view note) {
+bool refuse_item(SecondPass& p, std::string_view note) {
     set_item(p, note);
     return exit_pass(p, Exit::read_error);
 }
 
 // The console blocks of the travel-time section end the pass without an exit block.
-bool stop_console(Pass& p, std::initializer_list<std::string_view> lines) {
+bool stop_console(SecondPass& p, std::initializer_list<std::string_view> lines) {
     console(p, lines);
     p.ierr = 1;
     return false;
 }
 
-bool checked(Pass& p, ReadStatus s) {
+bool value_read(SecondPass& p, ReadStatus s) {
     if (s == ReadStatus::ok) return true;
     return exit_pass(p, s == ReadStatus::end ? Exit::end_of_data : Exit::read_error);
 }
 
 // A reader of the input readers has written its own block; the pass adds its exit.
-bool reader_ok(Pass& p, int e) { return e == 0 || exit_pass(p, Exit::read_error); }
+bool reader_ok(SecondPass& p, int e) { return e == 0 || exit_pass(p, Exit::read_error); }
 
 // A keyword that must follow: find's message is the only one on a miss.
-bool seek(Pass& p, int unit, std::string_view kw) {
+bool seek_keyword(SecondPass& p, int unit, std::string_view kw) {
     int e = 0;
     find(p.units, unit, kw, static_cast<int>(kw.size()), p.lang, e);
     if (e != 0) p.ierr = 1;
     return e == 0;
 }
 
-bool section(Pass& p, std::string_view kw) {
+bool section(SecondPass& p, std::string_view kw) {
     set_keyword(p, kw);
-    return seek(p, p.iunit, kw);
+    return seek_keyword(p, p.iunit, kw);
 }
 
-bool sub_section(Pass& p, std::string_view kw) {
+bool sub_section(SecondPass& p, std::string_view kw) {
     set_item(p, kw);
-    return seek(p, p.iunit, kw);
+    return seek_keyword(p, p.iunit, kw);
 }
 
-bool read_d1d_checked(Pass& p, Real1& x, int n) {
+bool read_d1d_checked(SecondPass& p, Real1& x, int n) {
     int e = 0;
     read_d1d(p.units, p.iunit, x, n, e);
     return reader_ok(p, e);
 }
 
-bool read_d2d_row(Pass& p, Real2& x, int nr1, int nr2, int i) {
+bool read_d2d_row(SecondPass& p, Real2& x, int nr1, int nr2, int i) {
     int e = 0;
     read_d2d(p.units, p.iunit, x, nr1, nr2, i, 0, e);
     return reader_ok(p, e);
 }
 
-// ---- step 0 ----
+// ---- the notice of mode 3 ----
 
-void mode3_notice(Pass& p) {
+void mode3_notice(SecondPass& p) {
     console(p, {"", "", "", ""});
     console(p, {" -------------------------------------------",
                 " * Please note * Please Note * Please note *",
@@ -189,21 +189,21 @@ void mode3_notice(Pass& p) {
     console(p, {"", ""});
 }
 
-// ---- steps 1 to 3: column ----
+// ---- __GEOMETRICAL_DATA, __BOUNDARY_CONDITIONS, __HYDRAULIC_DATA ----
 
-bool read_geometry(Pass& p) {
+bool read_geometry(SecondPass& p) {
     ColumnState& col = p.st.col;
     if (!section(p, "__GEOMETRICAL_DATA")) return false;
-    return checked(p, read_list(p.units, p.iunit, {col.flow_area})) && read_d1d_checked(p, col.delx, p.rs.dim.nix);
+    return value_read(p, read_list(p.units, p.iunit, {col.flow_area})) && read_d1d_checked(p, col.delx, p.rs.dim.nix);
 }
 
-bool read_boundary(Pass& p) {
+bool read_boundary(SecondPass& p) {
     ColumnState& col = p.st.col;
     if (!section(p, "__BOUNDARY_CONDITIONS")) return false;
-    return checked(p, read_list(p.units, p.iunit, {col.bc_case, col.head_in, col.head_out, col.flow_rate}));
+    return value_read(p, read_list(p.units, p.iunit, {col.bc_case, col.head_in, col.head_out, col.flow_rate}));
 }
 
-bool read_hydraulics(Pass& p) {
+bool read_hydraulics(SecondPass& p) {
     ColumnState& col = p.st.col;
     const int nix = p.rs.dim.nix;
     if (!section(p, "__HYDRAULIC_DATA")) return false;
@@ -214,12 +214,12 @@ bool read_hydraulics(Pass& p) {
     return true;
 }
 
-// ---- step 4: time ----
+// ---- __TIME_DATA ----
 
 // Blocks "it1 it2 length" until one reaches nit; a step no block sets, or one set to
 // length 0, ends the pass after the list.  A later block may not overwrite an earlier
 // one, and a negative length is never a step.
-bool read_step_blocks(Pass& p) {
+bool read_step_blocks(SecondPass& p) {
     TimeState& tim = p.st.tim;
     const int nit = p.rs.dim.nit;
     tim.step.fill(0.0);
@@ -228,11 +228,11 @@ bool read_step_blocks(Pass& p) {
         int it1 = 0;
         int it2 = 0;
         double len = 0.0;
-        if (!checked(p, read_list(p.units, p.iunit, {it1, it2, len}))) return false;
+        if (!value_read(p, read_list(p.units, p.iunit, {it1, it2, len}))) return false;
         if (it1 < 1) return exit_pass(p, Exit::read_error);
-        if (len < 0.0) return refuse(p, note_step);
+        if (len < 0.0) return refuse_item(p, note_step);
         for (int it = it1; it <= std::min(it2, nit); ++it) {
-            if (given[static_cast<std::size_t>(it)] != 0) return refuse(p, note_overlap);
+            if (given[static_cast<std::size_t>(it)] != 0) return refuse_item(p, note_overlap);
             given[static_cast<std::size_t>(it)] = 1;
             tim.step(it) = len;
         }
@@ -243,14 +243,14 @@ bool read_step_blocks(Pass& p) {
     return true;
 }
 
-bool read_time(Pass& p) {
+bool read_time(SecondPass& p) {
     TimeState& tim = p.st.tim;
     if (!section(p, "__TIME_DATA")) return false;
-    if (!checked(p, read_list(p.units, p.iunit, {tim.tmode}))) return false;
+    if (!value_read(p, read_list(p.units, p.iunit, {tim.tmode}))) return false;
     if (tim.tmode == 1 || tim.tmode == -1) {
         double len = 0.0;
-        if (!checked(p, read_list(p.units, p.iunit, {len}))) return false;
-        if (!(len > 0.0)) return refuse(p, note_step);
+        if (!value_read(p, read_list(p.units, p.iunit, {len}))) return false;
+        if (!(len > 0.0)) return refuse_item(p, note_step);
         tim.step.fill(len);
         return true;
     }
@@ -259,43 +259,43 @@ bool read_time(Pass& p) {
                             " The program will stop now."});
 }
 
-// ---- step 5: travel-time distributions ----
+// ---- travel-time distributions (__PDF_DATA and the pdf files) ----
 
 // n values of one real each into pdf_arr(1..n, imod), from unit `unit`.
-bool read_pdf_values(Pass& p, int unit, int imod, int n) {
+bool read_pdf_values(SecondPass& p, int unit, int imod, int n) {
     for (int i = 1; i <= n; ++i)
-        if (!checked(p, read_list(p.units, unit, {p.st.tt.pdf_arr(i, imod)}))) return false;
+        if (!value_read(p, read_list(p.units, unit, {p.st.tt.pdf_arr(i, imod)}))) return false;
     return true;
 }
 
 // Format 2: a count, then per cell the travel time at its end and its value.
-bool read_pdf_pairs(Pass& p, int unit, int imod) {
+bool read_pdf_pairs(SecondPass& p, int unit, int imod) {
     const int sim_mode = p.rs.sw.sim_mode;
     TravelTimeState& tt = p.st.tt;
     int count = 0;
-    if (!checked(p, read_list(p.units, unit, {count}))) return false;
+    if (!value_read(p, read_list(p.units, unit, {count}))) return false;
     if (sim_mode != 5 && count != p.rs.dim.nix)
         return stop_console(p, {"", "", " Subroutine READIN:", " Number of values in external pdf",
                                 " data file differs from number of", " model cells!", " The program will stop now."});
-    if (count < 1 || count > mxdt) return refuse(p, note_cells);
+    if (count < 1 || count > mxdt) return refuse_item(p, note_cells);
     if (sim_mode == 5) p.rs.geo.ntimecells(imod) = count;
     double tprev = 0.0;
     for (int i = 1; i <= count; ++i) {
         double t = 0.0;
-        if (!checked(p, read_list(p.units, unit, {t, tt.pdf_arr(i, imod)}))) return false;
+        if (!value_read(p, read_list(p.units, unit, {t, tt.pdf_arr(i, imod)}))) return false;
         // In the layered mode the widths become the layer's cell lengths.
-        if (sim_mode == 5 && !(t > tprev)) return refuse(p, note_times);
+        if (sim_mode == 5 && !(t > tprev)) return refuse_item(p, note_times);
         tt.deltime(i, imod) = t - tprev;
         tprev = t;
     }
     return true;
 }
 
-bool read_pdf_file(Pass& p, int imod) {
+bool read_pdf_file(SecondPass& p, int imod) {
     const int sim_mode = p.rs.sw.sim_mode;
     int unit = 0;
     int code = 0;
-    if (!checked(p, read_list(p.units, p.iunit, {unit, code}))) return false;
+    if (!value_read(p, read_list(p.units, p.iunit, {unit, code}))) return false;
     p.ipdf(imod) = unit;
     // Only a further input file can hold a distribution; never an output file.
     if (!p.units.is_input(unit))
@@ -315,20 +315,20 @@ bool read_pdf_file(Pass& p, int imod) {
     }
     if (code == 2) return read_pdf_pairs(p, unit, imod);
     // A layer takes its cell widths from the pairs; any other code leaves it none.
-    if (sim_mode == 5) return refuse(p, note_widths);
+    if (sim_mode == 5) return refuse_item(p, note_widths);
     return true;
 }
 
-bool read_pdf_model(Pass& p, int imod) {
+bool read_pdf_model(SecondPass& p, int imod) {
     TravelTimeState& tt = p.st.tt;
     const bool layered = p.rs.sw.sim_mode == 5;
-    if (!checked(p, read_list(p.units, p.iunit, {tt.pdftype(imod)}))) return false;
+    if (!value_read(p, read_list(p.units, p.iunit, {tt.pdftype(imod)}))) return false;
     switch (tt.pdftype(imod)) {
         case 0:
-            if (layered) return checked(p, read_list(p.units, p.iunit, {tt.lana(imod), tt.lalpha(imod)}));
-            return checked(p, read_list(p.units, p.iunit, {tt.lana(imod), tt.lalpha(imod), tt.rlength(imod)}));
+            if (layered) return value_read(p, read_list(p.units, p.iunit, {tt.lana(imod), tt.lalpha(imod)}));
+            return value_read(p, read_list(p.units, p.iunit, {tt.lana(imod), tt.lalpha(imod), tt.rlength(imod)}));
         case 1:
-        case 2: return checked(p, read_list(p.units, p.iunit, {tt.pdfmean(imod), tt.pdfvar(imod)}));
+        case 2: return value_read(p, read_list(p.units, p.iunit, {tt.pdfmean(imod), tt.pdfvar(imod)}));
         case 3: return read_pdf_file(p, imod);
         case 4:
             // Values alone carry no travel times.  The single model takes its cell widths
@@ -341,58 +341,58 @@ bool read_pdf_model(Pass& p, int imod) {
             return read_pdf_values(p, p.iunit, imod, p.rs.dim.nix);
         default:
             // Nothing is read; a layer would be left without cell widths.
-            if (layered) return refuse(p, note_widths);
+            if (layered) return refuse_item(p, note_widths);
             return true;
     }
 }
 
-bool read_pdf(Pass& p) {
+bool read_pdf(SecondPass& p) {
     const int sim_mode = p.rs.sw.sim_mode;
     const int nix = p.rs.dim.nix;
     if (!section(p, "__PDF_DATA")) return false;
     // The single model's travel-time cells are the column's cells.
-    if (sim_mode != 5 && nix > mxdt) return refuse(p, note_nix);
+    if (sim_mode != 5 && nix > mxdt) return refuse_item(p, note_nix);
     for (int imod = 1; imod <= p.rs.geo.nmod; ++imod) {
         if (!read_pdf_model(p, imod)) return false;
         // A layer whose distribution leaves it without a cell cannot be simulated.
-        if (sim_mode == 5 && p.rs.geo.ntimecells(imod) < 1) return refuse(p, note_cells);
+        if (sim_mode == 5 && p.rs.geo.ntimecells(imod) < 1) return refuse_item(p, note_cells);
     }
     if (sim_mode == 4)
         for (int i = 1; i <= nix - 1; ++i) p.st.tt.pdf_arr(i, 1) = 0.0;
     return true;
 }
 
-// ---- step 6 ----
+// ---- __CALCULATION_DATA ----
 
-bool read_calculation(Pass& p) {
+bool read_calculation(SecondPass& p) {
     SoilState& soil = p.st.soil;
     int& iso_source = p.st.iso.iso_source;
     if (!section(p, "__CALCULATION_DATA")) return false;
     for (int* v : {&soil.diff_mode, &soil.diff_cal, &iso_source})
-        if (!checked(p, read_list(p.units, p.iunit, {*v}))) return false;
+        if (!value_read(p, read_list(p.units, p.iunit, {*v}))) return false;
     // The contaminants' mineral-surface isotherms come from one of the two sources.
     const bool used = p.rs.sw.sim_mode != 0 && p.rs.dim.fc == 1;
-    if (used && iso_source != 1 && iso_source != 2) return refuse(p, note_iso);
+    if (used && iso_source != 1 && iso_source != 2) return refuse_item(p, note_iso);
     return true;
 }
 
-// ---- steps 7 to 9: components ----
+// ---- __LITHOCOMPONENTS, __GRAIN_SIZE_CLASSES, __EQUILIBRIUM_FRACTIONS, __SURFACTANTS, __CONTAMINANTS ----
 
-bool read_lithocomponents(Pass& p) {
+bool read_lithocomponents(SecondPass& p) {
     ComponentState& comp = p.st.comp;
     if (!section(p, "__LITHOCOMPONENTS")) return false;
     for (int j = 1; j <= p.rs.dim.nj; ++j)
-        if (!checked(p, read_list(p.units, p.iunit, {comp.lith_cat(j), Chars{comp.lith_nam(j), len_name}})))
+        if (!value_read(p, read_list(p.units, p.iunit, {comp.lith_cat(j), Chars{comp.lith_nam(j), len_name}})))
             return false;
     return true;
 }
 
-bool read_grain_classes(Pass& p) {
+bool read_grain_classes(SecondPass& p) {
     SoilState& soil = p.st.soil;
     const Dimensions& d = p.rs.dim;
     if (!section(p, "__GRAIN_SIZE_CLASSES")) return false;
     for (int k = 1; k <= d.nk; ++k) {
-        if (!checked(p, read_list(p.units, p.iunit, {soil.rr(k)}))) return false;
+        if (!value_read(p, read_list(p.units, p.iunit, {soil.rr(k)}))) return false;
         if (!read_d2d_row(p, soil.f_grain, d.nk, d.nix, k)) return false;
         for (int j = 1; j <= d.nj; ++j) {
             int e = 0;
@@ -404,17 +404,17 @@ bool read_grain_classes(Pass& p) {
 }
 
 // Lines "running number, catalogue number, name" of surfactants or contaminants.
-bool read_numbered(Pass& p, std::string_view kw, int n, Int1& cat, Fixed<std::string, mxcomp>& nam) {
+bool read_numbered(SecondPass& p, std::string_view kw, int n, Int1& cat, Fixed<std::string, mxcomp>& nam) {
     if (!section(p, kw)) return false;
     for (int i = 1; i <= n; ++i) {
         int num = 0;
-        if (!checked(p, read_list(p.units, p.iunit, {num, cat(i), Chars{nam(i), len_name}}))) return false;
-        if (num != i) return refuse(p, "-> internal # not equal count");
+        if (!value_read(p, read_list(p.units, p.iunit, {num, cat(i), Chars{nam(i), len_name}}))) return false;
+        if (num != i) return refuse_item(p, "-> internal # not equal count");
     }
     return true;
 }
 
-bool read_equilibrium_fractions(Pass& p) {
+bool read_equilibrium_fractions(SecondPass& p) {
     SoilState& soil = p.st.soil;
     const Dimensions& d = p.rs.dim;
     if (soil.diff_mode == 0) {
@@ -428,7 +428,7 @@ bool read_equilibrium_fractions(Pass& p) {
     return true;
 }
 
-bool read_components(Pass& p) {
+bool read_components(SecondPass& p) {
     const Dimensions& d = p.rs.dim;
     ComponentState& comp = p.st.comp;
     if (p.rs.sw.sim_mode != 0 && !(read_lithocomponents(p) && read_grain_classes(p))) return false;
@@ -440,7 +440,7 @@ bool read_components(Pass& p) {
     return true;
 }
 
-// ---- step 10: catalogues ----
+// ---- the catalogues (__DATA entries) ----
 
 struct Catalogue {
     int unit;
@@ -453,10 +453,10 @@ struct Catalogue {
     std::function<void(int i)> values;
 };
 
-bool read_catalogue(Pass& p, const Catalogue& cat) {
+bool read_catalogue(SecondPass& p, const Catalogue& cat) {
     static const Format f_comp("(a,i2,':')");
     static const Format f_entry("('    catalog entry: ',a)");
-    if (!seek(p, cat.unit, "__DATA")) return false;
+    if (!seek_keyword(p, cat.unit, "__DATA")) return false;
     // Each component must find its own entry: a number given twice cannot stand in
     // for another component's missing one.
     std::vector<char> matched(static_cast<std::size_t>(cat.n) + 1, 0);
@@ -483,12 +483,12 @@ bool read_catalogue(Pass& p, const Catalogue& cat) {
     return true;
 }
 
-void value_line(Pass& p, std::string_view name, double v, std::string_view unit = "") {
+void value_line(SecondPass& p, std::string_view name, double v, std::string_view unit = "") {
     static const Format f_value("(a,e15.7,a)");
     p.units.write(p.iout, f_value, {name, v, unit});
 }
 
-bool read_catalogues(Pass& p) {
+bool read_catalogues(SecondPass& p) {
     const Dimensions& d = p.rs.dim;
     const UnitNumbers& un = p.rs.un;
     ComponentState& c = p.st.comp;
@@ -548,10 +548,10 @@ bool read_catalogues(Pass& p) {
     return true;
 }
 
-// ---- steps 11 to 13: concentrations and degradation ----
+// ---- __INITIAL_CONCENTRATIONS, __INFLOW_CONCENTRATIONS, __BIO_REDUCTION ----
 
 // An optional section: when it is missing the file is back at its first line.
-bool optional_section(Pass& p, std::string_view kw) {
+bool optional_section(SecondPass& p, std::string_view kw) {
     set_keyword(p, kw);
     set_item(p, "");
     int e = 0;
@@ -559,7 +559,7 @@ bool optional_section(Pass& p, std::string_view kw) {
     return e == 0;
 }
 
-bool read_initial(Pass& p) {
+bool read_initial(SecondPass& p) {
     const Dimensions& d = p.rs.dim;
     ConcentrationState& conc = p.st.conc;
     for (int ix = 1; ix <= d.nix; ++ix) {
@@ -568,7 +568,7 @@ bool read_initial(Pass& p) {
     }
     if (!optional_section(p, "__INITIAL_CONCENTRATIONS")) return true;
     if (d.fs == 1) {
-        if (!sub_section(p, "__SURFACTANTS") || !seek(p, p.iunit, "__SOLUTE_CONCENTRATION")) return false;
+        if (!sub_section(p, "__SURFACTANTS") || !seek_keyword(p, p.iunit, "__SOLUTE_CONCENTRATION")) return false;
         for (int s = 1; s <= d.ns; ++s)
             if (!read_d2d_row(p, conc.s_tot, d.ns, d.nix, s)) return false;
     }
@@ -580,7 +580,7 @@ bool read_initial(Pass& p) {
     return true;
 }
 
-bool read_series(Pass& p, int first, int last) {
+bool read_series(SecondPass& p, int first, int last) {
     for (int i = first; i <= last; ++i) {
         int e = 0;
         read_t2d(p.units, p.iunit, p.st.conc.c_inp, i, p.rs.dim.nit, p.st.tim.step, p.lang, e);
@@ -589,7 +589,7 @@ bool read_series(Pass& p, int first, int last) {
     return true;
 }
 
-bool read_inflow(Pass& p) {
+bool read_inflow(SecondPass& p) {
     const Dimensions& d = p.rs.dim;
     p.st.conc.c_inp.fill(0.0);
     if (!optional_section(p, "__INFLOW_CONCENTRATIONS")) return true;
@@ -598,7 +598,7 @@ bool read_inflow(Pass& p) {
     return true;
 }
 
-bool read_degradation(Pass& p) {
+bool read_degradation(SecondPass& p) {
     const Dimensions& d = p.rs.dim;
     ConcentrationState& conc = p.st.conc;
     set_item(p, "__BIO_REDUCTION");
@@ -612,10 +612,10 @@ bool read_degradation(Pass& p) {
     return true;
 }
 
-// ---- step 14: isotherms ----
+// ---- __ISOTHERM_DEFINITIONS ----
 
 // Definitions for every pair (i, k), i outer.
-bool read_iso_table(Pass& p, std::string_view kw, int n1, int n2, Int2& itype, Real3& par) {
+bool read_iso_table(SecondPass& p, std::string_view kw, int n1, int n2, Int2& itype, Real3& par) {
     if (!sub_section(p, kw)) return false;
     for (int i = 1; i <= n1; ++i)
         for (int k = 1; k <= n2; ++k) {
@@ -628,7 +628,7 @@ bool read_iso_table(Pass& p, std::string_view kw, int n1, int n2, Int2& itype, R
 
 // Linear sorption from the catalogues: Kd = foc * Koc with Koc = 10^lkoc in L/kg, times
 // 10^-3 (L/kg to m3/kg).
-void linear_from_catalogues(Pass& p) {
+void linear_from_catalogues(SecondPass& p) {
     const Dimensions& d = p.rs.dim;
     IsothermState& iso = p.st.iso;
     const ComponentState& comp = p.st.comp;
@@ -640,7 +640,7 @@ void linear_from_catalogues(Pass& p) {
         }
 }
 
-bool read_isotherms(Pass& p) {
+bool read_isotherms(SecondPass& p) {
     const Dimensions& d = p.rs.dim;
     IsothermState& iso = p.st.iso;
     set_item(p, "");
@@ -660,17 +660,17 @@ bool read_isotherms(Pass& p) {
     return true;
 }
 
-// ---- step 15: output positions ----
+// ---- __OUTPUT_DEFINITIONS ----
 
-bool read_positions(Pass& p, std::string_view kw, int n, Real1& x) {
+bool read_positions(SecondPass& p, std::string_view kw, int n, Real1& x) {
     if (n <= 0) return true;
     if (!sub_section(p, kw)) return false;
     for (int i = 1; i <= n; ++i)
-        if (!checked(p, read_list(p.units, p.iunit, {x(i)}))) return false;
+        if (!value_read(p, read_list(p.units, p.iunit, {x(i)}))) return false;
     return true;
 }
 
-bool read_output(Pass& p) {
+bool read_output(SecondPass& p) {
     const Dimensions& d = p.rs.dim;
     if (d.nbtc <= 0 && d.nprf <= 0) return true;
     if (!section(p, "__OUTPUT_DEFINITIONS")) return false;
@@ -682,7 +682,7 @@ bool read_output(Pass& p) {
 
 void readin(Units& units, RunSetup& rs, const Counts& counts, RunState& st, int lang, int& ierr) {
     ierr = 0;
-    Pass p(units, rs, st, counts.ncomp, lang, ierr);
+    SecondPass p(units, rs, st, counts.ncomp, lang, ierr);
     const int sim_mode = rs.sw.sim_mode;
     const bool reactive = sim_mode != 0;
     if (sim_mode == 3) mode3_notice(p);

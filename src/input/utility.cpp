@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "runtime/text.hpp"
+
 namespace torva {
 
 namespace {
@@ -155,9 +157,7 @@ int comp_sngl(float val1, float val2, float rel) {
 
 namespace {
 int last_nonblank(std::string_view label, std::size_t length) {
-    std::size_t n = std::min(label.size(), length);
-    while (n > 0 && label[n - 1] == ' ') --n;
-    return static_cast<int>(n);
+    return static_cast<int>(used_length(label.substr(0, std::min(label.size(), length))));
 }
 }  // namespace
 

@@ -18,9 +18,10 @@ void outlet_from_outflow(const Counts& counts, RunState& st, int it) {
 }
 
 void outlet_add_cell(const Counts& counts, RunState& st, const LayerState& ls, int it, int ix) {
-    const double w = st.tt.pdf_arr(ix, ls.imod) * ls.cells.deltau(ix);
+    const double pdf = st.tt.pdf_arr(ix, ls.imod);
+    const double du = ls.cells.deltau(ix);
     for (int q = 1; q <= counts.ncomp; ++q) {
-        const double v = st.tim.cbtc(q, 1, it, 1) + w * ls.ret.rf(q, ix);
+        const double v = st.tim.cbtc(q, 1, it, 1) + pdf * ls.ret.rf(q, ix) * du;
         st.tim.cbtc(q, 1, it, 1) = v;
         st.conc.c_btc(q) = v;
     }

@@ -16,34 +16,37 @@ void surfactant_cell(ComponentMasses& m, const RunSetup& rs, const RunState& st,
                      int ix) {
     const double dx = st.col.delx(ix);
     const double w = dx * st.col.por(ix);
-    const double bd = ls.cells.b_dens(ix) * dx;
+    const double bd = ls.cells.b_dens(ix);
     const LayerPhases& ph = ls.ph;
     m.tot = m.tot + st.conc.s_tot(s, ix) * dx;
     m.diss = m.diss + ph.s_mono(s, ix) * w;
     m.mic = m.mic + ph.s_mic(s, ix) * w;
-    for (int j = 1; j <= rs.dim.nj; ++j) m.sorb = m.sorb + ph.s_sorb(j, s, ix) * ls.cells.f_lith(j, ix) * bd;
+    for (int j = 1; j <= rs.dim.nj; ++j) m.sorb = m.sorb + ph.s_sorb(j, s, ix) * ls.cells.f_lith(j, ix) * bd * dx;
 }
 
 void contaminant_cell(ComponentMasses& m, const RunSetup& rs, const RunState& st, const LayerState& ls, int c,
                       int ix, MassState when) {
     const Dimensions& d = rs.dim;
+    // Each product is taken left to right as written (concentration, weight, density,
+    // length), so that the balance error, a small difference of these sums, does not
+    // depend on a regrouping.
     const double dx = st.col.delx(ix);
     const double w = dx * st.col.por(ix);
-    const double bd = ls.cells.b_dens(ix) * dx;
+    const double bd = ls.cells.b_dens(ix);
     const LayerPhases& ph = ls.ph;
     const bool start = when == MassState::start;
     m.tot = m.tot + st.conc.c_tot(c, ix) * dx;
     m.diss = m.diss + ph.c_diss(c, ix) * w;
     m.red = m.red + ph.c_red(c, ix) * w;
     for (int j = 1; j <= d.nj; ++j) {
-        const double lith = ls.cells.f_lith(j, ix) * bd;
+        const double fl = ls.cells.f_lith(j, ix);
         const double share = start ? st.soil.f_eq(j, c) : 1.0;
-        m.sorb = m.sorb + share * ph.c_sorb(j, c, ix) * lith;
-        for (int k = 1; k <= d.nk; ++k) m.diff = m.diff + ph.c_diff(k, j, c, ix) * st.soil.f_grli(k, j, ix) * bd;
+        m.sorb = m.sorb + share * ph.c_sorb(j, c, ix) * fl * bd * dx;
+        for (int k = 1; k <= d.nk; ++k) m.diff = m.diff + ph.c_diff(k, j, c, ix) * st.soil.f_grli(k, j, ix) * bd * dx;
     }
     for (int s = 1; s <= d.fs * d.ns; ++s) {
         m.mic = m.mic + ph.c_mic(s, c, ix) * w;
-        for (int j = 1; j <= d.nj; ++j) m.mono = m.mono + ph.c_mono(j, s, c, ix) * ls.cells.f_lith(j, ix) * bd;
+        for (int j = 1; j <= d.nj; ++j) m.mono = m.mono + ph.c_mono(j, s, c, ix) * ls.cells.f_lith(j, ix) * bd * dx;
     }
 }
 

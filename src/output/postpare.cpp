@@ -114,13 +114,15 @@ void contaminant_totals(Post& p, int ix) {
         if (p.trace) p.units.write(iout, head, {c});
         const double entry = p.st.conc.c_tot(c, ix);
         double c_mic_sum = 0.0;
-        double bound = 0.0;
+        double on_surfactant = 0.0;
         for (int s = 1; s <= p.fs_ns; ++s) {
             c_mic_sum = c_mic_sum + ph.c_mic(s, c, ix);
-            for (int j = 1; j <= d.nj; ++j) bound = bound + p.ls.cells.f_lith(j, ix) * ph.c_mono(j, s, c, ix);
+            for (int j = 1; j <= d.nj; ++j)
+                on_surfactant = on_surfactant + p.ls.cells.f_lith(j, ix) * ph.c_mono(j, s, c, ix);
         }
-        for (int j = 1; j <= d.nj; ++j) bound = bound + p.ls.cells.f_lith(j, ix) * ph.c_sorb(j, c, ix);
-        const double rebuilt = por * (ph.c_diss(c, ix) + c_mic_sum) + bd * bound;
+        double sorbed = 0.0;
+        for (int j = 1; j <= d.nj; ++j) sorbed = sorbed + p.ls.cells.f_lith(j, ix) * ph.c_sorb(j, c, ix);
+        const double rebuilt = por * (ph.c_diss(c, ix) + c_mic_sum) + bd * (on_surfactant + sorbed);
         p.st.conc.c_tot(c, ix) = rebuilt;
         if (rebuilt < 0.0) {
             contaminant_negative(p, c, ix, rebuilt);

@@ -1,10 +1,14 @@
 #include "output/profiles.hpp"
 
+#include <algorithm>
+
+#include "output/mass_balance.hpp"
 #include "output/rows.hpp"
 
 namespace torva {
 
-void profile_columns(const RunSetup& rs, const RunState& st, const LayerState& ls, int ix, std::span<double> out) {
+void profile_columns(const RunSetup& rs, const RunState& st, const LayerState& ls, int ix, std::span<double> out,
+                     MassState when) {
     const int nct = rs.dim.fc * rs.dim.nc;
     const int nst = rs.dim.fs * rs.dim.ns;
     const int nj = rs.dim.nj;
@@ -13,8 +17,11 @@ void profile_columns(const RunSetup& rs, const RunState& st, const LayerState& l
     const double por = st.col.por(ix);
     const double rho = ls.cells.b_dens(ix);
     std::size_t i = 0;
-    // The solid-phase columns weigh the stored contents as the mass balance does: the
-    // sorbed value already is the equilibrium share, the grain content the whole of it.
+    // The solid-phase columns weigh the stored contents as the mass balance does: after a
+    // step the sorbed value already is the equilibrium share, at the start of the layer
+    // it is the full isotherm value of which the share f_eq is sorbed; the grain content
+    // is the whole of it.
+    const bool start = when == MassState::start;
     for (int c = 1; c <= nct; ++c) {
         double mic = 0.0;
         double mono = 0.0;
@@ -25,7 +32,10 @@ void profile_columns(const RunSetup& rs, const RunState& st, const LayerState& l
         double sorb = 0.0;
         double diff = 0.0;
         for (int j = 1; j <= nj; ++j) {
-            sorb += ls.cells.f_lith(j, ix) * ph.c_sorb(j, c, ix) * rho;
+            if (start)
+                sorb += st.soil.f_eq(j, c) * ls.cells.f_lith(j, ix) * ph.c_sorb(j, c, ix) * rho;
+            else
+                sorb += ls.cells.f_lith(j, ix) * ph.c_sorb(j, c, ix) * rho;
             for (int k = 1; k <= nk; ++k) diff += st.soil.f_grli(k, j, ix) * ph.c_diff(k, j, c, ix) * rho;
         }
         out[i++] = ph.c_diss(c, ix) * por;
@@ -44,27 +54,28 @@ void profile_columns(const RunSetup& rs, const RunState& st, const LayerState& l
 
 namespace {
 
-// Weights of the earlier and the later snapshot; a profile time at the end of the
-// later step gives exactly 0 and 1.
-struct Weights {
-    double w1 = 0.0;
-    double w2 = 1.0;
+// Levers of a profile: time from the earlier step's end to the profile time (l1) and
+// from the profile time to the later step's end (l2).
+struct Levers {
+    double l1 = 0.0;
+    double l2 = 0.0;
 };
 
-Weights weights(const RunState& st, int p) {
-    const double l1 = st.tim.ipollvr_prof(p, 1);
-    const double l2 = st.tim.ipollvr_prof(p, 2);
-    const double sum = l1 + l2;
-    if (sum <= 0.0) return {};
-    return {l2 / sum, l1 / sum};
-}
+Levers levers(const RunState& st, int p) { return {st.tim.ipollvr_prof(p, 1), st.tim.ipollvr_prof(p, 2)}; }
 
 std::span<double> slot(Real4& a, int p, int where, int s, int n) {
     return {&a(1, p, where, s), static_cast<std::size_t>(n)};
 }
 
-void interpolate(std::span<double> s1, std::span<const double> s2, const Weights& w) {
-    for (std::size_t i = 0; i < s1.size(); ++i) s1[i] = w.w1 * s1[i] + w.w2 * s2[i];
+// Linear in time, (l2*s1 + l1*s2)/(l1 + l2) as written, so that the values keep the
+// round-off of that expression; a step of no length takes the later snapshot.
+void interpolate(std::span<double> s1, std::span<const double> s2, const Levers& l) {
+    const double sum = l.l1 + l.l2;
+    if (sum <= 0.0) {
+        std::copy(s2.begin(), s2.end(), s1.begin());
+        return;
+    }
+    for (std::size_t i = 0; i < s1.size(); ++i) s1[i] = (l.l2 * s1[i] + l.l1 * s2[i]) / sum;
 }
 
 void profiles_spatial(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int it,
@@ -76,7 +87,7 @@ void profiles_spatial(Units& units, const RunSetup& rs, const Counts& counts, Ru
         if (st.tim.is_relf_prof(p, 1) == it) {
             for (int ix = 1; ix <= ls.nix; ++ix) profile_columns(rs, st, ls, ix, slot(cprof, p, ix, 1, ncol));
         } else if (st.tim.is_relf_prof(p, 2) == it) {
-            const Weights w = weights(st, p);
+            const Levers w = levers(st, p);
             for (int ix = 1; ix <= ls.nix; ++ix) {
                 const std::span<double> s2 = slot(cprof, p, ix, 2, ncol);
                 profile_columns(rs, st, ls, ix, s2);
@@ -126,7 +137,7 @@ void profiles_layered(Units& units, const RunSetup& rs, const Counts& counts, Ru
             if (imod == 1) row_values(rs, slot(store, p, 0, 1, n), inflow);
             row_values(rs, slot(store, p, imod, 1, n), outflow);
         } else if (st.tim.is_relf_prof(p, 2) == it) {
-            const Weights w = weights(st, p);
+            const Levers w = levers(st, p);
             if (imod == 1) {
                 row_values(rs, slot(store, p, 0, 2, n), inflow);
                 interpolate(slot(store, p, 0, 1, n), slot(store, p, 0, 2, n), w);
@@ -158,7 +169,7 @@ void store_profile_time0(const RunSetup& rs, const Counts& counts, RunState& st,
         if (st.tim.is_relf_prof(p, 1) != 0 || st.tim.is_relf_prof(p, 2) != 1) continue;
         if (mode == 1) {
             for (int ix = 1; ix <= ls.nix; ++ix)
-                profile_columns(rs, st, ls, ix, slot(ls.prof.cprof, p, ix, 1, counts.ncol));
+                profile_columns(rs, st, ls, ix, slot(ls.prof.cprof, p, ix, 1, counts.ncol), MassState::start);
             continue;
         }
         // Layered mode: the inflow of step 1, and the outflow the initial state gives,
@@ -169,9 +180,9 @@ void store_profile_time0(const RunSetup& rs, const Counts& counts, RunState& st,
         auto mobile = [&](int q, int ix) {
             if (q <= nst) return ph.s_mono(q, ix) + ph.s_mic(q, ix);
             const int c = q - nst;
-            double v = ph.c_diss(c, ix);
-            for (int s = 1; s <= nst; ++s) v += ph.c_mic(s, c, ix);
-            return v;
+            double mic = 0.0;
+            for (int s = 1; s <= nst; ++s) mic += ph.c_mic(s, c, ix);
+            return ph.c_diss(c, ix) + mic;
         };
         row_values(rs, slot(st.tim.cprof_lay, p, imod, 1, n), [&](int q) {
             double sum = 0.0;

@@ -10,6 +10,7 @@
 
 #include <span>
 
+#include "output/mass_balance.hpp"
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
 #include "state/run_setup.hpp"
@@ -28,7 +29,9 @@ void collect_profiles(Units& units, const RunSetup& rs, const Counts& counts, Ru
 // Called by the layer driver after the preparation of the layer, before step 1.
 void store_profile_time0(const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls);
 
-// The ncol profile columns of cell ix in row order, from the cell's phases.
-void profile_columns(const RunSetup& rs, const RunState& st, const LayerState& ls, int ix, std::span<double> out);
+// The ncol profile columns of cell ix in row order, from the cell's phases after a step
+// or, with MassState::start, from the state the preparation left.
+void profile_columns(const RunSetup& rs, const RunState& st, const LayerState& ls, int ix, std::span<double> out,
+                     MassState when = MassState::step);
 
 }  // namespace torva

@@ -22,6 +22,10 @@ void clear_grain_state(LayerState& ls) {
     ls.ph.c_diff.fill(0.0);
     ls.grain.msorb.fill(0.0);
     ls.hist.surf.fill(0.0);
+    // The running sums of the grain diffusion fold that history: they start with it.
+    ls.dsums.sum_changed.fill(0.0);
+    ls.dsums.sum_all.fill(0.0);
+    ls.dsums.it_done.fill(0);
 }
 
 // x, por, epor and sat as read, whatever the output control says.

@@ -36,13 +36,13 @@ ContCell cont_cell(PrepareArgs& a, int c, int ix) {
 }
 
 // Balance of the given amount at x: with the intra-particle pore water unless diff_mode is 0.
-double balance(ContCell& k, double x, double amount, int& ierr) {
+double balance(ContCell& k, double x, double amount) {
     double f = 0.0;
     double df = 0.0;
     if (k.a.st.soil.diff_mode != 0)
-        cwin_eq(k.a.units, x, amount, k.cs, k.d, k.cell, k.lp, f, df, ierr);
+        cwin_eq(k.a.units, x, amount, k.cs, k.d, k.cell, k.lp, f, df);
     else
-        cwin_eq2(k.a.units, x, amount, k.cs, k.d, k.cell, f, df, ierr);
+        cwin_eq2(k.a.units, x, amount, k.cs, k.d, k.cell, f, df);
     return f;
 }
 
@@ -63,8 +63,7 @@ double upper_bracket(ContCell& k, double amount, int& ierr) {
     double x2 = m / qmin;
     if (!(x2 > 0.0) || !std::isfinite(x2)) x2 = m;
     for (int n = 0; n < kWidenings; ++n) {
-        const double f = balance(k, x2, m, ierr);
-        if (ierr != 0) return 0.0;
+        const double f = balance(k, x2, m);
         if (!(f < 0.0) || !std::isfinite(2.0 * x2)) break;
         x2 *= 2.0;
     }

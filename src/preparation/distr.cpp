@@ -62,6 +62,23 @@ void report_count_beyond_table(Units& units, const char* what, int count, int li
     units.write(kConsole, stop);
 }
 
+// An analytic layer whose water cannot move forward (a water-filled porosity or a flow
+// of zero, or below zero) has no travel-time window: the density would be all NaN and
+// the area test would fail with a misleading block.  Refused with the values.
+bool forward_velocity(Units& units, int m, double flow_rate, double flow_area, double epor_sat, double v,
+                      int iout) {
+    static const Format c1("(/,\" Subroutine DISTRx - pdf generation:\")");
+    static const Format c2("(\" Model/Layer No. \",i2,\": no positive pore velocity.\")");
+    static const Format c3("(\" flow_rate = \",e12.5,\"  flow_area = \",e12.5,\"  epor*sat = \",e12.5)");
+    static const Format stop("(\" TORVA will stop now.\")");
+    if (v > 0.0 && std::isfinite(v)) return true;
+    units.write(iout, c1);
+    units.write(iout, c2, {m});
+    units.write(iout, c3, {flow_rate, flow_area, epor_sat});
+    units.write(kConsole, stop);
+    return false;
+}
+
 // Report of an analytic density: the title line, distance and dispersivity.
 void report_analytic_head(Units& units, const Format& title, double rlength, double lalpha, int iout) {
     static const Format r2("(\" done with the following parameters:\",/)");
@@ -99,7 +116,7 @@ void midpoint_density(int nix, View<double, 1> pdf_arr, View<const double, 1> de
     double t_mid = 0.0;
     for (int i = 1; i <= nix; ++i) {
         t_mid = i == 1 ? deltau(1) / 2.0 : t_mid + deltau(i - 1) / 2.0 + deltau(i) / 2.0;
-        density(i, t_mid, pdf_arr(i));
+        pdf_arr(i) = density(t_mid);
     }
 }
 
@@ -135,7 +152,7 @@ void distr_lognormal(Units& units, int nix, const PdfParams& p, View<double, 1> 
         units.write(kConsole, w1);
         units.write(kConsole, w2);
     }
-    midpoint_density(nix, pdf_arr, deltau, [&](int i, double t, double& f) { lognormal(i, mu, sigma, t, f, ierr); });
+    midpoint_density(nix, pdf_arr, deltau, [&](double t) { return lognormal(mu, sigma, t); });
     const double s = area(nix, pdf_arr, deltau);
     report_moments_head(units, p, r1, iout, with_caption);
     units.write(iout, r5, {mu});
@@ -148,7 +165,7 @@ void distr_normal(Units& units, int nix, const PdfParams& p, View<double, 1> pdf
     static const Format r1("(\" generation of normal distribution was \")");
     const double mu = p.pdfmean;
     const double sigma = std::sqrt(p.pdfvar);
-    midpoint_density(nix, pdf_arr, deltau, [&](int i, double t, double& f) { normal(i, mu, sigma, t, f, ierr); });
+    midpoint_density(nix, pdf_arr, deltau, [&](double t) { return normal(mu, sigma, t); });
     const double s = area(nix, pdf_arr, deltau);
     report_moments_head(units, p, r1, iout, with_caption);
     report_moments_tail(units, nix, pdf_arr, s, iout, ierr);
@@ -203,7 +220,7 @@ double wider_window(double w) {
 }
 
 // Analytic layer m: window, density and its area, widened while too small.  false
-// (ierr 1) when it stays too small or a dump failure is found.
+// (ierr 1) when it stays too small.
 bool layer_analytic(Units& units, LayerPdfTables& tab, int m, double v, int iout, double& window, double& sum,
                     int& ierr) {
     static const Format y1("(\" Parameter for analyt. calculation\")");
@@ -225,10 +242,7 @@ bool layer_analytic(Units& units, LayerPdfTables& tab, int m, double v, int iout
     const double widest = widest_window(p.rlength, p.lalpha, v);
     for (int tries = 0;; ++tries) {
         equal_cells(widths, n, window);
-        if (tab.lana(m) == 1) {
-            analytic_density(units, n, p, dens, widths, v, iout);
-            if (ierr == 1) return false;
-        }
+        if (tab.lana(m) == 1) analytic_density(units, n, p, dens, widths, v, iout);
         sum = area(n, dens, widths);
         if (sum >= tab.pdf_sum_min) return true;
         // After the five widenings with their retry blocks, a window short of the
@@ -305,7 +319,8 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
         units.write(iout, m == 1 ? first_layer : next_layer, {m});
         // The water moves through the water-filled effective pore space, as in the
         // layer's own hydraulics.
-        const double v = flow.flow_rate / flow.flow_area / (flow.epor5(m) * flow.sat5(m));
+        const double epor_sat = flow.epor5(m) * flow.sat5(m);
+        const double v = flow.flow_rate / flow.flow_area / epor_sat;
         const int type = tab.pdftype(m);
         if ((type == 0 || type == 1 || type == 2) && tab.ntimecells(m) > rows) {
             report_count_beyond_table(units, "time cells", tab.ntimecells(m), static_cast<int>(rows), iout);
@@ -313,6 +328,10 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
             return;
         }
         if (type == 0) {
+            if (!forward_velocity(units, m, flow.flow_rate, flow.flow_area, epor_sat, v, iout)) {
+                ierr = 1;
+                return;
+            }
             double window = 0.0;
             double sum = 0.0;
             if (!layer_analytic(units, tab, m, v, iout, window, sum, ierr)) return;
@@ -327,8 +346,7 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
         } else {
             continue;  // the input's widths and values stay as they are
         }
-        wrdistr(units, tab.mxdt, m, tab.ntimecells(m), tab.deltime.slice(m), tab.mxdt, tab.pdf_arr.slice(m),
-                basnam);
+        wrdistr(units, m, tab.ntimecells(m), tab.deltime.slice(m), tab.pdf_arr.slice(m), basnam);
     }
 }
 
@@ -348,16 +366,14 @@ double ogata1d(Units& units, double x, double t, double c0, double cin, double v
     return c0 + 0.5 * (cin - c0) * (std::erfc((x - v * t) / s) + std::exp(peclet) * std::erfc((x + v * t) / s));
 }
 
-void lognormal(int /*i*/, double mu, double sigma, double t, double& f, int& ierr) {
+double lognormal(double mu, double sigma, double t) {
     const double l = std::log(t) - mu;
-    f = std::exp(-(l * l) * 0.5 / sigma / sigma) / kSqrt2Pi / sigma / t;
-    ierr = 0;
+    return std::exp(-(l * l) * 0.5 / sigma / sigma) / kSqrt2Pi / sigma / t;
 }
 
-void normal(int /*i*/, double mu, double sigma, double t, double& f, int& ierr) {
+double normal(double mu, double sigma, double t) {
     const double d = t - mu;
-    f = std::exp(-(d * d) * 0.5 / sigma / sigma) / kSqrt2Pi / sigma;
-    ierr = 0;
+    return std::exp(-(d * d) * 0.5 / sigma / sigma) / kSqrt2Pi / sigma;
 }
 
 void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<double, 1> pdf_arr,
@@ -377,7 +393,7 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
             break;
         case 1:
             distr_lognormal(units, nix, p, pdf_arr, deltau, iout, true, ierr);
-            if (ierr == 1) return;
+            if (ierr == 1) return;  // the protocol dump failed
             break;
         case 2:
             distr_normal(units, nix, p, pdf_arr, deltau, iout, true, ierr);
@@ -385,11 +401,11 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
             break;
         default: break;
     }
-    wrdistr(units, mxdt, imod, nix, deltau, nix, pdf_arr, basnam);
+    wrdistr(units, imod, nix, deltau, pdf_arr, basnam);
 }
 
-void wrdistr(Units& units, int /*mxdt*/, int imod, int n, View<const double, 1> tcwidth, int /*extent*/,
-             View<const double, 1> pdf_arr, std::string_view basnam) {
+void wrdistr(Units& units, int imod, int n, View<const double, 1> tcwidth, View<const double, 1> pdf_arr,
+             std::string_view basnam) {
     static const Format f_count("(i10)");
     static const Format f_row("(f12.1,3x,e12.5)");
     const int k = lenbasnam(basnam);

@@ -26,9 +26,9 @@ struct PdfParams {
 // at c0.  Writes the three lines to `unit` and throws StopRun when v x / D > 700.
 double ogata1d(Units& units, double x, double t, double c0, double cin, double v, double alpha, int unit);
 
-// Densities at t; i (the cell) is not used; ierr is set to 0.
-void lognormal(int i, double mu, double sigma, double t, double& f, int& ierr);
-void normal(int i, double mu, double sigma, double t, double& f, int& ierr);
+// Densities at t.
+double lognormal(double mu, double sigma, double t);
+double normal(double mu, double sigma, double t);
 
 // Density of the column's nix time cells (widths deltau) into pdf_arr(1..nix), its
 // protocol and the layer's pdf file.  Only va(1) is read.  ierr 1 when the analytic
@@ -39,11 +39,10 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
             int& ierr);
 
 // The pdf file "<basnam>.<imod, two digits>.pdf.txt": n, then per cell the travel time
-// at its end and the density.  extent is the declared extent of tcwidth.  Nothing is
-// tested: n must not exceed the extents of tcwidth and pdf_arr, which its callers
-// (distr1, distr2) ensure.
-void wrdistr(Units& units, int mxdt, int imod, int n, View<const double, 1> tcwidth, int extent,
-             View<const double, 1> pdf_arr, std::string_view basnam);
+// at its end and the density.  Nothing is tested: n must not exceed the extents of
+// tcwidth and pdf_arr, which its callers (distr1, distr2) ensure.
+void wrdistr(Units& units, int imod, int n, View<const double, 1> tcwidth, View<const double, 1> pdf_arr,
+             std::string_view basnam);
 
 // Travel-time tables of the layered mode, one column or entry per layer, owned by the
 // main program.

@@ -2,7 +2,7 @@
 
 namespace torva {
 
-void savespatpar(const LayerDims& d, View<const int, 1> ixstart, const CellParams& col, const LayerCopies& lay) {
+void savespatpar(const LayerDims& d, View<const int, 1> ixstart, const CellParams& col, LayerCopies& lay) {
     for (int m = 1; m <= d.nmod; ++m) {
         const int u = ixstart(m);
         const int e = m == d.nmod ? col.nix : ixstart(m + 1) - 1;
@@ -27,7 +27,7 @@ void savespatpar(const LayerDims& d, View<const int, 1> ixstart, const CellParam
     }
 }
 
-void set2tau(const LayerDims& d, int imod, const CellParams& layer, const LayerCopies& lay,
+void set2tau(const LayerDims& d, int imod, CellParams& layer, const LayerCopies& lay,
              View<const double, 1> deltime_col) {
     const int m = imod;
     for (int i = 1; i <= layer.nix; ++i) {

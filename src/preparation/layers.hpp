@@ -50,12 +50,12 @@ struct LayerCopies {
 };
 
 // ixstart(m): first cell of layer m; the last layer ends at col.nix.
-void savespatpar(const LayerDims& d, View<const int, 1> ixstart, const CellParams& col, const LayerCopies& lay);
+void savespatpar(const LayerDims& d, View<const int, 1> ixstart, const CellParams& col, LayerCopies& lay);
 
 // Fills the layer.nix cells of layer imod; widths from deltime_col (column imod of
 // deltime), so layer.nix must not exceed its extent mxdt (the input pass keeps every
 // ntimecells within 1..mxdt).  Contaminant entries only when fc is 1, surfactant entries only when fs is 1.
-void set2tau(const LayerDims& d, int imod, const CellParams& layer, const LayerCopies& lay,
+void set2tau(const LayerDims& d, int imod, CellParams& layer, const LayerCopies& lay,
              View<const double, 1> deltime_col);
 
 }  // namespace torva

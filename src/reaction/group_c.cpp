@@ -36,6 +36,11 @@ double diffusion(ReactCell& rc, ContStep& s, int& ierr) {
     View<double, 2> c_diff = cell_c_diff(rc).slice(ict);
     View<const double, 2> c_diff_old = View<const double, 3>(st.work.c_diff_old).slice(ict);
     View<double, 1> c_diff_delta = rc.st.work.c_diff_delta;
+    // The running sums of the committed steps; this pass only reads them.
+    const AnalyticDiffusionSums& ds = rc.ls.dsums;
+    View<const double, 3> sums_changed = ds.sum_changed.slice(ix).slice(ict);
+    View<const double, 3> sums_all = ds.sum_all.slice(ix).slice(ict);
+    const int it_done = ds.it_done(ict, ix);
     double dm = 0.0;
     for (int l = 1; l <= nj; ++l) {
         // Koc is given as its logarithm in L/kg; 10**-3 turns it into m3/kg.
@@ -54,7 +59,8 @@ double diffusion(ReactCell& rc, ContStep& s, int& ierr) {
                              rc.rs.par.mxterm,
                              st.work.expo,
                              rc.rs.par.n_inf};
-        sphdif(h, g, c_diff.slice(l), ierr);
+        const SphdifSums sums{sums_changed.slice(l), sums_all.slice(l), it_done};
+        sphdif_running(h, g, sums, c_diff.slice(l), ierr);
         if (ierr == 1) return dm;
         double delta = 0.0;
         for (int k = 1; k <= nk; ++k) delta += (c_diff(k, l) - c_diff_old(k, l)) * f_grli(k, l);

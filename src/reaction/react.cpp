@@ -174,7 +174,7 @@ void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState&
     for (int ict = 1; ict <= ncont; ++ict) {
         // Every contaminant starts from the run's relax.
         const ContSorption cs = rc.sorption(ict);
-        ContStep s{.ict = ict, .cs = &cs, .relax = rs.par.relax};
+        ContStep s(ict, &cs, rs.par.relax);
         contaminant_step(rc, s, ierr);
         if (ierr == 1) return;
         retardation(rc, s, ierr);

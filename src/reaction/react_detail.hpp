@@ -40,6 +40,10 @@ struct ReactCell {
 
 // The step of one contaminant.
 struct ContStep {
+    // Member-wise: an aggregate initialiser clears the whole object with a block store,
+    // a measurable part of the cheapest cell step.
+    ContStep(int ict_, const ContSorption* cs_, double relax_) : ict(ict_), cs(cs_), relax(relax_) {}
+
     int ict = 0;
     const ContSorption* cs = nullptr;  // the contaminant's isotherms
     bool given = false;      // group B works on c_tot_work, not on the cell total

@@ -2,6 +2,7 @@
 // commit of a contaminant's step.
 #include <cmath>
 
+#include "chemistry/sphdif.hpp"
 #include "reaction/react_detail.hpp"
 
 namespace torva::reaction_detail {
@@ -172,19 +173,56 @@ void next_substep(ReactCell& rc, ContStep& s) {
     substep_line(rc, s.isub);
 }
 
+namespace {
+
+// Folds the final surface history of the step into the running sums of every
+// lithocomponent's grain classes.
+void fold_step(ReactCell& rc, const ContStep& s) {
+    RunState& st = rc.st;
+    AnalyticDiffusionSums& ds = rc.ls.dsums;
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    int& it_done = ds.it_done(ict, ix);
+    if (it_done >= rc.it) return;
+    SphdifHistory h;
+    h.nit = rc.rs.dim.nit;
+    h.it = rc.it;
+    h.tges = st.tim.tges;
+    h.delsurf = rc.ls.hist.delsurf.slice(ix).slice(ict);
+    h.c_equal = rc.ls.hist.c_equal.slice(ix).slice(ict);
+    SphdifGrains g;
+    g.nk = rc.rs.dim.nk;
+    g.rr = st.soil.rr;
+    g.mxterm = rc.rs.par.mxterm;
+    g.expo = st.work.expo;
+    g.n_inf = rc.rs.par.n_inf;
+    View<double, 3> changed = ds.sum_changed.slice(ix).slice(ict);
+    View<double, 3> all = ds.sum_all.slice(ix).slice(ict);
+    for (int l = 1; l <= rc.rs.dim.nj; ++l) {
+        g.dapp = st.comp.dapp(ict, l);
+        sphdif_commit(h, g, it_done, changed.slice(l), all.slice(l));
+    }
+    it_done = rc.it;
+}
+
+}  // namespace
+
 void commit_step(ReactCell& rc, ContStep& s) {
+    // Only the analytic series reads the surface history.
+    const bool series = rc.st.soil.diff_mode == 0 || rc.st.soil.diff_cal != 2;
+    if (!series) return;
     // A step that ended before any group B reached the series (concentrations too low)
     // still gets its entry: the surface did not change, so the next steps' series see
     // no jump.
-    if (s.history_written) return;
-    const bool series = rc.st.soil.diff_mode == 0 || rc.st.soil.diff_cal != 2;
-    if (!series) return;
-    SurfaceHistory& hist = rc.ls.hist;
-    const int it = rc.it;
-    hist.surf(it, s.ict, rc.ix) = hist.surf(it - 1, s.ict, rc.ix);
-    hist.delsurf(it, s.ict, rc.ix) = 0.0;
-    hist.c_equal(it, s.ict, rc.ix) = 1;
-    s.history_written = true;
+    if (!s.history_written) {
+        SurfaceHistory& hist = rc.ls.hist;
+        const int it = rc.it;
+        hist.surf(it, s.ict, rc.ix) = hist.surf(it - 1, s.ict, rc.ix);
+        hist.delsurf(it, s.ict, rc.ix) = 0.0;
+        hist.c_equal(it, s.ict, rc.ix) = 1;
+        s.history_written = true;
+    }
+    if (rc.st.soil.diff_mode != 0) fold_step(rc, s);
 }
 
 }  // namespace torva::reaction_detail

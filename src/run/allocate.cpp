@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "chemistry/sphdif.hpp"
+
 namespace torva {
 
 namespace {
@@ -33,7 +35,7 @@ struct Allocator {
     }
 };
 
-// In the order of the memory plan: isotherms, column and soil, components, heads, time,
+// Grouped by what they describe: isotherms, column and soil, components, heads, time,
 // parcels, concentrations and balances, travel-time data, degradation, output, copies.
 template <class Visit>
 void visit_run_arrays(Visit& v, RunState& st, const RunSetup& rs, const Counts& counts) {
@@ -133,7 +135,7 @@ void visit_run_arrays(Visit& v, RunState& st, const RunSetup& rs, const Counts& 
     v(cp.bio_type5, nc, nmod);
 }
 
-// The per-layer arrays, in the order of the memory plan, for a layer of nix cells.
+// The per-layer arrays, grouped by what they describe, for a layer of nix cells.
 template <class Visit>
 void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Counts& counts, int nix) {
     const Dimensions& d = rs.dim;
@@ -167,6 +169,10 @@ void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Coun
     v(hist.surf, Dim(0, nit), nc, nix);
     v(hist.c_equal, nit, nc, nix);
     v(hist.delsurf, nit, nc, nix);
+    AnalyticDiffusionSums& ds = ls.dsums;
+    const int nterm = sphdif_sum_terms(rs.par.n_inf);
+    v.each({&ds.sum_changed, &ds.sum_all}, nterm, nk, nj, nc, nix);
+    v(ds.it_done, nc, nix);
     v(ph.c_red, nc, nix);
     v(ph.c_ini, ncomp, nix);
     v(ph.c_totprev, nc, nix);

@@ -7,6 +7,7 @@
 #include "preparation/sections.hpp"
 #include "run/layer_files.hpp"
 #include "run/step_rows.hpp"
+#include "transport/pdi.hpp"
 #include "transport/inherit.hpp"
 
 namespace torva {
@@ -41,7 +42,7 @@ void keep_totals(LayerRun& lr) {
 void start_calculation(LayerRun& lr) {
     static const Format starting("(/,\" Starting calculation ...\",/)");
     const RunSetup& rs = lr.rs;
-    if (rs.sw.checkparcels == 1) pdi_header(lr.units, rs.un.ipdi);
+    if (rs.sw.checkparcels == 1) write_pdi_header(lr.units, rs.un.ipdi);
     caption(lr, 3, "Calculation");
     ConcentrationState& conc = lr.st.conc;
     conc.tot_massinp.fill(0.0);
@@ -75,12 +76,12 @@ void reactive_stage(LayerRun& lr, ReactionWorkspace& work, int it, int& ierr) {
     const RunSetup& rs = lr.rs;
     const int iout = rs.un.iout;
     caption(lr, 3, "Reactive Step");
-    if (rs.sw.checkparcels == 1) pdi_step_line(lr.units, rs.un.ipdi, it);
+    if (rs.sw.checkparcels == 1) write_pdi_step(lr.units, rs.un.ipdi, it);
     const bool trace3 = traced(lr, 3, it);
     const bool trace5 = traced(lr, 5, it);
     for (int ix = 1; ix <= lr.ls.nix; ++ix) {
         if (trace3) lr.units.write(iout, f_cell, {ix});
-        lr.stages.parc2cell(rs, lr.counts, lr.st, lr.ls, ix);
+        lr.stages.parc2cell(lr.units, rs, lr.counts, lr.st, lr.ls, ix, it);
         if (trace5) lr.units.write(iout, f_react, {ix});
         lr.stages.react(lr.units, rs, lr.counts, lr.st, lr.ls, work, ix, it, ierr);
         if (ierr == 1) return;

@@ -1,56 +1,12 @@
 #include "run/layer_loop.hpp"
 
-#include "preparation/distr.hpp"
-#include "preparation/layers.hpp"
+#include "preparation/bundles.hpp"
 #include "run/allocate.hpp"
 #include "run/layer_driver.hpp"
 
 namespace torva {
 
 namespace {
-
-LayerDims layer_dims(const RunSetup& rs) {
-    const Dimensions& d = rs.dim;
-    return LayerDims{rs.geo.nmod, d.nc, d.nj, d.nk, d.ns, d.fc, d.fs};
-}
-
-CellParams column_params(RunState& st, int nix) {
-    CellParams c;
-    c.nix = nix;
-    c.kf = st.col.kf;
-    c.por = st.col.por;
-    c.epor = st.col.epor;
-    c.sat = st.col.sat;
-    c.delx = st.col.delx;
-    c.f_grain = st.soil.f_grain;
-    c.f_grli = st.soil.f_grli;
-    c.s_tot = st.conc.s_tot;
-    c.c_tot = st.conc.c_tot;
-    c.half_time = st.conc.half_time;
-    c.bio_type = st.conc.bio_type;
-    c.bio_exp = st.conc.bio_exp;
-    c.half_conc = st.conc.half_conc;
-    return c;
-}
-
-LayerCopies layer_copies(RunState& st) {
-    LayerCopyState& cp = st.copies;
-    LayerCopies l;
-    l.kf5 = cp.kf5;
-    l.por5 = cp.por5;
-    l.epor5 = cp.epor5;
-    l.sat5 = cp.sat5;
-    l.f_grain5 = cp.f_grain5;
-    l.f_grli5 = cp.f_grli5;
-    l.s_tot5 = cp.s_tot5;
-    l.c_tot5 = cp.c_tot5;
-    l.half_time5 = cp.half_time5;
-    l.bio_type5 = cp.bio_type5;
-    l.bio_exp5 = cp.bio_exp5;
-    l.half_conc5 = cp.half_conc5;
-    l.rlength = st.tt.rlength;
-    return l;
-}
 
 void layer_line(Units& units, int lang, int imod, bool started) {
     static const Format f("(a,i2,a)");
@@ -69,7 +25,8 @@ void column_of_layer(RunSetup& rs, RunState& st, int imod) {
     if (imod == 1) release_column_arrays(st);
     rs.dim.nix = nix;
     allocate_column_arrays(st, rs, nix);
-    set2tau(layer_dims(rs), imod, column_params(st, nix), layer_copies(st), st.tt.deltime.slice(imod));
+    CellParams layer = cell_params(st, nix);
+    set2tau(layer_dims(rs), imod, layer, layer_copies(st), st.tt.deltime.slice(imod));
 }
 
 void heads_of_layer(RunState& st, int imod) {
@@ -82,40 +39,13 @@ void heads_of_layer(RunState& st, int imod) {
 
 void prepare_layered_mode(Units& units, const RunSetup& rs, RunState& st, int& ierr) {
     ierr = 0;
-    savespatpar(layer_dims(rs), rs.geo.ixstart.view(), column_params(st, rs.dim.nix), layer_copies(st));
-    TravelTimeState& tt = st.tt;
-    LayerPdfTables tab;
-    tab.mxdt = mxdt;
-    tab.mxlay = mxlay;
-    tab.nmod = rs.geo.nmod;
-    tab.ntimecells = rs.geo.ntimecells.view();
-    tab.deltime = tt.deltime;
-    tab.pdf_arr = tt.pdf_arr;
-    tab.pdftype = tt.pdftype;
-    tab.pdfmean = tt.pdfmean;
-    tab.pdfvar = tt.pdfvar;
-    tab.lana = tt.lana;
-    tab.lalpha = tt.lalpha;
-    tab.rlength = tt.rlength;
-    tab.totrlength = tt.totrlength;
-    tab.pdf_sum_min = rs.par.pdf_sum_min;
-    ColumnState& col = st.col;
-    LayerChainFlow flow;
-    flow.bc_case = col.bc_case;
-    flow.flow_area = col.flow_area;
-    flow.head_in = col.head_in;
-    flow.head_out = col.head_out;
-    flow.flow_rate = col.flow_rate;
-    flow.kf5 = st.copies.kf5;
-    flow.epor5 = st.copies.epor5;
-    flow.sat5 = st.copies.sat5;
-    flow.h1 = col.h1;
-    flow.h2 = col.h2;
+    LayerCopies copies = layer_copies(st);
+    savespatpar(layer_dims(rs), rs.geo.ixstart.view(), cell_params(st, rs.dim.nix), copies);
+    LayerPdfTables tab = layer_pdf_tables(rs, st);
+    LayerChainFlow flow = layer_chain_flow(st);
     int imod = 0;  // distr2's own layer counter
     distr2(units, tab, flow, imod, rs.fn.basnam, rs.un.iout, ierr);
-    col.head_in = flow.head_in;
-    col.head_out = flow.head_out;
-    col.flow_rate = flow.flow_rate;
+    keep_layer_chain_flow(flow, st);
 }
 
 void layer_loop(Units& units, RunSetup& rs, const Counts& counts, RunState& st, int lang, const LayerStages& stages,

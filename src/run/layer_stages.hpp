@@ -37,7 +37,8 @@ struct LayerStages {
         torva::make_reaction_workspace;
     std::function<void(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int, int&)> displace =
         torva::displace;
-    std::function<void(const RunSetup&, const Counts&, RunState&, LayerState&, int)> parc2cell = torva::parc2cell;
+    std::function<void(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int, int)> parc2cell =
+        torva::parc2cell;
     std::function<void(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, ReactionWorkspace&, int, int,
                        int&)>
         react = torva::react;

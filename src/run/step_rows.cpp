@@ -5,16 +5,6 @@
 
 namespace torva {
 
-void pdi_header(Units& units, int ipdi) {
-    static const Format f("(/,\"  ix   ic   np    [iv:ip]       [iv:ip]\")");
-    units.write(ipdi, f);
-}
-
-void pdi_step_line(Units& units, int ipdi, int it) {
-    static const Format f("(/,\" Time step no. \",i4)");
-    units.write(ipdi, f, {it});
-}
-
 void progress_row(Units& units, const RunSetup& rs, int it, double tges, View<const double, 1> cbtc_out) {
     static const Format f("(1x,i5,20(1x,e16.5))");
     const int sim_mode = rs.sw.sim_mode;

@@ -9,9 +9,6 @@
 
 namespace torva {
 
-// Parcel listing (unit ipdi): the column heads once per layer, the step line per step.
-void pdi_header(Units& units, int ipdi);
-void pdi_step_line(Units& units, int ipdi, int it);
 
 // Progress row of step it in modes 1, 3 and 5 (nothing in the others): to the console,
 // in mode 1 also to the protocol.  cbtc_out is the step's outlet column cbtc(., 1, it, 1).

@@ -27,13 +27,10 @@ void con(Units& units, std::string_view text) { units.write_text(kConsole, text)
 void lines(Units& units, int unit, std::initializer_list<std::string_view> texts) { units.write_lines(unit, texts); }
 
 void output_lost_block(Units& units, int lang) {
-    if (lang == 1)
-        lines(units, kConsole,
-              {"", " Program TORVA:", " -> Error while writing the output files:", "    they may be incomplete."});
-    else if (lang == 2)
-        lines(units, kConsole,
-              {"", " Programm TORVA:", " -> Fehler beim Schreiben der Ausgabedateien:",
-               "    sie sind moeglicherweise unvollstaendig."});
+    units.write_lines(kConsole, lang,
+                      {"", " Program TORVA:", " -> Error while writing the output files:", "    they may be incomplete."},
+                      {"", " Programm TORVA:", " -> Fehler beim Schreiben der Ausgabedateien:",
+                       "    sie sind moeglicherweise unvollstaendig."});
     units.console().flush();
 }
 
@@ -56,18 +53,13 @@ void open_main_input(Units& units) {
 }
 
 void first_pass_error_block(Units& units, int lang, int iout) {
-    if (lang == 1)
-        lines(units, kConsole,
-              {"", " Program TORVA:", " -> Error while managing the input and output", " files in subroutine FILEMAN.",
-               " The program will stop now."});
-    else if (lang == 2)
-        lines(units, kConsole,
-              {"", " Programm TORVA:", " -> Fehler in der Vorbereitung der Simulation",
-               " oder in der Dateiverwaltung (Routine FILEMAN).", " Das Programm stoppt jetzt."});
-    if (units.is_open(iout))
-        lines(units, iout,
-              {"", " Program TORVA:", " -> Error while managing the input and output", " files in subroutine FILEMAN.",
-               " The program will stop now."});
+    const std::initializer_list<std::string_view> english = {"", " Program TORVA:",
+                                                             " -> Error while managing the input and output",
+                                                             " files in subroutine FILEMAN.", " The program will stop now."};
+    units.write_lines(kConsole, lang, english,
+                      {"", " Programm TORVA:", " -> Fehler in der Vorbereitung der Simulation",
+                       " oder in der Dateiverwaltung (Routine FILEMAN).", " Das Programm stoppt jetzt."});
+    if (units.is_open(iout)) lines(units, iout, english);
 }
 
 // Input dimensions and capacities the machine cannot hold.  need and have in bytes;
@@ -107,13 +99,13 @@ void memory_block(Units& units, int lang, int iout, double need, double have) {
 int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int lang) {
     int ierr = 0;
     RunState st;
-    // Dimensions that ask for more memory than the machine has would end the run by the
+    // Dimensions that ask for more memory than the process may use would end the run by the
     // system's out-of-memory kill: refuse them while a message can still be written.
     // The largest layer's arrays count too, so that a layer is not killed at its start.
     int most_cells = rs.dim.nix;
     for (int m = 1; m <= std::min(rs.geo.nmod, mxlay); ++m) most_cells = std::max(most_cells, rs.geo.ntimecells(m));
     const double need = run_array_bytes(st, rs, counts) + layer_array_bytes(rs, counts, most_cells);
-    const double have = physical_memory_bytes();
+    const double have = usable_memory_bytes();
     if (have > 0.0 && need > have) {
         memory_block(units, lang, rs.un.iout, need, have);
         return premature_end(units, rs, lang, 1);
@@ -219,39 +211,32 @@ void layer_error_block(Units& units, int lang, int iout, int imod) {
 int normal_end(Units& units, const RunSetup& rs, int lang) {
     con(units, "");
     con(units, "");
-    if (lang == 1)
-        con(units, " TORVA: Proper end of program");
-    else if (lang == 2)
-        con(units, " TORVA: Regulaeres Programmende");
+    units.write_lines(kConsole, lang, {" TORVA: Proper end of program"}, {" TORVA: Regulaeres Programmende"});
     closfil(units, rs.un, rs.dim.nprf, lang, 0);
     return 0;
 }
 
 int premature_end(Units& units, const RunSetup& rs, int lang, int ierr) {
     units.open(kStatusUnit, "err.msg", OpenMode::replace);
-    if (ierr == 1 && lang == 1)
-        lines(units, kConsole,
-              {"", " TORVA: Premature end of program", " Please check file *.out for error messages.",
-               " Modify input data accordingly and try again. Cheer up!", "", ""});
-    else if (ierr == 1 && lang == 2)
-        lines(units, kConsole,
-              {"", " TORVA: Vorzeitiges Programmende", " Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.",
-               " Aendern Sie die Eingabedaten entsprechend und versuchen", " Sie es erneut. Kopf hoch!", ""});
-    else if (ierr == 2 && lang == 1)
-        lines(units, kConsole,
-              {"", " TORVA: Premature end of program", " Most likely there is a mistake in the input data file.",
-               " See above for corresponding error messages.", " Modify input data accordingly and try again. Cheer up!",
-               ""});
-    else if (ierr == 2 && lang == 2)
-        lines(units, kConsole,
-              {"", " TORVA: Vorzeitiges Programmende", " Sehr wahrscheinlich ist die Eingabedatei fehlerhaft.",
-               " Bitte beachten Sie die Fehlermeldungen zuvor.", " Aendern Sie die Eingabedaten entsprechend und versuchen",
-               " Sie es erneut. Kopf hoch!"});
+    if (ierr == 1)
+        units.write_lines(kConsole, lang,
+                          {"", " TORVA: Premature end of program", " Please check file *.out for error messages.",
+                           " Modify input data accordingly and try again. Cheer up!", "", ""},
+                          {"", " TORVA: Vorzeitiges Programmende",
+                           " Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.",
+                           " Aendern Sie die Eingabedaten entsprechend und versuchen", " Sie es erneut. Kopf hoch!", ""});
+    else if (ierr == 2)
+        units.write_lines(kConsole, lang,
+                          {"", " TORVA: Premature end of program", " Most likely there is a mistake in the input data file.",
+                           " See above for corresponding error messages.",
+                           " Modify input data accordingly and try again. Cheer up!", ""},
+                          {"", " TORVA: Vorzeitiges Programmende", " Sehr wahrscheinlich ist die Eingabedatei fehlerhaft.",
+                           " Bitte beachten Sie die Fehlermeldungen zuvor.",
+                           " Aendern Sie die Eingabedaten entsprechend und versuchen", " Sie es erneut. Kopf hoch!"});
     const int iout = rs.un.iout;
     if (units.is_open(iout)) {
         lines(units, iout, {"", "", "", ""});
-        if (lang == 1) units.write_text(iout, " TORVA: Premature end of program");
-        if (lang == 2) units.write_text(iout, " TORVA: Vorzeitiges Programmende");
+        units.write_lines(iout, lang, {" TORVA: Premature end of program"}, {" TORVA: Vorzeitiges Programmende"});
         units.write_text(iout, "");
     }
     units.write_text(kStatusUnit, "1");

@@ -8,18 +8,23 @@
 //
 // Bounds are checked when TORVA_BOUNDS_CHECK is defined (debug and sanitizer builds);
 // a violation prints the array rank, dimension and index and aborts.
+//
+// Storage comes zeroed from calloc: the system hands out large blocks as zero pages
+// that cost nothing until written, so capacities far beyond what a run touches (the
+// parcel and partition arrays) take no time and no memory to allocate.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <new>
 #include <span>
 #include <type_traits>
-#include <vector>
 
 namespace torva {
 
@@ -111,6 +116,8 @@ private:
 template <class T, int R>
 class Array {
 public:
+    // Zero bits must mean a zero value, and elements are copied as bytes.
+    static_assert(std::is_arithmetic_v<T>, "arrays of numbers only");
     using value_type = T;
     Array() = default;
     explicit Array(const std::array<Dim, R>& dims) { allocate(dims); }
@@ -122,8 +129,10 @@ public:
     // (Re-)allocate with new bounds; every element starts zeroed.
     void allocate(const std::array<Dim, R>& dims) {
         const std::size_t n = element_count(dims);
-        store_.assign(n, T{});
-        view_ = View<T, R>(store_.data(), dims);
+        Storage fresh = zeroed(n);
+        store_ = std::move(fresh);
+        size_ = n;
+        view_ = View<T, R>(store_.get(), dims);
         alloc_ = true;
     }
     template <class... D, class = std::enable_if_t<sizeof...(D) == R>>
@@ -131,8 +140,8 @@ public:
         allocate(std::array<Dim, R>{Dim(d)...});
     }
     void deallocate() {
-        store_.clear();
-        store_.shrink_to_fit();
+        store_.reset();
+        size_ = 0;
         view_ = View<T, R>(nullptr, std::array<Dim, R>{});
         alloc_ = false;
     }
@@ -167,40 +176,60 @@ public:
     operator View<T, R>() { return view_; }              // NOLINT: pass an array where a view is wanted
     operator View<const T, R>() const { return view(); }  // NOLINT
 
-    T* data() { return store_.data(); }
-    const T* data() const { return store_.data(); }
+    T* data() { return store_.get(); }
+    const T* data() const { return store_.get(); }
     const std::array<Dim, R>& dims() const { return view_.dims(); }
     long lbound(int d) const { return view_.lbound(d); }
     long ubound(int d) const { return view_.ubound(d); }
     long extent(int d) const { return view_.extent(d); }
-    std::size_t size() const { return store_.size(); }
-    std::span<T> flat() { return std::span<T>(store_); }
-    std::span<const T> flat() const { return std::span<const T>(store_); }
+    std::size_t size() const { return size_; }
+    std::span<T> flat() { return std::span<T>(store_.get(), size_); }
+    std::span<const T> flat() const { return std::span<const T>(store_.get(), size_); }
     void fill(const T& v) { view_.fill(v); }
 
     // Copying an Array copies the storage and re-points the view.
-    Array(const Array& o) : store_(o.store_), view_(store_.data(), o.dims()), alloc_(o.alloc_) {}
+    Array(const Array& o) : store_(zeroed(o.size_)), size_(o.size_), alloc_(o.alloc_) {
+        if (size_ != 0) std::memcpy(store_.get(), o.store_.get(), size_ * sizeof(T));
+        view_ = View<T, R>(store_.get(), o.dims());
+    }
     Array& operator=(const Array& o) {
         if (this != &o) {
-            store_ = o.store_;
-            view_ = View<T, R>(store_.data(), o.dims());
-            alloc_ = o.alloc_;
+            Array copy(o);
+            *this = std::move(copy);
         }
         return *this;
     }
-    Array(Array&& o) noexcept : store_(std::move(o.store_)), view_(store_.data(), o.dims()), alloc_(o.alloc_) {
+    Array(Array&& o) noexcept
+        : store_(std::move(o.store_)), size_(o.size_), view_(store_.get(), o.dims()), alloc_(o.alloc_) {
         o.deallocate();
     }
     Array& operator=(Array&& o) noexcept {
-        store_ = std::move(o.store_);
-        view_ = View<T, R>(store_.data(), o.dims());
-        alloc_ = o.alloc_;
-        o.deallocate();
+        if (this != &o) {
+            store_ = std::move(o.store_);
+            size_ = o.size_;
+            view_ = View<T, R>(store_.get(), o.dims());
+            alloc_ = o.alloc_;
+            o.deallocate();
+        }
         return *this;
     }
 
 private:
-    std::vector<T> store_;
+    struct Free {
+        void operator()(T* p) const { std::free(p); }
+    };
+    using Storage = std::unique_ptr<T[], Free>;
+
+    // n zeroed elements; none for n == 0.  Failure throws std::bad_alloc like new.
+    static Storage zeroed(std::size_t n) {
+        if (n == 0) return Storage();
+        void* p = std::calloc(n, sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        return Storage(static_cast<T*>(p));
+    }
+
+    Storage store_;
+    std::size_t size_ = 0;
     View<T, R> view_;
     bool alloc_ = false;
 };

@@ -1,14 +1,78 @@
 #include "runtime/memory.hpp"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
+
 namespace torva {
+
+namespace {
+
+// Keeps the smaller of `have` and a limit; 0 stands for "not known".
+void lower_to(double& have, double limit) {
+    if (limit > 0.0 && (have <= 0.0 || limit < have)) have = limit;
+}
+
+// A limit file's number; 0 for "max", a missing file or anything else.
+double limit_file(const std::string& path) {
+    std::ifstream in(path);
+    std::string word;
+    if (!(in >> word) || word.empty() || word.find_first_not_of("0123456789") != std::string::npos) return 0.0;
+    return std::stod(word);
+}
+
+// The control-group limits of this process: for each hierarchy line of
+// /proc/self/cgroup, the group's own limit and its parents' (a parent's limit binds
+// too), under the usual mount points.
+void lower_to_cgroup(double& have) {
+    std::ifstream in("/proc/self/cgroup");
+    for (std::string line; std::getline(in, line);) {
+        const auto first = line.find(':');
+        const auto second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        std::string root;
+        std::string file;
+        if (controllers.empty()) {
+            root = "/sys/fs/cgroup";
+            file = "/memory.max";
+        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+            root = "/sys/fs/cgroup/memory";
+            file = "/memory.limit_in_bytes";
+        } else {
+            continue;
+        }
+        while (true) {
+            lower_to(have, limit_file(root + path + file));
+            if (path.empty() || path == "/") break;
+            path.erase(path.rfind('/'));
+        }
+    }
+}
+
+void lower_to_rlimit(double& have, int resource) {
+    rlimit lim{};
+    if (getrlimit(resource, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) lower_to(have, static_cast<double>(lim.rlim_cur));
+}
+
+}  // namespace
 
 double physical_memory_bytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page_size = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || page_size <= 0) return 0.0;
     return static_cast<double>(pages) * static_cast<double>(page_size);
+}
+
+double usable_memory_bytes() {
+    double have = physical_memory_bytes();
+    lower_to_cgroup(have);
+    lower_to_rlimit(have, RLIMIT_AS);
+    lower_to_rlimit(have, RLIMIT_DATA);
+    return have;
 }
 
 }  // namespace torva

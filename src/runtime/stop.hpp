@@ -1,7 +1,8 @@
 // The few faults that end the program at once (no input file after the retry, an
-// isotherm type outside 1 to 6, a zero pivot, an overflowing exponent) throw StopRun
-// after writing their lines.  Only main catches it: it flushes and closes every file
-// and ends with `status`.
+// isotherm type outside 1 to 6 or a piecewise table that does not fit, an overflowing
+// exponent of the analytic travel-time density) throw StopRun after writing their
+// lines.  Only run_program (run/torva.hpp) catches it: it flushes and closes every file
+// and returns `status` as the program's exit status.
 #pragma once
 
 #include <stdexcept>

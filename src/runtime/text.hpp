@@ -20,4 +20,13 @@ inline std::string fixed(std::string_view v, std::size_t n) {
     return r;
 }
 
+// The length of v without its trailing blanks: the used part of a character variable.
+inline std::size_t used_length(std::string_view v) {
+    std::size_t n = v.size();
+    while (n > 0 && v[n - 1] == ' ') --n;
+    return n;
+}
+
+inline std::string_view without_trailing_blanks(std::string_view v) { return v.substr(0, used_length(v)); }
+
 }  // namespace torva

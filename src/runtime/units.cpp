@@ -3,14 +3,12 @@
 #include <filesystem>
 #include <sstream>
 
+#include "runtime/text.hpp"
+
 namespace torva {
 
 namespace {
-std::string trimmed_name(std::string_view name) {
-    std::size_t n = name.size();
-    while (n > 0 && name[n - 1] == ' ') --n;
-    return std::string(name.substr(0, n));
-}
+std::string trimmed_name(std::string_view name) { return std::string(without_trailing_blanks(name)); }
 
 bool same_file(const std::string& a, const std::string& b) {
     std::error_code ec;

@@ -84,6 +84,14 @@ public:
         for (std::string_view t : texts) ok = write_text(unit, t) && ok;
         return ok;
     }
+    // A message block in the console language: the English lines for lang 1, the German
+    // ones for lang 2, nothing for any other.
+    bool write_lines(int unit, int lang, std::initializer_list<std::string_view> english,
+                     std::initializer_list<std::string_view> german) {
+        if (lang == 1) return write_lines(unit, english);
+        if (lang == 2) return write_lines(unit, german);
+        return true;
+    }
 
     std::ostream& console() { return *con_out_; }
 

@@ -63,6 +63,21 @@ struct SurfaceHistory {
     Real3 delsurf;  // (nit,nc,nix) change of the surface concentration in the step (M/L3)
 };
 
+// Running sums of the analytic grain diffusion, carried from step to step so that a
+// step costs the same however long the history is.  Per cell, contaminant,
+// lithocomponent, grain class and term t of the share (the n_inf series terms, then the
+// exponential terms that stand for the near part of the tail; the routine that folds
+// them defines the terms), over the committed steps j = 1..it_done:
+//   sum_changed = sum of delsurf(j) exp(rate(t) (tges(it_done) - tges(j-1)))
+//                 over the steps with c_equal(j) = 0,
+//   sum_all     = the same over every step (a step cut into sub-steps reads those).
+// Advanced only when a step of the contaminant is final, never by a trial pass.
+struct AnalyticDiffusionSums {
+    Real5 sum_changed;  // (nterm,nk,nj,nc,nix) (M/L3), nterm = n_inf + 64 tail terms
+    Real5 sum_all;      // (nterm,nk,nj,nc,nix) (M/L3)
+    Int2 it_done;       // (nc,nix) last step folded into the sums, 0 before the first
+};
+
 // State of the numerical grain model per cell and contaminant, kept between steps.
 struct GrainModelState {
     Real4 cstart;  // (nk,nj,nc,nix) grain content at the start (M/M)
@@ -86,6 +101,7 @@ struct LayerState {
     CellParcelRelation rel;
     LayerPhases ph;
     SurfaceHistory hist;
+    AnalyticDiffusionSums dsums;
     GrainModelState grain;
     LayerProfiles prof;
 };

@@ -9,12 +9,18 @@
 
 namespace torva {
 
-// Moves every component's parcels over time step it, books inflow and outflow, and
-// rebuilds the cell-parcel relation; ierr 1 after the step's block in the protocol.
+// Moves every component's parcels over time step it (length st.tim.step(it)), books the
+// outflow into st.conc.massout and the inflow st.conc.m0(., it) into st.conc.massinp,
+// and rebuilds the cell-parcel relation ls.rel; ierr 1 after the step's block in the
+// protocol.  Works in the run's work arrays st.parc (xv_new, yv_new, ipos2x, pos2x,
+// ifit, icell, ivtype); allocates nothing.
 void displace(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int it,
               int& ierr);
 
-// Sums the partitions registered in cell ix into its totals s_tot and c_tot.
-void parc2cell(const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int ix);
+// Sums the partitions registered in cell ix into its totals st.conc.s_tot(., ix) and
+// st.conc.c_tot(., ix); with checkparcels 1 writes the cell's rows of the parcel listing
+// (unit ipdi), with output class 3 in the step range its arithmetic to the protocol.
+// Cannot fail.
+void parc2cell(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int ix, int it);
 
 }  // namespace torva

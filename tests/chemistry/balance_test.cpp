@@ -51,17 +51,16 @@ TEST(BalanceAnalytic, DerivativeMatchesCentralDifference) {
     const auto d = c.dims();
     const auto soil = c.soil();
     using Bal = std::function<void(double, double&, double&)>;
-    int ierr = 0;
     const struct {
         const char* name;
         Bal bal;
     } cases[] = {
-        {"surf_eq", [&](double x, double& f, double& df) { surf_eq(u, x, 2.0, c.surf(), d, soil, f, df, ierr); }},
+        {"surf_eq", [&](double x, double& f, double& df) { surf_eq(u, x, 2.0, c.surf(), d, soil, f, df); }},
         {"cont_eq",
-         [&](double x, double& f, double& df) { cont_eq(u, x, 1.0, c.cont(), c.phases(), d, soil, f, df, ierr); }},
+         [&](double x, double& f, double& df) { cont_eq(u, x, 1.0, c.cont(), c.phases(), d, soil, f, df); }},
         {"cwin_eq",
-         [&](double x, double& f, double& df) { cwin_eq(u, x, 1.0, c.cont(), d, soil, c.pores(), f, df, ierr); }},
-        {"cwin_eq2", [&](double x, double& f, double& df) { cwin_eq2(u, x, 1.0, c.cont(), d, soil, f, df, ierr); }},
+         [&](double x, double& f, double& df) { cwin_eq(u, x, 1.0, c.cont(), d, soil, c.pores(), f, df); }},
+        {"cwin_eq2", [&](double x, double& f, double& df) { cwin_eq2(u, x, 1.0, c.cont(), d, soil, f, df); }},
     };
     for (const auto& cs : cases) {
         for (double x : {0.3, 1.7}) {
@@ -70,7 +69,6 @@ TEST(BalanceAnalytic, DerivativeMatchesCentralDifference) {
             cs.bal(x + h, fp, dummy);
             cs.bal(x - h, fm, dummy);
             cs.bal(x, f, df);
-            EXPECT_EQ(ierr, 0);
             EXPECT_NEAR(df, (fp - fm) / (2 * h), 1e-7 * std::fabs(df)) << cs.name << " at " << x;
         }
     }
@@ -86,8 +84,7 @@ TEST(BalanceAnalytic, ContaminantBalanceCountsOnlyExistingPhases) {
     c.imono_ct(1) = 1;  // value independent of the partner: a term where s_sorb = 0 would show
     Cell::set(c.pmono_ct, 1, {0.06});
     double f = 0, df = 0;
-    int ierr = 0;
-    cont_eq(io.units, 1.0, 1.0, c.cont(), c.phases(), c.dims(), c.soil(), f, df, ierr);
+    cont_eq(io.units, 1.0, 1.0, c.cont(), c.phases(), c.dims(), c.soil(), f, df);
     const double want = 1.6 * (0.096 + 0.455) + 1.6 * 0.3 * 0.06 + 0.4 * 1.0 + 0.4 * 1.0 - 1.0;
     EXPECT_NEAR(f, want, 1e-14);
 }

@@ -13,6 +13,7 @@
 
 #include "chemistry/reaclib.hpp"
 #include "support/files.hpp"
+#include "support/scratch.hpp"
 
 namespace torva::chemtest {
 
@@ -85,8 +86,10 @@ struct Io {
     std::string path;
 
     Io() {
-        path = ::testing::TempDir() + "chem_protocol_" + std::to_string(::getpid()) + "_" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".txt";
+        // Several Io may live in one test: the object's address tells them apart.
+        std::string suffix = std::to_string(reinterpret_cast<std::uintptr_t>(this));
+        suffix.append(".txt");
+        path = test_support::scratch_path("chem_protocol_at", suffix).string();
         units.open(iout, path, OpenMode::replace);
     }
     ~Io() { std::remove(path.c_str()); }

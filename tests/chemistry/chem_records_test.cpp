@@ -42,11 +42,13 @@ TEST(ChemRecords, UndefinedIsothermStopsWithConsoleLines) {
     for (const Case& c : cases) {
         std::ostringstream con;
         Units u(con);
-        int ierr = 0;
         // The run ends with a failure status, as every premature end of the program does.
         int status = 0;
         try {
-            (c.slope ? isod_val : iso_val)(u, c.type, c.p.view(), 1.0, 1.0, c.p.mxp(), ierr);
+            if (c.slope)
+                isod_val(u, c.type, c.p.view(), 1.0, 1.0, c.p.mxp());
+            else
+                iso_val(u, c.type, c.p.view(), 1.0, 1.0, c.p.mxp());
         } catch (const StopRun& stop) {
             status = stop.status();
         }

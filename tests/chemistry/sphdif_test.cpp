@@ -1,10 +1,13 @@
 // Analytic grain diffusion against the classical uptake of a sphere, summed by brute
-// force, and against the equilibrium grain content of the initial state.
+// force, and against the equilibrium grain content of the initial state; the running
+// sums against the direct sum over the whole history.
 #include "chemistry/sphdif.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "support/sphdif_cell.hpp"
@@ -183,6 +186,120 @@ TEST(Sphdif, SkippedTermsLeaveTheShareUnchanged) {
         EXPECT_EQ(sphdif_share(cell.expo, 1, 60, D, 0.05, dt), plain) << "dt=" << dt;
     }
 }
+
+// The running sums against the direct sum over the whole history, as the reactive step
+// drives them: every step is evaluated by trial passes that rewrite its history entry
+// (and, where it is cut into sub-steps, by passes over its sub-steps, repeated as the
+// relaxed iteration repeats them) before it is committed.  The direct sum is the
+// reference; the two differ by rounding (products of exponentials against exponentials
+// of sums), by the quadrature of the near tail (within 1e-21 of a share, checked
+// against mpmath) and by terms and tails dropped below 1e-20 of a share.
+struct RunningCase {
+    std::string name;
+    int nit;
+    int n_inf;
+    double dapp;
+    bool varying;   // step lengths spread over four decades, else all 0.5
+    bool substeps;  // some steps cut into sub-steps
+    int lag;        // commit only every lag steps (the sums catch up on the skipped ones)
+};
+
+void PrintTo(const RunningCase& c, std::ostream* os) { *os << c.name; }
+
+class SphdifRunning : public ::testing::TestWithParam<RunningCase> {};
+
+TEST_P(SphdifRunning, EqualsDirectSumOnLongRandomHistories) {
+    const RunningCase& rc = GetParam();
+    // Radii from 0.02 to 0.5 with D = 1e-3: the first mode decays within one step in
+    // class 1 and over hundreds of steps in class 3, whose tail reaches many steps back.
+    Cell cell({0.02, 0.1, 0.5}, rc.nit, 40);
+    cell.g.n_inf = rc.n_inf;
+    cell.g.dapp = rc.dapp;
+    cell.g.f_eq = 0.3;
+    cell.g.kd_in = 0.4;
+    cell.f_grli(2) = 0.25;
+    Real2 sum_changed, sum_all;
+    sum_changed.allocate(sphdif_sum_terms(rc.n_inf), 3);
+    sum_all.allocate(sphdif_sum_terms(rc.n_inf), 3);
+    int it_done = 0;
+
+    std::mt19937_64 gen(20261214);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double tol = 1e-9;  // c_equal: a change at most this small counts as none
+    cell.tges(0) = 0.0;
+    cell.surf(0) = 1.0;
+    Real1 fast, direct;
+    fast.allocate(3);
+    direct.allocate(3);
+    int compared = 0;
+    auto compare = [&](const char* what, int it) {
+        int ierr = 7;
+        sphdif(cell.h, cell.g, direct, ierr);
+        ASSERT_EQ(ierr, 0);
+        ierr = 7;
+        sphdif_running(cell.h, cell.g, SphdifSums{sum_changed, sum_all, it_done}, fast, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_NEAR(fast(i), direct(i), 1e-12 * std::fabs(direct(i))) << what << " step " << it << " class " << i;
+        ++compared;
+    };
+    // A surface value of step it: unchanged, changed below tol, or a random new value.
+    auto draw_surface = [&](int it) {
+        const double p = u(gen);
+        const double before = cell.surf(it - 1);
+        const double now = p < 0.3 ? before : p < 0.4 ? before + tol * (2.0 * u(gen) - 1.0) : 0.2 + 1.8 * u(gen);
+        cell.surf(it) = now;
+        cell.delsurf(it) = now - before;
+        cell.c_equal(it) = std::fabs(now - before) <= tol ? 1 : 0;
+    };
+    for (int it = 1; it <= rc.nit; ++it) {
+        const double step = rc.varying ? 1e-3 * std::pow(10.0, 4.0 * u(gen)) : 0.5;
+        cell.tges(it) = cell.tges(it - 1) + step;
+        cell.h.it = it;
+        const bool check = it <= 40 || it % 25 == 0 || it > rc.nit - 5;
+        // Trial passes of the whole step, each rewriting the history entry.
+        cell.h.lsub = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            draw_surface(it);
+            if (check) compare("pass", it);
+        }
+        if (rc.substeps && u(gen) < 0.3) {
+            const int n_sub = 2 + static_cast<int>(3.0 * u(gen));  // 2..4, the cell holds 4
+            cell.h.lsub = true;
+            cell.tges_sub(0) = cell.tges(it - 1);
+            cell.surf_sub(0) = cell.surf(it - 1);
+            for (int m = 1; m <= n_sub; ++m) {
+                cell.tges_sub(m) = cell.tges_sub(0) + static_cast<double>(m) / n_sub * step;
+                cell.h.isub = m;
+                for (int pass = 0; pass < 2; ++pass) {  // a relaxed correction repeats the sub-step
+                    cell.surf_sub(m) = 0.2 + 1.8 * u(gen);
+                    if (check) compare("sub-step", it);
+                }
+            }
+            cell.h.lsub = false;
+            draw_surface(it);  // the last group B of the step
+        }
+        if (it % rc.lag == 0) {
+            sphdif_commit(cell.h, cell.g, it_done, sum_changed, sum_all);
+            it_done = it;
+            if (check) compare("committed", it);  // the sums may stand at the step asked for
+        }
+    }
+    EXPECT_GT(compared, 100);
+}
+
+// Where the direct sum gets its numbers: sphdif over the whole history (itself checked
+// against the uptake series above).
+INSTANTIATE_TEST_SUITE_P(
+    Histories, SphdifRunning,
+    ::testing::Values(RunningCase{"uniform", 2000, 20, 1e-3, false, false, 1},
+                      RunningCase{"varying", 2000, 10, 1e-3, true, false, 1},
+                      RunningCase{"uniform_substeps", 2000, 40, 1e-3, false, true, 1},
+                      RunningCase{"varying_substeps", 2000, 10, 1e-3, true, true, 1},
+                      RunningCase{"slow_diffusion_long_tails", 600, 5, 1e-7, true, true, 1},
+                      RunningCase{"no_diffusion", 400, 10, 0.0, true, true, 1},
+                      RunningCase{"commits_lagging", 400, 20, 1e-3, true, true, 7}),
+    [](const ::testing::TestParamInfo<RunningCase>& tp) { return tp.param.name; });
 
 }  // namespace
 }  // namespace torva

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "grain/check.hpp"
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 #include "support/files.hpp"
 
 namespace torva {
@@ -53,7 +53,7 @@ struct Outcome {
 };
 
 Outcome check(const std::function<void(GrainRun&)>& spoil) {
-    testing::TempDir dir;
+    test_support::TempDir dir;
     std::ostringstream con;
     Outcome o;
     {

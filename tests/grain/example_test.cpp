@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 void copy_example() {
     const std::filesystem::path from = std::filesystem::path(TORVA_EXAMPLES) / "grain";
@@ -59,7 +59,7 @@ int run_exe() {
 }
 
 // Reference: conservation.  Every cumulated row of grain.01.ba1 has a balance error
-// below 1e-8 % (1e-10 relative), over all 96 steps.
+// below 1e-8 % (1e-10 relative), over all 144 steps.
 TEST(GrainExample, MassBalanceClosesOverTheRun) {
     for (const bool loaded : {false, true}) {
         TempDir dir;
@@ -73,7 +73,7 @@ TEST(GrainExample, MassBalanceClosesOverTheRun) {
         }
         ASSERT_EQ(run_exe(), 0) << TempDir::read("console.txt");
         const Balance b = read_balance("grain.01.ba1");
-        EXPECT_EQ(b.rows, 96) << loaded;
+        EXPECT_EQ(b.rows, 144) << loaded;
         EXPECT_LT(b.worst, 1e-8) << loaded;
         if (loaded) {
             EXPECT_GT(b.degraded, 0.0);

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
-using testing::pad;
-using testing::TempDir;
-using testing::with;
+using test_support::pad;
+using test_support::TempDir;
+using test_support::with;
 
 struct PassRun {
     int ierr = -1;

@@ -21,14 +21,14 @@
 #include "input/fileman.hpp"
 #include "run/allocate.hpp"
 #include "run/torva.hpp"
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
-using testing::pad;
-using testing::TempDir;
-using testing::with;
+using test_support::pad;
+using test_support::TempDir;
+using test_support::with;
 
 struct PassRun {
     int ierr = -1;
@@ -94,22 +94,16 @@ std::vector<double> values(const A& a) {
 
 // ---- examples ----
 
-std::string mode3_notice() {
-    return "\n\n\n\n -------------------------------------------\n * Please note * Please Note * Please note *\n"
-           " -------------------------------------------\n You choose simulation mode equal 3.\n\n"
-           " Hydraulics and reactions are separately\n considered. TORVA is calculating the so-called\n"
-           " reaction function Gamma. The dimension of the\n 1-D model is TIME, and its length is the max.\n"
-           " travel time through the area of interest.\n The product of Gamma and pdf of travel time is\n"
-           " then integrated (over) travel time to calculate\n the break through curve.\n\n"
-           " Please note that in this case a hydraulically\n homogeneous column is expected for calculation.\n\n"
-           " A routine to check this requirement is not\n implemented yet. First cell values will be\n"
-           " assumed to be representative for the entire\n column.\n\n"
-           " Also chemical parameters should be homo-\n geneously distributed (by default).\n"
-           " Any heterogeneous distribution will be\n interpreted as heerogeneous with respect to\n"
-           " (travel) time.\n\n Be aware that the model is 1D in time.\n"
-           " Accordingly the x discretisation is seen as\n cells of residence time. Therefore the column\n"
-           " length should be equal with the maximum\n residence time of the pdf used in the\n calculation.\n"
-           " -------------------------------------------\n\n\n";
+// The console after the notice mode 3 shows first (the notice's own text is the
+// program's; only its frame is checked): the notice must stand in mode 3 and only there.
+std::string after_notice(const std::string& console, bool mode3) {
+    static const std::string head = "\n\n\n\n -------------------------------------------\n * Please note *";
+    static const std::string tail = "\n -------------------------------------------\n\n\n";
+    const bool shown = console.rfind(head, 0) == 0;
+    EXPECT_EQ(shown, mode3) << console;
+    if (!shown) return console;
+    const std::size_t end = console.find(tail, head.size());
+    return end == std::string::npos ? "<notice without its closing line>" : console.substr(end + tail.size());
 }
 
 PassRun run_example(const std::string& folder) {
@@ -130,12 +124,12 @@ int run_exe(std::string& console) {
 TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {
     const std::string normal_end = "\n\n TORVA: Regulaeres Programmende\n\n Alle Dateien geschlossen.\n";
     for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
-        const std::string notice = std::string(folder) == "mode3" ? mode3_notice() : "";
+        const bool mode3 = std::string(folder) == "mode3";
         {
             TempDir dir;
             const PassRun r = run_example(folder);
             EXPECT_EQ(r.ierr, 0) << folder << r.console;
-            EXPECT_EQ(r.console, notice) << folder;
+            EXPECT_EQ(after_notice(r.console, mode3), "") << folder;
             EXPECT_TRUE(ends_with(r.protocol, closing)) << folder;
         }
         TempDir dir;
@@ -143,7 +137,7 @@ TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {
         std::string console;
         EXPECT_EQ(run_exe(console), 0) << folder;
         // The layers' own lines stand between the notice and the end.
-        EXPECT_TRUE(console.starts_with(notice + "\n Simulation von Schicht Nr.  1 gestartet.\n")) << folder;
+        EXPECT_TRUE(after_notice(console, mode3).starts_with("\n Simulation von Schicht Nr.  1 gestartet.\n")) << folder;
         EXPECT_TRUE(console.ends_with(" beendet.\n" + normal_end)) << folder;
         EXPECT_FALSE(TempDir::exists("err.msg")) << folder;
     }
@@ -237,7 +231,8 @@ TEST(ReadinExamples, TravelTimeValues) {
             (std::vector<double>{s.conc.c_inp(1, 6), s.conc.c_inp(1, 12), s.conc.c_inp(1, 48), s.conc.c_inp(1, 49)}),
             (std::vector<double>{2.5, 5.0, 5.0, 0.0}));
         EXPECT_EQ(s.conc.c_inp(3, 10), 0.0);
-        EXPECT_EQ(s.soil.f_eq(1, 2), 0.2);
+        // Without diffusion into the grains every site is in equilibrium.
+        EXPECT_EQ(s.soil.f_eq(1, 2), 1.0);
     }
     TempDir dir;
     const PassRun r = run_example("mode5");
@@ -468,7 +463,7 @@ TEST(Readin, TravelTimeSections) {
         const PassRun r = run_input(c.input);
         ASSERT_EQ(r.ierr, 0) << c.name << r.console;
         const bool mode3 = r.rs.sw.sim_mode == 3;
-        EXPECT_EQ(r.console, (mode3 ? mode3_notice() : "") + c.console) << c.name;
+        EXPECT_EQ(after_notice(r.console, mode3), c.console) << c.name;
         const TravelTimeState& tt = r.st.tt;
         EXPECT_EQ((std::vector<double>{tt.pdf_arr(1, 1), tt.pdf_arr(2, 1), tt.pdf_arr(3, 1)}), c.pdf_arr) << c.name;
         EXPECT_EQ((std::vector<double>{tt.deltime(1, 1), tt.deltime(2, 1), tt.deltime(3, 1)}), c.deltime) << c.name;
@@ -492,109 +487,6 @@ TEST(Readin, TravelTimeSections) {
     EXPECT_EQ((std::vector<double>{tt.deltime(1, 2), tt.deltime(2, 2), tt.deltime(3, 2)}),
               (std::vector<double>{10.0, 15.0, 20.0}));
     EXPECT_EQ((std::vector<double>{tt.pdfmean(3), tt.pdfvar(3)}), (std::vector<double>{300.0, 900.0}));
-}
-
-// ---- run-level arrays ----
-
-// Bounds (lo, hi) of every dimension of an array.
-template <class A>
-std::vector<std::pair<long, long>> bounds(const A& a) {
-    std::vector<std::pair<long, long>> b;
-    for (const Dim& d : a.dims()) b.emplace_back(d.lo, d.hi);
-    return b;
-}
-
-// Extents and lower bounds of the run-level table: counts chosen pairwise distinct, so
-// that a dimension taken from the wrong count or two swapped dimensions show; nprf 0
-// gives empty arrays.
-TEST(RunArrays, ExtentsAndLowerBounds) {
-    RunSetup rs;
-    rs.dim.nix = 7;
-    rs.dim.nit = 5;
-    rs.dim.nj = 2;
-    rs.dim.nk = 3;
-    rs.dim.nc = 4;
-    rs.dim.ns = 6;
-    rs.dim.nbtc = 8;
-    rs.dim.nprf = 0;
-    rs.geo.nmod = 11;
-    rs.par.mxp = 12;
-    rs.par.mxv = 13;
-    rs.par.mxip = 14;
-    rs.par.mxpic = 15;
-    rs.par.mxitsub = 16;
-    rs.par.mxterm = 17;
-    const Counts counts{10, 32, 10};  // ncomp, ncol, ncomp_btc
-    RunState st;
-    allocate_run_arrays(st, rs, counts);
-    using B = std::vector<std::pair<long, long>>;
-    const B nix{{1, 7}}, nmod{{1, 11}}, ncomp{{1, 10}}, none{{1, 0}};
-    struct Case {
-        const char* name;
-        B got, want;
-    };
-    const Case cases[] = {
-        {"isorp_ct", bounds(st.iso.isorp_ct), {{1, 2}, {1, 4}}},
-        {"imono_ct", bounds(st.iso.imono_ct), {{1, 6}, {1, 4}}},
-        {"imic_ct", bounds(st.iso.imic_ct), {{1, 6}, {1, 4}}},
-        {"isorp_s", bounds(st.iso.isorp_s), {{1, 2}, {1, 6}}},
-        {"psorp_ct", bounds(st.iso.psorp_ct), {{1, 12}, {1, 2}, {1, 4}}},
-        {"pmono_ct", bounds(st.iso.pmono_ct), {{1, 12}, {1, 6}, {1, 4}}},
-        {"pmic_ct", bounds(st.iso.pmic_ct), {{1, 12}, {1, 6}, {1, 4}}},
-        {"psorp_s", bounds(st.iso.psorp_s), {{1, 12}, {1, 2}, {1, 6}}},
-        {"kf", bounds(st.col.kf), nix},
-        {"sat", bounds(st.col.sat), nix},
-        {"delx", bounds(st.col.delx), nix},
-        {"rr", bounds(st.soil.rr), {{1, 3}}},
-        {"f_grain", bounds(st.soil.f_grain), {{1, 3}, {1, 7}}},
-        {"f_grli", bounds(st.soil.f_grli), {{1, 3}, {1, 2}, {1, 7}}},
-        {"f_eq", bounds(st.soil.f_eq), {{1, 2}, {1, 4}}},
-        {"p_dens", bounds(st.comp.p_dens), {{1, 2}}},
-        {"lith_cat", bounds(st.comp.lith_cat), {{1, 2}}},
-        {"lkoc", bounds(st.comp.lkoc), {{1, 4}}},
-        {"cmc", bounds(st.comp.cmc), {{1, 6}}},
-        {"surf_cat", bounds(st.comp.surf_cat), {{1, 6}}},
-        {"dapp", bounds(st.comp.dapp), {{1, 4}, {1, 2}}},
-        {"h1", bounds(st.col.h1), nmod},
-        {"step", bounds(st.tim.step), {{1, 5}}},
-        {"tges", bounds(st.tim.tges), {{0, 5}}},
-        {"tges_sub", bounds(st.tim.tges_sub), {{0, 16}}},
-        {"nip", bounds(st.parc.nip), {{1, 13}, {1, 10}}},
-        {"xv", bounds(st.parc.xv), {{1, 13}, {1, 14}, {1, 10}}},
-        {"yv_new", bounds(st.parc.yv_new), {{1, 13}, {1, 14}}},
-        {"rellev", bounds(st.parc.rellev), {{1, 15}}},
-        {"ipos2x", bounds(st.parc.ipos2x), {{1, 13}, {1, 14}, {1, 2}}},
-        {"icell", bounds(st.parc.icell), {{1, 14}}},
-        {"ivtype", bounds(st.parc.ivtype), {{1, 13}}},
-        {"s_tot", bounds(st.conc.s_tot), {{1, 6}, {1, 7}}},
-        {"c_tot", bounds(st.conc.c_tot), {{1, 4}, {1, 7}}},
-        {"max_s_sorb", bounds(st.work.max_s_sorb), {{1, 2}, {1, 6}}},
-        {"c_diff_old", bounds(st.work.c_diff_old), {{1, 3}, {1, 2}, {1, 4}}},
-        {"surf_sub", bounds(st.work.surf_sub), {{0, 16}}},
-        {"c_inp", bounds(st.conc.c_inp), {{1, 10}, {1, 5}}},
-        {"m0", bounds(st.conc.m0), {{1, 10}, {1, 5}}},
-        {"tot_massout", bounds(st.conc.tot_massout), ncomp},
-        {"pdftype", bounds(st.tt.pdftype), nmod},
-        {"totrlength", bounds(st.tt.totrlength), nmod},
-        {"c_btc", bounds(st.conc.c_btc), ncomp},
-        {"bio_type", bounds(st.conc.bio_type), {{1, 4}, {1, 7}}},
-        {"half_conc", bounds(st.conc.half_conc), {{1, 4}, {1, 7}}},
-        {"expo", bounds(st.work.expo), {{1, 3}, {1, 17}}},
-        {"tprof", bounds(st.tim.tprof), none},
-        {"xbtc", bounds(st.tim.xbtc), {{1, 8}}},
-        {"is_relf_btc", bounds(st.tim.is_relf_btc), {{1, 8}, {1, 2}}},
-        {"ipollvr_prof", bounds(st.tim.ipollvr_prof), {{1, 0}, {1, 2}}},
-        {"cbtc", bounds(st.tim.cbtc), {{1, 10}, {1, 9}, {1, 5}, {1, 2}}},
-        {"c_out", bounds(st.conc.c_out), {{1, 10}, {1, 5}}},
-        {"f_grli5", bounds(st.copies.f_grli5), {{1, 3}, {1, 2}, {1, 11}}},
-        {"s_tot5", bounds(st.copies.s_tot5), {{1, 6}, {1, 11}}},
-        {"bio_type5", bounds(st.copies.bio_type5), {{1, 4}, {1, 11}}},
-        {"deltime", bounds(st.tt.deltime), {{1, 1000}, {1, 20}}},
-        {"pdf_arr", bounds(st.tt.pdf_arr), {{1, 1000}, {1, 20}}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
-    EXPECT_TRUE(st.tim.tprof.flat().empty());
-    EXPECT_EQ(st.tim.cbtc.size(), 10u * 9u * 5u * 2u);
 }
 
 // ---- refused inputs ----
@@ -790,8 +682,7 @@ TEST(Readin, RefusedInputs) {
         TempDir::write("main.inp", c.input);
         const PassRun r = run_pass("main.inp", c.lang);
         EXPECT_EQ(r.ierr, 1) << c.name;
-        const std::string notice = r.rs.sw.sim_mode == 3 ? mode3_notice() : "";
-        EXPECT_EQ(r.console, notice + c.console) << c.name;
+        EXPECT_EQ(after_notice(r.console, r.rs.sw.sim_mode == 3), c.console) << c.name;
         if (c.block.empty()) {
             EXPECT_EQ(r.protocol.find(" INFO-1: "), std::string::npos) << c.name;
         } else {

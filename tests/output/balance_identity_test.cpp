@@ -147,5 +147,96 @@ TEST(BalanceError, ZeroReferenceGivesFiniteValues) {
     }
 }
 
+// The masses of a step are the sums of the written products, each taken left to
+// right (concentration, weight, density, length), the cells in ascending order; the
+// balance error of the file lines follows from them.  Expected values: those sums
+// evaluated in the test; the ".ba1" text of the error is gfortran output of
+// (1x,i5,1x,a20,6(1x,e12.5)) with the same numbers.
+class StepMasses : public PostTest {
+protected:
+    void SetUp() override {
+        PostTest::SetUp();
+        LayerSize z;
+        z.nix = 3;
+        z.nit = 1;
+        z.nj = 2;
+        z.nk = 2;
+        make(z);
+        st.col.flow_area = 0.7;
+        for (int ix = 1; ix <= 3; ++ix) {
+            st.col.delx(ix) = 0.3 * ix;
+            st.col.por(ix) = 0.37;
+            ls.cells.b_dens(ix) = 1.7 + 0.01 * ix;
+            for (int j = 1; j <= 2; ++j) {
+                ls.cells.f_lith(j, ix) = 0.3 + 0.11 * j;
+                ls.ph.s_sorb(j, 1, ix) = 0.123 * j + 0.07 * ix;
+                ls.ph.c_sorb(j, 1, ix) = 0.013 * j + 0.17 * ix;
+                ls.ph.c_mono(j, 1, 1, ix) = 0.031 * j + 0.19 * ix;
+                for (int k = 1; k <= 2; ++k) {
+                    st.soil.f_grli(k, j, ix) = 0.1 * k + 0.13 * j;
+                    ls.ph.c_diff(k, j, 1, ix) = 0.0123 * k + 0.071 * j + 0.3 * ix;
+                }
+            }
+            st.conc.s_tot(1, ix) = 0.77 * ix;
+            st.conc.c_tot(1, ix) = 1.1 * ix;
+        }
+    }
+};
+
+TEST_F(StepMasses, SumsOfTheWrittenProducts) {
+    double sorb = 0.0, diff = 0.0, mono = 0.0, tot = 0.0;
+    for (int ix = 1; ix <= 3; ++ix) {
+        const double dx = st.col.delx(ix), bd = ls.cells.b_dens(ix);
+        tot = tot + st.conc.c_tot(1, ix) * dx;
+        for (int j = 1; j <= 2; ++j) {
+            const double fl = ls.cells.f_lith(j, ix);
+            sorb = sorb + ls.ph.c_sorb(j, 1, ix) * fl * bd * dx;
+            for (int k = 1; k <= 2; ++k) diff = diff + ls.ph.c_diff(k, j, 1, ix) * st.soil.f_grli(k, j, ix) * bd * dx;
+        }
+        for (int j = 1; j <= 2; ++j) mono = mono + ls.ph.c_mono(j, 1, 1, ix) * ls.cells.f_lith(j, ix) * bd * dx;
+    }
+    const ComponentMasses m = column_masses(rs, st, ls, 2, MassState::step);
+    EXPECT_EQ(m.sorb, sorb * 0.7);
+    EXPECT_EQ(m.diff, diff * 0.7);
+    EXPECT_EQ(m.mono, mono * 0.7);
+    EXPECT_EQ(m.tot, (tot + diff) * 0.7);
+
+    double ssorb = 0.0;
+    for (int ix = 1; ix <= 3; ++ix)
+        for (int j = 1; j <= 2; ++j)
+            ssorb = ssorb + ls.ph.s_sorb(j, 1, ix) * ls.cells.f_lith(j, ix) * ls.cells.b_dens(ix) * st.col.delx(ix);
+    EXPECT_EQ(column_masses(rs, st, ls, 1, MassState::step).sorb, ssorb * 0.7);
+}
+
+// A balance that does not close: initial mass 10 (set here), 2 entered, 0.5 left,
+// 0.25 per pore water degraded in cell 1, the column holding 10.532: 7.75 % of the
+// introduced 12 is missing.  The error column shows it with its
+// sign; a surfactant with nothing introduced and nothing in the column shows 0.
+TEST_F(StepMasses, BalanceErrorOfTheFileLines) {
+    for (int ix = 1; ix <= 3; ++ix) {
+        for (int j = 1; j <= 2; ++j) {
+            ls.ph.c_sorb(j, 1, ix) = 0.0;
+            ls.ph.c_mono(j, 1, 1, ix) = 0.0;
+            for (int k = 1; k <= 2; ++k) ls.ph.c_diff(k, j, 1, ix) = 0.0;
+        }
+        st.conc.s_tot(1, ix) = 0.0;
+    }
+    st.col.flow_area = 1.0;
+    st.col.por(1) = 0.5;
+    st.conc.c_tot(1, 1) = 0.0;
+    st.conc.c_tot(1, 2) = 0.0;
+    st.conc.c_tot(1, 3) = 10.532 / 0.9;  // column mass 10.532
+    ls.ph.c_red(1, 1) = 0.25;            // 0.25 * 0.5 * 0.3 = 0.0375 degraded
+    st.conc.mass0(2) = 10.0;
+    st.conc.massinp(2) = 2.0;
+    st.conc.massout(2) = 0.5;
+    mass_balance_step(units, rs, counts, st, ls, 1);
+    const std::string ba1 = file("run.01.ba1");
+    // (12 - 0.5 - 10.532 - 0.0375) / 12 / 0.01 = 7.754166...
+    EXPECT_NE(ba1.find("  0.20000E+01  0.50000E+00  0.37500E-01  0.10532E+02  0.77542E+01\n"), std::string::npos)
+        << ba1;
+    EXPECT_NE(ba1.find("  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00\n"), std::string::npos) << ba1;
+}
+
 }  // namespace
 }  // namespace torva::testing_output

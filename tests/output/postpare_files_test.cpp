@@ -11,8 +11,9 @@
 namespace torva::testing_output {
 namespace {
 
-// Cells of 0.5, porosity 0.5 (effective 0.25), bulk density 2, one lithocomponent and
-// one grain class filling the solid, cross-section 2, flow 0.25 over steps of 4.
+// Cells of 0.5, porosity 0.5 (effective 0.11111115), bulk density 2, one
+// lithocomponent and one grain class filling the solid, cross-section 2, flow 0.25
+// over steps of 4.
 class ThreeCells : public PostTest {
 protected:
     void SetUp() override {
@@ -30,13 +31,13 @@ protected:
         st.conc.m0(2, 1) = 0.5;
         for (int it = 1; it <= 2; ++it) {
             st.tim.step(it) = 4.0;
-            st.tim.tges(it) = 4.0 * it;
+            st.tim.tges(it) = 4.44444445 * it;  // header values print in double precision
         }
         LayerPhases& ph = ls.ph;
         for (int ix = 1; ix <= 3; ++ix) {
             st.col.delx(ix) = 0.5;
             st.col.por(ix) = 0.5;
-            st.col.epor(ix) = 0.25;
+            st.col.epor(ix) = 0.11111115;  // header only: the masses weigh with por
             ls.cells.b_dens(ix) = 2.0;
             ls.cells.f_lith(1, ix) = 1.0;
             st.soil.f_grli(1, 1, ix) = 1.0;
@@ -99,6 +100,38 @@ TEST_F(ThreeCells, FilesMatchByteForByte) {
     EXPECT_EQ(file("run.01.ba2"), expected("three_cells.ba2"));
     EXPECT_EQ(file("run.01.dat"), expected("three_cells.dat"));
     EXPECT_EQ(file("run.out"), "");
+}
+
+// Without surfactants the contaminants are components 1 and 2: the code table, the
+// initial rows and the inflow blocks number them so, and the dimension line counts
+// no surfactant.  Expected lines: gfortran output of the same formats and values.
+TEST_F(PostTest, WithoutSurfactantsContaminantsCountFromOne) {
+    LayerSize z;
+    z.nix = 1;
+    z.nit = 1;
+    z.ns = 0;
+    z.nc = 2;
+    make(z);
+    st.col.flow_area = 1.0;
+    st.col.delx(1) = 1.0;
+    st.col.por(1) = 0.5;
+    st.comp.cont_nam(1) = fixed("Benzol", 20);
+    st.comp.cont_nam(2) = fixed("Toluol", 20);
+    st.conc.c_tot(2, 1) = 0.5;
+    ls.ph.c_diss(2, 1) = 0.5;
+    write_balance_headers(units, rs, counts, st, ls);
+    write_result_header(units, rs, counts, st, ls);
+    const std::string ba2 = file("run.01.ba2");
+    EXPECT_NE(ba2.find("-\n Benzol                    1\n Toluol                    2\n\n\n"), std::string::npos) << ba2;
+    EXPECT_NE(ba2.find("\n 2  0.50000E+00  0.25000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  "
+                       "0.00000E+00\n"),
+              std::string::npos)
+        << ba2;
+    const std::string dat = file("run.01.dat");
+    EXPECT_EQ(dat.rfind("__DIMENSION_DATA\n         2         0         1         1         1         1\n\n\n", 0), 0u);
+    EXPECT_NE(dat.find("__CONTAMINANT[1]"), std::string::npos);
+    EXPECT_NE(dat.find("__CONTAMINANT[2]"), std::string::npos);
+    EXPECT_EQ(dat.find("__SURFACTANT["), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The post-step processing's own stretches: total checks and their blocks, the tracer
 // mode, breakthrough sampling and the outlet value, and absent components.
+#include <cmath>
 #include <vector>
 
 #include "output/mass_balance.hpp"
@@ -60,6 +61,31 @@ TEST_F(Postpare, FailedChecksReportAndFinishTheStep) {
     EXPECT_EQ(st.conc.c_tot(1, 2), -0.25);
     EXPECT_NE(file("run.01.dat").find("__STEP:    1\n__MASS_BALANCE_S[1]"), std::string::npos);
     EXPECT_NE(file("run.01.ba1").find("     1 "), std::string::npos);
+}
+
+// The contaminant total is por * (dissolved + micellar) + b_dens * (admicellar sum +
+// sorbed sum), the two bound sums formed apart: 1 on sorbed surfactant and twice
+// 2^-53 on the lithocomponents give b_dens * (1 + 2^-52), which adding the sorbed
+// terms one by one onto the admicellar sum would round away.  Expected value: that
+// expression evaluated in the test.
+TEST_F(Postpare, ContaminantTotalAddsTheBoundSumsApart) {
+    LayerSize z;
+    z.nix = 1;
+    z.nj = 2;
+    layer(z, 1);
+    const double tiny = std::ldexp(1.0, -53);
+    ls.cells.f_lith(2, 1) = 1.0;
+    ls.ph.c_mono(1, 1, 1, 1) = 1.0;
+    ls.ph.c_sorb(1, 1, 1) = tiny;
+    ls.ph.c_sorb(2, 1, 1) = tiny;
+    ls.ph.c_mic(1, 1, 1) = 0.25;
+    ls.ph.c_diss(1, 1) = 0.125;
+    parcels_from_totals();
+    int ierr = -1;
+    postpare(units, rs, counts, st, ls, 1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(st.conc.c_tot(1, 1), 0.5 * (0.125 + 0.25) + 2.0 * (1.0 + (tiny + tiny)));
+    EXPECT_EQ(ls.ret.rf(2, 1), 0.375);
 }
 
 // Tracer: totals from the parcels, all dissolved; no check, the parcels untouched,
@@ -144,6 +170,18 @@ TEST_F(Postpare, TravelTimeOutletIsFreshSum) {
     EXPECT_DOUBLE_EQ(st.tim.cbtc(1, 1, 2, 1), 1.0 * 1.0 + 2.0 * 2.0 + 3.0 * 4.0);  // 0.5*ix*2*rf
     EXPECT_EQ(st.tim.cbtc(1, 1, 2, 2), 0.0);
     EXPECT_DOUBLE_EQ(st.conc.c_btc(1), 17.0);
+
+    // Each cell adds pdf * rf * deltau, taken left to right (expected: that sum here).
+    dissolved({0.3, 0.7, 1.1});
+    double sum = 0.0;
+    for (int ix = 1; ix <= 3; ++ix) {
+        st.tt.pdf_arr(ix, 1) = 0.1 * ix + 0.01;
+        ls.cells.deltau(ix) = 0.7 + 0.04 * ix;
+        sum = sum + st.tt.pdf_arr(ix, 1) * ls.ph.c_diss(1, ix) * ls.cells.deltau(ix);
+    }
+    postpare(units, rs, counts, st, ls, 1, ierr);
+    EXPECT_EQ(st.tim.cbtc(1, 1, 1, 1), sum);
+    EXPECT_EQ(st.conc.c_btc(1), sum);
 }
 
 // Absent components take the retardation of the cell above: a surfactant total of
@@ -201,8 +239,9 @@ TEST_F(Postpare, TraceOfOneCell) {
 }
 
 // State records: five values to a line in single precision; a switch selects only
-// when it is 1; no surfactant instances without surfactants.  Expected text: the
-// (5(2x,e14.7)) layout by hand (gfortran prints 0.1000000E+00 for 0.1 in single).
+// when it is 1; no surfactant instances without surfactants.  Expected text: gfortran
+// output of (5(2x,e14.7)) with real() of the values; the first three print otherwise
+// in double precision (0.1111112E+00, 0.4444444E+01, 0.1000000E+01).
 TEST_F(Postpare, StateRecordsFiveToALine) {
     LayerSize z;
     z.nix = 6;
@@ -210,11 +249,12 @@ TEST_F(Postpare, StateRecordsFiveToALine) {
     layer(z, 1);
     rs.sw.c_print.v = {1, 2, 0, 0, 0, 0};
     rs.sw.s_print.v = {1, 1, 1};
-    for (int ix = 1; ix <= 6; ++ix) ls.ph.c_diss(1, ix) = 0.1 * ix;
+    const double v[] = {0.11111115, 4.44444445, 0.99999996, 0.4, 0.5, 0.6};
+    for (int ix = 1; ix <= 6; ++ix) ls.ph.c_diss(1, ix) = v[ix - 1];
     write_result_states(units, rs, ls);
     EXPECT_EQ(file("run.01.dat"),
               "__C_DISS[1]\n"
-              "   0.1000000E+00   0.2000000E+00   0.3000000E+00   0.4000000E+00   0.5000000E+00\n"
+              "   0.1111111E+00   0.4444445E+01   0.9999999E+00   0.4000000E+00   0.5000000E+00\n"
               "   0.6000000E+00\n");
 }
 

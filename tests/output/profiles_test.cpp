@@ -46,16 +46,19 @@ protected:
             ls.ph.s_sorb(1, 1, ix) *= t;
         }
     }
-    // Slot 1 of profile p equals the columns of the state of step number t, exactly.
-    void expect_profile(int p, double t) {
+    // Slot 1 of profile p equals the columns of the state of step number t, exactly
+    // (column skip_col left out).
+    void expect_profile(int p, double t, int skip_col = 0) {
         const Real4 got = ls.prof.cprof;
         set_state(t);
         std::vector<double> want(7);
         for (int ix = 1; ix <= 3; ++ix) {
             profile_columns(rs, st, ls, ix, want);
-            for (int col = 1; col <= 7; ++col)
+            for (int col = 1; col <= 7; ++col) {
+                if (col == skip_col) continue;
                 EXPECT_EQ(got(col, p, ix, 1), want[static_cast<std::size_t>(col - 1)])
                     << "profile " << p << " cell " << ix << " column " << col;
+            }
         }
     }
 };
@@ -70,6 +73,10 @@ TEST_F(ProfilesTest, ColumnsUseTheStoredContentsWithTheBalanceWeights) {
     std::vector<double> v(7);
     profile_columns(rs, st, ls, 2, v);
     EXPECT_EQ(v, (std::vector<double>{1.0, 0.03125, 2.0, 1.0, 0.0625, 0.75, 0.125}));
+    // The state the preparation leaves holds the full isotherm value, of which the
+    // balance counts the share f_eq as sorbed: 0.5*1*1*2.
+    profile_columns(rs, st, ls, 2, v, MassState::start);
+    EXPECT_EQ(v, (std::vector<double>{1.0, 0.03125, 1.0, 1.0, 0.0625, 0.75, 0.125}));
 }
 
 TEST_F(ProfilesTest, TimeAtTheEndOfAStepGivesThatStepsState) {
@@ -84,10 +91,32 @@ TEST_F(ProfilesTest, TimeHalfwayGivesTheMean) {
 }
 
 // Initial state "step 4", step 1 "step 1": at 25 s (a quarter of step 1) 4*0.75 + 1*0.25.
+// The sorbed column of the initial state counts the share f_eq 0.5 of the stored value,
+// as the initial balance does: by hand 0.75*(0.5*0.5*4*ix*2) + 0.25*(0.5*ix*2) = 1.75*ix.
 TEST_F(ProfilesTest, TimeInTheFirstStepInterpolatesFromTheInitialState) {
     run_steps({25.0}, 4.0);
-    expect_profile(1, 3.25);
+    expect_profile(1, 3.25, 3);
+    for (int ix = 1; ix <= 3; ++ix) EXPECT_EQ(ls.prof.cprof(3, 1, ix, 1), 1.75 * ix) << "cell " << ix;
     EXPECT_EQ(lines_of(file("p1.sdo")).size(), 3u);
+}
+
+// At 120 s the levers are 20 and 80 s: slot 1 holds (80*s1 + 20*s2)/100 to the last bit,
+// the expression of the interpolation as defined (weights 0.8 and 0.2 taken first
+// round differently for most of these values).
+TEST_F(ProfilesTest, InterpolationKeepsTheRoundOffOfItsDefinition) {
+    run_steps({120.0});
+    const Real4 got = ls.prof.cprof;
+    std::vector<double> s1(7);
+    std::vector<double> s2(7);
+    for (int ix = 1; ix <= 3; ++ix) {
+        set_state(1.0);
+        profile_columns(rs, st, ls, ix, s1);
+        set_state(2.0);
+        profile_columns(rs, st, ls, ix, s2);
+        for (std::size_t i = 0; i < 7; ++i)
+            EXPECT_EQ(got(static_cast<int>(i) + 1, 1, ix, 1), (80.0 * s1[i] + 20.0 * s2[i]) / 100.0)
+                << "cell " << ix << " column " << i + 1;
+    }
 }
 
 TEST_F(ProfilesTest, TwoProfilesAtOneTimeGetTheirOwnRows) {

@@ -13,7 +13,7 @@
 namespace torva {
 namespace {
 
-class Distr : public testing_prep::PrepTest {
+class Distr : public prep_support::PrepTest {
 protected:
     static constexpr int kMxdt = 1000;
     Real1 pdf_arr{kMxdt};
@@ -101,7 +101,7 @@ TEST_F(DistrAnalytic, StepResponse) {
     EXPECT_NEAR(ogata1d(units, 1.0, 0.1, 2.0, 1.0, 1.0, 1e-2, kIout), 2.0, 1e-12);
 }
 
-// Worked example: 100 cells of 0.05 reach nearly the whole step (protocol and pdf
+// By hand: 100 cells of 0.05 reach nearly the whole step (protocol and pdf
 // file written); 10 cells reach half the mean travel time only: area block, ierr 1,
 // no pdf file.  A density held but not computed (lana 0) is tested the same way.
 TEST_F(Distr, AnalyticAreaTest) {
@@ -213,7 +213,7 @@ TEST_F(Distr, GivenValuesArePassedThrough) {
     EXPECT_EQ(slurp("run1.03.pdf.txt"), "         2\n         2.5    0.30000E+00\n         5.0    0.10000E+00\n");
 }
 
-// The pdf file byte for byte (worked example) and its names.
+// The pdf file byte for byte (records by hand from the formats) and its names.
 TEST_F(Distr, PdfFileLayoutAndName) {
     Real1 w(3), f(kMxdt);
     w(1) = 10.0;
@@ -222,7 +222,7 @@ TEST_F(Distr, PdfFileLayoutAndName) {
     f(1) = 0.05;
     f(2) = 0.04;
     f(3) = 0.0025;
-    wrdistr(units, kMxdt, 3, 3, w, 3, f, "run1                                          ");
+    wrdistr(units, 3, 3, w, f, "run1                                          ");
     EXPECT_EQ(slurp("run1.03.pdf.txt"),
               "         3\n"
               "        10.0    0.50000E-01\n"
@@ -230,7 +230,7 @@ TEST_F(Distr, PdfFileLayoutAndName) {
               "        40.0    0.25000E-02\n");
     // A second write replaces the file; a time of 1e10 does not fit f12.1.
     w(1) = 1e10;
-    wrdistr(units, kMxdt, 3, 1, w, 3, f, "run1");
+    wrdistr(units, 3, 1, w, f, "run1");
     EXPECT_EQ(slurp("run1.03.pdf.txt"), "         1\n************    0.50000E-01\n");
     struct Case {
         int imod;
@@ -239,7 +239,7 @@ TEST_F(Distr, PdfFileLayoutAndName) {
     };
     const Case cases[] = {{12, "a b", "a b.12.pdf.txt"}, {7, "x", "x.07.pdf.txt"}, {1, "      ", ".01.pdf.txt"}};
     for (const Case& c : cases) {
-        wrdistr(units, kMxdt, c.imod, 0, w, 3, f, c.basnam);
+        wrdistr(units, c.imod, 0, w, f, c.basnam);
         EXPECT_EQ(slurp(c.name), "         0\n") << c.name;
     }
     EXPECT_FALSE(units.is_open(222));
@@ -252,7 +252,7 @@ namespace torva {
 namespace {
 
 // A chain of layers with its owned tables.
-class Distr2 : public testing_prep::PrepTest {
+class Distr2 : public prep_support::PrepTest {
 protected:
     static constexpr int kMxdt = 1000, kMxlay = 20;
     Int1 ntimecells{kMxlay}, pdftype, lana;
@@ -403,6 +403,46 @@ TEST_F(Distr2Analytic, PoreVelocityUsesTheWaterFilledPorosity) {
     tab.pdf_sum_min = 0.0;
     EXPECT_EQ(run(), 0);
     EXPECT_DOUBLE_EQ(deltime(1, 1), 20.0 / 40);
+}
+
+// Fault mended: an analytic layer whose water does not move forward (saturation or
+// effective porosity 0, no or a reversed flow) had a window of zero or infinity, an
+// all-NaN density and the area's failure block with "NaN" sums; with the saturation in
+// the velocity a saturation of 0 ended there instead of at the layer's own refusal.  It
+// is refused at once with the values, before any density or pdf file.
+TEST_F(Distr2Analytic, LayerWithoutForwardFlowIsRefused) {
+    struct Case {
+        const char* name;
+        double v, epor, sat;
+        const char* values;
+    };
+    const Case cases[] = {
+        {"saturation 0", 0.05, 0.5, 0.0, " flow_rate =  0.25000E-01  flow_area =  0.10000E+01  epor*sat =  0.00000E+00"},
+        {"effective porosity 0", 0.05, 0.0, 1.0,
+         " flow_rate =  0.25000E-01  flow_area =  0.10000E+01  epor*sat =  0.00000E+00"},
+        {"no flow", 0.0, 0.5, 1.0, " flow_rate =  0.00000E+00  flow_area =  0.10000E+01  epor*sat =  0.50000E+00"},
+        {"reversed flow", -0.05, 0.5, 1.0,
+         " flow_rate = -0.25000E-01  flow_area =  0.10000E+01  epor*sat =  0.50000E+00"},
+    };
+    for (const Case& c : cases) {
+        con.str("");
+        ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
+        layers(1);
+        pdftype(1) = 0;
+        lalpha(1) = 0.01;
+        velocity(c.v);
+        epor5(1) = c.epor;
+        sat5(1) = c.sat;
+        EXPECT_EQ(run(), 1) << c.name;
+        const std::string p = protocol();
+        EXPECT_TRUE(p.ends_with(std::string(" -> Model/Layer No. 1\n\n\n Subroutine DISTRx - pdf generation:\n"
+                                            " Model/Layer No.  1: no positive pore velocity.\n") +
+                                c.values + "\n"))
+            << c.name << "\n" << p;
+        EXPECT_EQ(con.str(), " TORVA will stop now.\n") << c.name;
+        EXPECT_EQ(deltime(1, 1), 0.0) << c.name;
+        EXPECT_FALSE(std::filesystem::exists("run.01.pdf.txt")) << c.name;
+    }
 }
 
 // An unreachable area makes five widenings of the first window 20 by 1.2 to whole

@@ -8,7 +8,7 @@
 namespace torva {
 namespace {
 
-using testing_prep::PrepTest;
+using prep_support::PrepTest;
 class CalcVh : public PrepTest {};
 class CalcVhAnalytic : public PrepTest {};
 

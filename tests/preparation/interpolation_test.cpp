@@ -7,12 +7,12 @@
 namespace torva {
 namespace {
 
-class Interpolation : public testing_prep::LayerPrep {
+class Interpolation : public prep_support::LayerPrep {
 protected:
     // Five cells of 0.1 (centres 0.05 to 0.45, outlet 0.5) and steps of 10, 10, 20
     // (step ends 0, 10, 20, 40).
     void column(int nbtc, int nprf) {
-        testing_prep::LayerShape sh;
+        prep_support::LayerShape sh;
         sh.delx = std::vector<double>(5, 0.1);
         sh.nbtc = nbtc;
         sh.nprf = nprf;
@@ -64,7 +64,7 @@ TEST_F(Interpolation, BreakthroughBrackets) {
 
 // A column of one cell has no pair of centres; its positions bracket with the ends.
 TEST_F(Interpolation, OneCellBracketsWithTheEnds) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {1.0};
     sh.nbtc = 2;
     build(sh);

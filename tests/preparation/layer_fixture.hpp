@@ -10,7 +10,7 @@
 #include "preparation/sections.hpp"
 #include "run/allocate.hpp"
 
-namespace torva::testing_prep {
+namespace torva::prep_support {
 
 struct LayerShape {
     std::vector<double> delx;  // cell lengths; the cell count is their number
@@ -111,4 +111,4 @@ protected:
     PrepareArgs args() { return PrepareArgs{units, rs, counts, st, ls, ctx, 1}; }
 };
 
-}  // namespace torva::testing_prep
+}  // namespace torva::prep_support

@@ -64,7 +64,7 @@ struct Copies {
     }
 };
 
-// Worked example: 10 cells, layers starting at cells 1 and 4.  Layer 1 copies cell
+// Hand computation: 10 cells, layers starting at cells 1 and 4.  Layer 1 copies cell
 // 1 and is 0.5 + 1 + 1.5 = 3 long; layer 2 copies cell 4 and sums cells 4 to 10
 // (0.5 * (4 + ... + 10) = 24.5), whatever ixstart(3) holds.
 TEST(SaveSpatPar, FirstCellOfEachLayer) {

@@ -6,14 +6,14 @@
 namespace torva {
 namespace {
 
-class Parcels : public testing_prep::LayerPrep {};
+class Parcels : public prep_support::LayerPrep {};
 
 // Three cells of unequal length, one surfactant and one contaminant: every component
 // gets one parcel per cell, numbered from the outlet, that together tile 0 to the
 // outlet; the heights are the cell totals and each parcel is the one entry of its
 // cell in the cell-parcel relation.  Expected values by hand from the geometry.
 TEST_F(Parcels, TileTheColumnWithTheCellTotals) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1, 0.2, 0.3};
     sh.fs = 1;
     build(sh);
@@ -59,7 +59,7 @@ TEST_F(Parcels, TileTheColumnWithTheCellTotals) {
 
 // With the protocol on, the heights are dumped per parcel (gfortran e12.6 fields).
 TEST_F(Parcels, HeightTableInTheProtocol) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1, 0.1};
     sh.fs = 1;
     build(sh);
@@ -105,7 +105,7 @@ TEST_F(Parcels, CapacitiesTooSmallAreRefused) {
     for (const Case& k : cases) {
         SCOPED_TRACE("mxv " + std::to_string(k.mxv) + " mxip " + std::to_string(k.mxip));
         units.open(kIout, "protocol.txt", OpenMode::replace);
-        testing_prep::LayerShape sh;
+        prep_support::LayerShape sh;
         sh.delx = {0.1, 0.1, 0.1, 0.1};
         sh.mxv = k.mxv;
         sh.mxip = k.mxip;

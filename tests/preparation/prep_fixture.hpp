@@ -13,7 +13,7 @@
 
 #include "runtime/units.hpp"
 
-namespace torva::testing_prep {
+namespace torva::prep_support {
 
 class PrepTest : public ::testing::Test {
 protected:
@@ -43,4 +43,4 @@ protected:
     }
 };
 
-}  // namespace torva::testing_prep
+}  // namespace torva::prep_support

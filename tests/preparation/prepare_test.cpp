@@ -21,13 +21,13 @@
 #include "input/readin.hpp"
 #include "preparation/prep_fixture.hpp"
 #include "run/allocate.hpp"
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 #include "run/torva.hpp"
 
 namespace torva {
 namespace {
 
-using testing_prep::PrepTest;
+using prep_support::PrepTest;
 
 // A small column in memory: nix cells of 0.1 m, one grain class per default, linear
 // sorption, saturated, flow rate given (bc_case 2), equal steps without the step check.
@@ -102,6 +102,8 @@ TEST_F(PrepTest, ColumnSetUpOfOneCell) {
     c.ls.grain.con1.fill(1.0);
     c.ls.grain.msorb.fill(1.0);
     c.ls.hist.surf.fill(1.0);
+    c.ls.dsums.sum_all.fill(1.0);
+    c.ls.dsums.it_done.fill(3);
     Sections r(units, c);
     int ierr = -1;
     prep_column(r.a, ierr);
@@ -116,6 +118,8 @@ TEST_F(PrepTest, ColumnSetUpOfOneCell) {
     for (double v : c.ls.grain.con1.flat()) EXPECT_EQ(v, 0.0);
     for (double v : c.ls.grain.msorb.flat()) EXPECT_EQ(v, 0.0);
     for (double v : c.ls.hist.surf.flat()) EXPECT_EQ(v, 0.0);
+    for (double v : c.ls.dsums.sum_all.flat()) EXPECT_EQ(v, 0.0);
+    for (int v : c.ls.dsums.it_done.flat()) EXPECT_EQ(v, 0);
     // the dumps show the values as read
     EXPECT_NE(protocol().find(" saturation:\n --------------------------------------------------\n\n 0.500000E+00\n"),
               std::string::npos);
@@ -504,10 +508,10 @@ Prepared prepare_example(const std::string& folder, Edit edit) {
     iniconc(rs, counts, st, ls);
     units.flush_all();
     const std::string outnam = rs.fn.outnam.substr(0, rs.fn.outnam.find_last_not_of(' ') + 1);
-    const std::size_t before = testing::TempDir::read(outnam).size();
+    const std::size_t before = test_support::TempDir::read(outnam).size();
     prepare(units, rs, counts, st, ls, 1, p.ierr);
     units.close_all();
-    p.protocol = testing::TempDir::read(outnam).substr(before);
+    p.protocol = test_support::TempDir::read(outnam).substr(before);
     p.console = con.str();
     return p;
 }
@@ -516,11 +520,11 @@ Prepared prepare_example(const std::string& folder, Edit edit) {
 // (a Freundlich isotherm with diff_mode 2 and the analytic series) is refused.
 TEST(PrepareExample, SingleColumnExamplesPrepare) {
     for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4"}) {
-        testing::TempDir dir;
+        test_support::TempDir dir;
         const Prepared p = prepare_example(folder, [](RunSetup&, RunState&) {});
         EXPECT_EQ(p.ierr, 0) << folder << p.protocol;
     }
-    testing::TempDir dir;
+    test_support::TempDir dir;
     const Prepared p = prepare_example("mode4", [](RunSetup&, RunState& st) { st.soil.diff_mode = 2; });
     EXPECT_EQ(p.ierr, 1);
     EXPECT_NE(p.protocol.find("\n Diffusion calculation is not possible with non-linear isotherms.\n"),
@@ -533,11 +537,11 @@ TEST(PrepareExample, SingleColumnExamplesPrepare) {
 // input) with the preparation class of the output control switched on: the protocol of
 // sections 1 to 5, from the caption "Data Preparation" on, byte for byte.
 TEST(PrepareExample, Mode2ProtocolUpToTheDiffusionCoefficients) {
-    testing::TempDir dir;
+    test_support::TempDir dir;
     const Prepared p = prepare_example("mode2", [](RunSetup& rs, RunState&) { rs.sw.pr_mode(1) = 2; });
     ASSERT_EQ(p.ierr, 0) << p.console << p.protocol;
     // Later sections go on writing after these; compare what the first five wrote.
-    const std::string expected = testing::TempDir::read(std::string(TORVA_TEST_DATA) + "/preparation/mode2_prep.out");
+    const std::string expected = test_support::TempDir::read(std::string(TORVA_TEST_DATA) + "/preparation/mode2_prep.out");
     EXPECT_EQ(p.protocol.substr(0, expected.size()), expected);
 }
 

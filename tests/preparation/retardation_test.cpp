@@ -10,7 +10,7 @@
 namespace torva {
 namespace {
 
-class Retardation : public testing_prep::LayerPrep {
+class Retardation : public prep_support::LayerPrep {
 protected:
     int run_cells() {
         PrepareArgs a = args();
@@ -28,7 +28,7 @@ protected:
 // soil, below its cmc) follows the same form with its own K; the contaminant does not
 // bind to it (K 0), so its factor is that of the soil alone.
 TEST_F(Retardation, LinearSorptionGivesTheClosedForm) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1, 0.2, 0.1, 0.3};
     sh.fs = 1;
     build(sh);
@@ -69,7 +69,7 @@ TEST_F(Retardation, LinearSorptionGivesTheClosedForm) {
 // non-linear isotherm; the parcels carry total mass, whose mean velocity is va times
 // the mobile share.
 TEST_F(Retardation, LangmuirFactorAtTheInitialState) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1, 0.1};
     build(sh);
     st.iso.isorp_ct(1, 1) = 3;
@@ -94,7 +94,7 @@ TEST_F(Retardation, LangmuirFactorAtTheInitialState) {
 // their own velocities; a contaminant without inflow gets 1.  Two contaminants, each
 // judged by its own total.  Kd and the soil as in the closed form above.
 TEST_F(Retardation, EmptyFirstCellTakesTheInflowFactor) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1, 0.1, 0.1};
     sh.nc = 2;
     build(sh);
@@ -124,7 +124,7 @@ TEST_F(Retardation, EmptyFirstCellTakesTheInflowFactor) {
 // (empty in both cells, no inflow: factor 1) and the contaminant lines (empty cell 1,
 // held in cell 2 with R = 1 + 1600*2e-4/0.4 = 1.8).  Fields by hand from i5, i1, e12.5.
 TEST_F(Retardation, CellLoopProtocol) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1, 0.1};
     sh.fs = 1;
     build(sh);
@@ -159,7 +159,7 @@ TEST_F(Retardation, CellLoopProtocol) {
 // the contaminant retardation: its block (g11.4 as gfortran writes it), ierr 1, and
 // the cells after it untouched.
 TEST_F(Retardation, FactorBelowOneEndsTheSection) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1, 0.1};
     build(sh);
     st.col.epor(1) = 0.5;
@@ -179,7 +179,7 @@ TEST_F(Retardation, FactorBelowOneEndsTheSection) {
 // Inflow masses m0 = c_inp*flow rate*step for steps of different length; the sorption
 // capacity is the isotherm at the cmc, with the cmc itself as the partner of type 6.
 TEST_F(Retardation, InflowMassesAndCapacity) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1};
     sh.fs = 1;
     sh.nj = 2;
@@ -206,7 +206,7 @@ TEST_F(Retardation, InflowMassesAndCapacity) {
 
 // Mode 0: unretarded tracers, inflow masses as in the other modes.
 TEST_F(Retardation, TracerModeIsUnretarded) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1, 0.3};
     sh.fs = 1;
     build(sh);
@@ -226,7 +226,7 @@ TEST_F(Retardation, TracerModeIsUnretarded) {
 
 // expo(k, n) = -(n*pi/rr(k))^2 in every one of the mxterm columns.
 TEST_F(Retardation, SeriesExponents) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = {0.1};
     sh.nk = 2;
     sh.mxterm = 5;
@@ -246,7 +246,7 @@ TEST_F(Retardation, SeriesExponents) {
 // step number, per component its number and six factors to a line (f9.3 fields, a
 // factor of 100000 or more as asterisks).  Layout by hand from the record formats.
 TEST_F(Retardation, ProtocolFileOfStepZero) {
-    testing_prep::LayerShape sh;
+    prep_support::LayerShape sh;
     sh.delx = std::vector<double>(7, 0.1);
     sh.fs = 1;
     build(sh);

@@ -9,7 +9,7 @@
 namespace torva {
 namespace {
 
-class Timecheck : public testing_prep::PrepTest {
+class Timecheck : public prep_support::PrepTest {
 protected:
     int run(const std::vector<double>& steps, double tmin, double tol, int lang) {
         Real1 step(static_cast<long>(steps.size()));
@@ -30,7 +30,7 @@ const char* const kProtocol3 =
     "\n The time step width needs to be adjusted\n"
     " accordingly.\n";
 
-// Steps 5, 5, 12 against tmin 10, tol 1 (worked example): step 3 fails; a later
+// Steps 5, 5, 12 against tmin 10, tol 1 (by hand): step 3 fails; a later
 // offending step is not reported.
 TEST_F(Timecheck, TooLongStepInBothLanguages) {
     struct Case {

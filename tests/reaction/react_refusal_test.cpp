@@ -139,6 +139,35 @@ TEST(ReactFaults, LowConcentrationSkipWritesAnUnchangedHistory) {
     EXPECT_EQ(c.ls.hist.c_equal(1, 1, 1), 1);
 }
 
+// A later group B whose concentration falls below eps_low also ends the step, but the
+// history keeps the last group B that led into group C.  Grains that take up 16 times
+// what the water holds (f_eq 0, kd 4): c_diss 1 -> sub-steps; each relaxed correction is
+// capped to leave a tenth of the working total: c_diss 0.1 (history), then 0.01, below
+// eps_low 0.05 with empty grains at the start: skipped.  Reference: the capped
+// correction (a tenth) and conservation.
+TEST(ReactFaults, LaterLowConcentrationSkipKeepsTheLastHistory) {
+    ReactionSizes z;
+    z.mxitsub = 40;
+    ReactionCell c(z, 50.0);
+    c.st.soil.diff_mode = 2;
+    c.st.soil.diff_cal = 1;
+    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
+    c.st.soil.f_eq(1, 1) = 0.0;
+    c.rs.par.allowed = 0.5;
+    c.rs.par.maxiter = 50;
+    c.rs.par.eps_low = 0.05;
+    c.rs.sw.pr_mode(1) = 16;
+    c.st.conc.c_tot(1, 1) = 0.4;
+    ASSERT_EQ(c.react_step(1), 0);
+    const std::string text = c.protocol_text();
+    EXPECT_TRUE(ends_with(text, " c_diss and c_diff very low --> group C skipped\n")) << text;
+    EXPECT_NEAR(c.ls.hist.surf(1, 1, 1), 0.1, 1e-15);
+    EXPECT_NEAR(c.ls.hist.delsurf(1, 1, 1), 0.1, 1e-15);
+    EXPECT_EQ(c.ls.hist.c_equal(1, 1, 1), 0);
+    EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.01, 1e-15);
+    EXPECT_NEAR(c.contaminant_mass(1), 0.4, 1e-15);
+}
+
 // Degradation never books a negative amount: a pass whose grains take up more than the
 // water holds (16 times, f_eq 0, kd 4) leaves nothing to degrade, so its change is that
 // of the same pass without degradation.  Degradation laws the step does not know (3)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chemistry/reaclib.hpp"
+#include "chemistry/sphdif.hpp"
 #include "support/reaction_cell.hpp"
 
 namespace torva {
@@ -96,6 +97,59 @@ TEST(ReactBalance, MassOfEveryStepIsConserved) {
     }
     EXPECT_GT(substepped, 0);
     EXPECT_GT(relaxed, 0);
+}
+
+// Reference: the final surface history folded afresh.  However many trial passes,
+// sub-steps and relaxed corrections a step runs, the running sums of the grain
+// diffusion hold, after the step, exactly the fold of the history entries the step
+// left behind, once per step: a trial pass that advanced them would show here.
+TEST(ReactRunningSums, HoldTheFoldOfTheFinalHistory) {
+    ReactionSizes z;
+    z.nj = 2;
+    z.nk = 3;
+    z.nit = 40;
+    ReactionCell c(z, 2.0);
+    set_chemistry(c, Sorb::linear, Surf::none, Bio::first_order, true);
+    c.rs.par.allowed = 0.1;
+    c.rs.par.relax = 0.7;
+    c.trace_on();
+    const int n_inf = c.rs.par.n_inf;
+    Real2 changed, all;
+    changed.allocate(sphdif_sum_terms(n_inf), z.nk);
+    all.allocate(sphdif_sum_terms(n_inf), z.nk);
+    for (int it = 1; it <= z.nit; ++it) {
+        // Totals that rise, fall and stand still (a repeated total after the grains
+        // have settled leaves the surface unchanged).
+        c.st.conc.c_tot(1, 1) = it % 5 == 0 ? c.st.conc.c_tot(1, 1) : 1.0 + 0.5 * std::sin(0.7 * it);
+        ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
+        ASSERT_EQ(c.ls.dsums.it_done(1, 1), it);
+        SphdifHistory h;
+        h.nit = z.nit;
+        h.it = it;
+        h.tges = c.st.tim.tges;
+        h.delsurf = c.ls.hist.delsurf.slice(1).slice(1);
+        h.c_equal = c.ls.hist.c_equal.slice(1).slice(1);
+        SphdifGrains g;
+        g.nk = z.nk;
+        g.rr = c.st.soil.rr;
+        g.expo = c.st.work.expo;
+        g.mxterm = c.rs.par.mxterm;
+        g.n_inf = n_inf;
+        for (int l = 1; l <= z.nj; ++l) {
+            changed.fill(0.0);
+            all.fill(0.0);
+            g.dapp = c.st.comp.dapp(1, l);
+            sphdif_commit(h, g, 0, changed, all);
+            for (int i = 1; i <= z.nk; ++i)
+                for (int k = 1; k <= sphdif_sum_terms(n_inf); ++k) {
+                    ASSERT_EQ(c.ls.dsums.sum_changed(k, i, l, 1, 1), changed(k, i)) << "step " << it;
+                    ASSERT_EQ(c.ls.dsums.sum_all(k, i, l, 1, 1), all(k, i)) << "step " << it;
+                }
+        }
+    }
+    const std::string text = c.protocol_text();
+    EXPECT_NE(text.find("sub time step no."), std::string::npos);
+    EXPECT_NE(text.find("iteration no."), std::string::npos);
 }
 
 // Reference: group_b itself.  Without diffusion and degradation the step is the
@@ -209,6 +263,26 @@ TEST(ReactClosedForm, GrainsReachEquilibriumWithAConstantCellConcentration) {
         }
         EXPECT_EQ(c.ls.hist.c_equal(2, 1, 1), 1);
     }
+}
+
+// Output control outside the step range: flag 16 alone writes the group C heading of
+// every pass and the sub-step count, nothing of the step's trace.  Reference: the
+// sub-stepped case above (3 sub-steps, hence 3 group B passes), steps 2..4 traced.
+TEST(ReactSubSteps, OutsideTheStepRangeOnlyHeadingsAndCountAreWritten) {
+    ReactionCell c(ReactionSizes{}, 5.0);
+    c.st.iso.psorp_ct(1, 1, 1) = 0.0;
+    c.st.conc.bio_type(1, 1) = 1;
+    c.st.conc.bio_exp(1, 1) = 1.0;
+    c.st.conc.half_time(1, 1) = 5.0;
+    c.rs.par.allowed = 0.22;
+    c.rs.sw.pr_mode(1) = 16;
+    c.rs.sw.pr_mode(2) = 2;
+    c.rs.sw.pr_mode(3) = 4;
+    c.st.conc.c_tot(1, 1) = 1.2;
+    ASSERT_EQ(c.react_step(1), 0);
+    const std::string heading = "\n group C:\n --------\n";
+    EXPECT_EQ(c.protocol_text(), heading + " step     1; cell   1: n_sub =   3\n" + heading + heading);
+    EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 1.5, 1e-14);
 }
 
 // Second-order decay (bio_exp 2, half_conc 1, half-life 1, c = 1): over a step t the

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 #include "run/torva.hpp"
 #include "runtime/units.hpp"
 
 namespace torva {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -78,6 +78,14 @@ std::string damage(const std::string& text, std::mt19937& rng) {
     return join_lines(lines, lines.size());
 }
 
+// Trials per input set.  The sanitizers make each run slower and look at it more
+// closely, so fewer of them still find what a damaged file can do to memory.
+#ifdef TORVA_SANITIZE
+constexpr int kTrials = 15;
+#else
+constexpr int kTrials = 40;
+#endif
+
 TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
     const std::filesystem::path examples(TORVA_EXAMPLES);
     // TORVA_DAMAGE_SEED replays or widens the search with another seed.
@@ -98,7 +106,7 @@ TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
                 others.push_back(entry.path());
         }
         std::sort(others.begin(), others.end());
-        for (int trial = 0; trial < 40; ++trial) {
+        for (int trial = 0; trial < kTrials; ++trial) {
             TempDir dir;
             for (const auto& other : others) std::filesystem::copy_file(other, other.filename());
             // Two trials in three damage the main file, the third one of the others.

@@ -14,8 +14,8 @@
 namespace torva {
 namespace {
 
-using testing::LayerFixture;
-using testing::TempDir;
+using test_support::LayerFixture;
+using test_support::TempDir;
 
 class Driver : public LayerFixture {
 protected:
@@ -139,7 +139,7 @@ TEST_F(Driver, EmptyCellsInheritAndTheRowsShowIt) {
         }
         ierr = 0;
     };
-    stages.parc2cell = [](const RunSetup&, const Counts&, RunState& s, LayerState&, int ix) {
+    stages.parc2cell = [](Units&, const RunSetup&, const Counts&, RunState& s, LayerState&, int ix, int) {
         s.conc.s_tot(1, ix) = 1.0;
         s.conc.c_tot(1, ix) = ix == 1 ? 1.0 : ix == 2 ? 1.0e-12 : 2.0e-12;
     };

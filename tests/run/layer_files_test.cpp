@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
-using testing::pad;
-using testing::TempDir;
+using test_support::pad;
+using test_support::TempDir;
 
 constexpr int kIout = 13;
 

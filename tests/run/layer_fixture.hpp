@@ -11,9 +11,9 @@
 
 #include "run/allocate.hpp"
 #include "run/layer_stages.hpp"
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 
-namespace torva::testing {
+namespace torva::test_support {
 
 class LayerFixture : public ::testing::Test {
 protected:
@@ -71,8 +71,9 @@ protected:
 
     void record(const std::string& stage, int it = 0, int ix = 0) {
         std::string s = stage;
-        if (it != 0) s += ":" + std::to_string(it);
-        if (ix != 0) s += ":" + std::to_string(ix);
+        // Appended piece by piece: GCC 12 at -O3 misreads ":" + std::string as an overlap.
+        if (it != 0) s.append(":").append(std::to_string(it));
+        if (ix != 0) s.append(":").append(std::to_string(ix));
         calls.push_back(s);
     }
 
@@ -92,7 +93,7 @@ protected:
             record("displace", it);
             ierr = 0;
         };
-        stages.parc2cell = [this](const RunSetup&, const Counts&, RunState&, LayerState&, int ix) {
+        stages.parc2cell = [this](Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int ix, int) {
             record("parc2cell", 0, ix);
         };
         stages.react = [this](Units&, const RunSetup&, const Counts&, RunState&, LayerState&, ReactionWorkspace&,
@@ -120,4 +121,4 @@ protected:
     }
 };
 
-}  // namespace torva::testing
+}  // namespace torva::test_support

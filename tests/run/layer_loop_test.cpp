@@ -11,8 +11,8 @@
 namespace torva {
 namespace {
 
-using testing::LayerFixture;
-using testing::TempDir;
+using test_support::LayerFixture;
+using test_support::TempDir;
 
 // What a layer's preparation saw.
 struct Seen {

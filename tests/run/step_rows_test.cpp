@@ -4,18 +4,19 @@
 // Expected texts are hand-written from the edit descriptors: 1x,e16.5 of 1.5 is
 // "      0.15000E+01".
 #include "run/step_rows.hpp"
+#include "transport/pdi.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
-using testing::TempDir;
+using test_support::TempDir;
 
 struct Written {
     std::string console, file;
@@ -35,9 +36,9 @@ Written capture(Write write) {
 
 TEST(StepRows, ParcelListingHeaderAndStepLine) {
     const Written w = capture([](Units& u, int unit) {
-        pdi_header(u, unit);
-        pdi_step_line(u, unit, 7);
-        pdi_step_line(u, unit, 12345);  // does not fit i4
+        write_pdi_header(u, unit);
+        write_pdi_step(u, unit, 7);
+        write_pdi_step(u, unit, 12345);  // does not fit i4
     });
     EXPECT_EQ(w.file, "\n  ix   ic   np    [iv:ip]       [iv:ip]\n\n Time step no.    7\n\n Time step no. ****\n");
 }

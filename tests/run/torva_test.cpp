@@ -13,14 +13,15 @@
 #include <sstream>
 #include <string>
 
-#include "run/temp_dir.hpp"
+#include "support/scratch.hpp"
+#include "runtime/memory.hpp"
 
 namespace torva {
 namespace {
 
-using testing::pad;
-using testing::TempDir;
-using testing::with;
+using test_support::pad;
+using test_support::TempDir;
+using test_support::with;
 
 struct Outcome {
     int status = -1;
@@ -149,6 +150,25 @@ TEST(ProgramEnd, DimensionsBeyondTheMachinesMemoryAreRefused) {
     EXPECT_EQ(TempDir::read("err.msg"), "1\n");
     EXPECT_NE(TempDir::read("run.out").find("\n Program TORVA:\n -> The dimensions and capacities of the input file\n    need "),
               std::string::npos);
+}
+
+// Capacities far beyond what the run touches (mxv 20000 and mxip 2000: each parcel array
+// holds mxv*mxip*ncomp elements, about 4 GB in all) are allocated without touching
+// their pages, so the run gets on to the second pass at once and ends with that pass's
+// own block for the damaged boundary line.
+TEST(ProgramEnd, LargeUntouchedCapacitiesReachTheSecondPass) {
+    if (usable_memory_bytes() < 8.0e9) GTEST_SKIP() << "less than 8 GB usable memory";
+    TempDir dir;
+    std::string text = with(base_input(), "__SIMULATION_PARAMETER\n1000\n50\n", "__SIMULATION_PARAMETER\n20000\n2000\n");
+    text = with(text, "__BOUNDARY_CONDITIONS\n2 0.0", "__BOUNDARY_CONDITIONS\nabc 0.0");
+    ASSERT_FALSE(text.empty());
+    put_input_set("torva.inp", text);
+    const Outcome o = run_here();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.console.find("\n Routine READIN:\n -> Fehler beim Lesen der Inputdatei:\n INFO-1: __BOUNDARY_CONDITIONS"),
+              std::string::npos)
+        << o.console;
+    EXPECT_EQ(o.console.find("Speicher"), std::string::npos) << o.console;
 }
 
 TEST(ProgramEnd, PrematureEndsOfTheFirstPass) {
@@ -331,6 +351,31 @@ TEST(ProgramEnd, LayerFileThatCannotBeCreated) {
 }
 
 // The built program, run as a new user would.
+// The layered mode's travel-time preparation fails before any layer starts (an
+// analytic layer whose area has to reach 1.5, more than a density holds): the
+// premature end follows at once, without a layer's start line and without the layer
+// error block; the distribution's own failure block stands in the protocol.
+TEST(ProgramEnd, LayeredDistributionThatFailsEndsBeforeTheFirstLayer) {
+    TempDir dir;
+    std::string text = with(base_input(), "__SIMULATION_MODE\n1\n1\n1\n",
+                            "__SIMULATION_MODE\n5\n1\n1\n__TRAVEL_TIME_CELLS\n10\n");
+    text = with(text, "__MASTER_FILENAME", "__LAYER_GEOMETRY\n1\n1\n10\n__MASTER_FILENAME");
+    text = with(text, "__TIME_DATA\n1\n30.0\n", "__TIME_DATA\n1\n30.0\n__PDF_DATA\n0\n1 0.01\n");
+    text = with(text, "6\n0.95\n", "6\n1.5\n");
+    ASSERT_FALSE(text.empty());
+    put_input_set("torva.inp", text);
+    const Outcome o = run_here();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.console, "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
+                         " Aendern Sie die Eingabedaten entsprechend und versuchen\n Sie es erneut. Kopf hoch!\n\n"
+                         "\n Alle Dateien geschlossen.\n");
+    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    EXPECT_NE(TempDir::read("run.out").find("\nSum is too low.\nThe program will stop now.\n\n\n\n\n"
+                                            " TORVA: Vorzeitiges Programmende\n"),
+              std::string::npos);
+    EXPECT_FALSE(TempDir::exists("run.01.dat"));
+}
+
 std::string run_exe(const std::string& typed, int& status) {
     TempDir::write("typed.txt", typed);
     const std::string cmd = std::string("\"") + TORVA_EXE + "\" < typed.txt > console.txt 2>&1; echo $? > status.txt";

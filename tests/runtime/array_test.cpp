@@ -46,6 +46,29 @@ TEST(Array, ReallocationZeroesAndEmptyRanges) {
     EXPECT_EQ(none.size(), 0u);
 }
 
+// Copies own their storage; a move hands it over and leaves the source unallocated.
+TEST(Array, CopyAndMoveKeepBoundsAndValues) {
+    Array<double, 2> a(Dim(0, 1), 2);
+    a(1, 2) = 3.5;
+    Array<double, 2> b(a);
+    b(1, 2) = 1.0;
+    EXPECT_EQ(a(1, 2), 3.5);
+    EXPECT_EQ(b.lbound(1), 0);
+    Array<double, 2> c;
+    c = a;
+    EXPECT_EQ(c(1, 2), 3.5);
+    EXPECT_NE(c.data(), a.data());
+    const double* storage = a.data();
+    Array<double, 2> d(std::move(a));
+    EXPECT_EQ(d.data(), storage);
+    EXPECT_EQ(d(1, 2), 3.5);
+    EXPECT_FALSE(a.allocated());  // NOLINT: the moved-from state is part of the contract
+    EXPECT_EQ(a.size(), 0u);
+    c = std::move(d);
+    EXPECT_EQ(c.data(), storage);
+    EXPECT_EQ(c(0, 1), 0.0);
+}
+
 #ifdef TORVA_BOUNDS_CHECK
 TEST(ArrayDeathTest, IndexOutsideBoundsAborts) {
     Array<double, 2> a(Dim(0, 2), 3);

@@ -78,9 +78,9 @@ program gen
   write(12,'(/,"__CELL_WIDTHS")')
   write(12,'(5(2x,e14.7))') 0.5d0, 0.5d0, 0.5d0
   write(12,'(/,"__EFFECTIVE_POROSITY")')
-  write(12,'(5(2x,e14.7))') 0.25d0, 0.25d0, 0.25d0
+  write(12,'(5(2x,e14.7))') 0.11111115d0, 0.11111115d0, 0.11111115d0
   write(12,'(/,"__TIME_DATA")')
-  write(12,'(5(2x,e14.7))') 4d0, 8d0
+  write(12,'(5(2x,e14.7))') 4.44444445d0, 2d0*4.44444445d0
   write(12,'(/,"__SIMULATION_RESULTS")')
   do it = 1, 2
     if (it == 1) then

@@ -1,0 +1,227 @@
+// The transport step: for every component, every parcel is tracked over the step,
+// classified against the outlet, rebuilt, merged and entered in the cell-parcel
+// relation; departed parcels are booked and dropped, and the inflow enters.
+#include "transport/displace.hpp"
+
+#include "input/outctl.hpp"
+#include "transport/pass.hpp"
+#include "transport/track.hpp"
+
+namespace torva {
+
+CompPass make_pass(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& ls, int ic, int it) {
+    ParcelState& pa = st.parc;
+    CompPass cp{tr};
+    cp.it = it;
+    cp.ic = ic;
+    cp.mxv = rs.par.mxv;
+    cp.mxip = rs.par.mxip;
+    cp.mxpic = rs.par.mxpic;
+    cp.dt = st.tim.step(it);
+    cp.tol = rs.par.tol;
+    cp.flow_area = st.col.flow_area;
+    cp.col.x = ccol1(ls.cells.x.view());
+    cp.col.delx = ccol1(st.col.delx.view());
+    cp.col.vret = ccol1(ls.ret.vret.view().slice(ic));
+    cp.col.passt = ccol1(ls.ret.passt.view().slice(ic));
+    cp.col.nix = ls.nix;
+    cp.col.xout = ls.cells.x(ls.nix) + st.col.delx(ls.nix);
+    cp.nip = col1(pa.nip.view().slice(ic));
+    cp.xv = grid2(pa.xv.view().slice(ic));
+    cp.yv = grid2(pa.yv.view().slice(ic));
+    cp.posx = grid2(pa.posx.view().slice(ic));
+    cp.iposx = grid2(pa.iposx.view().slice(ic));
+    const long mxip = rs.par.mxip;
+    cp.xv_new = {pa.xv_new.data(), mxip};
+    cp.yv_new = {pa.yv_new.data(), mxip};
+    cp.ipos1 = {pa.ipos2x.data(), mxip};
+    cp.ipos2 = {pa.ipos2x.data() + mxip, mxip};
+    cp.pos1 = {pa.pos2x.data(), mxip};
+    cp.pos2 = {pa.pos2x.data() + mxip, mxip};
+    cp.ifit = {pa.ifit.data(), mxip};
+    cp.icell = col1(pa.icell.view());
+    cp.ivtype = col1(pa.ivtype.view());
+    const long ncomp = ls.rel.npincell.extent(1);
+    cp.rel.np = {&ls.rel.npincell(ic, 1), ls.nix, ncomp};
+    cp.rel.entry = &ls.rel.ipincell(1, 1, ic, 1);
+    cp.rel.per_cell = 2L * rs.par.mxpic * ncomp;
+    cp.rel.mxpic = rs.par.mxpic;
+    return cp;
+}
+
+namespace {
+// Partition statistics (trace) and the partition-count check, which runs always: a
+// parcel beyond mxip - 1 partitions could not be moved without overrunning its arrays.
+bool check_counts(CompPass& cp, int nv, int& ierr) {
+    int sum = 0, mx = 0, at = 0;
+    for (int iv = 1; iv <= nv; ++iv) {
+        const int n = cp.nip(iv);
+        sum = sum + n;
+        if (n > mx) {
+            mx = n;
+            at = iv;
+        }
+    }
+    StepTrace& tr = cp.tr;
+    if (tr.on) {
+        static const Format s1("(\" total no. of parcels: \",i5)");
+        static const Format s2("(\" total no. of partitions: \",i5)");
+        static const Format s3("(\" max. no. of partitions in one parcel: \",i5)");
+        static const Format s4("(\" ... in parcel no. \",i5)");
+        tr.units.write(tr.iout, s1, {nv});
+        tr.units.write(tr.iout, s2, {sum});
+        tr.units.write(tr.iout, s3, {mx});
+        tr.units.write(tr.iout, s4, {at});
+    }
+    if (mx > cp.mxip - 1) {
+        blocks::partition_count(tr.units, tr.iout, cp.mxip, cp.it);
+        ierr = 1;
+        return false;
+    }
+    return true;
+}
+
+void trace_parcel(StepTrace& tr, int iv, int nip) {
+    static const Format p1("(/,\" parcel no. \",i5,\"  with \",i3,\" partitions\")");
+    static const Format p2("(\" *************************************\")");
+    tr.units.write(tr.iout, p1, {iv, nip});
+    tr.units.write(tr.iout, p2);
+}
+
+void trace_boundary(StepTrace& tr, int ib, int from, int to, double xfrom, double xto, bool before) {
+    static const Format b1("(/,\" partition boundary no. \",i5)");
+    static const Format b2("(\" ----------------------------\",/)");
+    static const Format b3("(\" ... tracked from cell # \",i3,\" to \",i3)");
+    static const Format b4("(\" and from x-coord = \",e15.7,\" to x = \",e15.7)");
+    if (before) {
+        tr.units.write(tr.iout, b1, {ib});
+        tr.units.write(tr.iout, b2);
+        return;
+    }
+    tr.units.write(tr.iout, b3, {from, to});
+    tr.units.write(tr.iout, b4, {xfrom, xto});
+}
+
+// The tail of one parcel is the front of the next: tracked once, its result is handed on.
+struct SharedBoundary {
+    bool valid = false;
+    double pos0 = 0.0;  // position and cell at the start of the step
+    int ix0 = 0;
+    double pos = 0.0;  // and where the tracking put it
+    int ix = 0;
+    int fit = 0;
+};
+
+// Tracks every boundary of parcel iv.  Refused: a boundary crossing more than one cell
+// boundary, and a partition whose water would pass through a whole cell (a step longer
+// than that cell's passage time, possible where the time-step check is skipped): such a
+// partition could be neither cut once nor rescaled by one velocity ratio.  The newest
+// parcel's tail must not pass the start of cell 2, or the inflow would span two cells.
+bool track_parcel(CompPass& cp, int iv, bool newest, SharedBoundary& shared, int& ierr) {
+    StepTrace& tr = cp.tr;
+    const int nb = cp.nip(iv) + 1;
+    if (tr.on) trace_parcel(tr, iv, nb - 1);
+    for (int ib = 1; ib <= nb; ++ib) {
+        const int from = cp.iposx(iv, ib);
+        const double pos0 = cp.posx(iv, ib);
+        if (tr.on) trace_boundary(tr, ib, 0, 0, 0.0, 0.0, true);
+        if (ib == 1 && shared.valid && !tr.on && shared.pos0 == pos0 && shared.ix0 == from) {
+            cp.ipos1(1) = shared.ix;
+            cp.pos1(1) = shared.pos;
+            cp.ifit(1) = shared.fit;
+        } else {
+            track(pos0, from, cp.col, cp.dt, cp.tol, cp.ipos1(ib), cp.pos1(ib), cp.ifit(ib), tr);
+        }
+        const int to = cp.ipos1(ib);
+        if (tr.on) trace_boundary(tr, ib, from, to, pos0, cp.pos1(ib), false);
+        if (to > from + 1) {
+            blocks::crossing(tr.units, tr.iout);
+            ierr = 1;
+            return false;
+        }
+        // Partition ib-1 lay in cell `from` (the cell of its upstream boundary); the cell
+        // holding the water at its front may be at most the next one.
+        if (ib >= 2 && cp.ipos1(ib - 1) - cp.ifit(ib - 1) > from + 1) {
+            blocks::step_too_long(tr.units, tr.iout, cp.ic, iv, from + 1, cp.it);
+            ierr = 1;
+            return false;
+        }
+    }
+    if (newest && cp.ipos1(nb) - cp.ifit(nb) > 1) {
+        blocks::step_too_long(tr.units, tr.iout, cp.ic, iv, 1, cp.it);
+        ierr = 1;
+        return false;
+    }
+    shared = {true, cp.posx(iv, nb), cp.iposx(iv, nb), cp.pos1(nb), cp.ipos1(nb), cp.ifit(nb)};
+    return true;
+}
+
+// Position type of parcel iv: 1 inside, 2 front beyond the outlet, 0 departed.
+int classify(const CompPass& cp, int iv) {
+    const int out = cp.col.nix + 1;
+    int type = 1;
+    if (cp.ipos1(1) == out && cp.ifit(1) != 1) type = 2;
+    if (cp.ipos1(cp.nip(iv) + 1) == out) type = 0;
+    return type;
+}
+
+// One component over the step.
+void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& massout, int& ierr) {
+    for (int ix = 1; ix <= cp.col.nix; ++ix) cp.rel.np(ix) = 0;
+    massout = 0.0;
+    if (!check_counts(cp, nv, ierr)) return;
+    const double area = cp.flow_area;
+    int nout = 0;
+    SharedBoundary shared;
+    for (int iv = 1; iv <= nv; ++iv) {
+        cp.ivtype(iv) = 1;
+        if (!track_parcel(cp, iv, iv == nv, shared, ierr)) return;
+        const int type = classify(cp, iv);
+        cp.ivtype(iv) = type;
+        if (type == 0) {
+            // Wholly past the outlet: a single partition by the invariants.
+            massout = massout + cp.xv(iv, 1) * cp.yv(iv, 1) * area;
+            nout = nout + 1;
+            continue;
+        }
+        int first = 1;
+        int offset = 0;
+        if (type == 2) {
+            if (cp.ifit(2) == 1) {  // partition 1 lies wholly beyond the outlet
+                massout = massout + cp.xv(iv, 1) * cp.yv(iv, 1) * area;
+                first = 2;
+                offset = -1;
+            } else {  // partition 1 straddles the outlet: the excess leaves
+                massout = massout + (cp.pos1(1) - cp.col.xout) * cp.yv(iv, 1) * area;
+                cp.pos1(1) = cp.col.xout;
+                cp.ifit(1) = 1;
+            }
+        }
+        rebuild_parcel(cp, iv, first, offset, ierr);
+        if (ierr != 0) return;
+        write_back(cp, iv, iv - nout, offset, ierr);
+        if (ierr != 0) return;
+    }
+    remove_departed(cp, nv, nout);
+    inflow(cp, nv, m0, massinp, ierr);
+}
+}  // namespace
+
+void displace(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int it,
+              int& ierr) {
+    ierr = 0;
+    StepTrace tr{units, rs.un.iout, oc_chk(rs.sw.pr_mode, 4) && timrang(rs.sw.pr_mode, it)};
+    for (int ic = 1; ic <= counts.ncomp; ++ic) {
+        if (tr.on) {
+            static const Format h1("(/,/,\" --> DISPLACING COMPONENT no. \",i1)");
+            static const Format h2("(\" ------------------------------\",/)");
+            units.write(tr.iout, h1, {ic});
+            units.write(tr.iout, h2);
+        }
+        CompPass cp = make_pass(tr, rs, st, ls, ic, it);
+        move_component(cp, st.parc.nv(ic), st.conc.m0(ic, it), st.conc.massinp(ic), st.conc.massout(ic), ierr);
+        if (ierr != 0) return;
+    }
+}
+
+}  // namespace torva

@@ -1,0 +1,165 @@
+// What the phases of one component's transport step share: the component's columns of
+// the parcel arrays, the work arrays, the cell data and the trace switch.  Built once per
+// component and step from the run's and the layer's state; holds views, owns nothing.
+#pragma once
+
+#include "runtime/array.hpp"
+#include "runtime/units.hpp"
+#include "state/layer_state.hpp"
+#include "state/run_setup.hpp"
+#include "state/run_state.hpp"
+
+namespace torva {
+
+// Lean 1-based windows for the hot loops of the step: one multiply-add per access, the
+// strides taken once when the pass is built.  Bounds are checked where the arrays check
+// theirs (debug and sanitizer builds).
+template <class T>
+struct Col1 {  // element i of a contiguous column
+    T* p = nullptr;
+    long n = 0;
+    T& operator()(long i) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (i < 1 || i > n) detail::bounds_fail(1, 0, i, 1, n);
+#endif
+        return p[i - 1];
+    }
+};
+template <class T>
+struct Strided1 {  // element i of a row of a column-major array, `step` apart
+    T* p = nullptr;
+    long n = 0;
+    long step = 1;
+    T& operator()(long i) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (i < 1 || i > n) detail::bounds_fail(1, 0, i, 1, n);
+#endif
+        return p[(i - 1) * step];
+    }
+};
+template <class T>
+struct Grid2 {  // element (i, j) of a column-major block of leading extent ld
+    T* p = nullptr;
+    long ld = 0;
+    long n2 = 0;
+    T& operator()(long i, long j) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (i < 1 || i > ld) detail::bounds_fail(2, 0, i, 1, ld);
+        if (j < 1 || j > n2) detail::bounds_fail(2, 1, j, 1, n2);
+#endif
+        return p[(i - 1) + (j - 1) * ld];
+    }
+};
+template <class T>
+Col1<T> col1(View<T, 1> v) {
+    return {v.data(), v.extent(1)};
+}
+inline Col1<const double> ccol1(View<const double, 1> v) { return {v.data(), v.extent(1)}; }
+template <class T>
+Grid2<T> grid2(View<T, 2> v) {
+    return {v.data(), v.extent(1), v.extent(2)};
+}
+
+// Entries of one component in the cell-parcel relation: npincell(ic, ix) and
+// ipincell(j, k, ic, ix).
+struct CompRelation {
+    Strided1<int> np;      // (nix) entry counts, stride ncomp
+    int* entry = nullptr;  // ipincell(1, 1, ic, 1)
+    long per_cell = 0;     // stride of ix in ipincell
+    int mxpic = 0;
+    int& iv(int k, int ix) const { return at(1, k, ix); }
+    int& ip(int k, int ix) const { return at(2, k, ix); }
+    int& at(int j, int k, int ix) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (k < 1 || k > mxpic) detail::bounds_fail(4, 1, k, 1, mxpic);
+        if (ix < 1 || ix > np.n) detail::bounds_fail(4, 3, ix, 1, np.n);
+#endif
+        return entry[(j - 1) + 2 * (k - 1) + (ix - 1) * per_cell];
+    }
+};
+
+// Cell data of one component as the tracking reads it.
+struct TrackColumn {
+    Col1<const double> x{};      // (nix) cell start coordinates (L)
+    Col1<const double> delx{};   // (nix) cell lengths (L)
+    Col1<const double> vret{};   // (nix) retarded velocity of the component (L/T)
+    Col1<const double> passt{};  // (nix) retarded passage time of the component (T)
+    int nix = 0;
+    double xout = 0.0;            // outlet coordinate x(nix)+delx(nix) (L)
+};
+
+// Protocol unit and whether the trace of this step is switched on.
+struct StepTrace {
+    Units& units;
+    int iout;
+    bool on;
+};
+
+struct CompPass {
+    StepTrace& tr;
+    int it = 0;
+    int ic = 0;
+    int mxv = 0, mxip = 0, mxpic = 0;
+    double dt = 0.0;         // step length (T)
+    double tol = 0.0;        // relative time tolerance of the fit
+    double flow_area = 0.0;  // column cross-section (L2)
+    TrackColumn col{};
+    // Parcels of component ic.
+    Col1<int> nip{};       // (mxv)
+    Grid2<double> xv{};    // (mxv,mxip)
+    Grid2<double> yv{};    // (mxv,mxip)
+    Grid2<double> posx{};  // (mxv,mxip)
+    Grid2<int> iposx{};    // (mxv,mxip)
+    // Work arrays of the parcel in hand.  A parcel is tracked, rebuilt and written back
+    // before the next one moves, so one stretch of mxip elements at the start of each
+    // work array serves every parcel and stays in the first-level cache.
+    Col1<double> xv_new{}, yv_new{};  // (mxip) widths and heights of the rebuilt partitions
+    Col1<int> ipos1{}, ipos2{};       // (mxip) cells of the tracked and the rebuilt boundaries
+    Col1<double> pos1{}, pos2{};      // (mxip) their positions
+    Col1<int> ifit{};                 // (mxip) boundary placed exactly on a cell start
+    Col1<int> icell{};                // (mxip) cell of each rebuilt partition
+    Col1<int> ivtype{};               // (mxv) position type of each parcel
+    // Cell-parcel relation of component ic.
+    CompRelation rel{};
+};
+
+// The views of component ic for time step it.
+CompPass make_pass(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& ls, int ic, int it);
+
+// track (track.hpp) moves one boundary over the step: new cell (nix+1 at or beyond the
+// outlet), new position and whether it was placed exactly on a cell start.
+
+// Turns the tracked partitions of parcel iv, from partition `first` on, into partitions
+// that each lie in one cell (work arrays); `offset` grows by one per cut.
+void rebuild_parcel(CompPass& cp, int iv, int first, int& offset, int& ierr);
+
+// Writes the rebuilt partitions of parcel iv back as parcel `iv_to` (iv less the parcels
+// departed before it), merging neighbours in one cell, and registers them.
+void write_back(CompPass& cp, int iv, int iv_to, int offset, int& ierr);
+
+// Drops the nout departed parcels from the count; their places were taken as the others
+// were written back.
+void remove_departed(CompPass& cp, int& nv, int nout);
+
+// Lets the step's inflow mass m0 enter at the column inflow; books it into massinp.
+void inflow(CompPass& cp, int& nv, double m0, double& massinp, int& ierr);
+
+// Message blocks of the transport step (protocol file).
+namespace blocks {
+void partition_count(Units& units, int iout, int mxip, int it);
+void crossing(Units& units, int iout);
+void step_too_long(Units& units, int iout, int ic, int iv, int cell, int it);
+void out_of_range(Units& units, int iout, int ic, int iv, int cell, int nix, int it);
+void capacity(Units& units, int iout, int mxip, int it);
+void zero_velocity(Units& units, int iout, int ic, int cell, int it);
+void negative_ratio(Units& units, int iout, double vold, double vnew, int ic, int cell, int it);
+void negative_height_moved(Units& units, int iout, double yold, double vnew, double vold, double ynew, int iv,
+                           int ip_new);
+void negative_height_cut(Units& units, int iout, double ynew, int iv, int ip_new);
+void zero_width_merge(Units& units, int iout, int j, int iv, int ic, int it);
+void entries_exceeded(Units& units, int iout, int mxpic, int ix, int it);
+void zero_width_inflow(Units& units, int iout, int ic, int it);
+void parcel_count(Units& units, int iout, int mxv, int it);
+}  // namespace blocks
+
+}  // namespace torva

@@ -1,0 +1,280 @@
+// Transport-only runs: invariants after every step, the mass identity, sharp fronts and
+// the outlet and inflow rules of single steps.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "transport/displace.hpp"
+#include "transport/invariants.hpp"
+#include "transport/transport_fixture.hpp"
+
+namespace torva::transport_test {
+namespace {
+
+using Inflow = std::function<double(int ic, int it)>;  // inflow mass of a step
+
+struct RunCase {
+    const char* name;
+    ColumnSpec spec;
+    double initial;  // initial height in every cell
+    Inflow m0;
+};
+
+// Runs every step, checking the invariants and the mass identity after each; returns
+// the outflow masses per step of component 1.
+std::vector<double> run_checked(Units& units, Column& col, double initial, const Inflow& m0) {
+    col.initial_parcels(initial);
+    std::vector<double> out;
+    for (int it = 1; it <= col.rs.dim.nit; ++it) {
+        std::vector<double> before;
+        for (int ic = 1; ic <= col.counts.ncomp; ++ic) {
+            before.push_back(col.mass(ic));
+            col.st.conc.m0(ic, it) = m0(ic, it);
+        }
+        int ierr = 1;
+        displace(units, col.rs, col.counts, col.st, col.ls, it, ierr);
+        EXPECT_EQ(ierr, 0) << "step " << it << "\n" << col.dump(1) << "\n" << col.dump(col.counts.ncomp);
+        if (ierr != 0) break;
+        const std::string why = check_parcel_state(col.rs, col.counts, col.st, col.ls);
+        EXPECT_EQ(why, "") << "step " << it;
+        if (!why.empty()) break;
+        for (int ic = 1; ic <= col.counts.ncomp; ++ic) {
+            const double in = col.st.conc.massinp(ic);
+            const double outm = col.st.conc.massout(ic);
+            EXPECT_EQ(in, m0(ic, it));
+            const double scale = std::max(1.0, before[static_cast<std::size_t>(ic - 1)] + in);
+            EXPECT_NEAR(col.mass(ic), before[static_cast<std::size_t>(ic - 1)] + in - outm, 1e-13 * scale)
+                << "component " << ic << " step " << it;
+        }
+        out.push_back(col.st.conc.massout(1));
+    }
+    return out;
+}
+
+std::vector<double> ones(int n, double v) { return std::vector<double>(static_cast<std::size_t>(n), v); }
+
+class RunTable : public TransportTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunTable, KeepsInvariantsAndMassAfterEveryStep) {
+    Column col(GetParam().spec);
+    run_checked(units, col, GetParam().initial, GetParam().m0);
+    if (HasFailure()) ADD_FAILURE() << protocol();
+}
+
+// Inflow patterns: a step from the first step on, a pulse, alternating, none.
+double step_in(int, int) { return 2.0; }
+double pulse_in(int ic, int it) { return it >= 2 && it <= 4 ? 1.5 * ic : 0.0; }
+double alternating_in(int ic, int it) { return it % 3 == 0 ? 0.5 + ic : 0.0; }
+double no_in(int, int) { return 0.0; }
+
+ColumnSpec spec(std::vector<double> delx, std::vector<std::vector<double>> vret, double dt, int nit, int ns = 0) {
+    ColumnSpec s;
+    s.delx = std::move(delx);
+    s.vret = std::move(vret);
+    s.dt = dt;
+    s.nit = nit;
+    s.ns = ns;
+    s.mxv = 200;
+    s.mxpic = 40;
+    s.mxip = 20;
+    return s;
+}
+
+// Velocities of a column whose pore velocity varies, with retardation factor r.
+std::vector<double> varying(double r) { return {1.0 / r, 2.0 / r, 0.5 / r, 1.5 / r, 1.0 / r, 3.0 / r}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunTable,
+    ::testing::Values(
+        // One cell at Courant number 1: every parcel leaves in each step.
+        RunCase{"one_cell_courant1", spec({2.0}, {{1.0}}, 2.0, 12), 1.0, step_in},
+        RunCase{"one_cell_ratio", spec({2.0}, {{1.0}, {0.5}}, 0.7, 30), 1.0, pulse_in},
+        RunCase{"one_cell_zero_inflow", spec({1.0}, {{1.0}}, 1.0, 8), 3.0, no_in},
+        RunCase{"cells_courant1", spec({1, 1, 1, 1, 1}, {{1, 1, 1, 1, 1}}, 1.0, 12), 0.0, step_in},
+        RunCase{"cells_ratio_pulse", spec({1, 1, 1, 1, 1}, {ones(5, 1.0), ones(5, 0.4)}, 0.4, 40), 0.0, pulse_in},
+        RunCase{"cells_unequal", spec({0.5, 1.5, 1.0, 0.25}, {ones(4, 1.0)}, 0.25, 40), 1.0, alternating_in},
+        RunCase{"varying_velocity", spec(ones(6, 1.0), {varying(1.0), varying(2.5)}, 0.3, 60, 1), 0.0, step_in},
+        RunCase{"varying_retarded", spec(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.55, 80), 0.5, alternating_in},
+        RunCase{"varying_courant1", spec({1.0, 2.0, 0.5, 1.5}, {{1.0, 2.0, 0.5, 1.5}}, 1.0, 15), 0.0, pulse_in},
+        RunCase{"zero_inflow_flush", spec({1, 1, 1, 1}, {ones(4, 1.0), ones(4, 0.3)}, 0.7, 30), 2.0, no_in}),
+    [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+
+// The trace changes nothing of the result: a traced run keeps every rule, and reports
+// its cuts and every kind of inflow.
+TEST_F(TransportTest, TracedRunKeepsInvariants) {
+    Column col(spec(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.55, 20));
+    col.rs.sw.pr_mode(1) = 8;
+    col.rs.sw.pr_mode(2) = 1;
+    col.rs.sw.pr_mode(3) = 20;
+    run_checked(units, col, 0.5, alternating_in);
+    const std::string p = protocol();
+    for (const char* rec : {"new partition created", "New partition added in 1st cell.", "lengthened.",
+                            "boundary fits onto next cell boundary", "jumping to next cell"})
+        EXPECT_NE(p.find(rec), std::string::npos) << rec;
+}
+
+// A step input reaches the outlet at t_b = sum of R*delx/va and leaves with the inflow's
+// rate from then on: per step the outflow mass is m0 * clamp((t - t_b)/dt, 0, 1)
+// (closed form of a sharp front; with m0 = C0*Q*dt this is C0*clamp(...) at the outlet).
+TEST_F(TransportTest, StepInputBreaksThroughSharplyAtRetardedTravelTime) {
+    struct Case {
+        std::vector<double> va;
+        double r, dt;
+        int nit;
+    };
+    for (const Case& c : {Case{ones(10, 1.0), 2.0, 0.75, 40}, Case{{1.0, 2.0, 0.5, 1.0, 4.0}, 1.5, 0.3, 40},
+                          Case{ones(4, 1.0), 1.0, 1.0, 8}}) {
+        std::vector<double> vret;
+        double tb = 0.0;
+        for (double v : c.va) {
+            vret.push_back(v / c.r);
+            tb += c.r * 1.0 / v;
+        }
+        ColumnSpec s = spec(ones(static_cast<int>(c.va.size()), 1.0), {vret}, c.dt, c.nit);
+        s.tol = 1e-12;
+        Column col(s);
+        const double m0 = 0.8 * c.dt;
+        const std::vector<double> out = run_checked(units, col, 0.0, [&](int, int) { return m0; });
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(c.nit));
+        for (int it = 1; it <= c.nit; ++it) {
+            const double t = it * c.dt;
+            const double expect = m0 * std::clamp((t - tb) / c.dt, 0.0, 1.0);
+            EXPECT_NEAR(out[static_cast<std::size_t>(it - 1)], expect, 1e-12) << "step " << it << ", t_b " << tb;
+        }
+    }
+}
+
+// First step of a column: parcel 1 covers the last cell with its front on the outlet; it
+// moves vret*dt beyond it and that length at its height leaves.  The front cell's piece
+// entering cell 2 from cell 1 at twice the velocity gets half the height (mass kept).
+TEST_F(TransportTest, FirstStepBooksExcessAndRescalesEnteringPiece) {
+    ColumnSpec s = spec({1.0, 1.0}, {{1.0, 2.0}}, 0.25, 1);
+    s.flow_area = 2.0;
+    Column col(s);
+    col.initial_parcels({{4.0, 3.0}});
+    col.st.conc.m0(1, 1) = 0.6;
+    int ierr = 1;
+    displace(units, col.rs, col.counts, col.st, col.ls, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    // Outflow: 2*0.25 beyond the outlet at height 3, times the area 2 (hand computation).
+    EXPECT_DOUBLE_EQ(col.st.conc.massout(1), 0.5 * 3.0 * 2.0);
+    auto& pa = col.st.parc;
+    ASSERT_EQ(pa.nv(1), 3);
+    // Parcel 2 (was cell 1): cut at x = 1; the piece in cell 2 reaches 1 + 2*(0.25 - 0) = 1.5?
+    // Its front took no time to reach x = 1 (it stood there), so it covers 1..1.5 at 4*1/2.
+    ASSERT_EQ(pa.nip(2, 1), 2);
+    EXPECT_DOUBLE_EQ(pa.posx(2, 1, 1), 1.5);
+    EXPECT_DOUBLE_EQ(pa.yv(2, 1, 1), 2.0);
+    EXPECT_DOUBLE_EQ(pa.posx(2, 2, 1), 1.0);
+    EXPECT_DOUBLE_EQ(pa.yv(2, 2, 1), 4.0);
+    EXPECT_DOUBLE_EQ(pa.posx(2, 3, 1), 0.25);
+    // New parcel: width 0.25, height 0.6/0.25/2, entered last in cell 1.
+    EXPECT_DOUBLE_EQ(pa.yv(3, 1, 1), 1.2);
+    const int np = col.ls.rel.npincell(1, 1);
+    EXPECT_EQ(col.ls.rel.ipincell(1, np, 1, 1), 3);
+    EXPECT_EQ(col.ls.rel.ipincell(2, np, 1, 1), 1);
+    EXPECT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "");
+}
+
+// A one-cell layer whose step equals the passage time: everything leaves, and the water
+// that entered fills the cell as one new parcel from the inflow to the outlet.
+TEST_F(TransportTest, OneCellCourantOneStartsParcelCoveringCell) {
+    Column col(spec({2.0}, {{1.0}}, 2.0, 2));
+    col.initial_parcels(5.0);
+    col.st.conc.m0(1, 1) = 3.0;
+    int ierr = 1;
+    displace(units, col.rs, col.counts, col.st, col.ls, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_DOUBLE_EQ(col.st.conc.massout(1), 10.0);  // 2 * 5 * 1
+    ASSERT_EQ(col.st.parc.nv(1), 1);
+    EXPECT_EQ(col.st.parc.iposx(1, 1, 1), 2);
+    EXPECT_DOUBLE_EQ(col.st.parc.posx(1, 1, 1), 2.0);
+    EXPECT_DOUBLE_EQ(col.st.parc.yv(1, 1, 1), 1.5);  // 3 / 2 / 1
+    EXPECT_EQ(col.ls.rel.npincell(1, 1), 1);
+    EXPECT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "");
+}
+
+// Solute-free steps: a new parcel of height 0, then its tail partition is lengthened in
+// cell 1 and, once the tail reaches cell 2, a partition of height 0 appended that is not
+// entered until the next step (hand-traced over cells of length 1).
+TEST_F(TransportTest, SoluteFreeStepsLengthenAndAppend) {
+    Column col(spec({1.0, 1.0, 1.0}, {{1.0, 1.0, 1.0}}, 1.0, 3));
+    col.st.tim.step(3) = 0.5;
+    col.initial_parcels(1.0);
+    auto& pa = col.st.parc;
+    int ierr = 1;
+    displace(units, col.rs, col.counts, col.st, col.ls, 1, ierr);  // new parcel of height 0
+    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(pa.nv(1), 3);
+    EXPECT_EQ(pa.yv(3, 1, 1), 0.0);
+    displace(units, col.rs, col.counts, col.st, col.ls, 2, ierr);  // tail at x(2): appended
+    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(pa.nv(1), 2);
+    EXPECT_EQ(pa.nip(2, 1), 2);
+    EXPECT_EQ(col.ls.rel.npincell(1, 1), 0);
+    EXPECT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "");
+    // Half a step: both partitions are cut, the two pieces in cell 2 merged, and the tail
+    // partition lengthened by 0.5 back to the inflow.
+    displace(units, col.rs, col.counts, col.st, col.ls, 3, ierr);
+    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(pa.nv(1), 2);
+    ASSERT_EQ(pa.nip(2, 1), 3);
+    EXPECT_DOUBLE_EQ(pa.xv(2, 3, 1), 1.0);
+    EXPECT_EQ(pa.posx(2, 4, 1), 0.0);
+    EXPECT_EQ(col.ls.rel.npincell(1, 1), 1);
+    EXPECT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "");
+}
+
+}  // namespace
+}  // namespace torva::transport_test
+
+namespace torva::transport_test {
+namespace {
+
+// With output class 4 on for the step, the whole trace of a one-cell step (values by
+// hand: the front moves from the outlet 0.5 beyond it, the tail from 0 to 0.5, the new
+// parcel gets 1 / 0.5 = 2).
+TEST_F(TransportTest, TraceOfOneStep) {
+    ColumnSpec s;
+    s.delx = {1.0};
+    s.vret = {{1.0}};
+    s.dt = 0.5;
+    s.nit = 1;
+    Column col(s);
+    col.rs.sw.pr_mode(1) = 8;
+    col.rs.sw.pr_mode(2) = 1;
+    col.rs.sw.pr_mode(3) = 1;
+    col.initial_parcels(2.0);
+    col.st.conc.m0(1, 1) = 1.0;
+    int ierr = 1;
+    displace(units, col.rs, col.counts, col.st, col.ls, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(protocol(),
+              "\n\n --> DISPLACING COMPONENT no. 1\n"
+              " ------------------------------\n\n"
+              " total no. of parcels:     1\n"
+              " total no. of partitions:     1\n"
+              " max. no. of partitions in one parcel:     1\n"
+              " ... in parcel no.     1\n"
+              "\n parcel no.     1  with   1 partitions\n"
+              " *************************************\n"
+              "\n partition boundary no.     1\n"
+              " ----------------------------\n\n"
+              " time to pass start cell [ix=   2] in s:   0.0000000E+00\n"
+              " ... tracked from cell #   2 to   2\n"
+              " and from x-coord =   0.1000000E+01 to x =   0.1500000E+01\n"
+              "\n partition boundary no.     2\n"
+              " ----------------------------\n\n"
+              " time to pass start cell [ix=   1] in s:   0.1000000E+01\n"
+              " retarded velocity in start cell =   0.1000000E+01\n"
+              "   -> target cell reached [ix=  1]\n"
+              " ... tracked from cell #   1 to   1\n"
+              " and from x-coord =   0.0000000E+00 to x =   0.5000000E+00\n"
+              "\nNumber of parcels displaced across column outlet:  0\n"
+              "\n New partition added in 1st cell.\n"
+              " yv[iv=  2,ip=  1] = 0.20000000E+01\n"
+              "\n New number of parcels:     2\n");
+}
+
+}  // namespace
+}  // namespace torva::transport_test

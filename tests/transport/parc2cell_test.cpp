@@ -1,0 +1,110 @@
+// Summation of a cell's partitions into its totals, and the parcel listing.
+#include "transport/displace.hpp"
+#include "transport/pdi.hpp"
+#include "transport/transport_fixture.hpp"
+
+namespace torva::transport_test {
+namespace {
+
+constexpr int kIpdi = 18;
+
+// Three cells of length 1, a surfactant at velocity 1 and a contaminant at 0.5, steps
+// of 0.5 with inflow in each; initial heights 1, 2, 3 and 4, 5, 6 in cells 1 to 3.
+Column three_cells() {
+    ColumnSpec s;
+    s.delx = {1, 1, 1};
+    s.vret = {{1, 1, 1}, {0.5, 0.5, 0.5}};
+    s.ns = 1;
+    s.dt = 0.5;
+    s.nit = 2;
+    Column col(s);
+    col.rs.sw.checkparcels = 1;
+    col.initial_parcels({{1, 2, 3}, {4, 5, 6}});
+    for (int it = 1; it <= 2; ++it) col.st.conc.m0(1, it) = col.st.conc.m0(2, it) = 1.0;
+    return col;
+}
+
+// Listing of two steps.  The entries are hand-traced: in step 1 every parcel's front
+// crosses into the next cell and is cut there, the new parcel 4 is entered last in
+// cell 1; in step 2 the surfactant's parcel 1 leaves, the cut pieces of each parcel
+// meet in one cell and merge, and the numbers fall by one.
+TEST_F(TransportTest, ParcelListingOfThreeCellRun) {
+    Column col = three_cells();
+    ASSERT_TRUE(units.open(kIpdi, (dir / "run.01.pdi").string(), OpenMode::replace));
+    write_pdi_header(units, kIpdi);
+    for (int it = 1; it <= 2; ++it) {
+        int ierr = 1;
+        displace(units, col.rs, col.counts, col.st, col.ls, it, ierr);
+        ASSERT_EQ(ierr, 0);
+        write_pdi_step(units, kIpdi, it);
+        for (int ix = 1; ix <= 3; ++ix) parc2cell(units, col.rs, col.counts, col.st, col.ls, ix, it);
+    }
+    units.close(kIpdi);
+    EXPECT_EQ(test_support::read_file(dir / "run.01.pdi"),
+              "\n"
+              "  ix   ic   np    [iv:ip]       [iv:ip]\n"
+              "\n"
+              " Time step no.    1\n"
+              "     1    1    2  [   3:   2] to [   4:   1]\n"
+              "     1    2    2[   3:   2] to [   4:   1]\n"
+              "     2    1    2  [   2:   2] to [   3:   1]\n"
+              "     2    2    2[   2:   2] to [   3:   1]\n"
+              "     3    1    2  [   1:   1] to [   2:   1]\n"
+              "     3    2    2[   1:   1] to [   2:   1]\n"
+              "\n"
+              " Time step no.    2\n"
+              "     1    1    2  [   3:   1] to [   4:   1]\n"
+              "     1    2    3[   3:   2] to [   5:   1]\n"
+              "     2    1    1  [   2:   1] to [   2:   1]\n"
+              "     2    2    2[   2:   2] to [   3:   1]\n"
+              "     3    1    1  [   1:   1] to [   1:   1]\n"
+              "     3    2    2[   1:   1] to [   2:   1]\n");
+}
+
+// Cell 2 after step 1: the surfactant holds 0.5 at height 2 and 0.5 at height 1, the
+// contaminant 0.75 at height 5 and 0.25 at height 4 (hand computation): totals 1.5 and
+// 4.75.  With output class 3 on, the arithmetic goes to the protocol.
+TEST_F(TransportTest, SummationGivesWidthWeightedTotalsAndTrace) {
+    Column col = three_cells();
+    col.rs.sw.checkparcels = 0;
+    col.rs.sw.pr_mode(1) = 4;
+    col.rs.sw.pr_mode(2) = 1;
+    col.rs.sw.pr_mode(3) = 1;
+    int ierr = 1;
+    displace(units, col.rs, col.counts, col.st, col.ls, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    parc2cell(units, col.rs, col.counts, col.st, col.ls, 2, 1);
+    EXPECT_DOUBLE_EQ(col.st.conc.s_tot(1, 2), 1.5);
+    EXPECT_DOUBLE_EQ(col.st.conc.c_tot(1, 2), 4.75);
+    EXPECT_EQ(protocol(),
+              " npincell [  2] =    2\n"
+              " mass/conc [  1] =   0.1000000E+01    0.2000000E+01 -> iv=     2  ip=   2\n"
+              " mass/conc [  2] =   0.5000000E+00    0.1000000E+01 -> iv=     3  ip=   1\n"
+              " mass_tot =     0.1500000E+01\n"
+              " s_tot =        0.1500000E+01\n"
+              " npincell [  2] =    2\n"
+              " mass/conc [  1] =   0.3750000E+01    0.5000000E+01 -> iv=     2  ip=   2\n"
+              " mass/conc [  2] =   0.1000000E+01    0.4000000E+01 -> iv=     3  ip=   1\n"
+              " mass_tot =     0.4750000E+01\n"
+              " c_tot =        0.4750000E+01\n"
+              "\n");
+}
+
+// A cell without entries of a component (cell 1 after a solute-free partition was
+// appended) sums to 0 and its listing row names no entry.
+TEST_F(TransportTest, CellWithoutEntriesSumsToZeroAndListsNoEntry) {
+    Column col = three_cells();
+    ASSERT_TRUE(units.open(kIpdi, (dir / "run.01.pdi").string(), OpenMode::replace));
+    col.st.conc.s_tot(1, 1) = 7.0;
+    col.st.conc.c_tot(1, 1) = 7.0;
+    col.ls.rel.npincell(1, 1) = 0;
+    col.ls.rel.npincell(2, 1) = 0;
+    parc2cell(units, col.rs, col.counts, col.st, col.ls, 1, 1);
+    units.close(kIpdi);
+    EXPECT_EQ(col.st.conc.s_tot(1, 1), 0.0);
+    EXPECT_EQ(col.st.conc.c_tot(1, 1), 0.0);
+    EXPECT_EQ(test_support::read_file(dir / "run.01.pdi"), "     1    1    0\n     1    2    0\n");
+}
+
+}  // namespace
+}  // namespace torva::transport_test

@@ -1,0 +1,201 @@
+// Every refusal of the transport step: the block in the protocol, ierr 1.  Expected
+// blocks are the program's texts line by line, numbers in their fields (e12.5 values
+// as gfortran prints them).
+#include <functional>
+
+#include "transport/displace.hpp"
+#include "transport/pass.hpp"
+#include "transport/transport_fixture.hpp"
+
+namespace torva::transport_test {
+namespace {
+
+const std::string kHead = "\n\n Subroutine DISPLACE:\n\n";
+const std::string kStop = " TORVA will stop now.\n";
+
+struct Refusal {
+    const char* name;
+    ColumnSpec spec;
+    std::function<void(Column&)> setup;  // state after the initial parcels
+    int steps;                           // the last one fails
+    std::string block;
+};
+
+ColumnSpec cells(std::vector<double> delx, std::vector<double> vret, double dt) {
+    ColumnSpec s;
+    s.delx = std::move(delx);
+    s.vret = {std::move(vret)};
+    s.dt = dt;
+    s.nit = 3;
+    return s;
+}
+ColumnSpec with(ColumnSpec s, int mxv, int mxip, int mxpic) {
+    s.mxv = mxv;
+    s.mxip = mxip;
+    s.mxpic = mxpic;
+    return s;
+}
+void inflow_mass(Column& c) {
+    for (int it = 1; it <= c.rs.dim.nit; ++it) c.st.conc.m0(1, it) = 1.0;
+}
+
+// Three partitions in the last cell (not a state a step leaves): the first lies wholly
+// beyond the outlet after the step while the outlet logic takes it to straddle it.
+void three_in_last_cell(Column& c) {
+    auto& pa = c.st.parc;
+    const double pos[] = {2.0, 1.75, 1.5, 1.0};
+    pa.nip(1, 1) = 3;
+    for (int ib = 1; ib <= 4; ++ib) {
+        pa.posx(1, ib, 1) = pos[ib - 1];
+        pa.iposx(1, ib, 1) = ib == 1 ? 3 : 2;
+        if (ib <= 3) pa.xv(1, ib, 1) = pos[ib - 1] - pos[ib];
+    }
+}
+
+const std::string kCapacity =
+    " No. of parcel partitions exceeded\n the maximum dimension: mxip =     3\n"
+    " It happens in time step no.    %\n Please raise the max. dimension\n"
+    " in the model parameter section and\n try it again.\n" + kStop;
+
+std::string with_step(std::string s, const char* it) { return s.replace(s.find('%'), 1, it); }
+
+class Refusals : public TransportTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(Refusals, WriteTheirBlockAndFail) {
+    const Refusal& r = GetParam();
+    Column col(r.spec);
+    col.initial_parcels(1.0);
+    if (r.setup) r.setup(col);
+    int ierr = 0;
+    for (int it = 1; it <= r.steps; ++it) {
+        displace(units, col.rs, col.counts, col.st, col.ls, it, ierr);
+        ASSERT_EQ(ierr, it == r.steps ? 1 : 0) << "step " << it;
+    }
+    EXPECT_EQ(protocol(), r.block);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, Refusals,
+    ::testing::Values(
+        // A boundary at x(2) carried 2.5 cells on: across two cell boundaries.
+        Refusal{"crossing", cells({1, 1, 1}, {1, 1, 1}, 2.5), nullptr, 1,
+                kHead +
+                    " A parcel partition boundary was \n displaced across two or more cell\n"
+                    " boundaries. This is most likely caused\n by too large time steps, which however\n"
+                    " should have been trapped through\n respective checks in the program.\n" +
+                    kStop},
+        // Cell 2 of passage time 0.5 in a step of 0.75: the water at the front of the
+        // partition of cell 1 passes through all of cell 2 (no time-step check).
+        Refusal{"step_longer_than_cell", cells({1, 0.5, 1}, {1, 1, 1}, 0.75), nullptr, 1,
+                kHead +
+                    " A parcel partition was displaced through\n a whole cell within one time step: the step\n"
+                    " is longer than the retarded passage time\n of cell no.     2 for component no.  1.\n"
+                    " Parcel no.     3, time step no.     1\n Please reduce the time step width.\n" +
+                    kStop},
+        // A step longer than the last cell's passage time: the same, at the outlet.
+        Refusal{"step_longer_than_last_cell", cells({1, 1}, {1, 1}, 1.5), nullptr, 1,
+                kHead +
+                    " A parcel partition was displaced through\n a whole cell within one time step: the step\n"
+                    " is longer than the retarded passage time\n of cell no.     2 for component no.  1.\n"
+                    " Parcel no.     2, time step no.     1\n Please reduce the time step width.\n" +
+                    kStop},
+        // The newest tail carried into cell 2: the inflow would span two cells.
+        Refusal{"inflow_beyond_cell_1", cells({1, 2}, {1, 1}, 1.5), nullptr, 1,
+                kHead +
+                    " A parcel partition was displaced through\n a whole cell within one time step: the step\n"
+                    " is longer than the retarded passage time\n of cell no.     1 for component no.  1.\n"
+                    " Parcel no.     2, time step no.     1\n Please reduce the time step width.\n" +
+                    kStop},
+        // One cell and a step longer than its passage time: part of the inflow would leave.
+        Refusal{"one_cell_step_too_long", cells({1}, {1}, 1.5), nullptr, 1,
+                kHead +
+                    " A parcel partition was displaced through\n a whole cell within one time step: the step\n"
+                    " is longer than the retarded passage time\n of cell no.     1 for component no.  1.\n"
+                    " Parcel no.     1, time step no.     1\n Please reduce the time step width.\n" +
+                    kStop},
+        Refusal{"out_of_range", cells({1, 1}, {1, 1}, 0.4), three_in_last_cell, 1,
+                kHead +
+                    " A partition of parcel no.     1 of component no.  1\n"
+                    " was displaced into cell no.     3, outside\n the     2 cells of the column.\n"
+                    " Time step no.     1\n" +
+                    kStop},
+        // Two cells and mxv 2: the first new parcel is number 3.
+        Refusal{"parcel_count_mxv", with(cells({1, 1}, {1, 1}, 0.5), 2, 8, 8), inflow_mass, 1,
+                kHead +
+                    " No. of parcels has been exceeding maximum\n dimension that is equal    2\n\n"
+                    " It has happend in time step no.    1\n\n Equlibrium sorption and very high retard-\n"
+                    " ation factors or small time steps may be\n responsible for this situation.\n"
+                    " Please raise the maximum dimension [mxv]\n in the respective input section\n"
+                    " and try it again.\n The program will stop now.\n"},
+        // mxip 3: the cut of step 1 leaves parcel 2 with two partitions; in step 2 its
+        // second would be rebuilt as partition 2 > mxip - 2.
+        Refusal{"rebuild_mxip", with(cells({1, 1}, {1, 1}, 0.5), 8, 3, 8), nullptr, 2, with_step(kCapacity, "2")},
+        // A parcel holding mxip partitions is refused before it moves, trace on or off.
+        Refusal{"partition_count_mxip", with(cells({1, 1}, {1, 1}, 0.5), 8, 3, 8),
+                [](Column& c) { c.st.parc.nip(2, 1) = 3; }, 1, kHead + with_step(kCapacity, "1")},
+        // mxpic 1: the cut piece of parcel 2 is the second entry of cell 2.
+        Refusal{"mxpic_write_back", with(cells({1, 1}, {1, 1}, 0.5), 8, 8, 1), nullptr, 1,
+                kHead +
+                    " No. of parcel partitions in cell-parcel\n -relationship-array has been exceeding the max.\n"
+                    " dimension mxpic =     1\n\n It has happend in cell no.     2\n ... in time step no.     1\n\n"
+                    " Please raise the according max. dimension\n [mxpic] in the dimension input file and try it\n"
+                    " again. The program will stop now.\n"},
+        // mxpic 1 in one cell: the new parcel is the second entry of cell 1.
+        Refusal{"mxpic_inflow", with(cells({1}, {1}, 0.5), 8, 8, 1), inflow_mass, 1,
+                kHead +
+                    " No. of parcel partitions in cell-parcel\n -relationship-array has been exceeding the max.\n"
+                    " dimension mxpic =     1\n\n It has happend in cell no.     1\n ... in time step no.     1\n\n"
+                    " Please raise the according max. dimension\n [mxpic] in the dimension input file and try it\n"
+                    " again. The program will stop now.\n"},
+        // Height -1 cut into a cell of twice the velocity: -0.5.
+        Refusal{"negative_height_cut", cells({1, 1}, {1, 2}, 0.25), [](Column& c) { c.st.parc.yv(2, 1, 1) = -1.0; },
+                1, kHead + " New value for yv below zero!:\n   yv_new = -0.50000E+00\n   iv =         2\n   ip_new =     1\n" + kStop},
+        // Height -1 moved wholly into a cell of twice the velocity.
+        Refusal{"negative_height_moved", cells({1, 2}, {1, 2}, 1.0), [](Column& c) { c.st.parc.yv(2, 1, 1) = -1.0; },
+                1,
+                kHead +
+                    " New value for yv below zero!:\n   yv_old   = -0.10000E+01\n   vret_new =  0.20000E+01\n"
+                    "   vret_old =  0.10000E+01\n   yv_new   = -0.50000E+00\n   iv       =         2\n"
+                    "   ip_new   =     1\n" +
+                    kStop},
+        Refusal{"zero_velocity", cells({1, 1}, {1, 0}, 0.5), nullptr, 1,
+                kHead +
+                    " Program stops to avoid division by zero.\n Retarded velocity of component no.  1\n"
+                    " in cell no.     2\n in time step no.     1 is zero.\n" +
+                    kStop},
+        // No velocity in cell 1: the inflow has no width to enter into.
+        Refusal{"zero_width_inflow", cells({1}, {0}, 0.5), inflow_mass, 1,
+                kHead +
+                    " Program stops to avoid division by zero.\n Width of new parcel at column inflow\n"
+                    " of component no.  1 is zero.\n Time step no.     1. Sorry for that.\n"}),
+    [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+// The inflow appending a solute-free partition to a newest parcel that already holds
+// mxip - 1 partitions would write boundary mxip + 1: refused with the partition-count
+// block.  Such a parcel is only reached from a state no step leaves, so the inflow phase
+// is driven directly.
+TEST_F(TransportTest, InflowRefusesAppendingBeyondPartitionCapacity) {
+    Column col(with(cells({1, 1, 1}, {1, 1, 1}, 1.0), 8, 3, 8));
+    col.initial_parcels(0.0);
+    auto& pa = col.st.parc;
+    // Newest parcel 3: two partitions of height 0 in cells 3 and 2, tail at x(2).
+    pa.nv(1) = 2;
+    pa.nip(2, 1) = 2;
+    const double pos[] = {2.0, 1.5, 1.0};
+    for (int ib = 1; ib <= 3; ++ib) {
+        pa.posx(2, ib, 1) = pos[ib - 1];
+        pa.iposx(2, ib, 1) = ib == 1 ? 3 : 2;
+    }
+    StepTrace tr{units, kIout, false};
+    CompPass cp = make_pass(tr, col.rs, col.st, col.ls, 1, 1);
+    int nv = 2, ierr = 0;
+    double massinp = -1.0;
+    inflow(cp, nv, 0.0, massinp, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(nv, 2);
+    EXPECT_EQ(pa.nip(2, 1), 2);
+    EXPECT_EQ(protocol(), kHead + with_step(kCapacity, "1"));
+}
+
+}  // namespace
+}  // namespace torva::transport_test
