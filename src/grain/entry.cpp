@@ -63,9 +63,11 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     w.t = 0.0;
     w.n_event = 0;
 
-    // Nothing to exchange with: the cell water keeps its concentration.
-    const bool active = find_last_active(w);
-    if (active && w.t_span > 0.0) {
+    // Nothing to exchange with, or nothing to simulate: the cell water keeps its
+    // concentration.  (A time tolerance or first step not above 0, refused before the
+    // run, would never close the boundary period.)
+    const bool run = find_last_active(w) && w.t_span > 0.0 && par.tol_t > 0.0 && par.dtmin > 0.0;
+    if (run) {
         const bool linear = linear_decay(ow);
         double rb_flux = 0.0;
         for (;;) {
@@ -92,7 +94,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     for (int i = 1; i <= nk; ++i)
         for (int j = 1; j <= nj; ++j)
             c_diff(i, j) = call.f(i, j) == 0.0 ? 0.0 : prof.mf(i, j) / (ow.masse * call.f(i, j));
-    c_diss = active && w.t_span > 0.0 ? prof.con1(w.i_last, w.j_last, w.nrad) : ow.c_diss0;
+    c_diss = run ? prof.con1(w.i_last, w.j_last, w.nrad) : ow.c_diss0;
     t_end = w.t_span;
 }
 

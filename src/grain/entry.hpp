@@ -31,8 +31,9 @@ struct GrainCall {
 // call.cstart; 1: they continue from `prof`; set to 1.  Reads of `par`: nrad, itmax,
 // dtmin, dtmax, dtfac, wtime, tol_conv, tol_t, agrid, xacc.  `w` is sized for the
 // call's classes and par.nrad (allocated here only when it is not).  Without an active
-// class, or with a span that is not positive, the cell comes back unchanged
-// (c_diss = c_diss0, c_diff 0 where f is 0, else from the stored masses).  The only
+// class, with a span that is not positive, or with tol_t or dtmin not above 0 (refused
+// by check_grain_params), the cell comes back unchanged (c_diss = c_diss0, c_diff 0
+// where f is 0, else from the stored masses).  The only
 // message is the console line when an inner step runs out of iterations.
 void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall& call, const GrainSorption& sp,
              const OuterWater& ow, GrainProfile& prof, int& istart, View<double, 2> c_diff, double& c_diss,

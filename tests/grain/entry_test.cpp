@@ -197,8 +197,8 @@ TEST(GrainEntry, DegradationAloneHalvesPerHalfLife) {
     }
 }
 
-// No class with mass, or a span of 0: the cell water comes back unchanged, the grain
-// contents are 0 where a class has no mass.
+// No class with mass, a span of 0 or a time tolerance of 0: the cell water comes back
+// unchanged, the grain contents are 0 where a class has no mass.
 TEST(GrainEntry, NothingToExchangeLeavesTheCell) {
     GrainCell gc(2, 1, 5);
     EXPECT_EQ(gc.step(100.0, 0.7), 0.7);
@@ -209,6 +209,8 @@ TEST(GrainEntry, NothingToExchangeLeavesTheCell) {
     gc.istart = 0;
     EXPECT_EQ(gc.step(0.0, 0.7), 0.7);
     EXPECT_EQ(gc.istart, 1);
+    gc.par.tol_t = 0.0;  // would never close the period
+    EXPECT_EQ(gc.step(100.0, 0.7), 0.7);
 }
 
 // Inner steps of a period: dtmin, growing by dtfac, capped by dtmax (dtmin wins), the
