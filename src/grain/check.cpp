@@ -111,6 +111,33 @@ bool isotherms_ok(const Reporter& rep, const RunParams& p, const IsothermState& 
     return true;
 }
 
+// The closures of the grains come from diff_mode 1 (organic carbon) or 2 (the
+// contaminant's isotherms); a negative mode sets none.
+bool mode_ok(const Reporter& rep, int diff_mode) {
+    static const Format ival("(4x,a,' = ',i6)");
+    if (diff_mode > 0) return true;
+    rep.head();
+    rep.text(" -> The grain model (diff_cal = 2) needs diff_mode 1 or 2.");
+    rep.record(ival, {"diff_mode", diff_mode});
+    rep.tail();
+    return false;
+}
+
+// Every time step is a span of the grain model, which divides by its inner steps.
+bool steps_ok(const Reporter& rep, const TimeState& time) {
+    static const Format where("(4x,'step(',i6,') = ',e12.5)");
+    const long nit = time.step.extent(1);
+    for (long it = 1; it <= nit; ++it) {
+        if (time.step(it) > 0.0) continue;
+        rep.head();
+        rep.text(" -> The grain model needs time steps longer than 0.");
+        rep.record(where, {static_cast<int>(it), time.step(it)});
+        rep.tail();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void check_grain_params(Units& units, const RunSetup& rs, const RunState& st, int& ierr) {
@@ -118,7 +145,7 @@ void check_grain_params(Units& units, const RunSetup& rs, const RunState& st, in
     if (!uses_grain_model(st.soil)) return;
     const Reporter rep{units, rs.un.iout};
     const int nc = rs.dim.fc * rs.dim.nc;
-    if (!scheme_ok(rep, rs.par) || !degradation_ok(rep, st.conc) ||
+    if (!mode_ok(rep, st.soil.diff_mode) || !scheme_ok(rep, rs.par) || !steps_ok(rep, st.tim) || !degradation_ok(rep, st.conc) ||
         (st.soil.diff_mode == 2 && !isotherms_ok(rep, rs.par, st.iso, nc)))
         ierr = 1;
 }

@@ -12,8 +12,9 @@ namespace torva {
 bool uses_grain_model(const SoilState& soil);
 
 // Refuses, for a run that uses the grain model, the values with which it cannot run:
-// nrad below 2, agrid not above 0, wtime outside [0, 1), tol_t or dtmin not above 0,
-// a degradation law (bio_type of any contaminant and cell) other than 0, 1, 2, and,
+// a negative diff_mode (no closures), nrad below 2, agrid not above 0, wtime outside
+// [0, 1), tol_t or dtmin not above 0 (or not a number), a time step not above 0, a
+// degradation law (bio_type of any contaminant and cell) other than 0, 1, 2, and,
 // with the contaminant's isotherms (diff_mode 2), a BET saturation concentration K3
 // not above 0 or a Freundlich exponent below 1 together with cref not above 0.  The
 // first refused value writes a block to the protocol and the console and sets ierr 1.

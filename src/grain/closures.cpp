@@ -96,6 +96,24 @@ void s1_dsmh(Units& units, const GrainSorption& sp, int j, NodeColumn c, NodeCol
     }
 }
 
+double closure_value(Units& units, const GrainSorption& sp, View<const double, 1> nah1, View<const double, 1> nah2,
+                     int j, double c) {
+    double cv = c;
+    double sv = 0.0;
+    double dv = 0.0;
+    const NodeColumn cc{&cv, 1, 1};
+    const NodeColumn sc{&sv, 1, 1};
+    const NodeColumn dc{&dv, 1, 1};
+    switch (sp.typ(j)) {
+        case 1: s1_dsf(sp, nah1, nah2, j, cc, sc, dc); break;
+        case 2: s1_dsl(sp, j, cc, sc, dc); break;
+        case 3: s1_dsbet(sp, j, cc, sc, dc); break;
+        case 4: s1_dsmh(units, sp, j, cc, sc, dc); break;
+        default: break;
+    }
+    return sv;
+}
+
 void closure(Units& units, const GrainSorption& sp, GrainWork& w, View<double, 3> con1, View<double, 3> s1, int i,
              int j) {
     const NodeColumn c = node_column(con1, i, j);

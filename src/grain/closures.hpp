@@ -37,6 +37,11 @@ void s1_dsbet(const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeCo
 // `units` receives the library's lines when isorp_ct(j) is undefined (the run stops).
 void s1_dsmh(Units& units, const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeColumn d);
 
+// The closure's sorbed value (kinetic share included) at the single concentration c;
+// 0 for a type outside 1..4.  Type 1 reads nah1, nah2 only for its slope, not here.
+double closure_value(Units& units, const GrainSorption& sp, View<const double, 1> nah1, View<const double, 1> nah2,
+                     int j, double c);
+
 // The closure of typ(j) over class (i, j): s1 and ds from con1.  A type outside 1..4
 // calls nothing.  Type 1 reads the nah1, nah2 that nf_appro left in `w`.
 void closure(Units& units, const GrainSorption& sp, GrainWork& w, View<double, 3> con1, View<double, 3> s1, int i,

@@ -17,7 +17,8 @@ namespace torva {
 // Explicit (old-level) part unab of every node of every active class for the step of
 // length w.dt ending at w.t: old-level diffusion weighted by wtime, the old storage,
 // and at the surface the old content of the cell water (retarded and degraded) and
-// the old outflow of the other classes.  Reads par.wtime, par.tol_t, par.dtmin; sets
+// the old outflow of the other classes; after a boundary event (first_step) the
+// cell water's old concentration is c_diss0.  Reads par.wtime; sets
 // w.i_last, w.j_last.  Writes nothing when no class is active.
 void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
               const RunParams& par, const GrainProfile& prof);

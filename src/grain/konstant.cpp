@@ -29,7 +29,6 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
     const double wr = w.w_ratio;
     const double all_f2 = flux_sum(w, gc, w.f2);
     const bool first = w.first_step == 1;
-    const bool at_dtmin = par.tol_t > std::abs(w.t - par.dtmin);
     const double* a1 = w.a1.data();
     const double* c1 = w.c1.data();
     double* a = w.a.data();
@@ -52,17 +51,11 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
             for (int kk = 2; kk <= n - 1; ++kk)
                 u(kk) = -wr * (a[kk - 1] * c2(kk - 1) - (a[kk - 1] + c[kk - 1]) * c2(kk) + c[kk - 1] * c2(kk + 1)) -
                         (dich * s2(kk) + por * c2(kk)) * inv_dt;
-            // Old concentration of the cell water; after a boundary event the water
-            // takes c_diss0 (alone when the first step has the length dtmin).
-            double x_w = 0.0;
-            if (first && at_dtmin) {
-                x_w = w.fluid_fac * fw_old * ow.c_diss0 * inv_dt;
-            } else if (first) {
-                x_w = w.fluid_fac * fw_old * (c2(n) + ow.c_diss0) * inv_dt;
-                if (x_w < 0.0) x_w = 0.0;
-            } else {
-                x_w = w.fluid_fac * fw_old * c2(n) * inv_dt;
-            }
+            // Old concentration of the cell water: after a boundary event the water
+            // holds c_diss0, whatever the length of the first step (the surface node's
+            // stored value belongs to the grain's outer shell, booked through con2).
+            const double c_w = first ? ow.c_diss0 : c2(n);
+            const double x_w = w.fluid_fac * fw_old * c_w * inv_dt;
             const double s_other = all_f2 - rad * rad * w.f2(i, j) * w.fw(i, j);
             u(n) = wr * a[n - 1] * (c2(n) - c2(n - 1)) -
                    w.outer_fac * (x_w + 4.0 * par.wtime * s_other) / (w.fw(i, j) * (rad * rad * rad)) -

@@ -76,6 +76,11 @@ struct GrainWork {
     double w_ratio = 0.0;    // wtime/(1 - wtime)
     int i_last = 0;  // last active class, i outer and j inner; 0 when none is active
     int j_last = 0;
+    // The grid r, a1(1..nrad-1), c1 depends on nrad, agrid and wtime only: the entry
+    // rebuilds it when one of them differs from the values it was built for.
+    bool grid_built = false;
+    double grid_agrid = 0.0;
+    double grid_wtime = 0.0;
 };
 
 // Sizes every array of `w` for nk classes, nj lithocomponents and nrad nodes, zeroed.

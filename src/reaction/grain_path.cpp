@@ -1,15 +1,168 @@
-// The grain-scale diffusion model as the diffusion method of the reactive step.
+// The grain-scale diffusion model as the diffusion method of the reactive step: the
+// contaminant's sorption as grain closures, one call of the model over the step, then
+// the phases outside the grains at the new dissolved concentration and the degraded
+// amount.
+#include <cmath>
+
+#include "chemistry/isotherm.hpp"
+#include "grain/entry.hpp"
 #include "reaction/react_detail.hpp"
 
 namespace torva::reaction_detail {
 
-// The grain-scale model is not part of the program yet.  Rather than leave the
-// contaminant without diffusion and report success, the step is refused.
-void grain_model_path(ReactCell& rc, ContStep& /*s*/, int& ierr) {
-    static const Format f(R"((/,/," Subroutine REACT:",/," -> diff_cal = 2: the grain-scale diffusion model",)"
-                          R"(" is not available.",/," TORVA will stop now."))");
-    rc.units.write(rc.iout, f);
-    ierr = 1;
+namespace {
+
+// Closure type and parameters of every lithocomponent; false after the block.
+bool grain_closures(ReactCell& rc, int ict) {
+    ReactionWorkspace& w = rc.work;
+    const int diff_mode = rc.st.soil.diff_mode;
+    const ComponentState& comp = rc.st.comp;
+    const IsothermState& iso = rc.st.iso;
+    for (int l = 1; l <= rc.rs.dim.nj; ++l) {
+        if (diff_mode == 1) {
+            // Linear sorption on the organic carbon, Koc in L/kg as its logarithm.
+            w.typ(l) = 1;
+            w.para1(l) = comp.foc(l) * std::pow(10.0, comp.lkoc(ict) - 3.0);
+            w.para2(l) = 1.0;
+            continue;
+        }
+        if (diff_mode >= 3) {
+            rc.units.write_lines(rc.iout, {"", "", " diff_mode=3 for diff_cal = 2 not", " implemented yet"});
+            return false;
+        }
+        const int type = iso.isorp_ct(l, ict);
+        auto p = [&](int m) { return iso.psorp_ct(m, l, ict); };
+        switch (type) {
+            case 1: w.typ(l) = 1; w.para1(l) = p(1); w.para2(l) = 1.0; break;
+            case 2: w.typ(l) = 1; w.para1(l) = p(1); w.para2(l) = p(2); break;
+            // The library's Langmuir p1 p2 c/(p1 c + 1) is the closure's kf nf c/(nf c + 1)
+            // with the parameters exchanged.
+            case 3: w.typ(l) = 2; w.para1(l) = p(2); w.para2(l) = p(1); break;
+            case 4: w.typ(l) = 3; w.para1(l) = p(1); w.para2(l) = p(2); w.para3(l) = p(3); break;
+            case 5: w.typ(l) = 4; break;
+            default:
+                rc.units.write_lines(rc.iout, {"", "", " Range of isotherm type: 1 and 5 "});
+                return false;
+        }
+    }
+    return true;
+}
+
+// The cell water of cell ix as the grain model sees it for contaminant ict.
+OuterWater outer_water(const ReactCell& rc, int ict, double c_diss0) {
+    const int ix = rc.ix;
+    const IsothermState& iso = rc.st.iso;
+    const ConcentrationState& conc = rc.st.conc;
+    const LayerPhases& ph = rc.ls.ph;
+    OuterWater ow;
+    ow.vfl = rc.ls.cells.vfl(ix);
+    ow.masse = rc.ls.cells.masse(ix);
+    ow.c_diss0 = c_diss0;
+    ow.f_lith = rc.ls.cells.f_lith.slice(ix);
+    ow.ns = rc.rs.dim.fs * rc.rs.dim.ns;
+    ow.imic_ct = iso.imic_ct.slice(ict);
+    ow.pmic_ct = iso.pmic_ct.slice(ict);
+    ow.s_mic = ph.s_mic.slice(ix);
+    ow.imono_ct = iso.imono_ct.slice(ict);
+    ow.pmono_ct = iso.pmono_ct.slice(ict);
+    ow.s_sorb = ph.s_sorb.slice(ix);
+    ow.half_time = conc.half_time(ict, ix);
+    ow.bio_type = conc.bio_type(ict, ix);
+    ow.bio_exp = conc.bio_exp(ict, ix);
+    ow.half_conc = conc.half_conc(ict, ix);
+    return ow;
+}
+
+// The phases in instantaneous equilibrium with the new dissolved concentration c, as
+// group B sets them: the equilibrium share of the sites, micelles and sorbed
+// surfactant only where they exist.  Returns their change over the step per unit
+// of their phase: d_solid per mass of soil (sites and sorbed surfactant, weighted by
+// f_lith), d_mic per volume of water.
+void outside_phases(ReactCell& rc, int ict, double c, double& d_solid, double& d_mic) {
+    const int ix = rc.ix;
+    const int mxp = rc.rs.par.mxp;
+    const IsothermState& iso = rc.st.iso;
+    const View<const double, 1> f_lith = rc.ls.cells.f_lith.slice(ix);
+    LayerPhases& ph = rc.ls.ph;
+    int flag = 0;
+    d_solid = 0.0;
+    d_mic = 0.0;
+    for (int l = 1; l <= rc.rs.dim.nj; ++l) {
+        const double q = iso_val(rc.units, iso.isorp_ct(l, ict), iso.psorp_ct.slice(ict).slice(l), c, c, mxp, flag);
+        double& cs = ph.c_sorb(l, ict, ix);
+        cs = rc.st.soil.f_eq(l, ict) * q;
+        d_solid += (cs - rc.work.c_sorb_old(l)) * f_lith(l);
+    }
+    for (int is = 1; is <= rc.rs.dim.fs * rc.rs.dim.ns; ++is) {
+        const double smic = ph.s_mic(is, ix);
+        if (smic > 0.0) {
+            double& cm = ph.c_mic(is, ict, ix);
+            const double old = cm;
+            cm = iso_val(rc.units, iso.imic_ct(is, ict), iso.pmic_ct.slice(ict).slice(is), c, smic, mxp, flag);
+            d_mic += cm - old;
+        }
+        for (int l = 1; l <= rc.rs.dim.nj; ++l) {
+            const double ss = ph.s_sorb(l, is, ix);
+            if (!(ss > 0.0)) continue;
+            double& cmo = ph.c_mono(l, is, ict, ix);
+            const double old = cmo;
+            cmo = iso_val(rc.units, iso.imono_ct(is, ict), iso.pmono_ct.slice(ict).slice(is), c, ss, mxp, flag);
+            d_solid += (cmo - old) * f_lith(l);
+        }
+    }
+}
+
+}  // namespace
+
+void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    const int nj = rc.rs.dim.nj;
+    const RunParams& par = rc.rs.par;
+    const ComponentState& comp = rc.st.comp;
+    const IsothermState& iso = rc.st.iso;
+    LayerPhases& ph = rc.ls.ph;
+    GrainModelState& gm = rc.ls.grain;
+    ReactionWorkspace& w = rc.work;
+
+    int istart = rc.it == 1 ? 0 : 1;
+    const double c_diss0 = ph.c_diss(ict, ix);
+    if (!grain_closures(rc, ict)) {
+        ierr = 1;
+        return;
+    }
+    double dt = rc.st.tim.step(rc.it);
+    for (int l = 1; l <= nj; ++l) w.c_sorb_old(l) = ph.c_sorb(l, ict, ix);
+
+    const GrainCall call{rc.st.soil.f_grli.slice(ix), rc.st.soil.rr, comp.nip_lith, comp.nip_lith, comp.l_dens,
+                         comp.const_m, gm.cstart.slice(ix).slice(ict), comp.daq(ict)};
+    const GrainSorption sp{w.typ, w.para1, w.para2, w.para3, rc.st.soil.f_eq.slice(ict), par.cref,
+                           iso.isorp_ct.slice(ict), iso.psorp_ct.slice(ict), par.mxp};
+    const OuterWater ow = outer_water(rc, ict, c_diss0);
+    GrainProfile prof{gm.con1.slice(ix).slice(ict), gm.s1.slice(ix).slice(ict), gm.cm.slice(ix).slice(ict),
+                      gm.mf.slice(ix).slice(ict), &gm.msorb(ict, ix)};
+    // The grains before the step: on the first call the content they start from (the
+    // stored mass is not built yet), later the stored mass.
+    double m_before = w.msorb_old(ict);
+    if (istart == 0) {
+        m_before = 0.0;
+        for (int l = 1; l <= nj; ++l)
+            for (int k = 1; k <= rc.rs.dim.nk; ++k) m_before += ow.masse * call.f(k, l) * call.cstart(k, l);
+    }
+    zanto_2(rc.units, par, dt, call, sp, ow, prof, istart, ph.c_diff.slice(ix).slice(ict), ph.c_diss(ict, ix),
+            w.grain);
+
+    double d_solid = 0.0;
+    double d_mic = 0.0;
+    const double c = ph.c_diss(ict, ix);
+    outside_phases(rc, ict, c, d_solid, d_mic);
+    // Degraded: what the cell water lost beyond the uptake of the grains and the
+    // change of the phases held in equilibrium with it.
+    const ConcentrationState& conc = rc.st.conc;
+    if (conc.bio_type(ict, ix) > 0 && conc.half_time(ict, ix) != 0.0) {
+        ph.c_red(ict, ix) =
+            c_diss0 - c - (gm.msorb(ict, ix) - m_before) / ow.vfl - d_solid * ow.masse / ow.vfl - d_mic;
+    }
 }
 
 }  // namespace torva::reaction_detail

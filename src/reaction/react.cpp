@@ -122,6 +122,10 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     work.iloc_necess.allocate(nc);
     work.c_diff_max.allocate(nc);
     work.msorb_old.allocate(nc);
+    const int nj = rs.dim.nj;
+    work.typ.allocate(nj);
+    for (Real1* a : {&work.para1, &work.para2, &work.para3, &work.c_sorb_old}) a->allocate(nj);
+    if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 
 void check_reaction_params(Units& units, const RunSetup& rs, int& ierr) {

@@ -2,6 +2,7 @@
 // diffusion into the grains, degradation, the retardation factor.
 #pragma once
 
+#include "grain/work.hpp"
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
 #include "state/run_setup.hpp"
@@ -17,9 +18,18 @@ struct ReactionWorkspace {
     Int1 iloc_necess;  // (nc) 1 where the contaminant's equilibrium needs the root search
     Real1 c_diff_max;  // (nc) largest grain content of the cell at the start of the step, >= 0 (M/M)
     Real1 msorb_old;   // (nc) sorbed mass of the grain model at the start of the step (M)
+    // The grain-model path: the closures of the contaminant per lithocomponent, the
+    // sorbed concentration before the grain model, and the grain model's work space.
+    Int1 typ;          // (nj) closure type: 1 Freundlich, 2 Langmuir, 3 BET, 4 general
+    Real1 para1;       // (nj) closure parameters kf_iso, nf, bet3
+    Real1 para2;
+    Real1 para3;
+    Real1 c_sorb_old;  // (nj) c_sorb of the contaminant before the grain model (M/M)
+    GrainWork grain;
 };
 
-// Sizes the work space for the contaminants of the run.
+// Sizes the work space for the contaminants of the run (and, with nrad of at least 2,
+// the grain model's for the run's grain classes).
 void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, const Counts& counts);
 
 // Refuses run parameters the reactive step cannot work with: the allowed relative

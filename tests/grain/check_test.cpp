@@ -1,6 +1,7 @@
 // The parameters of the grain model refused before it runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -32,6 +33,8 @@ struct GrainRun {
         st.soil.diff_cal = 2;
         st.soil.diff_mode = 2;
         st.conc.bio_type.allocate(2, 3);
+        st.tim.step.allocate(3);
+        st.tim.step.fill(10.0);
         st.iso.isorp_ct.allocate(2, 2);
         st.iso.psorp_ct.allocate(3, 2, 2);
         st.iso.isorp_ct.fill(2);  // Freundlich, exponent 0.8
@@ -75,6 +78,8 @@ TEST(GrainCheck, RefusesValuesTheModelCannotRunWith) {
         std::string block;  // between head and tail
     };
     const Case cases[] = {
+        {"diff_mode -1", [](GrainRun& r) { r.st.soil.diff_mode = -1; },
+         " -> The grain model (diff_cal = 2) needs diff_mode 1 or 2.\n    diff_mode =     -1\n"},
         {"nrad 1", [](GrainRun& r) { r.rs.par.nrad = 1; },
          " -> The grain model needs at least 2 radial nodes.\n    nrad =      1\n"},
         {"agrid 0", [](GrainRun& r) { r.rs.par.agrid = 0.0; },
@@ -85,8 +90,12 @@ TEST(GrainCheck, RefusesValuesTheModelCannotRunWith) {
          " -> The time weight of the grain model must be at least 0 and below 1.\n    wtime = -0.10000E+00\n"},
         {"tol_t 0", [](GrainRun& r) { r.rs.par.tol_t = 0.0; },
          " -> The time tolerance of the grain model must be greater than 0.\n    tol_t =  0.00000E+00\n"},
+        {"tol_t NaN", [](GrainRun& r) { r.rs.par.tol_t = std::nan(""); },
+         " -> The time tolerance of the grain model must be greater than 0.\n    tol_t =          NaN\n"},
         {"dtmin 0", [](GrainRun& r) { r.rs.par.dtmin = 0.0; },
          " -> The smallest time step of the grain model must be greater than 0.\n    dtmin =  0.00000E+00\n"},
+        {"step 0", [](GrainRun& r) { r.st.tim.step(2) = 0.0; },
+         " -> The grain model needs time steps longer than 0.\n    step(     2) =  0.00000E+00\n"},
         {"bio_type 3", [](GrainRun& r) { r.st.conc.bio_type(2, 3) = 3; },
          " -> The grain model knows the degradation laws 0, 1 and 2 only.\n"
          "    bio_type =      3 for contaminant   2 in cell      3\n"},

@@ -135,20 +135,19 @@ TEST(GrainKernel, ClassesConserveMassAndFillUp) {
 }
 
 // Old concentration of the cell water in the surface entry: con2 in later steps;
-// after a boundary event c_diss0 when the step has the length dtmin, else con2 +
-// c_diss0, a negative water term then 0.  The entry moves by the water term
-// outer_fac fluid_fac fac_w c_w/(dt fw R^3) (fac_w 1: no degradation, no
-// equilibrium sites).
+// after a boundary event c_diss0, also when the first step is shorter than dtmin (the
+// sum con2 + c_diss0 would count the water twice).  The entry moves by the water term
+// outer_fac fluid_fac fac_w c_w/(dt fw R^3) (fac_w 1: no degradation, no equilibrium
+// sites).
 TEST(GrainKernel, OldWaterConcentrationAfterBoundaryEvent) {
     struct Case {
         int first_step;
         double t, c_diss0, c_w;
     };
     const Case cases[] = {
-        {0, 10.0, 3.0, 1.0},   // con2(n) = 1
-        {1, 10.0, 3.0, 3.0},   // t = dtmin
-        {1, 12.0, 3.0, 4.0},   // con2(n) + c_diss0
-        {1, 12.0, -5.0, 0.0},  // negative water term set to 0
+        {0, 10.0, 3.0, 1.0},  // con2(n) = 1
+        {1, 10.0, 3.0, 3.0},  // t = dtmin
+        {1, 4.0, 3.0, 3.0},   // a first step shorter than dtmin
     };
     for (const Case& cs : cases) {
         GrainCase gc(1, 1, 4, 1.0, 0.5);

@@ -8,35 +8,42 @@
 namespace torva {
 namespace {
 
+// One lithocomponent with the linear closure s = (1 - f_eq) K c (Freundlich, exponent 1).
 struct Linear {
-    Int1 isorp{1};
-    Real2 psorp{1, 1};
+    Int1 typ{1};
+    Real1 kf{1}, nf{1}, bet3{1}, f_eq{1}, nah1{1}, nah2{1};
     GrainSorption sp;
-    explicit Linear(double k) {
-        isorp(1) = 1;
-        psorp(1, 1) = k;
-        sp.isorp_ct = isorp;
-        sp.psorp_ct = psorp;
-        sp.mxp = 1;
+    Linear(double k, double feq) {
+        typ(1) = 1;
+        kf(1) = k;
+        nf(1) = 1.0;
+        f_eq(1) = feq;
+        sp = GrainSorption{typ, kf, nf, bet3, f_eq, 1e-30, {}, {}, 1};
+    }
+    double x(Units& u, double c_gr) const {
+        return torva_zanto(u, start_search_top, 1e-10, c_gr, 2.0, 0.5, sp, nah1, nah2, 1);
     }
 };
 
-// Linear isotherm S = 1.5 x, c_gr 1, rho 2, eps 0.5 (equilibrium 2/3.5): the halvings
-// from 1.0E30 (single precision) stop after 133 at xacc 1e-10; fewer allowed halvings
-// leave the last probed point with f <= 0.  Expected values: a short Python script of
-// the same search, and the worked values of the search's description.
-TEST(GrainStartValue, BisectionFromTheTop) {
+// rho c_gr = rho (1 - f_eq) K x + eps x with rho 2, eps 0.5, K 1.5: x = 2 c_gr/(3 (1 -
+// f_eq) + 0.5) (closed form).  The search takes the halvings its tolerance needs (133
+// and more from 1.0E30), whatever the root finders' limit, and is relative below 1: a
+// trace concentration comes out as exactly as a large one.
+TEST(GrainStartValue, BisectionToItsOwnTolerance) {
     std::ostringstream con;
     Units u(con);
-    Linear lin(1.5);
     struct Case {
-        int maxit;
-        double x;
+        double f_eq, c_gr;
     };
-    const Case cases[] = {{200, 0.571428571487995}, {100, 0.7888609170913696}, {0, 1.0000000150474662e30}};
-    for (const Case& cs : cases)
-        EXPECT_EQ(torva_zanto(u, start_search_top, 1e-10, cs.maxit, 1.0, 2.0, 0.5, lin.sp, 1), cs.x) << cs.maxit;
-    EXPECT_NEAR(torva_zanto(u, start_search_top, 1e-10, 200, 1.0, 2.0, 0.5, lin.sp, 1), 2.0 / 3.5, 1e-10);
+    const Case cases[] = {{0.0, 1.0}, {0.5, 1.0}, {0.0, 1e-12}, {0.5, 3e5}};
+    for (const Case& cs : cases) {
+        const Linear lin(1.5, cs.f_eq);
+        const double x = 2.0 * cs.c_gr / (3.0 * (1.0 - cs.f_eq) + 0.5);
+        const double got = lin.x(u, cs.c_gr);
+        EXPECT_NEAR(got, x, 1e-10 * std::max(1.0, x)) << cs.f_eq << " " << cs.c_gr;
+        EXPECT_NEAR(got, x, 1e-9 * x) << cs.f_eq << " " << cs.c_gr;
+        EXPECT_GE(got, x) << "the search keeps the smallest point above the root";
+    }
     EXPECT_EQ(con.str(), "");  // bracketed: no warning
 }
 
@@ -44,10 +51,10 @@ TEST(GrainStartValue, BisectionFromTheTop) {
 TEST(GrainStartValue, UnbracketedEquilibriumWarns) {
     std::ostringstream con;
     Units u(con);
-    Linear lin(1.5);
+    const Linear lin(1.5, 0.0);
     // equilibrium 2 c_gr/3.5 = 5.7e30 > 1e30
-    EXPECT_EQ(torva_zanto(u, start_search_top, 1e-10, 200, 1e31, 2.0, 0.5, lin.sp, 1), start_search_top);
-    // lower: the balance at 0, 2e31; upper: f(1e30) = 2e31/3.5 - 1e30
+    EXPECT_EQ(lin.x(u, 1e31), start_search_top);
+    // lower: the balance at 0, 2e31 (less the closure's floor); upper: f(1e30) = 2e31/3.5 - 1e30
     EXPECT_EQ(con.str(),
               "\n function rtbis\n Product fl*fh is greater or equal zero.\n"
               " lower bracket :=  0.20000E+32\n upper bracket :=  0.47143E+31\n");

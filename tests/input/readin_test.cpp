@@ -115,7 +115,7 @@ PassRun run_example(const std::string& folder) {
 
 TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {
     const std::string normal_end = "\n\n TORVA: Regulaeres Programmende\n\n Alle Dateien geschlossen.\n";
-    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5"}) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
         const bool mode3 = std::string(folder) == "mode3";
         {
             TempDir dir;

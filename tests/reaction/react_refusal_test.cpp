@@ -120,16 +120,6 @@ TEST(ReactRefusal, RetardationBelowOne) {
     EXPECT_NEAR(c.ls.ret.retard(1, 1), 0.8, 1e-15);  // 1 + (0.4 - 0.5)/0.5
 }
 
-// The grain-scale model is not available: refused rather than run without diffusion.
-TEST(ReactRefusal, GrainModelNotAvailable) {
-    ReactionCell c(ReactionSizes{});
-    c.st.soil.diff_mode = 2;
-    c.st.soil.diff_cal = 2;
-    c.st.conc.c_tot(1, 1) = 0.4;
-    EXPECT_EQ(c.react_step(1), 1);
-    EXPECT_TRUE(ends_with(c.protocol_text(), " TORVA will stop now.\n"));
-}
-
 // A step skipped for low concentrations still gets its surface history, without change,
 // so the series of the next steps see no jump back to 0.  The skip line needs flag 16
 // only, not the step range.

@@ -23,6 +23,7 @@ namespace torva::test_support {
 
 struct ReactionSizes {
     int nj = 1, nk = 1, nc = 1, ns = 1, fs = 0, nit = 4, mxitsub = 20, nix = 1;
+    int nrad = 1;  // radial grain nodes (the grain model needs at least 2)
 };
 
 struct ReactionCell {
@@ -62,7 +63,7 @@ struct ReactionCell {
         p.n_inf = 60;
         p.eps_nochange = 0.0;
         p.eps_low = 0.0;
-        p.nrad = 1;
+        p.nrad = z.nrad;
         p.maxit_bio = 200;
         p.xacc_bio = 1e-15;
         p.tol_abs = 1e-30;

@@ -1,0 +1,186 @@
+// Set-up of a grain-model call, the frame of its boundary period and inner steps, and
+// the mass balance of the grains.
+#include <cmath>
+
+#include "grain/closures.hpp"
+#include "grain/entry.hpp"
+#include "grain/start_value.hpp"
+
+namespace torva {
+
+namespace {
+
+// The call's derived scalars and the reset of the inner clock and marks.
+void call_scalars(GrainWork& w, const OuterWater& ow, double wtime) {
+    const int n = w.nrad;
+    const double rn = w.r(n);
+    const double g = rn + w.r(n - 1);
+    w.outer_fac = 6.0 / (8.0 * rn * rn * rn - g * g * g);
+    w.fluid_fac = ow.vfl / (grain_pi * ow.masse);
+    w.w_ratio = wtime / (1.0 - wtime);
+    w.t = 0.0;
+    w.t_end = 0.0;
+    w.first_step = 0;
+    w.cut_mark = 0;
+}
+
+double grain_count(const GrainWork& w, const GrainCall& call, int i, int j) {
+    const double rad = call.radien(i);
+    return (3.0 * call.f(i, j)) / (w.dich_temp(j) * 4.0 * grain_pi * rad * rad * rad);
+}
+
+// s1 and ds of class (i, j) from con1 by the closure of its lithocomponent.
+void class_closure(Units& units, GrainWork& w, const GrainSorption& sp, GrainProfile& prof, int i, int j) {
+    if (sp.typ(j) == 1) nf_appro(j, sp.cref, sp.kf_iso, sp.nf, w.nah1, w.nah2);
+    closure(units, sp, w, prof.con1, prof.s1, i, j);
+}
+
+// Contaminant in the grains of class (i, j): node contents times their finite volumes.
+double class_mass(const GrainWork& w, const GrainCall& call, double masse, const GrainProfile& prof, int i, int j) {
+    const int n = w.nrad;
+    const double por = call.por(j);
+    const double dich = w.dich_temp(j);
+    auto content = [&](int k) { return por * prof.con1(i, j, k) + dich * prof.s1(i, j, k); };
+    double sum = 0.0;
+    for (int k = 1; k <= n - 1; ++k) {
+        const double g = w.r(k) + w.r(k + 1);
+        sum += g * g * g * (content(k) - content(k + 1));
+    }
+    const double rn = w.r(n);
+    double vol = (grain_pi * sum) / 6.0 + (grain_4pi * content(n) * rn * rn * rn) / 3.0;
+    const double rad = call.radien(i);
+    vol = rad * rad * rad * vol;
+    return masse * w.fw(i, j) * vol;
+}
+
+}  // namespace
+
+void start(Units& units, GrainWork& w, const GrainCall& call, const GrainSorption& sp, const OuterWater& ow,
+           double wtime, double xacc, GrainProfile& prof) {
+    call_scalars(w, ow, wtime);
+    const int n = w.nrad;
+    for (int i = 1; i <= w.nk; ++i) {
+        for (int j = 1; j <= w.nj; ++j) {
+            // The slope coefficients first: the closure value of the search is the
+            // Freundlich one below cref as well.
+            if (sp.typ(j) == 1) nf_appro(j, sp.cref, sp.kf_iso, sp.nf, w.nah1, w.nah2);
+            const double cs = call.cstart(i, j);
+            const double c0 = cs > 0.0 ? torva_zanto(units, start_search_top, xacc, cs, w.dich_temp(j), call.por(j),
+                                                     sp, w.nah1, w.nah2, j)
+                                       : 0.0;
+            w.fw(i, j) = grain_count(w, call, i, j);
+            for (int k = 1; k <= n; ++k) {
+                prof.con1(i, j, k) = c0;
+                prof.cm(i, j, k) = c0;
+            }
+            class_closure(units, w, sp, prof, i, j);
+        }
+    }
+    *prof.msorb = 0.0;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            prof.mf(i, j) = class_mass(w, call, ow.masse, prof, i, j);
+            *prof.msorb += prof.mf(i, j);
+        }
+}
+
+void start1(Units& units, GrainWork& w, const GrainCall& call, const GrainSorption& sp, const OuterWater& ow,
+            double wtime, GrainProfile& prof) {
+    call_scalars(w, ow, wtime);
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            w.fw(i, j) = grain_count(w, call, i, j);
+            class_closure(units, w, sp, prof, i, j);
+        }
+}
+
+void neubelegung(GrainWork& w, const GrainProfile& prof) {
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            w.f2(i, j) = w.f1(i, j);
+            const NodeColumn c1 = node_column(prof.con1, i, j);
+            const NodeColumn s1 = node_column(prof.s1, i, j);
+            const NodeColumn c2 = node_column(w.con2, i, j);
+            const NodeColumn s2 = node_column(w.s2, i, j);
+            for (int k = 1; k <= w.nrad; ++k) {
+                c2(k) = c1(k);
+                s2(k) = s1(k);
+            }
+        }
+}
+
+void eingabe_rb(int& rb_type, double& rb_value, double& rb_flux) {
+    rb_value = 0.0;
+    rb_flux = 0.0;
+    if (rb_flux != 0.0)
+        rb_type = 2;
+    else
+        rb_type = rb_value == 0.0 ? 1 : 0;
+}
+
+void intro(GrainWork& w, const GrainClasses& gc, double c_diss0, double wtime, double dtmin, GrainProfile& prof) {
+    w.dt = dtmin;
+    const int n = w.nrad;
+    const double rn = w.r(n);
+    const double rm = w.r(n - 1);
+    const double g = rn + rm;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0 || w.rb_type != 1) continue;
+            w.a1(n) = 6.0 * (1.0 - wtime) * g * g / ((rn - rm) * (8.0 * rn * rn * rn - g * g * g));
+            // The surface node is the cell water: it starts the period at the water's
+            // concentration.  Its shell's old content stays in con2/s2, so the uptake
+            // of the first step is booked against what the grain held.
+            double cs = c_diss0;
+            if (cs < 0.0) cs = 0.0;
+            prof.con1(i, j, n) = cs;
+            w.f1(i, j) = -w.de(j) * (cs - prof.con1(i, j, n - 1)) / ((rn - rm) * gc.radien(i));
+            w.f2(i, j) = w.f1(i, j);
+        }
+}
+
+void zeit(GrainWork& w, double dtmax, double dtmin, double dtfac, double tol_t) {
+    if (w.cut_mark == 1) w.dt = 0.0;
+    w.cut_mark = 0;
+    if (w.first_step == 0) w.dt = dtfac * w.dt;
+    if (w.dt > dtmax) w.dt = dtmax;
+    if (w.dt < dtmin) w.dt = dtmin;
+    const double t_old = w.t;
+    w.t = w.t + w.dt;
+    // A rest shorter than tol_t would read as the end of the period at the next
+    // boundary test and stay unsimulated: the step takes it along.
+    if (w.t_end - w.t <= tol_t) {
+        w.dt = w.t_end - t_old;
+        w.t = w.t_end;
+    }
+    if (w.t_span - w.t <= 0.0) w.cut_mark = 1;
+}
+
+void bilanz(GrainWork& w, const GrainClasses& gc, double wtime, double masse, GrainProfile& prof) {
+    const int n = w.nrad;
+    const int m = n - 1;
+    const double rn = w.r(n);
+    const double rm = w.r(m);
+    const double g = rn + rm;
+    const double shell = grain_pi * (8.0 * rn * rn * rn - g * g * g);
+    *prof.msorb = 0.0;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            const double rad = gc.radien(i);
+            const double grad = (1.0 - wtime) * (prof.con1(i, j, n) - prof.con1(i, j, m)) +
+                                wtime * (w.con2(i, j, n) - w.con2(i, j, m));
+            const double flux = grain_pi * w.de(j) * w.dt * g * g * rad / (rn - rm) * grad;
+            const double vol = shell * rad * rad * rad / 6.0;
+            const double por = gc.por(j);
+            const double dich = w.dich_temp(j);
+            const double change = vol * ((por * prof.con1(i, j, n) + dich * prof.s1(i, j, n)) -
+                                         (por * w.con2(i, j, n) + dich * w.s2(i, j, n)));
+            prof.mf(i, j) += masse * w.fw(i, j) * (flux + change);
+            *prof.msorb += prof.mf(i, j);
+        }
+}
+
+}  // namespace torva

@@ -1,0 +1,336 @@
+// Whole calls of the grain model: uptake against closed forms, conservation, the
+// agreement of the classes, degradation, and the edge cases of the inner loop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "support/grain_call.hpp"
+
+namespace torva {
+namespace {
+
+using test_support::GrainCell;
+
+// Apparent diffusion coefficient of the grains of lithocomponent 1 (linear sorption,
+// f_eq 0): de/(por + rho K), de = daq por_ef^const_m.
+double apparent_d(const GrainCell& gc) {
+    const double rho = gc.dich(1) * (1.0 - gc.por(1));
+    return gc.daq * std::pow(gc.por_ef(1), gc.const_m(1)) / (gc.por(1) + rho * gc.kf(1));
+}
+
+// Uptake of a sphere from a well-stirred bath of constant concentration, Crank, The
+// Mathematics of Diffusion, eq. 6.20: 1 - 6/pi^2 sum exp(-n^2 pi^2 tau)/n^2, tau = D t/a^2.
+double infinite_bath(double tau) {
+    double sum = 0.0;
+    for (int k = 1; k <= 2000; ++k) sum += std::exp(-k * k * std::numbers::pi * std::numbers::pi * tau) / (k * k);
+    return 1.0 - 6.0 / (std::numbers::pi * std::numbers::pi) * sum;
+}
+
+// Uptake of a sphere from a well-stirred bath of limited volume, Crank eq. 6.30:
+// 1 - sum 6 alpha (alpha + 1) exp(-q^2 tau)/(9 + 9 alpha + q^2 alpha^2), q the positive
+// roots of (3 + alpha q^2) sin q = 3 q cos q, alpha the bath's capacity over the grains'.
+struct FiniteBath {
+    double alpha;
+    std::vector<double> q;
+    explicit FiniteBath(double a) : alpha(a) {
+        auto g = [&](double x) { return (3.0 + alpha * x * x) * std::sin(x) - 3.0 * x * std::cos(x); };
+        const double h = 1e-3;
+        for (double lo = h; q.size() < 300; lo += h) {
+            double u = lo, v = lo + h;
+            if (g(u) * g(v) > 0.0) continue;
+            for (int m = 0; m < 80; ++m) {
+                const double mid = 0.5 * (u + v);
+                (g(u) * g(mid) <= 0.0 ? v : u) = mid;
+            }
+            q.push_back(0.5 * (u + v));
+        }
+    }
+    double uptake(double tau) const {
+        double sum = 0.0;
+        for (const double x : q)
+            sum += 6.0 * alpha * (alpha + 1.0) * std::exp(-x * x * tau) / (9.0 + 9.0 * alpha + x * x * alpha * alpha);
+        return 1.0 - sum;
+    }
+};
+
+// One class of 40 nodes, linear sorption: the uptake of the grains over outer steps of
+// tau 0.005 each follows the classical series within 1e-3 of the final uptake.  The
+// infinite bath: a cell water of 10^6 times the grains' capacity, refilled to 1 at
+// every call.  The finite bath: water of the grains' capacity (alpha 1), not refilled.
+TEST(GrainEntry, SphereUptakeFollowsTheBathSeries) {
+    for (const bool infinite : {true, false}) {
+        GrainCell gc(1, 1, 40);
+        gc.f(1, 1) = 1.0;
+        gc.par.dtmin = 0.01;
+        gc.par.dtfac = 1.1;
+        gc.par.dtmax = 5.0;
+        const double cap = gc.grain_capacity(1, 1);
+        gc.ow.vfl = infinite ? 1e6 * cap : cap;
+        const double d = apparent_d(gc);
+        const double a = gc.radien(1);
+        const double span = 0.005 * a * a / d;
+        const double m_inf = infinite ? cap : 0.5 * gc.ow.vfl;
+        double c = 1.0;
+        double worst = 0.0;
+        const FiniteBath bath(1.0);
+        for (int call = 1; call <= 200; ++call) {
+            c = gc.step(span, infinite ? 1.0 : c);
+            const double tau = 0.005 * call;
+            const double expect = infinite ? infinite_bath(tau) : bath.uptake(tau);
+            worst = std::max(worst, std::abs(gc.msorb / m_inf - expect));
+        }
+        EXPECT_LT(worst, 1e-3) << (infinite ? "infinite" : "finite");
+        if (!infinite) {
+            EXPECT_NEAR(c, 0.5, 1e-6);  // half the solute in the grains
+        }
+        EXPECT_EQ(gc.con.str(), "");
+    }
+}
+
+// Two size classes on two lithocomponents with half their sites in equilibrium with
+// the cell water (f_eq 0.5) and grains that start loaded: the first call starts every
+// class at its content (mass masse f cstart), and water, equilibrium sites and grains
+// together keep their mass to 1e-10 over the calls (no degradation).
+TEST(GrainEntry, ConservesMassWithEquilibriumShare) {
+    GrainCell gc(2, 2, 20);
+    gc.radien(1) = 1e-3;
+    gc.radien(2) = 2e-4;
+    gc.linear(2, 5e-4);
+    const double frac[2][2] = {{0.3, 0.2}, {0.1, 0.4}};
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) {
+            gc.f(i, j) = frac[i - 1][j - 1];
+            gc.cstart(i, j) = 2e-4 * i + 1e-4 * j;
+            gc.f_eq(j) = 0.5;
+        }
+    double m0 = gc.outside(1.0);
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) m0 += gc.ow.masse * gc.f(i, j) * gc.cstart(i, j);
+    double c = 1.0;
+    for (int call = 1; call <= 30; ++call) {
+        c = gc.step(50.0, c);
+        EXPECT_NEAR(gc.outside(c) + gc.msorb, m0, 1e-10 * m0) << call;
+    }
+    EXPECT_EQ(gc.istart, 1);
+}
+
+// The first call starts each class at the equilibrium of its content under the grain
+// closures (kinetic share 1 - f_eq): a zero span changes nothing, so the grain masses
+// come back as masse f cstart, also with f_eq 0.5 (closed form).
+TEST(GrainEntry, FirstCallStartsAtTheClassContent) {
+    for (const double feq : {0.0, 0.5}) {
+        GrainCell gc(1, 2, 10);
+        gc.f(1, 1) = 0.6;
+        gc.f(1, 2) = 0.4;
+        gc.freundlich(2, 2e-3, 0.7);
+        gc.f_eq(1) = feq;
+        gc.f_eq(2) = feq;
+        gc.cstart(1, 1) = 3e-3;
+        gc.cstart(1, 2) = 1e-6;
+        EXPECT_EQ(gc.step(0.0, 0.25), 0.25);  // nothing to simulate
+        for (int j = 1; j <= 2; ++j) {
+            EXPECT_NEAR(gc.mf(1, j), gc.f(1, j) * gc.cstart(1, j), 1e-12 * gc.cstart(1, j)) << feq << " " << j;
+            EXPECT_NEAR(gc.c_diff(1, j), gc.cstart(1, j), 1e-12 * gc.cstart(1, j)) << feq << " " << j;
+        }
+        // Linear lithocomponent 1: c0 = rho cstart/(por + rho (1 - f_eq) K), closed form.
+        const double rho = 2650.0 * 0.7;
+        EXPECT_NEAR(gc.con1(1, 1, 5), rho * 3e-3 / (0.3 + rho * (1.0 - feq) * 1e-3), 1e-12);
+    }
+}
+
+// Two grain sizes, Freundlich sorption (exponent 0.8): after a long time the surface
+// nodes of both classes hold one value, the cell water's (to round-off), and with the
+// fully implicit weighting both profiles are flat at it.  (Time-centred weighting
+// leaves undamped ripples inside the small grains when the step far exceeds their
+// diffusion time, so flatness is asked of wtime 0 only.)
+TEST(GrainEntry, ClassesAgreeAtTheSurface) {
+    for (const double wtime : {0.0, 0.5}) {
+        GrainCell gc(2, 1, 30);
+        gc.radien(1) = 1e-3;
+        gc.radien(2) = 1e-4;
+        gc.f(1, 1) = 0.5;
+        gc.f(2, 1) = 0.5;
+        gc.freundlich(1, 1e-3, 0.8);
+        gc.par.wtime = wtime;
+        gc.par.cref = 1e-14;  // the approximated slope below cref would stall the iteration above tol_conv
+        gc.par.dtmax = 500.0;
+        double c = 1.0;
+        for (int call = 1; call <= 40; ++call) c = gc.step(2000.0, c);
+        EXPECT_EQ(c, gc.con1(2, 1, 30));  // the last active class is returned
+        EXPECT_NEAR(gc.con1(1, 1, 30), c, 1e-12) << wtime;
+        if (wtime == 0.0) {
+            for (int i = 1; i <= 2; ++i)
+                for (int k = 1; k <= 30; ++k) EXPECT_NEAR(gc.con1(i, 1, k), c, 1e-12) << i << " " << k;
+        }
+        EXPECT_LT(c, 1.0);
+        EXPECT_GT(c, 0.9);
+        EXPECT_EQ(gc.con.str(), "");  // every inner step converged
+    }
+}
+
+// First-order degradation in the cell water, grains that take up nothing (no
+// diffusion, a negligible outer shell): c0 2^(-t/t_half) at the end of every call,
+// for both laws that are first order; law 0 keeps the water.
+TEST(GrainEntry, DegradationAloneHalvesPerHalfLife) {
+    struct Case {
+        int law;
+        double exp;
+    };
+    for (const Case cs : {Case{1, 1.0}, Case{2, 0.0}, Case{0, 1.0}}) {
+        GrainCell gc(1, 1, 10);
+        gc.f(1, 1) = 1.0;
+        gc.ow.masse = 1e-9;
+        gc.ow.vfl = 1.0;
+        gc.daq = 0.0;
+        gc.ow.bio_type = cs.law;
+        gc.ow.bio_exp = cs.exp;
+        gc.ow.half_time = 300.0;
+        gc.ow.half_conc = 1.0;
+        double c = 2.0;
+        for (int call = 1; call <= 10; ++call) {
+            c = gc.step(120.0, c);
+            const double expect = cs.law == 0 ? 2.0 : 2.0 * std::pow(2.0, -120.0 * call / 300.0);
+            EXPECT_NEAR(c, expect, 1e-6 * expect) << cs.law << " call " << call;
+        }
+    }
+}
+
+// No class with mass, a span of 0 or a time tolerance of 0: the cell water comes back
+// unchanged, the grain contents are 0 where a class has no mass.
+TEST(GrainEntry, NothingToExchangeLeavesTheCell) {
+    GrainCell gc(2, 1, 5);
+    EXPECT_EQ(gc.step(100.0, 0.7), 0.7);
+    EXPECT_EQ(gc.c_diff(1, 1), 0.0);
+    EXPECT_EQ(gc.c_diff(2, 1), 0.0);
+    EXPECT_EQ(gc.msorb, 0.0);
+    gc.f(2, 1) = 1.0;
+    gc.istart = 0;
+    EXPECT_EQ(gc.step(0.0, 0.7), 0.7);
+    EXPECT_EQ(gc.istart, 1);
+    gc.par.tol_t = 0.0;  // would never close the period
+    EXPECT_EQ(gc.step(100.0, 0.7), 0.7);
+}
+
+// Inner steps of a period: dtmin, growing by dtfac, capped by dtmax (dtmin wins), the
+// last one landing on the end; a rest shorter than tol_t joins the step before it, so
+// the whole span is simulated.  Expected sequences by hand.
+TEST(GrainEntry, InnerStepsCoverTheSpan) {
+    struct Case {
+        double dtmin, dtmax, dtfac, tol_t, span;
+        std::vector<double> steps;
+    };
+    const Case cases[] = {
+        {1.0, 10.0, 2.0, 1e-6, 20.0, {1, 2, 4, 8, 5}},
+        {1.0, 3.0, 2.0, 1e-6, 9.0, {1, 2, 3, 3}},
+        {4.0, 2.0, 2.0, 1e-6, 10.0, {4, 4, 2}},      // dtmin > dtmax
+        {5.0, 10.0, 2.0, 1e-6, 3.0, {3}},            // span shorter than dtmin
+        {1.0, 10.0, 2.0, 2.5, 9.5, {1, 2, 6.5}},     // a rest of 2.5 joins the third step
+        {1.0, 10.0, 0.5, 1e-6, 3.5, {1, 1, 1, 0.5}}, // shrinking, never below dtmin
+    };
+    for (const Case& cs : cases) {
+        GrainWork w;
+        allocate_grain_work(w, 1, 1, 2);
+        w.t_span = cs.span;
+        w.t_end = cs.span;
+        w.first_step = 1;
+        w.dt = cs.dtmin;
+        std::vector<double> got;
+        while (w.t < w.t_end && got.size() < 50) {
+            zeit(w, cs.dtmax, cs.dtmin, cs.dtfac, cs.tol_t);
+            w.first_step = 0;
+            got.push_back(w.dt);
+        }
+        ASSERT_EQ(got.size(), cs.steps.size()) << cs.span;
+        for (std::size_t m = 0; m < got.size(); ++m) EXPECT_NEAR(got[m], cs.steps[m], 1e-12) << cs.span << " " << m;
+        EXPECT_EQ(w.t, cs.span);
+        EXPECT_EQ(w.cut_mark, 1);
+    }
+}
+
+// A tol_t of a third of the span: the call still simulates all of it, the same uptake
+// as with a small tol_t up to the time discretisation.
+TEST(GrainEntry, LargeTimeToleranceSimulatesWholeSpan) {
+    double uptake[2];
+    for (const int m : {0, 1}) {
+        GrainCell gc(1, 1, 20);
+        gc.f(1, 1) = 1.0;
+        gc.par.dtmin = 1.0;
+        gc.par.dtmax = 40.0;
+        gc.par.tol_t = m == 0 ? 1e-6 : 100.0;
+        gc.ow.vfl = 1e3;
+        gc.step(300.0, 1.0);
+        uptake[m] = gc.msorb;
+    }
+    EXPECT_NEAR(uptake[1], uptake[0], 0.02 * uptake[0]);
+}
+
+// itmax 0: no iteration, the German line for every inner step, the balance still runs.
+TEST(GrainEntry, IterationLimitLine) {
+    GrainCell gc(1, 1, 5);
+    gc.f(1, 1) = 1.0;
+    gc.par.itmax = 0;
+    gc.par.dtmin = 10.0;
+    gc.par.dtfac = 1.0;
+    gc.step(30.0, 1.0);
+    const std::string line = " Routine ZANTO: Max. Iterationszahl itmax ueberschritten.\n";
+    EXPECT_EQ(gc.con.str(), line + line + line);
+}
+
+// Balance of the outer half-shell, hand values: r(m) 0.5, r(n) 1, R 1, de 1, dt 1,
+// por 1, no sorption, new level 1 at the surface and 0 below, old level 0:
+// F = 4.5 pi, S = 4.625 pi/6; wtime 1 takes the old level only (F = 0).
+TEST(GrainEntry, BalanceOfTheOuterShell) {
+    for (const double wtime : {0.0, 1.0}) {
+        GrainWork w;
+        allocate_grain_work(w, 1, 1, 2);
+        Real3 con1(1, 1, 2), s1(1, 1, 2), cm(1, 1, 2);
+        Real2 mf(1, 1);
+        Real1 radien(1), por(1);
+        double msorb = 0.0;
+        radien(1) = 1.0;
+        por(1) = 1.0;
+        w.r(1) = 0.5;
+        w.r(2) = 1.0;
+        w.de(1) = 1.0;
+        w.dt = 1.0;
+        w.fw(1, 1) = 2.0;
+        con1(1, 1, 2) = 1.0;
+        mf(1, 1) = 0.25;
+        GrainProfile prof{con1, s1, cm, mf, &msorb};
+        bilanz(w, GrainClasses{radien, por}, wtime, 3.0, prof);
+        const double pi = grain_pi;
+        const double grow = (wtime == 0.0 ? 4.5 * pi : 0.0) + 4.625 * pi / 6.0;
+        EXPECT_NEAR(mf(1, 1), 0.25 + 3.0 * 2.0 * grow, 1e-12) << wtime;
+        EXPECT_EQ(msorb, mf(1, 1));
+    }
+}
+
+// A work space that served other grid settings gives the numbers of a fresh one: the
+// grid follows nrad, agrid and wtime.
+TEST(GrainEntry, ReusedWorkSpaceFollowsTheGridSettings) {
+    GrainCell used(1, 1, 12);
+    used.f(1, 1) = 1.0;
+    used.step(100.0, 1.0);
+    GrainCell fresh(1, 1, 12);
+    fresh.f(1, 1) = 1.0;
+    fresh.w = used.w;
+    for (GrainCell* gc : {&used, &fresh}) {
+        gc->par.agrid = 0.8;
+        gc->par.wtime = 0.3;
+        gc->istart = 0;
+        gc->step(100.0, 1.0);
+    }
+    GrainCell ref(1, 1, 12);
+    ref.f(1, 1) = 1.0;
+    ref.par.agrid = 0.8;
+    ref.par.wtime = 0.3;
+    ref.step(100.0, 1.0);
+    EXPECT_EQ(used.c_diss, ref.c_diss);
+    EXPECT_EQ(fresh.c_diss, ref.c_diss);
+    EXPECT_EQ(used.msorb, ref.msorb);
+}
+
+}  // namespace
+}  // namespace torva
