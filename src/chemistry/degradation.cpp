@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "chemistry/bisect.hpp"
+
 namespace torva {
 
 namespace {
@@ -52,17 +54,12 @@ double rtbis(Units& units, double conc, double xacc_bio, int maxit_bio, double b
         units.write(kConsole, f_low, {fl});
         units.write(kConsole, f_up, {fh});
     }
-    double x = conc;
-    double dx = 0.0 - conc;
-    for (int j = 1; j <= maxit_bio; ++j) {
-        dx = 0.5 * dx;
-        const double xmid = x + dx;
-        double fmid = 0.0;
-        hinshel(fmid, xmid, bio_exp, t_target, half_time, half_conc);
-        if (fmid <= 0.0) x = xmid;
-        if (std::fabs(dx) < xacc_bio || fmid == 0.0) break;
-    }
-    return x;
+    auto f = [&](double x) {
+        double fx = 0.0;
+        hinshel(fx, x, bio_exp, t_target, half_time, half_conc);
+        return fx;
+    };
+    return bisect_toward_zero(conc, maxit_bio, f, [&](double dx, double) { return std::fabs(dx) < xacc_bio; });
 }
 
 void bio_red(Units& units, double conc, double half_time, int bio_type, double bio_exp, double half_conc,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "chemistry/bisect.hpp"
 #include "grain/closures.hpp"
 
 namespace torva {
@@ -21,18 +22,11 @@ double torva_zanto(Units& units, double x1, double xacc, double c_gr, double rho
         units.write(kConsole, lower, {fl});
         units.write(kConsole, upper, {fh});
     }
-    double b = x1;
-    double dx = 0.0 - x1;
-    for (int m = 1; m <= start_search_halvings; ++m) {
-        dx = 0.5 * dx;
-        const double x = b + dx;
-        if (x == b) break;  // the step is below the spacing of b
-        const double fm = f(x);
-        if (fm <= 0.0) b = x;
+    // The tolerance is absolute above 1 and relative below.
+    return bisect_toward_zero(x1, start_search_halvings, f, [&](double dx, double b) {
         const double scale = b < 1.0 ? b : 1.0;
-        if (xacc * scale > std::abs(dx) || fm == 0.0) break;
-    }
-    return b;
+        return xacc * scale > std::abs(dx);
+    });
 }
 
 }  // namespace torva
