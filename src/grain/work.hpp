@@ -10,24 +10,15 @@
 #pragma once
 
 #include "runtime/array.hpp"
+#include "runtime/window.hpp"
 
 namespace torva {
 
-// One node column (i, j, 1..n) of a node array: n values, stride nk*nj apart.
-struct NodeColumn {
-    double* p = nullptr;
-    long stride = 1;
-    int n = 0;
-    double& operator()(int k) const {
-#ifdef TORVA_BOUNDS_CHECK
-        if (k < 1 || k > n) detail::bounds_fail(1, 0, k, 1, n);
-#endif
-        return p[static_cast<long>(k - 1) * stride];
-    }
-};
+// One node column (i, j, 1..nrad) of a node array: nrad values, stride nk*nj apart.
+using NodeColumn = Strided1<double>;
 
 inline NodeColumn node_column(View<double, 3> arr, int i, int j) {
-    return NodeColumn{&arr(i, j, 1), arr.extent(1) * arr.extent(2), static_cast<int>(arr.extent(3))};
+    return NodeColumn{&arr(i, j, 1), arr.extent(3), arr.extent(1) * arr.extent(2)};
 }
 
 // Working arrays and scalars of one call of the grain model.  The caller allocates
