@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "grain/entry.hpp"
+#include "support/grain_water.hpp"
 
 namespace torva::test_support {
 
@@ -54,18 +55,7 @@ struct GrainCell {
             f_lith(j) = 1.0 / nj;
             linear(j, 1e-3);
         }
-        imic(1) = 1;
-        imono(1) = 1;
-        ow.vfl = 0.2;
-        ow.masse = 1.0;
-        ow.f_lith = f_lith;
-        ow.ns = 1;
-        ow.imic_ct = imic;
-        ow.pmic_ct = pmic;
-        ow.s_mic = s_mic;
-        ow.imono_ct = imono;
-        ow.pmono_ct = pmono;
-        ow.s_sorb = s_sorb;
+        plain_outer_water(ow, f_lith, imic, pmic, s_mic, imono, pmono, s_sorb);
         allocate_grain_work(w, nk, nj, n);
     }
     // Linear sorption K c on lithocomponent j, as closure and as library isotherm.

@@ -10,6 +10,7 @@
 #include "grain/grid.hpp"
 #include "grain/kernel.hpp"
 #include "grain/work.hpp"
+#include "support/grain_water.hpp"
 
 namespace torva::test_support {
 
@@ -50,18 +51,7 @@ struct GrainCase {
             isorp(j) = 2;
             f_lith(j) = 1.0 / nj;
         }
-        imic(1) = 1;
-        imono(1) = 1;
-        ow.vfl = 0.2;
-        ow.masse = 1.0;
-        ow.f_lith = f_lith;
-        ow.ns = 1;
-        ow.imic_ct = imic;
-        ow.pmic_ct = pmic;
-        ow.s_mic = s_mic;
-        ow.imono_ct = imono;
-        ow.pmono_ct = pmono;
-        ow.s_sorb = s_sorb;
+        plain_outer_water(ow, f_lith, imic, pmic, s_mic, imono, pmono, s_sorb);
     }
     GrainSorption sorption() const { return GrainSorption{typ, kf, nf, bet3, f_eq, par.cref, isorp, psorp, par.mxp}; }
     GrainClasses classes() const { return GrainClasses{radien, por}; }
