@@ -1,7 +1,13 @@
 // The downward bisection that the degradation law and the grain start value share.
 #pragma once
 
+#include "runtime/units.hpp"
+
 namespace torva {
+
+// The console warning of the search when its start does not bracket the root: fl the
+// value at the lower end 0 (or what stands in for it), fh the value at the start point.
+void bisect_bracket_warning(Units& units, double fl, double fh);
 
 // Walks from x1 toward 0 in halving steps and keeps the smallest probed point with
 // f <= 0.  Ends after max_halvings halvings, when the step no longer moves the point,

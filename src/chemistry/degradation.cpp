@@ -36,11 +36,6 @@ void hinshel(double& fval, double conc, double bio_exp, double t_target, double 
 
 double rtbis(Units& units, double conc, double xacc_bio, int maxit_bio, double bio_exp, double t_target,
              double half_time, double half_conc) {
-    static const Format f_head("(/,\" function rtbis\")");
-    static const Format f_prod("(\" Product fl*fh is greater or equal zero.\")");
-    static const Format f_low("(\" lower bracket := \",e12.5)");
-    static const Format f_up("(\" upper bracket := \",e12.5)");
-
     double fh = 0.0;
     hinshel(fh, conc, bio_exp, t_target, half_time, half_conc);
     const double fl = 1.0;  // hinshel tends to +infinity at the lower end 0
@@ -48,12 +43,7 @@ double rtbis(Units& units, double conc, double xacc_bio, int maxit_bio, double b
     // to the rounding of its terms; such a value counts as the root at conc, not as a
     // failed bracket.
     const double noise = 64.0 * DBL_EPSILON * (std::fabs(t_target / half_time) + 1.0);
-    if (fl * fh >= 0.0 && !(std::fabs(fh) <= noise)) {
-        units.write(kConsole, f_head);
-        units.write(kConsole, f_prod);
-        units.write(kConsole, f_low, {fl});
-        units.write(kConsole, f_up, {fh});
-    }
+    if (fl * fh >= 0.0 && !(std::fabs(fh) <= noise)) bisect_bracket_warning(units, fl, fh);
     auto f = [&](double x) {
         double fx = 0.0;
         hinshel(fx, x, bio_exp, t_target, half_time, half_conc);

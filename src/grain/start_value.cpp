@@ -15,13 +15,7 @@ double torva_zanto(Units& units, double x1, double xacc, double c_gr, double rho
     // f itself has no value at 0 (S(0)/0); the balance it follows in sign stands in.
     const double fl = rho_gr * c_gr - rho_gr * s_of(0.0);
     const double fh = f(x1);
-    if (fl * fh >= 0.0) {
-        static const Format lower("(' lower bracket := ',e12.5)");
-        static const Format upper("(' upper bracket := ',e12.5)");
-        units.write_lines(kConsole, {"", " function rtbis", " Product fl*fh is greater or equal zero."});
-        units.write(kConsole, lower, {fl});
-        units.write(kConsole, upper, {fh});
-    }
+    if (fl * fh >= 0.0) bisect_bracket_warning(units, fl, fh);
     // The tolerance is absolute above 1 and relative below.
     return bisect_toward_zero(x1, start_search_halvings, f, [&](double dx, double b) {
         const double scale = b < 1.0 ? b : 1.0;
