@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "chemistry/reaclib.hpp"
 #include "chemistry/sphdif.hpp"
@@ -97,6 +98,69 @@ TEST(ReactBalance, MassOfEveryStepIsConserved) {
     }
     EXPECT_GT(substepped, 0);
     EXPECT_GT(relaxed, 0);
+}
+
+// A closed cell (no transport: each step's total is what the last step left outside
+// the grains) with steps so long that the grains settle within every sub-step, so the
+// series leaves c_diff = K*c for the concentration c of the last group B, K =
+// nip_lith/p_dens + (1 - f_eq)*kd (no sorption in the cell: f_eq 0).  The grain uptake
+// of a step is computed from c before the uptake lowers it, so a pass within allowed
+// maps the grains G to K*(M - rho*G)/theta: an offset from the equilibrium
+// G* = K*M/(theta + rho*K) is multiplied by -b, b = rho*K/theta (2.16 for kd 0.5), and
+// grows as an oscillation while the change stays within allowed; then sub-steps and
+// relaxed corrections hold it in a cycle (period 3 with kd 0.7 and allowed 0.9).  The
+// cycle is bounded: after every step c_diss = c*(1 - r) with |r| <= allowed, and
+// theta*c_diss + rho*K*c = M, so G lies between K*M/(theta*(1 + allowed) + rho*K) and
+// K*M/(theta*(1 - allowed) + rho*K).
+TEST(ReactClosedCell, LongStepsOscillateWithinTheAllowedBand) {
+    struct Case {
+        double kd, allowed;
+        int grow;  // steps over which the offset still grows by -b
+    };
+    for (const Case cs : {Case{0.5, 0.02, 8}, Case{0.7, 0.9, 0}}) {
+        ReactionSizes z;
+        z.nit = 60;
+        ReactionCell c(z, 1e4 * 0.05 * 0.05 / 1e-3);
+        RunState& st = c.st;
+        st.soil.diff_mode = 2;
+        st.soil.diff_cal = 1;
+        st.soil.f_eq(1, 1) = 0.0;
+        st.iso.psorp_ct(1, 1, 1) = cs.kd;
+        c.rs.par.allowed = cs.allowed;
+        const double theta = 0.4, rho = 1.6, mass = 1.0;
+        const double K = 0.1 / 2.5 + cs.kd;
+        const double b = rho * K / theta;
+        const double g_eq = K * mass / (theta + rho * K);
+        const double offset = 1e-6 * g_eq;
+        c.ls.ph.c_diff(1, 1, 1, 1) = g_eq + offset;
+        c.ls.hist.surf(0, 1, 1) = g_eq / K;
+        const double g_low = K * mass / (theta * (1.0 + cs.allowed) + rho * K);
+        const double g_high = K * mass / (theta * (1.0 - cs.allowed) + rho * K);
+        double expected = offset;
+        std::vector<double> grains;
+        for (int it = 1; it <= z.nit; ++it) {
+            st.conc.c_tot(1, 1) = mass - c.grain_mass(1);
+            ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
+            const double g = c.ls.ph.c_diff(1, 1, 1, 1);
+            expected *= -b;
+            if (it <= cs.grow) {
+                EXPECT_NEAR(g - g_eq, expected, 1e-6 * std::fabs(expected)) << "step " << it;
+            }
+            EXPECT_NEAR(c.contaminant_mass(1), mass, 1e-14) << "step " << it;
+            EXPECT_GT(c.ls.ph.c_diss(1, 1), 0.0) << "step " << it;
+            EXPECT_GE(g, g_low * (1.0 - 1e-14)) << "step " << it;
+            EXPECT_LE(g, g_high * (1.0 + 1e-14)) << "step " << it;
+            grains.push_back(g);
+        }
+        if (cs.allowed == 0.9) {
+            // The cycle of period 3 (as a separate model of the step's state machine with
+            // c_diff = K*c gives it), well off the equilibrium.
+            for (std::size_t n = grains.size() - 3; n < grains.size(); ++n) {
+                EXPECT_NEAR(grains[n], grains[n - 3], 1e-12);
+                EXPECT_GT(std::fabs(grains[n] - grains[n - 1]), 0.05 * g_eq);
+            }
+        }
+    }
 }
 
 // Reference: the final surface history folded afresh.  However many trial passes,
