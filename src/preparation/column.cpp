@@ -129,7 +129,7 @@ void travel_time_distribution(PrepareArgs& a, int& ierr) {
     p.rlength = tt.rlength(m);
     p.lana = tt.lana(m);
     distr1(a.units, a.ls.nix, mxdt, m, p, tt.pdf_arr.slice(m), a.ls.cells.deltau, a.ls.cells.va, a.rs.fn.basnam,
-           a.rs.un.iout, a.rs.sw.sim_mode, ierr);
+           a.rs.un.iout, ierr);
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ void prep_column(PrepareArgs& a, int& ierr) {
     passage_times(a, tmin, ierr);
     if (ierr != 0) return;
     if (a.st.tim.tmode >= 1) {
-        timecheck(u, a.rs.dim.nit, a.st.tim.step, tmin, a.rs.par.tol, iout, sim_mode, a.lang, ierr);
+        timecheck(u, a.rs.dim.nit, a.st.tim.step, tmin, a.rs.par.tol, iout, a.lang, ierr);
         if (ierr != 0) return;
     }
     elapsed_times(a);

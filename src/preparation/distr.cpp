@@ -377,8 +377,7 @@ double normal(double mu, double sigma, double t) {
 }
 
 void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<double, 1> pdf_arr,
-            View<const double, 1> deltau, View<const double, 1> va, std::string_view basnam, int iout,
-            int /*sim_mode*/, int& ierr) {
+            View<const double, 1> deltau, View<const double, 1> va, std::string_view basnam, int iout, int& ierr) {
     ierr = 0;
     caption(units, iout);
     const int rows = static_cast<int>(std::min<long>(mxdt, pdf_arr.ubound(1)));

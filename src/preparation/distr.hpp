@@ -35,8 +35,7 @@ double normal(double mu, double sigma, double t);
 // density's area is below 0.99, a protocol dump fails, or nix exceeds mxdt or the
 // extent of pdf_arr (refused before anything is written into it).
 void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<double, 1> pdf_arr,
-            View<const double, 1> deltau, View<const double, 1> va, std::string_view basnam, int iout, int sim_mode,
-            int& ierr);
+            View<const double, 1> deltau, View<const double, 1> va, std::string_view basnam, int iout, int& ierr);
 
 // The pdf file "<basnam>.<imod, two digits>.pdf.txt": n, then per cell the travel time
 // at its end and the density.  Nothing is tested: n must not exceed the extents of

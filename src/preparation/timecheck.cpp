@@ -49,7 +49,7 @@ void report_too_long(Units& units, int it, double step_len, double tmin, int iou
 }  // namespace
 
 void timecheck(Units& units, int nit, View<const double, 1> step, double tmin, double tol, int iout,
-               int /*sim_mode*/, int lang, int& ierr) {
+               int lang, int& ierr) {
     static const Format s1("(/,/,\" control of time step lengths:\",/)");
     static const Format s2("(\" maximum time step length = \",f14.5)");
     static const Format s3("(\" allowed time step length = \",f14.5)");

@@ -9,10 +9,10 @@
 namespace torva {
 
 // step(1..nit): step lengths [T]; tmin: shortest cell passage time [T]; tol: absolute
-// tolerance [T]; lang 1 English, 2 German console block.  sim_mode is not read.
+// tolerance [T]; lang 1 English, 2 German console block.
 // ierr 0 when every step passes (summary in the protocol), 1 at the first step too
 // long (protocol and console blocks).
-void timecheck(Units& units, int nit, View<const double, 1> step, double tmin, double tol, int iout, int sim_mode,
-               int lang, int& ierr);
+void timecheck(Units& units, int nit, View<const double, 1> step, double tmin, double tol, int iout, int lang,
+               int& ierr);
 
 }  // namespace torva

@@ -29,7 +29,7 @@ protected:
     }
     int run(const PdfParams& p, std::string_view basnam = "run1") {
         int ierr = 9;
-        distr1(units, nix, kMxdt, 3, p, pdf_arr, deltau, va, basnam, kIout, 3, ierr);
+        distr1(units, nix, kMxdt, 3, p, pdf_arr, deltau, va, basnam, kIout, ierr);
         return ierr;
     }
     // Area, mean and variance of the density on the cell midpoints.

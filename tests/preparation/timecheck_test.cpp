@@ -15,7 +15,7 @@ protected:
         Real1 step(static_cast<long>(steps.size()));
         for (std::size_t i = 0; i < steps.size(); ++i) step(static_cast<long>(i + 1)) = steps[i];
         int ierr = 9;
-        timecheck(units, static_cast<int>(steps.size()), step, tmin, tol, kIout, 3, lang, ierr);
+        timecheck(units, static_cast<int>(steps.size()), step, tmin, tol, kIout, lang, ierr);
         return ierr;
     }
 };
