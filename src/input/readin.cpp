@@ -216,8 +216,8 @@ bool read_hydraulics(SecondPass& p) {
 // ---- __TIME_DATA ----
 
 // Blocks "it1 it2 length" until one reaches nit; later blocks overwrite earlier ones.
-// A step no block sets, or one set to length 0, ends the pass after the list; a
-// negative length is never a step.
+// After the list, a step no block sets, or one set to length 0, ends the pass; so does
+// a step left negative, which is never a step.
 bool read_step_blocks(SecondPass& p) {
     TimeState& tim = p.st.tim;
     const int nit = p.rs.dim.nit;
@@ -228,12 +228,13 @@ bool read_step_blocks(SecondPass& p) {
         double len = 0.0;
         if (!value_read(p, read_list(p.units, p.iunit, {it1, it2, len}))) return false;
         if (it1 < 1) return exit_pass(p, Exit::read_error);
-        if (len < 0.0) return refuse_item(p, note_step);
         for (int it = it1; it <= std::min(it2, nit); ++it) tim.step(it) = len;
         if (it2 >= nit) break;
     }
-    for (int it = 1; it <= nit; ++it)
+    for (int it = 1; it <= nit; ++it) {
         if (tim.step(it) == 0.0) return exit_pass(p, Exit::read_error);
+        if (tim.step(it) < 0.0) return refuse_item(p, note_step);
+    }
     return true;
 }
 

@@ -357,6 +357,8 @@ TEST(Readin, SectionVariants) {
         {"a block of length 0 that sets nothing leaves no zero step",
          with(base, time, "__TIME_DATA\n2\n1 5 60.0\n5 4 0.0\n6 6 5.0\n"),
          {60.0, 60.0, 60.0, 60.0, 60.0, 5.0}},
+        {"a negative length overwritten by a later block",
+         with(base, time, "__TIME_DATA\n2\n1 4 -1.0\n1 6 60.0\n"), std::vector<double>(6, 60.0)},
         {"a later block overwrites the steps an earlier one set",
          with(base, time, "__TIME_DATA\n2\n1 4 60.0\n3 6 120.0\n"), {60.0, 60.0, 120.0, 120.0, 120.0, 120.0}},
         {"a block over all steps overwrites an earlier one inside them and ends the list",
