@@ -70,8 +70,9 @@ void read_constant(Units& units, int iunit, View<double, 2> x, int irow, int nit
 }
 
 // n blocks "it1 it2 value"; later blocks overwrite earlier ones, steps no block names
-// keep the caller's values.  A block reaching outside 1..nit is refused before it is
-// stored; the last block must end at nit.
+// keep the caller's values, and a block that ends before it starts (one above nit
+// included) stores nothing.  A block reaching below step 1 or past nit is refused
+// before it is stored; the last block must end at nit.
 void read_blocks(Units& units, int iunit, View<double, 2> x, int irow, int nit, int n, int lang, int& ierr) {
     int it1 = 0;
     int it2 = 0;
@@ -79,7 +80,7 @@ void read_blocks(Units& units, int iunit, View<double, 2> x, int irow, int nit, 
     for (int b = 1; b <= n; ++b) {
         if (ReadStatus st = read_list(units, iunit, {it1, it2, v}); st != ReadStatus::ok)
             return fail_read(units, lang, st, ierr);
-        if (it2 > nit || it1 < 1 || it1 > nit) return fail_read(units, lang, ReadStatus::error, ierr);
+        if (it2 > nit || it1 < 1) return fail_read(units, lang, ReadStatus::error, ierr);
         for (int it = it1; it <= it2; ++it) x(irow, it) = v;
     }
     if (it2 != nit) {

@@ -24,7 +24,6 @@ constexpr std::size_t len_entry = 80;  // catalogue entry lines
 
 // Notes of the refusals the pass adds to its section checks.
 constexpr std::string_view note_step = "-> step length not above 0";
-constexpr std::string_view note_overlap = "-> time step blocks overlap";
 constexpr std::string_view note_iso = "-> iso_source not 1 or 2";
 constexpr std::string_view note_widths = "-> layer without travel-time widths";
 constexpr std::string_view note_times = "-> travel times not increasing";
@@ -216,30 +215,26 @@ bool read_hydraulics(SecondPass& p) {
 
 // ---- __TIME_DATA ----
 
-// Blocks "it1 it2 length" until one reaches nit; a step no block sets, or one set to
-// length 0, ends the pass after the list.  A later block may not overwrite an earlier
-// one, and a negative length is never a step.
+// Blocks "it1 it2 length" until one reaches nit; later blocks overwrite earlier ones.
+// After the list, a step no block sets, or one set to length 0, ends the pass; so does
+// a step left negative, which is never a step.
 bool read_step_blocks(SecondPass& p) {
     TimeState& tim = p.st.tim;
     const int nit = p.rs.dim.nit;
     tim.step.fill(0.0);
-    std::vector<char> given(static_cast<std::size_t>(nit) + 1, 0);
     for (;;) {
         int it1 = 0;
         int it2 = 0;
         double len = 0.0;
         if (!value_read(p, read_list(p.units, p.iunit, {it1, it2, len}))) return false;
         if (it1 < 1) return exit_pass(p, Exit::read_error);
-        if (len < 0.0) return refuse_item(p, note_step);
-        for (int it = it1; it <= std::min(it2, nit); ++it) {
-            if (given[static_cast<std::size_t>(it)] != 0) return refuse_item(p, note_overlap);
-            given[static_cast<std::size_t>(it)] = 1;
-            tim.step(it) = len;
-        }
+        for (int it = it1; it <= std::min(it2, nit); ++it) tim.step(it) = len;
         if (it2 >= nit) break;
     }
-    for (int it = 1; it <= nit; ++it)
+    for (int it = 1; it <= nit; ++it) {
         if (tim.step(it) == 0.0) return exit_pass(p, Exit::read_error);
+        if (tim.step(it) < 0.0) return refuse_item(p, note_step);
+    }
     return true;
 }
 

@@ -282,6 +282,32 @@ void report_layer_analytic(Units& units, const LayerPdfTables& tab, int m, doubl
     wr_d1d(units, iout, "pdf values", 10, tab.pdf_arr.slice(m), tab.ntimecells(m), ierr);
 }
 
+// Analytic layer m of the chain: false (ierr 1) when distr2 ends here.  ierr comes in
+// with the failures of the earlier layers' dumps, which are returned at the end: the
+// layer's pdf file is still written, and a later successful dump does not clear them.
+bool chain_analytic_layer(Units& units, LayerPdfTables& tab, int m, const LayerChainFlow& flow, double epor_sat,
+                          double v, int iout, int& ierr) {
+    if (!forward_velocity(units, m, flow.flow_rate, flow.flow_area, epor_sat, v, iout)) {
+        ierr = 1;
+        return false;
+    }
+    if (ierr == 1 && tab.lana(m) == 1) {
+        // After a failed dump the chain ends at the next analytic layer, once its first
+        // window is laid out and the step response at the end of its first cell
+        // evaluated (which stops a layer too long for it).
+        equal_cells(tab.deltime.slice(m), tab.ntimecells(m), first_window(tab.rlength(m), tab.lalpha(m), v));
+        tab.pdf_arr(1, m) = ogata1d(units, tab.rlength(m), tab.deltime(1, m), 0.0, 1.0, v, tab.lalpha(m), iout);
+        return false;
+    }
+    double window = 0.0;
+    double sum = 0.0;
+    if (!layer_analytic(units, tab, m, v, iout, window, sum, ierr)) return false;
+    int dump_err = 0;
+    report_layer_analytic(units, tab, m, window, sum, iout, dump_err);
+    if (dump_err == 1) ierr = 1;
+    return true;
+}
+
 // Log-normal and normal layers get their density on equal cells from 0 to the mean
 // plus ten standard deviations, reported as for a single column.
 void layer_given_moments(Units& units, LayerPdfTables& tab, int m, int iout, int& ierr) {
@@ -328,14 +354,7 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
             return;
         }
         if (type == 0) {
-            if (!forward_velocity(units, m, flow.flow_rate, flow.flow_area, epor_sat, v, iout)) {
-                ierr = 1;
-                return;
-            }
-            double window = 0.0;
-            double sum = 0.0;
-            if (!layer_analytic(units, tab, m, v, iout, window, sum, ierr)) return;
-            report_layer_analytic(units, tab, m, window, sum, iout, ierr);
+            if (!chain_analytic_layer(units, tab, m, flow, epor_sat, v, iout, ierr)) return;
         } else if (type == 1 || type == 2) {
             int dump_err = 0;
             layer_given_moments(units, tab, m, iout, dump_err);

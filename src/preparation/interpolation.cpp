@@ -136,14 +136,16 @@ void prep_interpolation(PrepareArgs& a, int& ierr) {
     }
     a.units.write(iout, btcs);
     for (int b = 1; b <= nbtc; ++b) {
-        const int i = bracket_position(a, b);
-        // Only mode 1 samples the positions; elsewhere one outside the column costs nothing.
-        if (i == 0 && a.rs.sw.sim_mode != 1) continue;
-        if (i == 0) {
+        int i = bracket_position(a, b);
+        // Only mode 1 samples the positions; elsewhere one outside the column costs
+        // nothing and gets its block with nodes and levers 0: the search ended after the
+        // last cell, whose centre and the outlet stand on its x value lines.
+        if (i == 0 && a.rs.sw.sim_mode == 1) {
             refuse_position(a.units, iout, b, tim.xbtc(b), a.ls.cells.x(a.ls.nix) + a.st.col.delx(a.ls.nix));
             ierr = 1;
             return;
         }
+        if (i == 0) i = a.ls.nix + 1;
         btc_block(a, b, i);
     }
 

@@ -225,8 +225,11 @@ void prep_series_exponents(PrepareArgs& a) {
     Real2& expo = a.st.work.expo;
     const Real1& rr = a.st.soil.rr;
     for (int k = 1; k <= a.rs.dim.nk; ++k)
-        for (int n = 1; n <= a.rs.par.mxterm; ++n)
-            expo(k, n) = static_cast<double>(-n * n) * pi * pi / rr(k) / rr(k);
+        for (int n = 1; n <= a.rs.par.mxterm; ++n) {
+            // n squared in floating point: as an int it overflows from n = 46341 on.
+            const double dn = n;
+            expo(k, n) = -(dn * dn) * pi * pi / rr(k) / rr(k);
+        }
 }
 
 }  // namespace torva

@@ -5,6 +5,10 @@
 namespace torva {
 
 namespace {
+// The shortest passage time starts from this value; a layer whose cells all stay at
+// or above it has no flow that the check could measure.
+constexpr double kNoPassage = static_cast<double>(1.0E30f);
+
 void report_too_long(Units& units, int it, double step_len, double tmin, int iout, int lang) {
     static const Format p1("(/,\" Subroutine TIMECHECK - time step control:\")");
     static const Format p2("(\" -> time step no. \",i5,\" exceeds minimum of\")");
@@ -65,7 +69,14 @@ void timecheck(Units& units, int nit, View<const double, 1> step, double tmin, d
     }
     units.write(iout, s1);
     units.write(iout, s2, {largest});
-    units.write(iout, s3, {tmin});
+    if (tmin < kNoPassage) {
+        units.write(iout, s3, {tmin});
+    } else {
+        // Water that stands (a column without flow) gives no cell a passage time, and
+        // no step can carry a tracer past a cell.
+        static const Format none("(\" allowed time step length = \",a14,a)");
+        units.write(iout, none, {"no limit", " (no flow)"});
+    }
 }
 
 }  // namespace torva

@@ -128,13 +128,33 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 
-void check_reaction_params(Units& units, const RunSetup& rs, int& ierr) {
+namespace {
+
+// True when some contaminant's step can run the pass with the diffusion series (series
+// diffusion, or degradation without the grain model), the one pass that reads `allowed`.
+bool series_reads_allowed(const RunSetup& rs, const RunState& st) {
+    if (rs.sw.sim_mode == 0 || rs.dim.fc == 0) return false;
+    // With diffusion on, the grain model (diff_cal 2) takes the place of the series.
+    if (st.soil.diff_mode != 0) return st.soil.diff_cal != 2;
+    // Degradation alone runs the series pass.  Every cell counts, also in the layered
+    // mode, whose layers take theirs from one cell each.
+    const Int2& bio = st.conc.bio_type;
+    for (int ix = 1; ix <= bio.extent(2); ++ix)
+        for (int ict = 1; ict <= rs.dim.nc; ++ict)
+            if (bio(ict, ix) != 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st, int& ierr) {
     ierr = 0;
+    if (!series_reads_allowed(rs, st)) return;
     const double allowed = rs.par.allowed;
-    if (allowed > 0.0 && allowed < 1.0) return;
+    if (allowed > 0.0 && allowed <= 1.0) return;
     static const Format f(R"((/,/," Subroutine REACT:",/,)"
                           R"(" -> allowed (relative change of c_diss) must be greater than 0",/,)"
-                          R"("    and less than 1: allowed = ",e12.5,/," TORVA will stop now."))");
+                          R"("    and at most 1: allowed = ",e12.5,/," TORVA will stop now."))");
     units.write(rs.un.iout, f, {allowed});
     ierr = 1;
 }

@@ -32,11 +32,12 @@ struct ReactionWorkspace {
 // the grain model's for the run's grain classes).
 void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, const Counts& counts);
 
-// Refuses run parameters the reactive step cannot work with: the allowed relative
-// change of the dissolved concentration must lie strictly between 0 and 1 (it divides
-// the sub-step count, and at 1 or more an accepted change can empty the water below
-// zero).  Block in the protocol, ierr 1.  Called before the first step of a layer.
-void check_reaction_params(Units& units, const RunSetup& rs, int& ierr);
+// Refuses run parameters the reactive step cannot work with: in a run whose series pass
+// reads it, the allowed relative change of the dissolved concentration must lie in
+// (0, 1] (it divides the sub-step count, and above 1 an accepted change can take the
+// water below zero; at 1 it leaves 0 at worst).  Block in the protocol, ierr 1.
+// Called before the first layer.
+void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st, int& ierr);
 
 // Brings cell ix to equilibrium after time step it; ierr 1 after a block in the protocol.
 void react(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls,

@@ -118,7 +118,7 @@ int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int l
     // refused before any layer starts.
     check_grain_params(units, rs, st, ierr);
     if (ierr != 0) return premature_end(units, rs, lang, ierr);
-    if (rs.sw.sim_mode != 0) check_reaction_params(units, rs, ierr);
+    check_reaction_params(units, rs, st, ierr);
     if (ierr != 0) return premature_end(units, rs, lang, ierr);
 
     if (rs.sw.sim_mode == 5) {

@@ -11,7 +11,9 @@ void inherit_retardation(View<const double, 2> s_tot, View<const double, 2> c_to
         const double limit = surfactant ? absent.surf : absent.cont;
         for (int i = 2; i <= nix; ++i) {
             const double total = surfactant ? s_tot(c, i) : c_tot(c - fs_ns, i);
-            if (std::abs(total) > limit) continue;
+            // Absent only when within the threshold of 0: a total that is not a number
+            // is no absence and keeps its own factor.
+            if (!(std::abs(total) <= limit)) continue;
             const double r = ret.retard(c, i - 1);
             ret.retard(c, i) = r;
             ret.vret(i, c) = cells.va(i) / r;

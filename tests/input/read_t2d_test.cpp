@@ -94,7 +94,12 @@ TEST_F(ReadT2d, FormsAndRefusals) {
         {"later block overwrites", "2\n1 3 1.0\n2 4 2.0\nNEXT\n", nullptr, {1, 2, 2, 2}, 0, {}, "NEXT"},
         {"block ends after nit", "2\n1 2 1.0\n3 5 2.0\nNEXT\n", nullptr, {1, 1, u, u}, 1, {{Blk::err}}, "NEXT"},
         {"block starts before step 1", "1\n0 4 1.0\nNEXT\n", nullptr, {u, u, u, u}, 1, {{Blk::err}}, "NEXT"},
-        {"block starts after nit", "2\n1 4 1.0\n5 4 2.0\nNEXT\n", nullptr, {1, 1, 1, 1}, 1, {{Blk::err}}, "NEXT"},
+        // A block above nit ends before it starts: it stores nothing, and as the last
+        // block only its last step is compared with nit.
+        {"last block starts after nit", "2\n1 4 1.0\n5 4 2.0\nNEXT\n", nullptr, {1, 1, 1, 1}, 0, {}, "NEXT"},
+        {"first block starts after nit", "2\n9 3 2.0\n1 4 1.0\nNEXT\n", nullptr, {1, 1, 1, 1}, 0, {}, "NEXT"},
+        {"block above nit and the last one short", "2\n1 4 1.0\n6 3 2.0\nNEXT\n", nullptr, {1, 1, 1, 1}, 1,
+         {{Blk::incomplete}}, "NEXT"},
         {"empty last block", "2\n1 4 1.0\n3 2 5.0\nNEXT\n", nullptr, {1, 1, 1, 1}, 1, {{Blk::incomplete}}, "NEXT"},
         {"no series", "-2\nNEXT\n", nullptr, {u, u, u, u}, 0, {}, "NEXT"},
         {"external file", "-1\n40\nNEXT\n", good_times, {1, 2, 3, 4}, 0, {}, "NEXT"},

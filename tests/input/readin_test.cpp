@@ -357,6 +357,15 @@ TEST(Readin, SectionVariants) {
         {"a block of length 0 that sets nothing leaves no zero step",
          with(base, time, "__TIME_DATA\n2\n1 5 60.0\n5 4 0.0\n6 6 5.0\n"),
          {60.0, 60.0, 60.0, 60.0, 60.0, 5.0}},
+        {"a negative length overwritten by a later block",
+         with(base, time, "__TIME_DATA\n2\n1 4 -1.0\n1 6 60.0\n"), std::vector<double>(6, 60.0)},
+        {"a later block overwrites the steps an earlier one set",
+         with(base, time, "__TIME_DATA\n2\n1 4 60.0\n3 6 120.0\n"), {60.0, 60.0, 120.0, 120.0, 120.0, 120.0}},
+        {"a block over all steps overwrites an earlier one inside them and ends the list",
+         with(with(with(with(base, "__DIMENSIONS\n4\n6\n", "__DIMENSIONS\n4\n20\n"), "3 6 5.0e-3", "3 20 5.0e-3"),
+                   "1 6 2.0e-5", "1 20 2.0e-5"),
+              time, "__TIME_DATA\n2\n11 15 60.0\n1 25 30.0\n"),
+         std::vector<double>(20, 30.0)},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.input.empty()) << c.name;
@@ -538,15 +547,13 @@ TEST(Readin, RefusedInputs) {
          rd("__GEOMETRICAL_DATA")},
         {"end of data in the boundary conditions", cut(b, "9.5 0.0"), eod("__BOUNDARY_CONDITIONS"),
          eod("__BOUNDARY_CONDITIONS")},
-        // Time data: the section's checks, then the refusals of lengths not above 0,
-        // of overlapping blocks and of a zero length with tmode 1.
+        // Time data: the section's checks, then the refusals of lengths not above 0
+        // and of a zero length with tmode 1.
         {"tmode 3", with(b, time, "__TIME_DATA\n3\n"),
          "\n Subroutine READINx:\n -> used time data input mode is not \n    implemented yet.\n" + stop, ""},
         {"block starting at 0", with(b, time, "__TIME_DATA\n2\n0 6 60.0\n"), rd("__TIME_DATA"), rd("__TIME_DATA")},
         {"step 4 left unset", with(b, time, "__TIME_DATA\n2\n1 3 60.0\n5 6 120.0\n"), rd("__TIME_DATA"),
          rd("__TIME_DATA")},
-        {"overlapping blocks", with(b, time, "__TIME_DATA\n2\n1 4 60.0\n3 6 120.0\n"),
-         rd("__TIME_DATA", "-> time step blocks overlap"), rd("__TIME_DATA", "-> time step blocks overlap")},
         {"zero length with tmode 1", with(b, time, "__TIME_DATA\n1\n0.0\n"),
          rd("__TIME_DATA", "-> step length not above 0"), rd("__TIME_DATA", "-> step length not above 0")},
         {"negative length in a block", with(b, time, "__TIME_DATA\n2\n1 3 60.0\n4 6 -1.0\n"),

@@ -490,6 +490,29 @@ TEST_F(Distr2, WideningThenFailure) {
     EXPECT_DOUBLE_EQ(deltime(1, 1), 6.0 / 40);
 }
 
+// A protocol on a full disk: the 1000-value dump of the first analytic layer outgrows
+// the stream's buffer and fails (its block on the console).  The failure is returned
+// at the end; the layer's pdf file is still written.  The next analytic layer ends the
+// chain after laying out its first window (20, as above: cells of 0.02): no pdf file.
+// A layer that reads nothing (type 3) between them keeps the flag as well.
+TEST_F(Distr2, FailedDumpIsKeptAndEndsTheChainAtTheNextAnalyticLayer) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    ASSERT_TRUE(units.open(kIout, "/dev/full", OpenMode::replace));
+    layers(3);
+    for (int m : {1, 3}) {
+        pdftype(m) = 0;
+        lalpha(m) = 0.01;
+        ntimecells(m) = 1000;
+    }
+    velocity(0.05);
+    tab.pdf_sum_min = 0.0;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(con.str(), "\n Subroutine WR_D1D:\n -> Error while writing input.\n");
+    EXPECT_TRUE(std::filesystem::exists("run.01.pdf.txt"));
+    EXPECT_DOUBLE_EQ(deltime(1, 3), 20.0 / 1000);
+    EXPECT_FALSE(std::filesystem::exists("run.03.pdf.txt"));
+}
+
 // Counts beyond the tables (mxlay 20 layers, mxdt 1000 cells) are refused before
 // anything is written into them; a layer whose table column this routine does not
 // fill (type 3) is not concerned.

@@ -106,16 +106,39 @@ TEST_F(Interpolation, PositionOutsideTheColumnIsRefused) {
                                   " the column from 0 to 0.50000000E+00:\n x =" +
                                   k.value + "\n TORVA will stop now.\n");
     }
-    // Only mode 1 samples the positions: elsewhere one outside the column is left unbracketed.
-    units.open(kIout, "protocol.txt", OpenMode::replace);
-    st = RunState{};
-    ls = LayerState{};
-    column(1, 1);
+}
+
+// Only mode 1 samples the positions: elsewhere one outside the column is left
+// unbracketed and still gets its eight lines, nodes 0 and levers 0, with the last
+// centre (0.45) and the outlet (0.5) on the x value lines.
+TEST_F(Interpolation, PositionOutsideTheColumnOutsideModeOneGetsItsBlock) {
+    column(2, 0);
     rs.sw.sim_mode = 3;
     st.tim.xbtc(1) = 0.7;
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(st.tim.is_relf_btc(1, 1), 0);
-    EXPECT_EQ(st.tim.is_relf_btc(1, 2), 0);
+    st.tim.xbtc(2) = -0.2;
+    ASSERT_EQ(run(), 0);
+    for (int b = 1; b <= 2; ++b) {
+        EXPECT_EQ(st.tim.is_relf_btc(b, 1), 0);
+        EXPECT_EQ(st.tim.is_relf_btc(b, 2), 0);
+        EXPECT_EQ(st.tim.ipollvr_btc(b, 1), 0.0);
+        EXPECT_EQ(st.tim.ipollvr_btc(b, 2), 0.0);
+    }
+    auto block = [](const char* no, const char* x) {
+        return std::string("      btc no. ") + no + ":\n         x value:              " + x +
+               "\n"
+               "         upgradient node:         0\n"
+               "         upgradient x value       0.450\n"
+               "         downgradient node:       0\n"
+               "         downgradient x value:    0.500\n"
+               "         upgradient lever:        0.000\n"
+               "         downgradient lever:      0.000\n";
+    };
+    EXPECT_EQ(protocol(),
+              "\n\n -----------------------------------------\n"
+              " Preparation of btc and profile generation\n"
+              " -----------------------------------------\n\n"
+              " --- btcs\n" +
+                  block(" 1", "   0.700") + block(" 2", "  -0.200") + "\n --- profiles\n");
 }
 
 // Profile times: bracketing step ends and levers (hand computation from 0, 10, 20,

@@ -224,19 +224,21 @@ TEST_F(Retardation, TracerModeIsUnretarded) {
     EXPECT_EQ(st.conc.m0(1, 1), 0.0);
 }
 
-// expo(k, n) = -(n*pi/rr(k))^2 in every one of the mxterm columns.
+// expo(k, n) = -(n*pi/rr(k))^2 in every one of the mxterm columns, also beyond
+// n = 46340, whose square no longer fits a 32-bit integer.
 TEST_F(Retardation, SeriesExponents) {
+    constexpr int kTerms = 46342;
     prep_support::LayerShape sh;
     sh.delx = {0.1};
     sh.nk = 2;
-    sh.mxterm = 5;
+    sh.mxterm = kTerms;
     build(sh);
     st.soil.rr(1) = 1.0e-4;
     st.soil.rr(2) = 2.5e-3;
     PrepareArgs a = args();
     prep_series_exponents(a);
     for (int k = 1; k <= 2; ++k)
-        for (int n = 1; n <= 5; ++n) {
+        for (int n : {1, 2, 3, 4, 5, kTerms - 2, kTerms - 1, kTerms}) {
             const double e = -std::pow(n * std::numbers::pi / st.soil.rr(k), 2);
             EXPECT_NEAR(st.work.expo(k, n), e, 1e-14 * std::abs(e));
         }

@@ -80,6 +80,14 @@ TEST_F(Timecheck, SummaryWhenAllStepsPass) {
               "\n\n control of time step lengths:\n\n"
               " maximum time step length = **************\n"
               " allowed time step length = **************\n");
+    // A column without flow: no cell has a passage time below the start value 1e30
+    // (single precision) that the caller leaves, so the step has no limit.
+    ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
+    EXPECT_EQ(run({3000.0, 3000.0}, static_cast<double>(1.0E30f), 1.0, 1), 0);
+    EXPECT_EQ(protocol(),
+              "\n\n control of time step lengths:\n\n"
+              " maximum time step length =     3000.00000\n"
+              " allowed time step length =       no limit (no flow)\n");
     // 1e-3 over tmin with tol 1e-4 fails although it is small relative to the step.
     ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
     EXPECT_EQ(run({1000.001}, 1000.0, 1e-4, 1), 1);

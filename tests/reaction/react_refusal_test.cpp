@@ -19,31 +19,57 @@ bool ends_with(const std::string& text, const std::string& tail) {
 
 const std::string kCellStepLine = " Error happens in cell no.     1 at time step no.     1\n";
 
-// allowed divides the sub-step count and bounds an accepted change: only 0 < allowed < 1.
-TEST(ReactRefusal, AllowedOutsideZeroToOne) {
+// allowed divides the sub-step count and bounds an accepted change: 0 < allowed <= 1
+// (at 1 a change of the whole dissolved concentration leaves 0, above 1 it goes below).
+// Checked only where the series pass reads it: series diffusion (diffusion on, diff_cal
+// not 2) or degradation without the grain model, in a run with contaminants and a
+// reactive step.
+TEST(ReactRefusal, AllowedOnlyWhereTheSeriesReadsIt) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case {
-        double allowed;
-        const char* shown;
+    struct Run {
+        const char* what;
+        int sim_mode, fc, diff_mode, diff_cal, bio_type;  // bio_type of the second cell
+        bool checked;
     };
-    for (const Case cs : {Case{0.0, "  0.00000E+00"}, Case{-0.5, " -0.50000E+00"}, Case{1.0, "  0.10000E+01"},
-                          Case{nan, "          NaN"}}) {
-        ReactionCell c(ReactionSizes{});
-        c.rs.par.allowed = cs.allowed;
-        int ierr = 0;
-        check_reaction_params(c.units, c.rs, ierr);
-        EXPECT_EQ(ierr, 1);
-        EXPECT_EQ(c.protocol_text(), std::string("\n\n Subroutine REACT:\n"
-                                                 " -> allowed (relative change of c_diss) must be greater than 0\n"
-                                                 "    and less than 1: allowed =") +
-                                         cs.shown + "\n TORVA will stop now.\n");
+    const Run runs[] = {
+        {"series diffusion", 1, 1, 2, 1, 0, true},
+        {"degradation without diffusion", 3, 1, 0, 1, 1, true},
+        {"degradation, diff_cal 2 but no diffusion", 5, 1, 0, 2, 2, true},
+        {"grain model with degradation", 1, 1, 1, 2, 1, false},
+        {"neither diffusion nor degradation", 1, 1, 0, 1, 0, false},
+        {"no reactive step", 0, 1, 2, 1, 1, false},
+        {"no contaminants", 1, 0, 2, 1, 1, false},
+    };
+    struct Value {
+        double allowed;
+        const char* shown;  // e12.5; "" accepted
+    };
+    const Value values[] = {{0.0, "  0.00000E+00"}, {-0.5, " -0.50000E+00"}, {1.0000001, "  0.10000E+01"},
+                            {nan, "          NaN"},  {1.0, ""},              {1e-9, ""}};
+    for (const Run& r : runs) {
+        for (const Value& v : values) {
+            SCOPED_TRACE(std::string(r.what) + ", allowed " + std::to_string(v.allowed));
+            ReactionSizes z;
+            z.nix = 2;
+            ReactionCell c(z);
+            c.rs.sw.sim_mode = r.sim_mode;
+            c.rs.dim.fc = r.fc;
+            c.st.soil.diff_mode = r.diff_mode;
+            c.st.soil.diff_cal = r.diff_cal;
+            c.st.conc.bio_type(1, 2) = r.bio_type;
+            c.rs.par.allowed = v.allowed;
+            int ierr = -1;
+            check_reaction_params(c.units, c.rs, c.st, ierr);
+            const bool refused = r.checked && *v.shown != '\0';
+            EXPECT_EQ(ierr, refused ? 1 : 0);
+            EXPECT_EQ(c.protocol_text(),
+                      refused ? std::string("\n\n Subroutine REACT:\n"
+                                            " -> allowed (relative change of c_diss) must be greater than 0\n"
+                                            "    and at most 1: allowed =") +
+                                    v.shown + "\n TORVA will stop now.\n"
+                              : std::string());
+        }
     }
-    ReactionCell c(ReactionSizes{});
-    c.rs.par.allowed = 0.999;
-    int ierr = 1;
-    check_reaction_params(c.units, c.rs, ierr);
-    EXPECT_EQ(ierr, 0);
-    EXPECT_EQ(c.protocol_text(), "");
 }
 
 // More contaminants than the flag table holds: refused before anything is touched.

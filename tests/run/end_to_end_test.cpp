@@ -33,9 +33,11 @@
 // All balance errors are round-off (below 1e-12 %).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +127,36 @@ TEST(EndToEnd, EveryExampleClosesItsBalances) {
         }
         EXPECT_GT(files, 0) << folder;
         EXPECT_GT(lines, 0) << folder;
+    }
+}
+
+// No example writes a value that does not fit its field or is not a finite number: no
+// run of asterisks, no NaN and no Inf(inity) in any file it writes nor on the console
+// (the mode-3 notice's single asterisks are text).
+TEST(EndToEnd, NoExampleWritesAsterisksNaNOrInf) {
+    const std::regex bad(R"(\*\*|\b(nan|inf|infinity)\b)", std::regex::icase);
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
+        TempDir dir;
+        copy_inputs(fs::path(TORVA_EXAMPLES) / folder);
+        std::vector<fs::path> inputs;
+        for (const auto& e : fs::directory_iterator(".")) inputs.push_back(e.path().filename());
+        std::string console;
+        ASSERT_EQ(run_exe(console), 0) << folder << console;
+        std::vector<std::pair<std::string, std::string>> outputs{{"console", console}};
+        for (const auto& e : fs::directory_iterator(".")) {
+            const fs::path name = e.path().filename();
+            if (std::find(inputs.begin(), inputs.end(), name) == inputs.end() && name != "console.txt")
+                outputs.emplace_back(name.string(), TempDir::read(name.string()));
+        }
+        EXPECT_GT(outputs.size(), 3u) << folder;
+        for (const auto& [name, text] : outputs) {
+            std::istringstream in(text);
+            int no = 0;
+            for (std::string line; std::getline(in, line);) {
+                ++no;
+                EXPECT_FALSE(std::regex_search(line, bad)) << folder << "/" << name << " line " << no << ": " << line;
+            }
+        }
     }
 }
 

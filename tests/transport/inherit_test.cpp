@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace torva {
@@ -71,6 +72,21 @@ TEST(Inherit, EmptyCellsTakeTheFactorFromUpstream) {
             EXPECT_NEAR(col.ret.vret(i, c) * col.ret.passt(i, c), col.delx(i), 1e-15);
         }
     }
+}
+
+// A total that is not a number is no absent component: the cell keeps its own
+// factor (1.0 here) instead of taking the factor 2.0 from above.
+TEST(Inherit, TotalNotANumberIsNotAbsent) {
+    Column col;
+    for (int i = 1; i <= Column::nix; ++i) {
+        col.set(1, i, 2.0);
+        col.set(2, i, 2.0);
+    }
+    col.set(1, 3, 1.0, std::nan(""));
+    col.set(2, 4, 1.0, -std::nan(""));
+    col.inherit(AbsentThresholds{1.0e-6, 1.0e-9});
+    EXPECT_EQ(col.ret.retard(1, 3), 1.0);
+    EXPECT_EQ(col.ret.retard(2, 4), 1.0);
 }
 
 }  // namespace
