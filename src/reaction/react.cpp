@@ -14,9 +14,6 @@ namespace {
 // accepts fewer, so the refusal guards the interface only.
 constexpr int kMaxContaminants = 100;
 
-// Relative difference of two retardation factors that counts as rounding only.
-constexpr double kRoundingShare = 1.0e-12;
-
 [[gnu::cold]] void too_many_contaminants_block(Units& units, int iout) {
     static const Format f(R"((" SUBROUTINE reaction:",/,/," Local array iloc_necess not properly"," dimensioned.",/,)"
                           R"(" TORVA will stop now."))");

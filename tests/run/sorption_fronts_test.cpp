@@ -14,7 +14,8 @@
 // reaches the outlet at ts = Rs L / v.  Nothing may leave above the inflow c0 (maximum
 // principle).
 // - Freundlich q = 0.5 c^0.6: Rs = 1 + 3.75 * 0.5 = 2.875, ts = 28.75.
-// - Langmuir q = 2 * 0.5 c / (2 c + 1): q(1) = 1/3, Rs = 2.25, ts = 22.5.
+// - Langmuir q = 2 * 0.5 c / (2 c + 1): q(1) = 1/3, Rs = 2.25, ts = 22.5; the same for a
+//   surfactant sorbing by this isotherm (its cmc far above the inflow: no micelles).
 //
 // Receding front: the column holds c0 = 1 under the same Langmuir isotherm (1/3 sorbed
 // per mass of soil) and clean water flows in.  By the method of characteristics each
@@ -48,6 +49,7 @@ struct Column {
     double c_in;       // inflow concentration from the first step
     double loaded;     // initial sorbed amount per mass of soil (0: clean)
     double t_end;
+    bool surfactant = false;  // the sorbing component is a surfactant (cmc 100, no micelles)
     double dt() const { return 0.8 / nix / kV; }
     int nit() const { return static_cast<int>(std::ceil(t_end / dt() - 1e-9)); }
 };
@@ -57,8 +59,9 @@ std::string input(const Column& c) {
     s.precision(17);
     s << "sorption front\n__VERSION\n201204\n\n__TITEL\n1\nsorption front\n\n"
       << "__SIMULATION_MODE\n1\n1\n1\n\n__DIMENSIONS\n"
-      << c.nix << "\n" << c.nit() << "\n1\n1\n1\n0\n0\n0\n\n"
-      << "__MASTER_FILENAME\ncase\n\n__DATA_BASE_FILES\ncont.cat\nlith.cat\n\n"
+      << c.nix << "\n" << c.nit() << "\n1\n1\n1\n" << (c.surfactant ? 1 : 0) << "\n0\n0\n\n"
+      << "__MASTER_FILENAME\ncase\n\n__DATA_BASE_FILES\ncont.cat\nlith.cat\n" << (c.surfactant ? "surf.cat\n" : "")
+      << "\n"
       << "__SIMULATION_PARAMETER\n2000\n1000\n400\n100\n1.0e-6\n100\n1.0e-10\n1.0\n20\n0.1\n50\n20\n1.0e-6\n"
          "1.0e-14\n20\n50\n1.0e-3\n100.0\n1.5\n1.0\n1.0e-6\n1.0e-6\n1.0e-9\n1.2\n100\n1.0e-10\n1.0e-12\n6\n0.99\n\n"
       << "__FURTHER_INPUT_FILES\n0\n\n__FORMAT_OF_OUTPUT\nASCII\n\n__OUTPUT_CONTROL\n0\n\n"
@@ -66,9 +69,18 @@ std::string input(const Column& c) {
       << "__BOUNDARY_CONDITIONS\n2  0.0  0.0  0.04\n\n__HYDRAULIC_DATA\n0  1.0e-3\n0  0.4\n0  0.4\n\n"
       << "__TIME_DATA\n1\n" << c.dt() << "\n\n__CALCULATION_DATA\n0\n1\n2\n\n"
       << "__LITHOCOMPONENTS\n1  'sand'\n\n__GRAIN_SIZE_CLASSES\n2.5e-4\n0  1.0\n0  1.0\n\n"
-      << "__CONTAMINANTS\n1  1  'solute'\n\n";
+      << (c.surfactant ? "__SURFACTANTS\n1  1  'surf'\n\n" : "") << "__CONTAMINANTS\n1  1  'solute'\n\n";
     if (c.loaded > 0.0)
         s << "__INITIAL_CONCENTRATIONS\n__CONTAMINANTS\n__MASS_PER_MASS_SOIL\n0  " << c.loaded << "\n\n";
+    if (c.surfactant) {
+        // The contaminant stays out of the column; the surfactant forms the front.
+        s << "__INFLOW_CONCENTRATIONS\n__SURFACTANTS\n0\n" << c.c_in << "\n__CONTAMINANTS\n0\n0.0\n\n"
+          << "__BIO_REDUCTION\n0  0  0.0  1.0  0.0\n\n"
+          << "__ISOTHERM_DEFINITIONS\n__SORPTION_ONTO_MINERALSURFACES\n1  1  1\n0.0  0.0  0.0\n"
+          << "__SORPTION_ONTO_MONOMERELAYERS\n1  1  1\n0.0  0.0  0.0\n__SOLUTION_WITHIN_MICELLES\n1  1  1\n0.0  0.0  0.0\n"
+          << "__MONOMERELAYER_FORMATION\n1  1  " << c.iso << "\n" << c.k1 << "  " << c.k2 << "  0.0\n";
+        return s.str();
+    }
     s << "__INFLOW_CONCENTRATIONS\n__CONTAMINANTS\n0\n" << c.c_in << "\n\n"
       << "__BIO_REDUCTION\n0  0  0.0  1.0  0.0\n\n"
       << "__ISOTHERM_DEFINITIONS\n__SORPTION_ONTO_MINERALSURFACES\n1  1  " << c.iso << "\n"
@@ -82,6 +94,7 @@ std::string input(const Column& c) {
 std::vector<double> outlet(const Column& c, double& balance_error) {
     TempDir::write("torva.inp", input(c));
     TempDir::write("cont.cat", "contaminants\nno name daq logkow logkoc\n__DATA\n1  solute  7.5e-10  3.36  2.97\n");
+    TempDir::write("surf.cat", "surfactants\nno name cmc\n__DATA\n1  surf  100.0\n");
     TempDir::write("lith.cat", "lithocomponents\nno name const_m foc l_dens nip_lith\n__DATA\n1  \"sand\"  2.0  0.0  2.5  0.0\n");
     std::string console;
     EXPECT_EQ(run_exe(console), 0) << console;
@@ -89,7 +102,11 @@ std::vector<double> outlet(const Column& c, double& balance_error) {
     std::istringstream btc(TempDir::read("case.00.btc.asc"));
     std::string line;
     for (int k = 0; k < 4; ++k) std::getline(btc, line);
-    for (double t, v; btc >> t >> v;) values.push_back(v);
+    // Time, the contaminant, then the surfactant where there is one.
+    for (double t, v; btc >> t >> v;) {
+        if (c.surfactant) btc >> v;
+        values.push_back(v);
+    }
     EXPECT_EQ(values.size(), static_cast<std::size_t>(c.nit()));
     // Cumulated balance lines: step, name, input, output, degraded, total, error.
     balance_error = 0.0;
@@ -123,15 +140,18 @@ TEST(SorptionFronts, LoadingFrontIsAShockAtTheSpeedOfMassConservation) {
         int iso;
         double k1, k2;
         double qc0;  // q(c0) at c0 = 1
+        bool surfactant;
     };
-    const Case cases[] = {{"Freundlich 0.5, 0.6", 2, 0.5, 0.6, 0.5}, {"Langmuir 2, 0.5", 3, 2.0, 0.5, 1.0 / 3.0}};
+    const Case cases[] = {{"Freundlich 0.5, 0.6", 2, 0.5, 0.6, 0.5, false},
+                          {"Langmuir 2, 0.5", 3, 2.0, 0.5, 1.0 / 3.0, false},
+                          {"surfactant, Langmuir 2, 0.5", 3, 2.0, 0.5, 1.0 / 3.0, true}};
     for (const Case& k : cases) {
         const double rs = 1.0 + kRhoTheta * k.qc0;
         const double ts = rs * 1.0 / kV;
         double width_coarse = 0.0;
         for (int nix : {20, 40}) {
             TempDir dir;
-            const Column col{nix, k.iso, k.k1, k.k2, 1.0, 0.0, 1.6 * ts};
+            const Column col{nix, k.iso, k.k1, k.k2, 1.0, 0.0, 1.6 * ts, k.surfactant};
             double balance = 0.0;
             const std::vector<double> c = outlet(col, balance);
             ASSERT_FALSE(c.empty()) << k.name;
