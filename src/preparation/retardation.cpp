@@ -1,4 +1,5 @@
 // Inflow masses and the initial retardation of every component in every cell.
+#include <algorithm>
 #include <numbers>
 
 #include "chemistry/reaclib.hpp"
@@ -96,6 +97,12 @@ void surfactant_in_cell(PrepareArgs& a, const CellCall& cc, int s, int ix, int& 
             if (c_in > 0.0) {
                 equilibrate(a.st.col.por(1) * c_in);
                 if (ierr == 1) return;
+                // As for a contaminant below: the factor of the inflow itself (monomers
+                // up to the cmc, micelles beyond) where it is smaller beyond rounding.
+                const double mono = std::min(c_in, cmc);
+                const double entering = s_ret_02(cc.pc, mono, c_in - mono, sp, cc.d, cc.soil, ierr);
+                if (ierr == 1) return;
+                if (entering < retard * (1.0 - 1.0e-12)) retard = entering;
             }
             inflow_factor_lines(cc, retard);
         }
@@ -148,6 +155,14 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
                 if (ierr == 1) return;
                 retard = c_ret_02(cc.pc, cc.d, cs, ph.c_diss(ict, 1), sf, cc.soil, ierr);
                 if (ierr == 1) return;
+                // The inflow fills the clean cell from its start as a front: where it is
+                // retarded less at its own concentration than at the diluted equilibrium
+                // (a concave isotherm), its first piece takes that factor and so the
+                // height of the water behind the front, not a denser one.  A factor that
+                // differs by rounding only, as under linear sorption, stays.
+                const double entering = c_ret_02(cc.pc, cc.d, cs, c_in, sf, cc.soil, ierr);
+                if (ierr == 1) return;
+                if (entering < retard * (1.0 - 1.0e-12)) retard = entering;
             }
             inflow_factor_lines(cc, retard);
         }

@@ -50,11 +50,30 @@ void set_up(ReactCell& rc, int ncont) {
 }
 
 // Retardation factor of the contaminant, stored before its error flag is looked at.
+//
+// The factor moves every partition of the cell in the next transport step and scales
+// the height of every piece that enters it.  Where the water entering the cell is
+// richer than the cell (a loading front has reached it) and is retarded less at its own
+// concentration, as with a concave isotherm, the cell takes that smaller factor: the
+// front then crosses the cell at the speed that mass conservation across it gives
+// (total over mobile amount of the entering water, the cell ahead being empty), and
+// the entering pieces keep their height.  The cell's own factor at its mean, far higher
+// for a half-filled cell and without bound for a nearly empty one under a Freundlich
+// isotherm below 1, would squeeze them into slivers far above the inflow that later run
+// ahead of the front.  A factor that differs by rounding only, as under linear sorption,
+// is not replaced.
 void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
-    rc.ls.ret.retard(comp, rc.ix) =
-        c_ret_02(rc.protocol(), rc.d, *s.cs, rc.ls.ph.c_diss(ict, rc.ix), rc.sf, rc.cell, ierr);
+    double& retard = rc.ls.ret.retard(comp, rc.ix);
+    const double c = rc.ls.ph.c_diss(ict, rc.ix);
+    retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
+    if (ierr == 1 || rc.rs.sw.sim_mode == 2) return;
+    const double c_in = rc.ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, rc.ix - 1);
+    if (!(c_in > c)) return;
+    const double entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
+    if (ierr == 1) return;
+    if (entering < retard * (1.0 - kRoundingShare)) retard = entering;
 }
 
 // The step of one contaminant from its first group B to the end of its group C.

@@ -1,5 +1,7 @@
 // Equilibrium stages: group A for every surfactant, group B for one contaminant, and
 // the choice of what follows group B.
+#include <algorithm>
+
 #include "reaction/react_detail.hpp"
 
 namespace torva::reaction_detail {
@@ -9,6 +11,27 @@ namespace {
 [[gnu::cold]] void cell_step_line(ReactCell& rc) {
     static const Format f(R"((" Error happens in cell no. ",i5," at time step"," no. ",i5))");
     rc.units.write(rc.iout, f, {rc.ix, rc.it});
+}
+
+// The surfactant's factor where richer water enters the cell, as for a contaminant
+// (see the contaminant's retardation in react): the entering water is the cell above's
+// monomers and micelles, or the inflow, monomers up to the cmc and micelles beyond.
+void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, double& retard, int& ierr) {
+    const LayerPhases& ph = rc.ls.ph;
+    const int ix = rc.ix;
+    double mono = 0.0, mic = 0.0;
+    if (ix == 1) {
+        const double c_in = rc.st.conc.c_inp(isurf, rc.it);
+        mono = std::min(c_in, rc.st.comp.cmc(isurf));
+        mic = c_in - mono;
+    } else {
+        mono = ph.s_mono(isurf, ix - 1);
+        mic = ph.s_mic(isurf, ix - 1);
+    }
+    if (!(mono + mic > ph.s_mono(isurf, ix) + ph.s_mic(isurf, ix))) return;
+    const double entering = s_ret_02(rc.protocol(), mono, mic, sp, rc.d, rc.cell, ierr);
+    if (ierr == 1) return;
+    if (entering < retard * (1.0 - kRoundingShare)) retard = entering;
 }
 
 }  // namespace
@@ -27,6 +50,9 @@ void stage_a(ReactCell& rc, int& ierr) {
         group_a(pc, rc.d, rc.tol, s_tot(isurf), rc.st.comp.cmc(isurf), ph.s_mono(isurf, ix), ph.s_mic(isurf, ix),
                 ph.s_sorb.slice(ix).slice(isurf), rc.st.work.max_s_sorb.slice(isurf), rc.cell,
                 SurfSorption{iso.isorp_s.slice(isurf), iso.psorp_s.slice(isurf)}, retard(isurf), ierr);
+        if (ierr == 0 && rc.rs.sw.sim_mode != 2)
+            surfactant_front_factor(rc, isurf, SurfSorption{iso.isorp_s.slice(isurf), iso.psorp_s.slice(isurf)},
+                                    retard(isurf), ierr);
         if (ierr == 1) {
             cell_step_line(rc);
             return;
