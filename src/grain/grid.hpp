@@ -34,23 +34,36 @@ struct TriRow {
 };
 
 // tridag over rows that row(k), k = 1..n in this order, hands over as they are needed,
-// so that a caller can form each row inside the elimination (its divisions leave the
-// time for it).  The same operations in the same order as tridag; u and gam hold n
-// values, 0-based.
+// so that a caller can form each row inside the elimination.  One reciprocal of each
+// pivot serves both its elimination factor and its unknown: a multiplication in place
+// of the second division changes the solution by round-off only, and keeps a division
+// off the chain of the forward sweep.  The last row needs no factor; its unknown is a
+// plain division.  The pivot tests stay exact.  u and gam hold n values, 0-based.
 template <class RowOf>
 void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
     if (n < 1) return;
     TriRow rk = row(1);
     if (rk.b == 0.0) tridag_stop(units, true);
-    double beta = rk.b;
-    u[0] = rk.d / beta;
+    if (n == 1) {
+        u[0] = rk.d / rk.b;
+        return;
+    }
+    double inv = 1.0 / rk.b;
+    u[0] = rk.d * inv;
     double c_prev = rk.c;
     for (int k = 1; k < n; ++k) {
         rk = row(k + 1);
-        gam[k] = c_prev / beta;
-        beta = rk.b - rk.a * gam[k];
+        gam[k] = c_prev * inv;
+        // a c_prev is formed off the chain of pivots: the next pivot waits on one
+        // multiplication after the reciprocal, not two.
+        const double beta = rk.b - (rk.a * c_prev) * inv;
         if (beta == 0.0) tridag_stop(units, false);
-        u[k] = (rk.d - rk.a * u[k - 1]) / beta;
+        if (k == n - 1) {
+            u[k] = (rk.d - rk.a * u[k - 1]) / beta;
+            break;
+        }
+        inv = 1.0 / beta;
+        u[k] = (rk.d - rk.a * u[k - 1]) * inv;
         c_prev = rk.c;
     }
     for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
