@@ -1,5 +1,6 @@
 // Phase balances of a cell and the retardation factors.
 #include <cmath>
+#include <limits>
 
 #include "chemistry/reaclib.hpp"
 
@@ -77,6 +78,76 @@ void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, co
 
     fval = fval - c_tot + c * cell.por;
     dfval += cell.por;
+}
+
+namespace {
+
+// An isotherm that is k*c for 0 <= c <= lim (partner r; self when the partner is c
+// itself): adds w*k to `slope` and lowers `lim` to its range; false when it is not
+// linear in c.
+bool add_linear(int type, const View<const double, 1>& K, double r, bool self, int mxp, double w, double& slope,
+                double& lim) {
+    switch (type) {
+        case 1: slope += w * K(1); return true;
+        case 2:  // 0 below 0, K1 c above: linear on the bracket
+            if (K(2) != 1.0) return false;
+            slope += w * K(1);
+            return true;
+        case 5: {
+            const double nr = K(1);
+            if (!(nr >= 1.0) || 2.0 * nr > mxp) return false;
+            const int n = static_cast<int>(nr);
+            slope += w * K(n + 1);
+            if (n > 1 && K(2) < lim) lim = K(2);
+            return true;
+        }
+        case 6:
+            if (self) return false;
+            slope += w * (K(1) * r);
+            return true;
+        default: return false;
+    }
+}
+
+// total/slope when that lies in [0, lim]; else not a number.
+double linear_root(double total, double slope, double lim) {
+    const double x = total / slope;
+    return x >= 0.0 && x <= lim ? x : std::nan("");
+}
+
+constexpr double no_limit = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+double surf_linear_root(double s_tot, const SurfSorption& sp, const ChemDims& d, const CellSoil& cell) {
+    double k = 0.0;
+    double lim = no_limit;
+    for (int l = 1; l <= d.nj; ++l)
+        if (!add_linear(sp.isorp_s(l), sp.psorp_s.slice(l), 0.0, true, d.mxp, cell.f_lith(l), k, lim))
+            return std::nan("");
+    return linear_root(s_tot, cell.b_dens * k + cell.por, lim);
+}
+
+double cont_linear_root(double c_tot, const ContSorption& cs, const SurfPhases& sf, const ChemDims& d,
+                        const CellSoil& cell) {
+    double sorb = 0.0;
+    double lim = no_limit;
+    for (int l = 1; l <= d.nj; ++l)
+        if (!add_linear(cs.isorp_ct(l), cs.psorp_ct.slice(l), 0.0, true, d.mxp, cs.f_eq(l) * cell.f_lith(l), sorb, lim))
+            return std::nan("");
+    const int nsurf = d.fs * d.ns;
+    double mic = 0.0;
+    for (int s = 1; s <= nsurf; ++s) {
+        for (int l = 1; l <= d.nj; ++l) {
+            const double r = sf.s_sorb(l, s);
+            if (r > 0.0 && !add_linear(cs.imono_ct(s), cs.pmono_ct.slice(s), r, false, d.mxp, cell.f_lith(l), sorb, lim))
+                return std::nan("");
+        }
+        const double r = sf.s_mic(s);
+        if (r > 0.0 && !add_linear(cs.imic_ct(s), cs.pmic_ct.slice(s), r, false, d.mxp, 1.0, mic, lim))
+            return std::nan("");
+    }
+    return linear_root(c_tot, cell.b_dens * sorb + cell.por * mic + cell.por, lim);
 }
 
 namespace {

@@ -53,7 +53,8 @@ void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
         s_mic = e - cmc;
         for (int l = 1; l <= d.nj; ++l) s_sorb(l) = max_s_sorb(l);
     } else {
-        s_mono = s_root(0.0, s_tot / cell.por, tol, s_tot, sp, d, cell, pc, ierr);
+        const double seed = surf_linear_root(s_tot, sp, d, cell);  // not a number unless linear
+        s_mono = s_root_from(seed, 0.0, s_tot / cell.por, tol, s_tot, sp, d, cell, pc, ierr);
         if (ierr == 1) return;
         for (int l = 1; l <= d.nj; ++l) {
             s_sorb(l) = iso_val(pc.units, sp.isorp_s(l), sp.psorp_s.slice(l), s_mono, s_mono, d.mxp);
@@ -95,7 +96,8 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
     const double direct = c_tot_work / cell.por;
     if (inecess == 1 || !std::isfinite(direct)) {
         const double upper = static_cast<double>(1.1f) * c_tot_work / cell.por;
-        c_diss = c_root(0.0, upper, tol, c_tot_work, cs, sf, d, cell, pc, ierr);
+        const double seed = cont_linear_root(c_tot_work, cs, sf, d, cell);  // not a number unless linear
+        c_diss = c_root_from(seed, 0.0, upper, tol, c_tot_work, cs, sf, d, cell, pc, ierr);
         if (ierr == 1) return;
     } else {
         c_diss = direct;

@@ -105,6 +105,15 @@ void surf_eq(Units& units, double conc, double s_tot, const SurfSorption& sp, co
 void cont_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const SurfPhases& sf,
              const ChemDims& d, const CellSoil& cell, double& fval, double& dfval);
 
+// The root of a balance that is linear in c, in closed form: total over the balance's
+// slope, when every isotherm it holds is k*c near 0 (linear, Freundlich of exponent 1,
+// partner-proportional with a partner other than c, the first segment of a table) and
+// the root lies where they all are; otherwise not a number.  A seed for s_root_from
+// and c_root_from, which verify it.
+double surf_linear_root(double s_tot, const SurfSorption& sp, const ChemDims& d, const CellSoil& cell);
+double cont_linear_root(double c_tot, const ContSorption& cs, const SurfPhases& sf, const ChemDims& d,
+                        const CellSoil& cell);
+
 // Initial state, total per mass of solid: sum f_lith*q(c) + c*sum f_lith*nip_lith/p_dens - c_tot.
 // Only isorp_ct, psorp_ct of cs and f_lith of cell are read.
 void cwin_eq(Units& units, double conc, double c_tot, const ContSorption& cs, const ChemDims& d,
@@ -146,6 +155,16 @@ double s_root(double x1, double x2, const Tolerances& tol, double s_tot, const S
 
 double c_root(double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs, const SurfPhases& sf,
               const ChemDims& d, const CellSoil& cell, const ChemProtocol& pc, int& ierr);
+
+// The same searches started at a seed x0 inside the bracket: when a Newton step from
+// x0 is shorter than xacc*x0 (or the balance is 0 there) the search ends at once,
+// after one iteration, with the stepped value; otherwise, or when x0 is not a number
+// or not strictly inside the bracket, or maxit is below 2, the search runs as above.  One balance
+// evaluation for a seed at the root instead of four or five.
+double s_root_from(double x0, double x1, double x2, const Tolerances& tol, double s_tot, const SurfSorption& sp,
+                   const ChemDims& d, const CellSoil& cell, const ChemProtocol& pc, int& ierr);
+double c_root_from(double x0, double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs,
+                   const SurfPhases& sf, const ChemDims& d, const CellSoil& cell, const ChemProtocol& pc, int& ierr);
 
 // Initial contaminant state (total per mass of solid); the trace record depends on the
 // preparation class of the output control only (pc.it is not read).

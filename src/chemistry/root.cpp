@@ -165,7 +165,54 @@ double search(Finder who, Balance&& bal, double x1, double x2, const Tolerances&
     return x;
 }
 
+// A search started at x0: the first Newton step of the loop above, taken from x0; when
+// it ends the search (or the balance is 0 at x0) that is the root, found in iteration
+// 1, else the ordinary search.  An iteration limit below 2 keeps the ordinary search
+// alone, so that such a limit still fails where it failed before.
+template <class Balance>
+double search_from(Finder who, Balance&& bal, double x0, double x1, double x2, const Tolerances& tol, double total,
+                   const ChemProtocol& pc, int& ierr) {
+    const bool inside = (x1 < x0 && x0 < x2) || (x2 < x0 && x0 < x1);
+    if (inside && tol.maxit >= 2) {
+        double f = 0.0;
+        double df = 0.0;
+        bal(x0, f, df);
+        if (f == 0.0) {
+            ierr = 0;
+            found_record(pc, who, 1);
+            return x0;
+        }
+        if (std::isfinite(f) && std::isfinite(df) && df != 0.0) {
+            const double dx = f / df;
+            const double x = x0 - dx;
+            const bool stays = (x1 <= x && x <= x2) || (x2 <= x && x <= x1);
+            if (stays && x * tol.xacc > std::fabs(dx)) {
+                ierr = 0;
+                found_record(pc, who, 1);
+                return x;
+            }
+        }
+    }
+    return search(who, bal, x1, x2, tol, total, pc, ierr);
+}
+
 }  // namespace
+
+double s_root_from(double x0, double x1, double x2, const Tolerances& tol, double s_tot, const SurfSorption& sp,
+                   const ChemDims& d, const CellSoil& cell, const ChemProtocol& pc, int& ierr) {
+    auto bal = [&](double x, double& f, double& df) {
+        surf_eq(pc.units, x, s_tot, sp, d, cell, f, df);
+    };
+    return search_from(Finder::s_root, bal, x0, x1, x2, tol, s_tot, pc, ierr);
+}
+
+double c_root_from(double x0, double x1, double x2, const Tolerances& tol, double c_tot, const ContSorption& cs,
+                   const SurfPhases& sf, const ChemDims& d, const CellSoil& cell, const ChemProtocol& pc, int& ierr) {
+    auto bal = [&](double x, double& f, double& df) {
+        cont_eq(pc.units, x, c_tot, cs, sf, d, cell, f, df);
+    };
+    return search_from(Finder::c_root, bal, x0, x1, x2, tol, c_tot, pc, ierr);
+}
 
 double s_root(double x1, double x2, const Tolerances& tol, double s_tot, const SurfSorption& sp, const ChemDims& d,
               const CellSoil& cell, const ChemProtocol& pc, int& ierr) {

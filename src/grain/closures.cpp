@@ -33,18 +33,22 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
         }
         return;
     }
-    // One power per node: above cref the slope is m s/c (c > 0 there unless cref <= 0),
-    // which differs from g K m c^(m-1) by round-off only; the slope shapes the path of
-    // the iteration, not its converged profile.
+    // One power per node, c^m = exp(m ln c) for c > 0: cheaper than pow and within a
+    // few units of the last place (the rounding of m ln c), far below what the
+    // iteration resolves.  Above cref the slope is m s/c (c > 0 there unless
+    // cref <= 0), which differs from g K m c^(m-1) by round-off only; the slope shapes
+    // the path of the iteration, not its converged profile.
     for (int kk = 1; kk <= c.n; ++kk) {
         const double ck = c(kk);
-        const double pw = std::pow(ck, m);
+        const double pw = ck > 0.0 ? std::exp(m * std::log(ck)) : std::pow(ck, m);
         const double sk = gk * pw;
         s(kk) = sk == 0.0 ? sorbed_floor : sk;
         if (cref > ck)
             d(kk) = g * (lin + quad * ck);
-        else
-            d(kk) = ck > 0.0 ? gkm * pw / ck : gkm * std::pow(ck, m - 1.0);
+        else if (ck > 0.0 && ck != cref)
+            d(kk) = gkm * pw / ck;
+        else  // at cref, where the two branches join, the power law itself
+            d(kk) = gkm * std::pow(ck, m - 1.0);
     }
 }
 

@@ -38,6 +38,12 @@ void tridag_stop(Units& units, bool first) {
     throw StopRun("tridag: zero pivot");
 }
 
+void tridag_rescale(double& p1, double& p2) {
+    const int e = std::ilogb(p1);
+    p1 = std::scalbn(p1, -e);
+    p2 = std::scalbn(p2, -e);
+}
+
 void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View<const double, 1> c,
             View<const double, 1> d, View<double, 1> u, View<double, 1> gam, int n) {
     if (n < 1) return;

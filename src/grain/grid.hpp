@@ -2,6 +2,8 @@
 // solver of one grain class.
 #pragma once
 
+#include <cmath>
+
 #include "runtime/array.hpp"
 #include "runtime/units.hpp"
 
@@ -34,23 +36,48 @@ struct TriRow {
 };
 
 // tridag over rows that row(k), k = 1..n in this order, hands over as they are needed,
-// so that a caller can form each row inside the elimination (its divisions leave the
-// time for it).  The same operations in the same order as tridag; u and gam hold n
-// values, 0-based.
+// so that a caller can form each row inside the elimination.
+//
+// The pivots come from their continuant rather than from each other: with p(0) = 1
+// and p(1) = b(1), p(k) = b(k) p(k-1) - a(k) c(k-1) p(k-2) is the determinant of the
+// leading k rows and the pivot is p(k)/p(k-1).  The chain from row to row is then one
+// multiplication and one subtraction; the division that gives the reciprocal of the
+// pivot, and the unknowns formed with it, stay off that chain.  The solution differs
+// from the pivot-by-pivot elimination by round-off only; a pivot is 0 exactly when its
+// continuant is.  p(k-1) and p(k-2) are rescaled together by a power of two (exactly)
+// before they leave the range of doubles.  The last row's unknown and a system of one
+// row are plain divisions.  u and gam hold n values, 0-based.
+void tridag_rescale(double& p1, double& p2);
+
 template <class RowOf>
 void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
     if (n < 1) return;
     TriRow rk = row(1);
     if (rk.b == 0.0) tridag_stop(units, true);
-    double beta = rk.b;
-    u[0] = rk.d / beta;
+    if (n == 1) {
+        u[0] = rk.d / rk.b;
+        return;
+    }
+    double inv = 1.0 / rk.b;  // reciprocal of the current pivot
+    u[0] = rk.d * inv;
+    double p1 = rk.b;  // p(k-1)
+    double p2 = 1.0;   // p(k-2)
     double c_prev = rk.c;
     for (int k = 1; k < n; ++k) {
         rk = row(k + 1);
-        gam[k] = c_prev / beta;
-        beta = rk.b - rk.a * gam[k];
-        if (beta == 0.0) tridag_stop(units, false);
-        u[k] = (rk.d - rk.a * u[k - 1]) / beta;
+        gam[k] = c_prev * inv;
+        const double p = rk.b * p1 - (rk.a * c_prev) * p2;
+        if (p == 0.0) tridag_stop(units, false);
+        if (k == n - 1) {
+            u[k] = (rk.d - rk.a * u[k - 1]) / (p / p1);
+            break;
+        }
+        inv = p1 / p;
+        u[k] = rk.d * inv - (rk.a * inv) * u[k - 1];
+        p2 = p1;
+        p1 = p;
+        const double mag = std::fabs(p1);
+        if (mag > 0x1p+400 || mag < 0x1p-400) tridag_rescale(p1, p2);
         c_prev = rk.c;
     }
     for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];

@@ -163,3 +163,95 @@ TEST(RootAnalytic, NewtonStepOntoTheRootEndsTheSearch) {
 
 }  // namespace
 }  // namespace torva
+
+namespace torva {
+namespace {
+
+using chemtest::Cell;
+using chemtest::Io;
+
+// The closed-form root of a linear balance and the search started at it.  Reference:
+// rho = 1.6, theta = 0.4, one lithocomponent (f_lith 1, f_eq 0.5) sorbing 2c, the
+// admicelle binding 2*s_sorb*c with s_sorb 0.5 (type 6), the micelles 3c (linear, where
+// s_mic > 0): (rho*(0.5*2 + 2*0.5) + theta*(1 + 3))*c = T, so c = T/4.8.  A table's
+// first segment counts only while the root lies in it; other laws have no closed form
+// and the search finds the root alone.
+TEST(RootLinear, ClosedFormRootAndTheSearchStartedAtIt) {
+    const double T = 0.8;
+    const double want = T / (1.6 * (0.5 * 2.0 + 2.0 * 0.5) + 0.4 * (1.0 + 3.0));
+    struct Case {
+        const char* name;
+        int sorb_type;
+        std::initializer_list<double> sorb;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"linear", 1, {2.0}, true},
+        {"Freundlich of exponent 1", 2, {2.0, 1.0}, true},
+        {"table, root in the first segment", 5, {2.0, 10.0, 2.0, 7.0}, true},
+        {"table, root beyond the first breakpoint", 5, {2.0, 0.01, 2.0, 7.0}, false},
+        {"Freundlich 0.9", 2, {2.0, 0.9}, false},
+        {"Langmuir", 3, {2.0, 1.0}, false},
+    };
+    for (const Case& cs : cases) {
+        Cell c(1, 1, 1);
+        c.f_lith(1) = 1.0;
+        c.f_eq(1) = 0.5;
+        c.isorp_ct(1) = cs.sorb_type;
+        Cell::set(c.psorp_ct, 1, cs.sorb);
+        c.imono_ct(1) = 6;
+        Cell::set(c.pmono_ct, 1, {2.0});
+        c.s_sorb(1, 1) = 0.5;
+        c.imic_ct(1) = 1;
+        Cell::set(c.pmic_ct, 1, {3.0});
+        c.s_mic(1) = 0.25;
+        const double seed = cont_linear_root(T, c.cont(), c.phases(), c.dims(), c.soil());
+        if (cs.closed) {
+            EXPECT_NEAR(seed, want, 1e-15 * want) << cs.name;
+        } else {
+            EXPECT_TRUE(std::isnan(seed)) << cs.name;
+        }
+
+        // From the seed the search ends in iteration 1; without one it finds the root of
+        // the balance within xacc.
+        Io io;
+        int ierr = 1;
+        const Tolerances tol{0.0, 1e-12, 100};
+        const double x = c_root_from(seed, 0.0, 1.1 * T / 0.4, tol, T, c.cont(), c.phases(), c.dims(), c.soil(),
+                                     io.protocol(chemtest::pr(16, 1, 1), 1), ierr);
+        EXPECT_EQ(ierr, 0) << cs.name;
+        double f = 0.0, df = 0.0;
+        cont_eq(io.units, x, T, c.cont(), c.phases(), c.dims(), c.soil(), f, df);
+        EXPECT_LE(std::fabs(f / df), 1e-12 * x) << cs.name;
+        if (cs.closed) {
+            EXPECT_NEAR(x, want, 1e-15 * want) << cs.name;
+            EXPECT_EQ(io.protocol_text(), " contaminant conc.: root found after    1 iterations\n\n") << cs.name;
+        }
+    }
+}
+
+// The surfactant balance: linear sorption K on two lithocomponents, rho*sum f_lith*K*c
+// + theta*c = S; a Freundlich exponent other than 1 has no closed form.  A seed that is
+// not the root (here half of it) leaves the ordinary search to find the root.
+TEST(RootLinear, SurfactantSeedAndAWrongSeed) {
+    Io io;
+    Cell c(2, 1, 1);
+    c.f_lith(1) = 0.25;
+    c.f_lith(2) = 0.75;
+    Cell::set(c.psorp_s, 1, {2.0});
+    Cell::set(c.psorp_s, 2, {4.0});
+    const double S = 1.0;
+    const double want = S / (1.6 * (0.25 * 2.0 + 0.75 * 4.0) + 0.4);
+    EXPECT_NEAR(surf_linear_root(S, c.surf(), c.dims(), c.soil()), want, 1e-15 * want);
+    int ierr = 1;
+    const Tolerances tol{0.0, 1e-12, 100};
+    const double x = s_root_from(0.5 * want, 0.0, S / 0.4, tol, S, c.surf(), c.dims(), c.soil(), io.protocol(), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(x, want, 1e-12 * want);
+    c.isorp_s(2) = 2;
+    Cell::set(c.psorp_s, 2, {4.0, 0.8});
+    EXPECT_TRUE(std::isnan(surf_linear_root(S, c.surf(), c.dims(), c.soil())));
+}
+
+}  // namespace
+}  // namespace torva

@@ -104,6 +104,35 @@ TEST(GrainTridag, SolvesDiagonallyDominantSystems) {
     EXPECT_EQ(con.str(), "");
 }
 
+// Systems whose leading determinants leave the range of doubles (200 rows of entries
+// near 1e8 or 1e-8: determinants near 1e+-1600) are solved as well as unscaled ones.
+// Reference: the residual of every row, relative to the row's scale.
+TEST(GrainTridag, SolvesSystemsWithHugeAndTinyEntries) {
+    std::mt19937 gen(777);
+    std::uniform_real_distribution<double> off(-1.0, 1.0);
+    std::ostringstream con;
+    Units units(con);
+    for (double scale : {1e8, 1e-8, 1e150}) {
+        const int n = 200;
+        Real1 a(n), b(n), c(n), d(n), u(n), gam(n);
+        for (int k = 1; k <= n; ++k) {
+            a(k) = scale * off(gen);
+            c(k) = scale * off(gen);
+            b(k) = -(std::abs(a(k)) + std::abs(c(k)) + scale * (0.1 + std::abs(off(gen))));
+            d(k) = off(gen);
+        }
+        tridag(units, a, b, c, d, u, gam, n);
+        for (int k = 1; k <= n; ++k) {
+            double row = b(k) * u(k);
+            if (k > 1) row += a(k) * u(k - 1);
+            if (k < n) row += c(k) * u(k + 1);
+            ASSERT_TRUE(std::isfinite(u(k))) << scale << " " << k;
+            EXPECT_NEAR(row, d(k), 1e-13) << scale << " " << k;
+        }
+    }
+    EXPECT_EQ(con.str(), "");
+}
+
 // A pivot of exactly 0 stops the run with the solver's German line on the console,
 // also where reordering would help; a tiny pivot is taken.
 TEST(GrainTridag, ZeroPivotStops) {
