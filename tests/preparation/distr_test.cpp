@@ -273,6 +273,9 @@ protected:
             sat5(m) = 1.0;
             rlength(m) = 1.0;
             ntimecells(m) = 40;
+            // A type-3 layer keeps the input's density: one cell of area 1.
+            deltime(2, m) = 1.0;
+            pdf_arr(2, m) = 1.0;
         }
         tab.mxdt = kMxdt;
         tab.mxlay = kMxlay;
