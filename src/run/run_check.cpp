@@ -130,44 +130,113 @@ double smallest_porosity(const ColumnState& col) {
     return p;
 }
 
-// Mineral-surface isotherms of the contaminants (also the isotherms inside the grains
-// with diff_mode 2): every parameter finite; the coefficient of the linear, Freundlich
-// and Langmuir forms not below 0 (0: no sorption) and the Freundlich exponent above 0.
-// The partition ratio, sorbed over dissolved mass of the wettest-to-driest cell, must
-// stay within partition_max: K1 * l_dens * (1 - por)/por, for Freundlich at the
-// reference concentration c_ref (K1 * c_ref^(K2 - 1)).
-bool isotherms_ok(const Refusal& no, const RunSetup& rs, const RunState& st, double c_ref) {
-    const int nc = rs.dim.fc * rs.dim.nc;
-    const View<const int, 2> it = st.iso.isorp_ct.view();
-    const View<const double, 3> pp = st.iso.psorp_ct.view();
-    const double pmin = smallest_porosity(st.col);
-    for (int ict = 1; ict <= std::min<long>(nc, it.extent(2)); ++ict)
-        for (long j = 1; j <= std::min<long>(rs.dim.nj, it.extent(1)); ++j) {
-            const std::string where = " of contaminant " + std::to_string(ict) + ", lithocomponent " + std::to_string(j);
-            for (long q = 1; q <= pp.extent(1); ++q)
-                if (!std::isfinite(pp(q, j, ict)))
-                    return no(" -> An isotherm parameter must be finite.", " -> Ein Isothermenparameter muss endlich sein.",
-                              "K" + std::to_string(q) + where, pp(q, j, ict), "finite");
-            const int type = it(j, ict);
-            if (type < 1 || type > 3 || pp.extent(1) < 2) continue;
-            const double k1 = pp(1, j, ict);
-            if (k1 < 0.0)
-                return no(" -> An isotherm coefficient must not be below 0.",
-                          " -> Ein Isothermenkoeffizient darf nicht kleiner als 0 sein.", "K1" + where, k1, "0 <= K1");
-            const double k2 = pp(2, j, ict);
-            if (type == 2 && !(k2 > 0.0))
-                return no(" -> The Freundlich exponent must be greater than 0.",
-                          " -> Der Freundlich-Exponent muss groesser als 0 sein.", "K2" + where, k2, "0 < K2");
-            if (type == 3) continue;
-            double ratio = k1 * st.comp.l_dens(j) * (1.0 - std::min(pmin, 1.0)) / pmin;
-            if (type == 2 && c_ref > 0.0) ratio *= std::pow(c_ref, k2 - 1.0);
-            if (!(ratio <= partition_max))
-                return no(" -> Sorption so strong that the balances cannot resolve the dissolved mass.",
-                          " -> Sorption so stark, dass die Bilanzen die geloeste Masse nicht aufloesen.",
-                          "K1 * l_dens * (1-por)/por" + where, ratio,
-                          "K1 * l_dens * (1-por)/por * c_ref**(K2-1) <= 4.5e7");
-        }
+// One isotherm table of the contaminants: where they bind and how the bound amount is
+// counted (per mass of soil or per volume of water).
+struct IsoTable {
+    const char* where;
+    View<const int, 2> type;      // (partner, contaminant)
+    View<const double, 3> par;    // (mxp, partner, contaminant)
+    int partners;
+    bool per_soil;
+};
+
+// The contaminants' isotherms (the mineral surface's also inside the grains with
+// diff_mode 2): every parameter finite; the coefficient K1 of the linear, Freundlich,
+// Langmuir and partner forms not below 0 (0: no binding), the Freundlich exponent K2
+// above 0 and the Langmuir capacity K2 not below 0.  The partition ratio, bound over
+// dissolved mass, must stay within partition_max: the slope at c_ref (K1, K1*c_ref^(K2-1),
+// K1*K2, K1*s_ref for the partner form) times the bulk density over the porosity for
+// a per-soil table (densest solid, smallest water-filled porosity).
+bool isotherm_ok(const Refusal& no, const IsoTable& t, int ict, long j, double soil_factor, double c_ref,
+                 double s_ref) {
+    const std::string at_ = std::string(" of contaminant ") + std::to_string(ict) + ", " + t.where + " " + std::to_string(j);
+    for (long q = 1; q <= t.par.extent(1); ++q)
+        if (!std::isfinite(t.par(q, j, ict)))
+            return no(" -> An isotherm parameter must be finite.", " -> Ein Isothermenparameter muss endlich sein.",
+                      "K" + std::to_string(q) + at_, t.par(q, j, ict), "finite");
+    const int type = t.type(j, ict);
+    if ((type != 1 && type != 2 && type != 3 && type != 6) || t.par.extent(1) < 2) return true;
+    const double k1 = t.par(1, j, ict);
+    const double k2 = t.par(2, j, ict);
+    if (k1 < 0.0)
+        return no(" -> An isotherm coefficient must not be below 0.",
+                  " -> Ein Isothermenkoeffizient darf nicht kleiner als 0 sein.", "K1" + at_, k1, "0 <= K1");
+    if (type == 2 && !(k2 > 0.0))
+        return no(" -> The Freundlich exponent must be greater than 0.",
+                  " -> Der Freundlich-Exponent muss groesser als 0 sein.", "K2" + at_, k2, "0 < K2");
+    if (type == 3 && k2 < 0.0)
+        return no(" -> The Langmuir capacity must not be below 0.",
+                  " -> Die Langmuir-Kapazitaet darf nicht kleiner als 0 sein.", "K2" + at_, k2, "0 <= K2");
+    double slope = k1;
+    if (type == 2 && c_ref > 0.0) slope = k1 * std::pow(c_ref, k2 - 1.0);
+    if (type == 3) slope = k1 * k2;
+    if (type == 6) slope = k1 * s_ref;
+    const double ratio = slope * (t.per_soil ? soil_factor : 1.0);
+    if (!(ratio <= partition_max))
+        return no(" -> Binding so strong that the balances cannot resolve the dissolved mass.",
+                  " -> Bindung so stark, dass die Bilanzen die geloeste Masse nicht aufloesen.",
+                  "bound/dissolved" + at_, ratio, "bound/dissolved <= 4.5e7");
     return true;
+}
+
+bool isotherms_ok(const Refusal& no, const RunSetup& rs, const RunState& st, double c_ref, double s_ref) {
+    const int nc = rs.dim.fc * rs.dim.nc;
+    const int ns = rs.dim.fs * rs.dim.ns;
+    const double pmin = smallest_porosity(st.col);
+    double dens = 0.0;
+    for (long j = 1; j <= std::min<long>(rs.dim.nj, st.comp.l_dens.extent(1)); ++j) dens = std::max(dens, st.comp.l_dens(j));
+    const double soil_factor = dens * (1.0 - std::min(pmin, 1.0)) / pmin;
+    const IsoTable tables[] = {
+        {"lithocomponent", st.iso.isorp_ct.view(), st.iso.psorp_ct.view(), rs.dim.nj, true},
+        {"sorbed surfactant", st.iso.imono_ct.view(), st.iso.pmono_ct.view(), ns, true},
+        {"micelles of surfactant", st.iso.imic_ct.view(), st.iso.pmic_ct.view(), ns, false},
+    };
+    for (const IsoTable& t : tables)
+        for (int ict = 1; ict <= std::min<long>(nc, t.type.extent(2)); ++ict)
+            for (long j = 1; j <= std::min<long>(t.partners, t.type.extent(1)); ++j)
+                if (!isotherm_ok(no, t, ict, j, soil_factor, c_ref, s_ref)) return false;
+    return true;
+}
+
+// Concentrations the run starts from or lets in: not below 0; a soil cannot hold more
+// contaminant than its own mass (c_tot in kg/kg up to 1), and no solution more than
+// ten times the mass of its water (1e4 kg/m3).
+bool concentrations_ok(const Refusal& no, const RunSetup& rs, const ConcentrationState& conc) {
+    const int ns = rs.dim.fs * rs.dim.ns;
+    const int ncomp = ns + rs.dim.fc * rs.dim.nc;
+    for (long it = 1; it <= conc.c_inp.extent(2); ++it)
+        for (long k = 1; k <= std::min<long>(ncomp, conc.c_inp.extent(1)); ++k)
+            if (!(conc.c_inp(k, it) >= 0.0 && conc.c_inp(k, it) <= 1.0e4))
+                return no(" -> An inflow concentration lies outside its range.",
+                          " -> Eine Zuflusskonzentration liegt ausserhalb ihres Bereichs.",
+                          "c_inp of component " + std::to_string(k) + " in step " + std::to_string(it), conc.c_inp(k, it),
+                          "0 <= c_inp <= 1e4 kg/m3");
+    for (long ix = 1; ix <= conc.c_tot.extent(2); ++ix)
+        for (long k = 1; k <= std::min<long>(rs.dim.fc * rs.dim.nc, conc.c_tot.extent(1)); ++k)
+            if (!(conc.c_tot(k, ix) >= 0.0 && conc.c_tot(k, ix) <= 1.0))
+                return no(" -> An initial contaminant content lies outside its range.",
+                          " -> Ein Anfangsgehalt eines Schadstoffs liegt ausserhalb seines Bereichs.",
+                          "c_tot of contaminant " + std::to_string(k) + " in cell " + std::to_string(ix), conc.c_tot(k, ix),
+                          "0 <= c_tot <= 1 kg/kg");
+    for (long ix = 1; ix <= conc.s_tot.extent(2); ++ix)
+        for (long k = 1; k <= std::min<long>(ns, conc.s_tot.extent(1)); ++k)
+            if (!(conc.s_tot(k, ix) >= 0.0 && conc.s_tot(k, ix) <= 1.0e4))
+                return no(" -> An initial surfactant concentration lies outside its range.",
+                          " -> Eine Anfangskonzentration eines Tensids liegt ausserhalb ihres Bereichs.",
+                          "s_tot of surfactant " + std::to_string(k) + " in cell " + std::to_string(ix), conc.s_tot(k, ix),
+                          "0 <= s_tot <= 1e4 kg/m3");
+    return true;
+}
+
+// The largest surfactant concentration of the run: inflow or initial.
+double surfactant_reference(const RunSetup& rs, const ConcentrationState& conc) {
+    const int ns = rs.dim.fs * rs.dim.ns;
+    double s = 0.0;
+    for (long it = 1; it <= conc.c_inp.extent(2); ++it)
+        for (long k = 1; k <= std::min<long>(ns, conc.c_inp.extent(1)); ++k) s = std::max(s, conc.c_inp(k, it));
+    for (long ix = 1; ix <= conc.s_tot.extent(2); ++ix)
+        for (long k = 1; k <= std::min<long>(ns, conc.s_tot.extent(1)); ++k) s = std::max(s, conc.s_tot(k, ix));
+    return s;
 }
 
 // The density of a travel-time model: moments of the log-normal and normal forms
@@ -229,6 +298,9 @@ bool travel_times_ok(const Refusal& no, const RunSetup& rs, const TravelTimeStat
 // 1e-14; at 0 the tracking misses faces it reaches exactly).  Above 1e-5 the shifted
 // boundaries show in the balances: the mode-4 example is off by 6e-3 % at 1e-4 and
 // by 4 % at 1e-2, a plain column by 0.4 % at 0.1 and 54 % at 1.
+// eps_nochange: a diffusion step whose relative change stays below it is dropped for
+// the step.  The mode-2 example keeps its balances at round-off up to 1e-3 and is off
+// by 0.03 % from 3e-3 on; 1e-4 leaves a margin.
 // xacc: a root is accepted when its Newton step is below xacc*|x|.  A step cannot be
 // smaller than the rounding of x, so below 4 eps the finders never accept one; the
 // root's relative error falls with the square of xacc, and the balances stay at
@@ -238,6 +310,10 @@ bool tolerances_ok(const Refusal& no, const RunParams& p) {
     if (!(p.tol >= tol_min && p.tol <= tol_max))
         return no(" -> The time tolerance lies outside its range.", " -> Die Zeittoleranz liegt ausserhalb ihres Bereichs.",
                   "tol", p.tol, "1e-14 <= tol <= 1e-5");
+    if (!(p.eps_nochange >= 0.0 && p.eps_nochange <= eps_nochange_max))
+        return no(" -> The least relative change of the diffusion step lies outside its range.",
+                  " -> Die kleinste relative Aenderung des Diffusionsschritts liegt ausserhalb ihres Bereichs.",
+                  "eps_nochange", p.eps_nochange, "0 <= eps_nochange <= 1e-4");
     if (!(p.xacc >= xacc_min && p.xacc <= xacc_max))
         return no(" -> The accuracy of the root finders lies outside its range.",
                   " -> Die Genauigkeit der Nullstellensuche liegt ausserhalb ihres Bereichs.", "xacc", p.xacc,
@@ -320,8 +396,12 @@ void check_run_params(Units& units, const RunSetup& rs, const RunState& st, int 
         ierr = 1;
         return;
     }
+    if (!concentrations_ok(no, rs, st.conc)) {
+        ierr = 1;
+        return;
+    }
     const double c_ref = reference_concentration(rs, st);
-    if ((soil && !isotherms_ok(no, rs, st, c_ref)) || !travel_times_ok(no, rs, st.tt, st.col) || !tolerances_ok(no, rs.par) ||
+    if ((soil && !isotherms_ok(no, rs, st, c_ref, surfactant_reference(rs, st.conc))) || !travel_times_ok(no, rs, st.tt, st.col) || !tolerances_ok(no, rs.par) ||
         !degradation_ok(no, rs, st.conc, c_ref) || (soil && !diffusion_ok(no, st.soil, st.comp, rs.dim.fc * rs.dim.nc)) ||
         (uses_grain_model(st.soil) && !grain_ok(no, rs.par, c_ref)))
         ierr = 1;

@@ -125,9 +125,9 @@ std::vector<Case> cases() {
         {"Freundlich exponent 0 inside the grains", "grain", "torva.inp", kIso, 2, 2, "0",
          {kRefusal, " -> The Freundlich exponent must be greater than 0."}},
         {"Freundlich coefficient 9.2e18", "grain", "torva.inp", kIso, 2, 1, "9.2e18",
-         {kRefusal, " -> Sorption so strong that the balances cannot resolve the dissolved mass."}},
+         {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."}},
         {"grain density 9.2e18", "grain", "lithocomponents.cat", "__DATA", 1, 6, "9.2e18",
-         {kRefusal, " -> Sorption so strong that the balances cannot resolve the dissolved mass."}},
+         {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."}},
         {"diff_cal 3 with diffusion on", "grain", "torva.inp", "__CALCULATION_DATA", 2, 1, "3",
          {kRefusal, " -> With intra-particle diffusion diff_cal must be 1 (series) or 2 (grain model)."}},
         {"aqueous diffusion coefficient -1", "grain", "contaminants.cat", "__DATA", 1, 3, "-1",
@@ -143,6 +143,16 @@ std::vector<Case> cases() {
         // dispersivity above 700).
         {"dispersivity 0", "mode5", "torva.inp", kPdf, 2, 2, "0",
          {" Sorry. Argument of function exp exceeds", " limit in function ogata1d.", " TORVA will stop now."}},
+        // Found by the damaged-input test: every change is dropped as "no change", a
+        // content beyond the soil's own mass, binding too strong to balance.
+        {"eps_nochange 99999999999", "mode2", "torva.inp", kParams, 13, 1, "99999999999",
+         {kRefusal, " -> The least relative change of the diffusion step lies outside its range.",
+          "    accepted: 0 <= eps_nochange <= 1e-4"}},
+        {"initial content 1e308 mg/kg", "mode2", "contamination.dat", "", 1, 1, "1e308",
+         {kRefusal, " -> An initial contaminant content lies outside its range.",
+          "    c_tot of contaminant 1 in cell 1 =  0.10000+303"}},
+        {"admicelle coefficient 2147483647", "mode4", "torva.inp", "__SORPTION_ONTO_MONOMERELAYERS", 4, 1, "2147483647",
+         {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."}},
         // Legitimate values: a coefficient of 0 is no sorption; one iteration per inner
         // step of the grain model is allowed (its unconverged steps are reported).
         {"Freundlich coefficient 0", "grain", "torva.inp", kIso, 2, 1, "0.0", {}},
