@@ -200,6 +200,22 @@ TEST(RunCheck, EveryFindingEndsWithItsBlockOrRunsSoundly) {
     }
 }
 
+// The grain model's zero-pivot stop: grains without pores (intra-particle porosity 0)
+// that bind nothing (coefficient 0) have no capacity, so the first pivot of the
+// implicit sweep is 0.  The stop writes its own line, then the premature end follows.
+TEST(RunCheck, GrainModelStopLeavesTheStatusFile) {
+    TempDir dir;
+    copy_example("grain");
+    set_value("lithocomponents.cat", "__DATA", 1, 7, "0.0");
+    set_value("torva.inp", kIso, 2, 1, "0.0");
+    std::string console;
+    EXPECT_EQ(run_exe(console), 1) << console;
+    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    EXPECT_TRUE(in_order(console, {"TRIDAG: Gleichungen umschreiben!", "", " TORVA: Vorzeitiges Programmende", kPointer}))
+        << console;
+    EXPECT_NE(protocol_text().find(" TORVA: Vorzeitiges Programmende\n"), std::string::npos);
+}
+
 // The examples themselves pass the check and run to a sound end.
 TEST(RunCheck, TheExamplesRunUnchanged) {
     for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
