@@ -149,24 +149,24 @@ struct IsoTable {
 // a per-soil table (densest solid, smallest water-filled porosity).
 bool isotherm_ok(const Refusal& no, const IsoTable& t, int ict, long j, double soil_factor, double c_ref,
                  double s_ref) {
-    const std::string at_ = std::string(" of contaminant ") + std::to_string(ict) + ", " + t.where + " " + std::to_string(j);
+    const std::string where = std::string(" of contaminant ") + std::to_string(ict) + ", " + t.where + " " + std::to_string(j);
     for (long q = 1; q <= t.par.extent(1); ++q)
         if (!std::isfinite(t.par(q, j, ict)))
             return no(" -> An isotherm parameter must be finite.", " -> Ein Isothermenparameter muss endlich sein.",
-                      "K" + std::to_string(q) + at_, t.par(q, j, ict), "finite");
+                      "K" + std::to_string(q) + where, t.par(q, j, ict), "finite");
     const int type = t.type(j, ict);
     if ((type != 1 && type != 2 && type != 3 && type != 6) || t.par.extent(1) < 2) return true;
     const double k1 = t.par(1, j, ict);
     const double k2 = t.par(2, j, ict);
     if (k1 < 0.0)
         return no(" -> An isotherm coefficient must not be below 0.",
-                  " -> Ein Isothermenkoeffizient darf nicht kleiner als 0 sein.", "K1" + at_, k1, "0 <= K1");
+                  " -> Ein Isothermenkoeffizient darf nicht kleiner als 0 sein.", "K1" + where, k1, "0 <= K1");
     if (type == 2 && !(k2 > 0.0))
         return no(" -> The Freundlich exponent must be greater than 0.",
-                  " -> Der Freundlich-Exponent muss groesser als 0 sein.", "K2" + at_, k2, "0 < K2");
+                  " -> Der Freundlich-Exponent muss groesser als 0 sein.", "K2" + where, k2, "0 < K2");
     if (type == 3 && k2 < 0.0)
         return no(" -> The Langmuir capacity must not be below 0.",
-                  " -> Die Langmuir-Kapazitaet darf nicht kleiner als 0 sein.", "K2" + at_, k2, "0 <= K2");
+                  " -> Die Langmuir-Kapazitaet darf nicht kleiner als 0 sein.", "K2" + where, k2, "0 <= K2");
     double slope = k1;
     if (type == 2 && c_ref > 0.0) slope = k1 * std::pow(c_ref, k2 - 1.0);
     if (type == 3) slope = k1 * k2;
@@ -175,7 +175,7 @@ bool isotherm_ok(const Refusal& no, const IsoTable& t, int ict, long j, double s
     if (!(ratio <= partition_max))
         return no(" -> Binding so strong that the balances cannot resolve the dissolved mass.",
                   " -> Bindung so stark, dass die Bilanzen die geloeste Masse nicht aufloesen.",
-                  "bound/dissolved" + at_, ratio, "bound/dissolved <= 4.5e7");
+                  "bound/dissolved" + where, ratio, "bound/dissolved <= 4.5e7");
     return true;
 }
 
@@ -389,22 +389,23 @@ bool diffusion_ok(const Refusal& no, const SoilState& soil, const ComponentState
 void check_run_params(Units& units, const RunSetup& rs, const RunState& st, int lang, int& ierr) {
     ierr = 0;
     const Refusal no{units, rs.un.iout, lang};
-    // The porosities come first: the reference concentration divides by them.
     // Without a reactive step (mode 0) the soil and its isotherms are not read.
     const bool soil = rs.sw.sim_mode != 0;
-    if (!hydraulics_ok(no, st.col) || (soil && !soil_ok(no, st.soil, st.comp, rs.dim.nj))) {
-        ierr = 1;
-        return;
-    }
-    if (!concentrations_ok(no, rs, st.conc)) {
+    const int nc = rs.dim.fc * rs.dim.nc;
+    // The porosities and concentrations come first: the reference concentrations are
+    // formed from them.
+    if (!hydraulics_ok(no, st.col) || (soil && !soil_ok(no, st.soil, st.comp, rs.dim.nj)) ||
+        !concentrations_ok(no, rs, st.conc)) {
         ierr = 1;
         return;
     }
     const double c_ref = reference_concentration(rs, st);
-    if ((soil && !isotherms_ok(no, rs, st, c_ref, surfactant_reference(rs, st.conc))) || !travel_times_ok(no, rs, st.tt, st.col) || !tolerances_ok(no, rs.par) ||
-        !degradation_ok(no, rs, st.conc, c_ref) || (soil && !diffusion_ok(no, st.soil, st.comp, rs.dim.fc * rs.dim.nc)) ||
-        (uses_grain_model(st.soil) && !grain_ok(no, rs.par, c_ref)))
-        ierr = 1;
+    const double s_ref = surfactant_reference(rs, st.conc);
+    const bool ok = (!soil || isotherms_ok(no, rs, st, c_ref, s_ref)) && travel_times_ok(no, rs, st.tt, st.col) &&
+                    tolerances_ok(no, rs.par) && degradation_ok(no, rs, st.conc, c_ref) &&
+                    (!soil || diffusion_ok(no, st.soil, st.comp, nc)) &&
+                    (!uses_grain_model(st.soil) || grain_ok(no, rs.par, c_ref));
+    if (!ok) ierr = 1;
 }
 
 }  // namespace torva
