@@ -156,8 +156,7 @@ std::vector<Case> cases() {
           "    c_tot of contaminant 1 in cell 1 =  0.10000+303"}},
         {"admicelle coefficient 2147483647", "mode4", "torva.inp", "__SORPTION_ONTO_MONOMERELAYERS", 4, 1, "2147483647",
          {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."}},
-        // Legitimate values: a coefficient of 0 is no sorption; one iteration per inner
-        // step of the grain model is allowed (its unconverged steps are reported).
+        // A legitimate value: a coefficient of 0 is no sorption inside the grains.
         {"Freundlich coefficient 0", "grain", "torva.inp", kIso, 2, 1, "0.0", {}},
     };
 }
