@@ -50,6 +50,36 @@ void report_small_area(Units& units, double s, int iout) {
     units.write(kConsole, stop);
 }
 
+// An area above 1: the outlet would pass on more than entered the layer.
+void report_large_area(Units& units, double s, int iout) {
+    static const Format a1("(/,\" Subroutine DISTRx - pdf generation:\")");
+    static const Format a2("(\" Total area below the pdf is \",e12.5)");
+    static const Format a3("(\" but should be equal to 1: more mass would\")");
+    static const Format a4("(\" leave the layer than entered it.\")");
+    static const Format stop("(\" TORVA will stop now.\")");
+    units.write(iout, a1);
+    units.write(iout, a2, {s});
+    units.write(iout, a3);
+    units.write(iout, a4);
+    units.write(kConsole, stop);
+}
+
+// Every density, not only the analytic one, carries the inflow to the outlet by its
+// area over the cells: what the area lacks is lost from the balance, what it has
+// beyond 1 is made up.  An area below `least` (or not a number) is refused with the
+// area block, one above 2 - least (as far above 1 as least lies below it) with its
+// counterpart.
+bool area_reaches(Units& units, int n, View<const double, 1> pdf_arr, View<const double, 1> widths, double least,
+                  int iout) {
+    const double s = area(n, pdf_arr, widths);
+    if (s >= least && s <= 2.0 - least) return true;
+    if (s > 1.0)
+        report_large_area(units, s, iout);
+    else
+        report_small_area(units, s, iout);
+    return false;
+}
+
 // A count beyond the tables: refused before anything is written into them.  The
 // input pass keeps the layered mode's counts within the tables; the cell count of a
 // single column in modes 3 and 4 reaches distr1 untested.
@@ -358,12 +388,19 @@ void distr2(Units& units, LayerPdfTables& tab, LayerChainFlow& flow, int& imod, 
         } else if (type == 1 || type == 2) {
             int dump_err = 0;
             layer_given_moments(units, tab, m, iout, dump_err);
-            if (dump_err == 1) {
+            if (dump_err == 1 || !area_reaches(units, tab.ntimecells(m), tab.pdf_arr.slice(m), tab.deltime.slice(m),
+                                               tab.pdf_sum_min, iout)) {
                 ierr = 1;
                 return;
             }
         } else {
-            continue;  // the input's widths and values stay as they are
+            // The input's widths and values stay as they are.
+            const int n = static_cast<int>(std::min<long>(tab.ntimecells(m), rows));
+            if (!area_reaches(units, n, tab.pdf_arr.slice(m), tab.deltime.slice(m), tab.pdf_sum_min, iout)) {
+                ierr = 1;
+                return;
+            }
+            continue;
         }
         wrdistr(units, m, tab.ntimecells(m), tab.deltime.slice(m), tab.pdf_arr.slice(m), basnam);
     }
@@ -418,6 +455,10 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
             if (ierr == 1) return;
             break;
         default: break;
+    }
+    if (p.pdftype != 0 && !area_reaches(units, nix, pdf_arr, deltau, p.pdf_sum_min, iout)) {
+        ierr = 1;
+        return;
     }
     wrdistr(units, imod, nix, deltau, pdf_arr, basnam);
 }

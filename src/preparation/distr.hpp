@@ -19,6 +19,7 @@ struct PdfParams {
     double lalpha = 0.0;     // dispersivity [L] (type 0)
     double rlength = 0.0;    // travel distance [L] (type 0)
     int lana = 0;            // 1: compute the type-0 density
+    double pdf_sum_min = 0.0;  // least area of the other types' density on the cells [-]
 };
 
 // Relative concentration at distance x and time t of 1-D advection-dispersion with
@@ -32,8 +33,9 @@ double normal(double mu, double sigma, double t);
 
 // Density of the column's nix time cells (widths deltau) into pdf_arr(1..nix), its
 // protocol and the layer's pdf file.  Only va(1) is read.  ierr 1 when the analytic
-// density's area is below 0.99, a protocol dump fails, or nix exceeds mxdt or the
-// extent of pdf_arr (refused before anything is written into it).
+// density's area is below 0.99, another type's area is below p.pdf_sum_min (the area
+// block, no pdf file), a protocol dump fails, or nix exceeds mxdt or the extent of
+// pdf_arr (refused before anything is written into it).
 void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<double, 1> pdf_arr,
             View<const double, 1> deltau, View<const double, 1> va, std::string_view basnam, int iout, int& ierr);
 
@@ -59,7 +61,7 @@ struct LayerPdfTables {
     View<const double, 1> lalpha;       // (nmod) dispersivity [L]
     View<const double, 1> rlength;      // (nmod) length of each layer [L]
     View<double, 1> totrlength;         // (nmod) travel length from the inflow to the end of each layer [L]
-    double pdf_sum_min = 0.0;           // smallest accepted area of an analytic density [-]
+    double pdf_sum_min = 0.0;           // smallest accepted area of a layer's density [-]
 };
 
 // Steady flow through the chain of layers.
@@ -83,7 +85,8 @@ struct LayerChainFlow {
 // at least one unit, with a retry block each time, up to five times; a window that
 // still falls short of the mean travel time is widened further until it reaches past
 // the mean by the first window's width.  ierr 1 when the density then
-// still stays below pdf_sum_min (or a dump failed).
+// still stays below pdf_sum_min (or a dump failed); a layer of another type whose
+// density's area over its cells falls below pdf_sum_min gets the area block and ierr 1.
 // Counts beyond the tables (nmod outside 1..mxlay, or more time cells than mxdt in a
 // layer whose column is filled here) are refused before anything is written; the
 // input pass already keeps them within the tables.

@@ -1,5 +1,7 @@
 #include "preparation/hydraulics.hpp"
 
+#include <cmath>
+
 #include "input/utility.hpp"
 
 namespace torva {
@@ -16,6 +18,50 @@ void refuse_heads_given(Units& units) {
     static const Format f6("(\" the flow rate is expected. Change your input\")");
     static const Format f7("(\" file and try it again with case 2 or 3.\")");
     for (const Format* f : {&f1, &f2, &f3, &f4, &f5, &f6, &f7}) units.write(kConsole, *f);
+}
+
+// Flow and heads that the input's values push beyond double precision (a flow area of
+// 1e-320, a conductivity of 1e-300 between given heads) would reach the protocol and
+// the result file as Infinity: refused with the values they come from.
+void refuse_overflow(Units& units, const ColumnHydraulics& hy, double kmean, int iout) {
+    static const Format f1("(/,\" Subroutine CALC_VH:\")");
+    static const Format f2("(\" -> The flow or the heads computed from the input\",\" are not finite:\")");
+    static const Format f3("(4x,a,e12.5)");
+    static const Format f4("(\" Change these values so that flow and heads stay finite.\")");
+    static const Format f5("(\" TORVA will stop now.\")");
+    for (int unit : {iout, kConsole}) {
+        units.write(unit, f1);
+        units.write(unit, f2);
+        units.write(unit, f3, {"flow_rate = ", hy.flow_rate});
+        units.write(unit, f3, {"flow_area = ", hy.flow_area});
+        units.write(unit, f3, {"mean kf   = ", kmean});
+        units.write(unit, f3, {"head_in   = ", hy.head_in});
+        units.write(unit, f3, {"head_out  = ", hy.head_out});
+        units.write(unit, f4);
+        units.write(unit, f5);
+    }
+}
+
+// True when the flow and heads of boundary case hy.bc_case stay finite, computed as
+// calc_vh computes them, without changing hy.  (A pore velocity that is not finite
+// has its own block in the preparation.)
+bool flow_finite(const ColumnHydraulics& hy, double kmean) {
+    double rate = hy.flow_rate, h_in = hy.head_in, h_out = hy.head_out;
+    switch (hy.bc_case) {
+        case 1: rate = hy.flow_area * kmean * (h_in - h_out) / hy.xout; break;
+        case 2: h_in = rate * hy.xout / hy.flow_area / kmean + h_out; break;
+        case 3: h_out = h_in - rate * hy.xout / hy.flow_area / kmean; break;
+        default: break;
+    }
+    const double q = rate / hy.flow_area;
+    bool ok = std::isfinite(rate) && std::isfinite(h_in) && std::isfinite(h_out) && std::isfinite(q) &&
+              std::isfinite(100.0 * (h_in - h_out) / hy.xout);
+    double h = h_in;
+    for (int i = 1; ok && i <= hy.nix; ++i) {
+        h = h - hy.delx(i) * q / hy.kf(i);
+        ok = std::isfinite(h);
+    }
+    return ok;
 }
 
 // Travel-time widths -> spatial widths with the discharge of cell 1's effective
@@ -75,12 +121,26 @@ void calc_vh(Units& units, int sim_mode, ColumnHydraulics& hy, int iout, int& ie
         return;
     }
     if (travel_time_mode(sim_mode)) {
+        // The widths in length come from the discharge: it must stay finite first.
+        const double q0 = hy.flow_rate / hy.epor(1) / hy.flow_area;
+        double length = 0.0;
+        for (int i = 1; i <= hy.nix; ++i) length = length + hy.delx(i) * q0;
+        if (!std::isfinite(q0) || !std::isfinite(length)) {
+            refuse_overflow(units, hy, 0.0, iout);
+            ierr = 1;
+            return;
+        }
         convert_travel_times(units, hy, iout, ierr);
         if (ierr == 1) return;
     }
     // Every mode uses the harmonic mean over the cells: with the first cell's value
     // alone a column of varying conductivity would miss the head given at its outlet.
     const double kmean = mean_conductivity(sim_mode, hy);
+    if (!std::isfinite(kmean) || !flow_finite(hy, kmean)) {
+        refuse_overflow(units, hy, kmean, iout);
+        ierr = 1;
+        return;
+    }
     units.write(iout, r5, {kmean});
 
     switch (hy.bc_case) {

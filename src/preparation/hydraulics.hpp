@@ -29,7 +29,9 @@ struct ColumnHydraulics {
 };
 
 // ierr 0 on success; 1 after the refusal of heads given in modes 3 and 4 (console
-// block, nothing else changed) or a failed dump of the coordinates.
+// block, nothing else changed), of a flow or heads that would not be finite (block in
+// the protocol and on the console, written before any of them), or a failed dump of
+// the coordinates.
 void calc_vh(Units& units, int sim_mode, ColumnHydraulics& hy, int iout, int& ierr);
 
 }  // namespace torva

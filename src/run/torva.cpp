@@ -11,6 +11,7 @@
 #include "reaction/reaction.hpp"
 #include "run/allocate.hpp"
 #include "run/layer_loop.hpp"
+#include "run/run_check.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/stop.hpp"
 
@@ -120,6 +121,9 @@ int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int l
     if (ierr != 0) return premature_end(units, rs, lang, ierr);
     check_reaction_params(units, rs, st, ierr);
     if (ierr != 0) return premature_end(units, rs, lang, ierr);
+    // Values with which the run would end normally but with meaningless numbers.
+    check_run_params(units, rs, st, lang, ierr);
+    if (ierr != 0) return premature_end(units, rs, lang, ierr);
 
     if (rs.sw.sim_mode == 5) {
         // distr2 has written its own block.
@@ -151,6 +155,12 @@ int run(Units& units) {
         return run_after_first_pass(units, rs, counts, lang);
     } catch (const std::bad_alloc&) {
         memory_block(units, lang, rs.un.iout, -1.0, -1.0);
+        return premature_end(units, rs, lang, 1);
+    } catch (const StopRun& stop) {
+        // A stop inside the computation has written its own lines; like every other
+        // failure it leaves "err.msg" and points to the protocol, so that a script
+        // watching the status file does not take it for a success.
+        if (stop.status() == 0) throw;
         return premature_end(units, rs, lang, 1);
     }
 }

@@ -1,7 +1,9 @@
 // The few faults that end the program at once (no input file after the retry, an
 // isotherm type outside 1 to 6 or a piecewise table that does not fit, an overflowing
-// exponent of the analytic travel-time density) throw StopRun after writing their
-// lines.  Only run_program (run/torva.hpp) catches it: it flushes and closes every file
+// exponent of the analytic travel-time density, a zero pivot in the grain model) throw
+// StopRun after writing their lines.  Only the run control (run/torva.cpp) catches it:
+// a stop after the first input pass goes through the premature end ("err.msg" and the
+// console line that points to the protocol); run_program flushes and closes every file
 // and returns `status` as the program's exit status.
 #pragma once
 

@@ -5,7 +5,10 @@
 // swapped, numbers replaced by odd values, and the file cut short, in the main file or
 // in one of its catalogues and further input files.  Each run is whole, so a damaged
 // number can also make a run long: a run that goes on beyond a time limit ends the test
-// binary with a message naming it, and so fails like a hang would.
+// binary with a message naming it, and so fails like a hang would.  A run that ends
+// normally must have written no value that is not a number, and its overall balances
+// must close (errors below 1e-6 %): a damaged value the computation cannot use is
+// refused, not run into meaningless numbers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +19,13 @@
 #include <mutex>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/run_outputs.hpp"
 #include "support/scratch.hpp"
 #include "run/torva.hpp"
 #include "runtime/units.hpp"
@@ -164,6 +169,7 @@ TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
             damaged = damage(damaged, rng);
             if (target != "torva.inp") TempDir::write("torva.inp", main_text);
             TempDir::write(target, damaged);
+            const std::set<std::string> inputs = test_support::files_here();
             std::ostringstream con;
             std::istringstream typed;
             Units units(con, typed);
@@ -174,6 +180,15 @@ TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
             if (status == 1) {
                 EXPECT_EQ(TempDir::read("err.msg"), "1\n")
                     << folder << " trial " << trial << " " << target << "\n" << con.str() << "\n" << damaged;
+            }
+            if (status == 0) {
+                // A run that ends normally has meaningful numbers: none that is not a
+                // number, and balances that close.
+                EXPECT_EQ(test_support::nonfinite_value(inputs), "") << folder << " trial " << trial << " " << target
+                                                                      << "\n" << damaged;
+                int lines = 0;
+                for (const std::string& f : test_support::balance_faults(1.0e-6, lines))
+                    ADD_FAILURE() << folder << " trial " << trial << " " << target << " " << f << "\n" << damaged;
             }
         }
     }

@@ -44,6 +44,7 @@
 
 #include "support/compare_files.hpp"
 #include "support/program.hpp"
+#include "support/run_outputs.hpp"
 #include "support/scratch.hpp"
 
 namespace torva {
@@ -102,29 +103,8 @@ TEST(EndToEnd, EveryExampleClosesItsBalances) {
         std::string console;
         ASSERT_EQ(run_exe(console), 0) << folder;
         int files = 0, lines = 0;
-        for (const auto& e : fs::directory_iterator(".")) {
-            if (e.path().extension() != ".ba1") continue;
-            ++files;
-            std::istringstream in(TempDir::read(e.path().filename().string()));
-            for (std::string line; std::getline(in, line);) {
-                // Cumulated lines: step, 20-character name, then 4 (surfactant) or 5
-                // (contaminant) values, the balance error last.
-                if (line.size() < 28 || line[0] != ' ' || line[7] == ' ') continue;
-                std::istringstream values(line.substr(27));
-                std::vector<double> v;
-                for (double x; values >> x;) v.push_back(x);
-                if (v.size() != 4 && v.size() != 5) continue;
-                ++lines;
-                // Concentrations below eps_low (1e-12 kg/m3) are set to 0 by the reactive
-                // step, which is much of the mass of a component that has only begun to
-                // arrive (the surfactant in the last layer of mode 5, 1e-12 kg): there a
-                // larger share of a tiny mass is missing.  So the test is the share or
-                // the missing mass itself (about 1e-17 kg in that layer).
-                const double missing = std::fabs(v.back()) * 0.01 * (v[0] + v[v.size() - 2]);
-                EXPECT_TRUE(std::fabs(v.back()) < 1.0e-6 || missing < 1.0e-15)
-                    << folder << " " << e.path().filename() << ": " << line;
-            }
-        }
+        for (const std::string& f : test_support::files_here()) files += fs::path(f).extension() == ".ba1" ? 1 : 0;
+        for (const std::string& fault : test_support::balance_faults(1.0e-6, lines)) ADD_FAILURE() << folder << " " << fault;
         EXPECT_GT(files, 0) << folder;
         EXPECT_GT(lines, 0) << folder;
     }

@@ -1,0 +1,234 @@
+// One-value changes of the examples that used to end "normally" with NaN or Infinity in
+// their files, with balances off by percent to millions of percent, with a grain model
+// that crawled, or with a stop that left no "err.msg".  The built program runs each and
+// must end with the refusal block that names the value (or the block of the routine
+// that stops), status 1, "err.msg" and the console line that points to the protocol;
+// a legitimate value runs to a sound end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program.hpp"
+#include "support/run_outputs.hpp"
+#include "support/scratch.hpp"
+
+namespace torva {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run_exe;
+using test_support::TempDir;
+
+// Replaces the `token`-th blank-separated word of the `line`-th non-empty line after
+// the line that starts with `section` ("" for the top of the file) in `file`.
+void set_value(const std::string& file, const std::string& section, int line, int token, const std::string& value) {
+    std::istringstream in(TempDir::read(file));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::size_t i = 0;
+    if (!section.empty()) {
+        while (i < lines.size() && !lines[i].starts_with(section)) ++i;
+        ASSERT_LT(i, lines.size()) << file << " has no " << section;
+        ++i;
+    }
+    for (int seen = 0; i < lines.size(); ++i) {
+        if (lines[i].find_first_not_of(" \t") == std::string::npos) continue;
+        if (++seen == line) break;
+    }
+    ASSERT_LT(i, lines.size()) << file << " " << section << " line " << line;
+    std::string& l = lines[i];
+    std::size_t b = 0, e = 0;
+    for (int t = 0; t < token; ++t) {
+        b = l.find_first_not_of(" \t", e);
+        ASSERT_NE(b, std::string::npos) << l;
+        e = l.find_first_of(" \t", b);
+        if (e == std::string::npos) e = l.size();
+    }
+    l.replace(b, e - b, value);
+    std::string out;
+    for (const std::string& s : lines) out += s + "\n";
+    TempDir::write(file, out);
+}
+
+void copy_example(const char* folder) {
+    for (const auto& e : fs::directory_iterator(fs::path(TORVA_EXAMPLES) / folder))
+        if (e.is_regular_file() && e.path().extension() != ".md") fs::copy_file(e.path(), e.path().filename());
+}
+
+std::string protocol_text() {
+    for (const std::string& f : test_support::files_here())
+        if (fs::path(f).extension() == ".out") return TempDir::read(f);
+    return "";
+}
+
+const char* const kPointer = " Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.";
+
+struct Case {
+    const char* finding;
+    const char* example;
+    const char* file;
+    const char* section;
+    int line, token;
+    const char* value;
+    // Lines of the expected block in the protocol (English), in order; empty for a
+    // legitimate value, which must run to a sound end.
+    std::vector<std::string> block;
+};
+
+const std::string kRefusal = " Subroutine CHECK_RUN_PARAMS:";
+const std::string kArea = " Subroutine DISTRx - pdf generation:";
+const char* const kParams = "__SIMULATION_PARAMETER";
+const char* const kGrain = "__GRAIN_SIZE_CLASSES";
+const char* const kIso = "__SORPTION_ONTO_MINERALSURFACES";
+const char* const kPdf = "__PDF_DATA";
+
+std::vector<Case> cases() {
+    return {
+        // Non-finite outputs.
+        {"porosity 0 in mode 0", "mode0", "torva.inp", "__HYDRAULIC_DATA", 2, 2, "0",
+         {kRefusal, " -> The porosity must be greater than 0 and finite.", "    por(1) =  0.00000E+00",
+          "    accepted: 0 < por"}},
+        {"conductivity 0", "column", "torva.inp", "__HYDRAULIC_DATA", 1, 2, "0",
+         {kRefusal, " -> The hydraulic conductivity must be greater than 0 and finite.", "    kf(1) =  0.00000E+00"}},
+        {"flow area -0", "column", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "-0",
+         {kRefusal, " -> The flow area must be greater than 0 and finite.", "    accepted: 0 < flow_area"}},
+        {"flow area 1e-320: the specific discharge overflows", "mode0", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e-320",
+         {" Subroutine CALC_VH:", " -> The flow or the heads computed from the input are not finite:",
+          "    flow_area =  0.99999-320"}},
+        {"log-normal mean 0", "mode5", "torva.inp", kPdf, 8, 1, "0",
+         {kRefusal, " -> The mean travel time must be greater than 0 and finite.", "    pdfmean(4) =  0.00000E+00"}},
+        {"normal mean 0", "mode5", "torva.inp", kPdf, 4, 1, "0",
+         {kRefusal, " -> The mean travel time must be greater than 0 and finite.", "    pdfmean(2) =  0.00000E+00"}},
+        {"external density value 1e308", "mode3", "pdf_input.txt", "", 3, 2, "1e308",
+         {kRefusal, " -> A travel-time density value must be at least 0 and fit its cell.",
+          "    pdf value 2 of model 1 =  0.10000+309", "    accepted: 0 <= pdf value, pdf value * cell width <= 2"}},
+        {"external density value -1", "mode3", "pdf_input.txt", "", 3, 2, "-1",
+         {kRefusal, " -> A travel-time density value must be at least 0 and fit its cell.",
+          "    pdf value 2 of model 1 = -0.10000E+01"}},
+        // 1.8e308 itself is beyond double precision; the reader refuses it.
+        {"grain radius 1.7e308", "grain", "torva.inp", kGrain, 1, 1, "1.7e308",
+         {kRefusal, " -> The grain radius lies outside the range the computation can hold.",
+          "    accepted: rr = 0 or 1e-100 <= rr <= 1e100"}},
+        // Meaningless balances.
+        {"log-normal density without area in its cells", "mode5", "torva.inp", kPdf, 8, 1, "4.3e9",
+         {kArea, " Total area below the pdf is only  0.000"}},
+        {"tol 0.1", "column", "torva.inp", kParams, 5, 1, "0.1",
+         {kRefusal, " -> The time tolerance lies outside its range.", "    accepted: 1e-14 <= tol <= 1e-5"}},
+        {"tol 1.5", "column", "torva.inp", kParams, 5, 1, "1.5", {kRefusal, "    tol =  0.15000E+01"}},
+        {"xacc 8", "column", "torva.inp", kParams, 7, 1, "8",
+         {kRefusal, " -> The accuracy of the root finders lies outside its range."}},
+        {"itmax 0", "grain", "torva.inp", kParams, 16, 1, "0",
+         {kRefusal, " -> The grain model needs at least 1 iteration per inner step.", "    accepted: 1 <= itmax"}},
+        {"huge tol_conv", "grain", "torva.inp", kParams, 21, 1, "1.0",
+         {kRefusal, " -> The convergence tolerance of the grain model lies outside its range."}},
+        {"Freundlich exponent 0 inside the grains", "grain", "torva.inp", kIso, 2, 2, "0",
+         {kRefusal, " -> The Freundlich exponent must be greater than 0."}},
+        {"Freundlich coefficient 9.2e18", "grain", "torva.inp", kIso, 2, 1, "9.2e18",
+         {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."}},
+        {"grain density 9.2e18", "grain", "lithocomponents.cat", "__DATA", 1, 6, "9.2e18",
+         {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."}},
+        {"diff_cal 3 with diffusion on", "grain", "torva.inp", "__CALCULATION_DATA", 2, 1, "3",
+         {kRefusal, " -> With intra-particle diffusion diff_cal must be 1 (series) or 2 (grain model)."}},
+        {"aqueous diffusion coefficient -1", "grain", "contaminants.cat", "__DATA", 1, 3, "-1",
+         {kRefusal, " -> The aqueous diffusion coefficient lies outside its range.", "    daq(1) = -0.10000E+01"}},
+        // Runs that crawl.
+        {"dtmax 0", "grain", "torva.inp", kParams, 18, 1, "0",
+         {kRefusal, " -> The largest inner step of the grain model must not be below the smallest."}},
+        {"dtfac 1", "grain", "torva.inp", kParams, 19, 1, "1",
+         {kRefusal, " -> The growth factor of the inner step must be greater than 1."}},
+        {"intra-particle porosity 1.5", "grain", "lithocomponents.cat", "__DATA", 1, 7, "1.5",
+         {kRefusal, " -> The intra-particle porosity must be at least 0 and below 1.", "    accepted: 0 <= nip_lith < 1"}},
+        // Stops that left no trace: the travel-time density's own stop (distance over
+        // dispersivity above 700).
+        {"dispersivity 0", "mode5", "torva.inp", kPdf, 2, 2, "0",
+         {" Sorry. Argument of function exp exceeds", " limit in function ogata1d.", " TORVA will stop now."}},
+        // Found by the damaged-input test: every change is dropped as "no change", a
+        // content beyond the soil's own mass, binding too strong to balance.
+        {"eps_nochange 99999999999", "mode2", "torva.inp", kParams, 13, 1, "99999999999",
+         {kRefusal, " -> The least relative change of the diffusion step lies outside its range.",
+          "    accepted: 0 <= eps_nochange <= 1e-4"}},
+        {"initial content 1e308 mg/kg", "mode2", "contamination.dat", "", 1, 1, "1e308",
+         {kRefusal, " -> An initial contaminant content lies outside its range.",
+          "    c_tot of contaminant 1 in cell 1 =  0.10000+303"}},
+        {"admicelle coefficient 2147483647", "mode4", "torva.inp", "__SORPTION_ONTO_MONOMERELAYERS", 4, 1, "2147483647",
+         {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."}},
+        // A legitimate value: a coefficient of 0 is no sorption inside the grains.
+        {"Freundlich coefficient 0", "grain", "torva.inp", kIso, 2, 1, "0.0", {}},
+    };
+}
+
+bool in_order(const std::string& text, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& l : lines) {
+        at = text.find(l + "\n", at);
+        if (at == std::string::npos) return false;
+        at += l.size();
+    }
+    return true;
+}
+
+TEST(RunCheck, EveryFindingEndsWithItsBlockOrRunsSoundly) {
+    for (const Case& c : cases()) {
+        TempDir dir;
+        copy_example(c.example);
+        const std::set<std::string> inputs = test_support::files_here();
+        set_value(c.file, c.section, c.line, c.token, c.value);
+        std::string console;
+        const int status = run_exe(console);
+        if (c.block.empty()) {
+            EXPECT_EQ(status, 0) << c.finding << "\n" << console;
+            EXPECT_FALSE(TempDir::exists("err.msg")) << c.finding;
+            EXPECT_EQ(test_support::nonfinite_value(inputs), "") << c.finding;
+            int lines = 0;
+            for (const std::string& f : test_support::balance_faults(1.0e-6, lines)) ADD_FAILURE() << c.finding << " " << f;
+            EXPECT_GT(lines, 0) << c.finding;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << c.finding << "\n" << console;
+        EXPECT_EQ(TempDir::read("err.msg"), "1\n") << c.finding;
+        EXPECT_NE(console.find(kPointer), std::string::npos) << c.finding << "\n" << console;
+        EXPECT_TRUE(in_order(protocol_text(), c.block)) << c.finding << "\n" << protocol_text();
+        // The refusals come before the first layer: no balance file exists.
+        if (c.block.front() == kRefusal) {
+            for (const std::string& f : test_support::files_here())
+                EXPECT_FALSE(f.ends_with(".ba1")) << c.finding << " wrote " << f;
+            // The console block is German, as the run's language.
+            EXPECT_NE(console.find(" Das Programm stoppt jetzt."), std::string::npos) << c.finding << "\n" << console;
+        }
+    }
+}
+
+// The grain model's zero-pivot stop: grains without pores (intra-particle porosity 0)
+// that bind nothing (coefficient 0) have no capacity, so the first pivot of the
+// implicit sweep is 0.  The stop writes its own line, then the premature end follows.
+TEST(RunCheck, GrainModelStopLeavesTheStatusFile) {
+    TempDir dir;
+    copy_example("grain");
+    set_value("lithocomponents.cat", "__DATA", 1, 7, "0.0");
+    set_value("torva.inp", kIso, 2, 1, "0.0");
+    std::string console;
+    EXPECT_EQ(run_exe(console), 1) << console;
+    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    EXPECT_TRUE(in_order(console, {"TRIDAG: Gleichungen umschreiben!", "", " TORVA: Vorzeitiges Programmende", kPointer}))
+        << console;
+    EXPECT_NE(protocol_text().find(" TORVA: Vorzeitiges Programmende\n"), std::string::npos);
+}
+
+// The examples themselves pass the check and run to a sound end.
+TEST(RunCheck, TheExamplesRunUnchanged) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
+        TempDir dir;
+        copy_example(folder);
+        const std::set<std::string> inputs = test_support::files_here();
+        std::string console;
+        EXPECT_EQ(run_exe(console), 0) << folder << "\n" << console;
+        EXPECT_EQ(test_support::nonfinite_value(inputs), "") << folder;
+    }
+}
+
+}  // namespace
+}  // namespace torva
