@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
@@ -47,6 +48,11 @@ struct Column {
 void PrintTo(const Column& c, std::ostream* os) {
     *os << "mode " << c.mode << ", isotherm " << static_cast<int>(c.iso) << ", surfactant " << c.surfactant
         << ", decay " << c.decay << ", tol_abs " << c.tol_abs << ", inflow " << c.c_in;
+}
+
+void copy_inputs_from(const fs::path& from) {
+    for (const auto& e : fs::directory_iterator(from))
+        if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename());
 }
 
 std::string sci(double v) {
@@ -207,6 +213,96 @@ INSTANTIATE_TEST_SUITE_P(
           << -static_cast<int>(std::lround(std::log10(c.c_in))) << "_" << i.index;
         return s.str();
     });
+
+}  // namespace
+}  // namespace torva
+
+namespace torva {
+namespace {
+
+// The grain example shortened to 8 cells and 24 steps (inflow in the first 12), with
+// first-order degradation of half-life 1e9 s in the cell water and `itmax` inner
+// iterations per inner step of the grain model.
+void write_grain_column(int itmax) {
+    copy_inputs_from(fs::path(TORVA_EXAMPLES) / "grain");
+    std::string inp = TempDir::read("torva.inp");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = inp.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        inp.replace(at, from.size(), to);
+    };
+    replace("20              nix: cells", "8               nix: cells");
+    replace("144             nit: time steps", "24              nit: time steps");
+    replace("50              itmax", std::to_string(itmax) + "               itmax");
+    replace("1   72  2.0e-2", "1   12  2.0e-2");
+    replace("73  144 0.0", "13  24  0.0");
+    replace("0  0  0.0  1.0  0.0     no degradation", "0  1  1.0e9  1.0  0.0");
+    replace("43200.0         s", "7200.0          s");
+    TempDir::write("torva.inp", inp);
+}
+
+struct LastRow {
+    double in = 0.0, out = 0.0, red = 0.0, column = 0.0, err = 0.0;
+};
+
+LastRow last_balance_row(const std::string& ba1) {
+    LastRow r;
+    std::istringstream in(ba1);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 28 || line.compare(1, 5, "   24") != 0) continue;
+        std::istringstream values(line.substr(27));
+        std::vector<double> v;
+        for (double x; values >> x;) v.push_back(x);
+        if (v.size() == 5) r = LastRow{v[0], v[1], v[2], v[3], v[4]};
+    }
+    return r;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// An inner step of the grain model that runs out of iterations (itmax 1) leaves its
+// imbalance where the user sees it: its line in the protocol as well as on the
+// console, a count and the largest imbalance at the end of the layer, and the balance
+// error, while the degraded mass is what the degradation removed (non-negative and at
+// most the rate ln 2 / 1e9 s times the input times the 14,400 s of the run).  With
+// enough iterations (50) the same column closes to round-off with no such line.
+TEST(GrainIterations, AnUnconvergedStepShowsInTheProtocolAndTheBalance) {
+    const std::string limit = "Routine ZANTO: Max. Iterationszahl itmax ueberschritten.";
+    for (const int itmax : {1, 50}) {
+        TempDir dir;
+        write_grain_column(itmax);
+        std::string console;
+        ASSERT_EQ(run_exe(console), 0) << console;
+        const std::string protocol = TempDir::read("grain.out");
+        const LastRow r = last_balance_row(TempDir::read("grain.01.ba1"));
+        ASSERT_GT(r.in, 0.0);
+        EXPECT_GE(r.red, 0.0) << itmax;
+        EXPECT_LE(r.red, 0.6931471824645996 / 1.0e9 * r.in * 14400.0) << itmax;
+        const int lines = count_of(protocol, limit);
+        EXPECT_EQ(count_of(console, limit), lines) << itmax;
+        if (itmax == 50) {
+            EXPECT_EQ(lines, 0);
+            EXPECT_EQ(protocol.find("ended unconverged"), std::string::npos);
+            EXPECT_LT(std::fabs(r.err), 1e-9);
+            continue;
+        }
+        ASSERT_GT(lines, 0);
+        std::ostringstream report;
+        report << " Grain model:" << std::setw(9) << lines << " inner time steps of this layer ended unconverged (itmax =     1).";
+        EXPECT_NE(protocol.find(report.str()), std::string::npos) << report.str();
+        EXPECT_NE(console.find(report.str()), std::string::npos);
+        const std::size_t at = protocol.find(" Largest mass imbalance one of them left:");
+        ASSERT_NE(at, std::string::npos);
+        const double worst = std::stod(protocol.substr(at + 41, 12));
+        EXPECT_GT(worst, 0.0);
+        // The imbalance stays in the balance error instead of the degraded mass.
+        EXPECT_GT(std::fabs(r.err), 1e-6);
+    }
+}
 
 }  // namespace
 }  // namespace torva
