@@ -115,11 +115,11 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
     ierr = 0;
     const int nsurf = d.fs * d.ns;
     if (!given) {
-        // The zero test comes first: a total within the tolerance of 0 is no total, also
-        // when round-off has left it slightly negative.
-        // A positive total keeps its amount (and becomes the working total, so that a
-        // later correction starts from what the cell holds); only a total at or below
-        // 0 within the tolerance, which no phase can hold, leaves the phases at 0.
+        // The zero test comes first: a total within the tolerance of 0 gets no root
+        // search, also when round-off has left it slightly negative.  A positive one
+        // keeps its amount and becomes the working total, so that a later correction
+        // starts from what the cell holds; only a total at or below 0, which no phase
+        // can hold, leaves the phases at 0.
         if (comp_dbl(c_tot, 0.0, tol.tol_abs) == 1) {
             for (int l = 1; l <= d.nj; ++l) c_sorb(l) = 0.0;
             for (int s = 1; s <= nsurf; ++s) {

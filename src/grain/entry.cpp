@@ -54,7 +54,8 @@ bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, co
 // degraded in it, as the scheme's coefficients integrate the rate over the step (its
 // new-level and old-level content coefficients less the content itself), and the
 // imbalance of the water and the grains: the water's change, plus the grains' uptake
-// `uptake`, plus the degraded mass, which is 0 when the iteration converged.
+// `uptake`, plus the degraded mass; the imbalance is 0 (to the iteration's tolerance)
+// when the step converged.
 struct WaterStep {
     double degraded = 0.0;
     double imbalance = 0.0;
