@@ -26,6 +26,48 @@ void trace(const ChemProtocol& pc, const Format& rec) {
     pc.units.write(pc.iout, ends);
 }
 
+// A contaminant total within tol_abs of 0 gets no root search, but its amount stays
+// in the cell: split over the phases by the isotherms' secants over [0, total/por],
+// the largest dissolved concentration it can have.  That is the equilibrium for
+// linear isotherms and, for curved ones, the split towards their limit at 0.  The
+// secants of the equilibrium share on each lithocomponent, of the admicelles and of
+// the micelles that exist in the cell go into c_sorb, c_mono and c_mic, then every
+// bound amount follows from the dissolved one returned.  A split without a finite
+// positive capacity (an isotherm without a finite secant there) leaves the amount
+// dissolved.
+double contaminant_trace(const ChemProtocol& pc, const ChemDims& d, double c_tot, View<double, 2> c_mono,
+                         View<double, 1> c_mic, View<double, 1> c_sorb, const SurfPhases& sf, const CellSoil& cell,
+                         const ContSorption& cs) {
+    const int nsurf = d.fs * d.ns;
+    const double ref = c_tot / cell.por;
+    double on_solid = 0.0;
+    double in_water = 1.0;
+    for (int l = 1; l <= d.nj; ++l) {
+        c_sorb(l) = cs.f_eq(l) * iso_val(pc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), ref, ref, d.mxp) / ref;
+        on_solid += cell.f_lith(l) * c_sorb(l);
+    }
+    for (int s = 1; s <= nsurf; ++s) {
+        for (int l = 1; l <= d.nj; ++l) {
+            const double r = sf.s_sorb(l, s);
+            c_mono(l, s) = r > 0.0 ? iso_val(pc.units, cs.imono_ct(s), cs.pmono_ct.slice(s), ref, r, d.mxp) / ref : 0.0;
+            on_solid += cell.f_lith(l) * c_mono(l, s);
+        }
+        const double r = sf.s_mic(s);
+        c_mic(s) = r > 0.0 ? iso_val(pc.units, cs.imic_ct(s), cs.pmic_ct.slice(s), ref, r, d.mxp) / ref : 0.0;
+        in_water += c_mic(s);
+    }
+    const double capacity = cell.por * in_water + cell.b_dens * on_solid;
+    const bool split = std::isfinite(capacity) && capacity > 0.0;
+    const double c_diss = split ? c_tot / capacity : ref;
+    const double f = split ? c_diss : 0.0;
+    for (int l = 1; l <= d.nj; ++l) c_sorb(l) = c_sorb(l) * f;
+    for (int s = 1; s <= nsurf; ++s) {
+        c_mic(s) = c_mic(s) * f;
+        for (int l = 1; l <= d.nj; ++l) c_mono(l, s) = c_mono(l, s) * f;
+    }
+    return c_diss;
+}
+
 }  // namespace
 
 void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double s_tot, double cmc, double& s_mono,
@@ -33,9 +75,13 @@ void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
              const SurfSorption& sp, double& retard, int& ierr) {
     ierr = 0;
     if (comp_dbl(s_tot, 0.0, tol.tol_abs) == 1) {
+        // The cell counts as empty of surfactant: no root search, the retardation as it
+        // was, and no sorbed layer or micelle for a contaminant to bind to.  A positive
+        // amount still stays in the cell, as monomers.
         s_mic = 0.0;
         s_mono = 0.0;
         for (int l = 1; l <= d.nj; ++l) s_sorb(l) = 0.0;
+        if (s_tot > 0.0 && std::isfinite(s_tot / cell.por)) s_mono = s_tot / cell.por;
         static const Format rec(R"((/," group A: s_tot=0 - no root evaluation."))");
         trace(pc, rec);
         return;
@@ -70,8 +116,11 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
     ierr = 0;
     const int nsurf = d.fs * d.ns;
     if (!given) {
-        // The zero test comes first: a total within the tolerance of 0 is no total, also
-        // when round-off has left it slightly negative.
+        // The zero test comes first: a total within the tolerance of 0 gets no root
+        // search, also when round-off has left it slightly negative.  A positive one
+        // keeps its amount and becomes the working total, so that a later correction
+        // starts from what the cell holds; only a total at or below 0, which no phase
+        // can hold, leaves the phases at 0.
         if (comp_dbl(c_tot, 0.0, tol.tol_abs) == 1) {
             for (int l = 1; l <= d.nj; ++l) c_sorb(l) = 0.0;
             for (int s = 1; s <= nsurf; ++s) {
@@ -79,6 +128,10 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
                 for (int l = 1; l <= d.nj; ++l) c_mono(l, s) = 0.0;
             }
             c_diss = 0.0;
+            if (c_tot > 0.0 && std::isfinite(c_tot / cell.por)) {
+                c_diss = contaminant_trace(pc, d, c_tot, c_mono, c_mic, c_sorb, sf, cell, cs);
+                c_tot_work = c_tot;
+            }
             static const Format rec(R"((/," group B: c_tot=0 - no root evaluation."))");
             trace(pc, rec);
             return;

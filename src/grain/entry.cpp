@@ -1,10 +1,13 @@
 // The grain model's entry: set-up, the inner time loop over one boundary period, the
 // results.
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "grain/entry.hpp"
 #include "grain/grid.hpp"
 #include "grain/kernel.hpp"
+#include "grain/outer.hpp"
 
 namespace torva {
 
@@ -47,6 +50,36 @@ bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, co
     return false;
 }
 
+// The cell water's side of one inner step, from the state the step leaves: the mass
+// degraded in it, as the scheme's coefficients integrate the rate over the step (its
+// new-level and old-level content coefficients less the content itself), and the
+// imbalance of the water and the grains: the water's change, plus the grains' uptake
+// `uptake`, plus the degraded mass; the imbalance is 0 (to the iteration's tolerance)
+// when the step converged.
+struct WaterStep {
+    double degraded = 0.0;
+    double imbalance = 0.0;
+};
+
+WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w,
+                     const GrainProfile& prof, double uptake) {
+    const int n = w.nrad;
+    const double c_old = w.n_step == 1 ? ow.c_diss0 : w.con2(w.i_last, w.j_last, n);
+    const double c_new = prof.con1(w.i_last, w.j_last, n);
+    const double rw_old = outer_ratio(units, sp, ow, c_old);
+    const double rw_new = outer_ratio(units, sp, ow, c_new);
+    const double k = k_deg(ow, c_bar_of(ow, c_new, c_old));
+    const double held_new = (1.0 + rw_new) * c_new;
+    const double held_old = (1.0 + rw_old) * c_old;
+    WaterStep ws;
+    ws.degraded = ow.vfl * ((fac_w1(ow, rw_new, k, w.dt) * c_new - held_new) -
+                            (fac_w(ow, rw_old, k, w.dt) * c_old - held_old));
+    ws.imbalance = ow.vfl * (held_new - held_old) + uptake + ws.degraded;
+    return ws;
+}
+
+bool decays(const OuterWater& ow) { return ow.bio_type == 1 || ow.bio_type == 2; }
+
 }  // namespace
 
 void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall& call, const GrainSorption& sp,
@@ -62,6 +95,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     w.t_end = 0.0;
     w.t = 0.0;
     w.n_event = 0;
+    w.degraded = 0.0;
 
     // Nothing to exchange with, or nothing to simulate: the cell water keeps its
     // concentration.  (A time tolerance or first step not above 0, refused before the
@@ -86,8 +120,21 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             if (linear) konstant(units, w, gc, sp, ow, par, prof);
             const bool converged = iterate_step(units, par, gc, sp, ow, prof, w, linear);
             w.first_step = 0;
-            if (!converged) units.write_text(kConsole, " Routine ZANTO: Max. Iterationszahl itmax ueberschritten.");
+            if (!converged) {
+                static constexpr std::string_view limit = " Routine ZANTO: Max. Iterationszahl itmax ueberschritten.";
+                units.write_text(kConsole, limit);
+                if (w.iout != 0) units.write_text(w.iout, limit);
+            }
+            const double in_grains = *prof.msorb;
             bilanz(w, gc, par.wtime, ow.masse, prof);
+            if (decays(ow) || !converged) {
+                const WaterStep ws = water_step(units, sp, ow, w, prof, *prof.msorb - in_grains);
+                w.degraded += ws.degraded;
+                if (!converged) {
+                    ++w.unconverged;
+                    w.worst_imbalance = std::max(w.worst_imbalance, std::abs(ws.imbalance));
+                }
+            }
         }
     }
 

@@ -34,7 +34,11 @@ struct GrainCall {
 // class, with a span that is not positive, or with tol_t or dtmin not above 0 (refused
 // by check_grain_params), the cell comes back unchanged (c_diss = c_diss0, c_diff 0
 // where f is 0, else from the stored masses).  The only
-// message is the console line when an inner step runs out of iterations.
+// message is the line written when an inner step runs out of iterations, to the
+// console and to the protocol unit w.iout (when set); such steps are counted in w
+// with the largest imbalance they left.  w.degraded receives the mass that the
+// degradation removed from the cell water over the call, as the scheme integrates
+// it.
 void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall& call, const GrainSorption& sp,
              const OuterWater& ow, GrainProfile& prof, int& istart, View<double, 2> c_diff, double& c_diss,
              GrainWork& w);

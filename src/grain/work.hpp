@@ -72,6 +72,18 @@ struct GrainWork {
     bool grid_built = false;
     double grid_agrid = 0.0;
     double grid_wtime = 0.0;
+
+    // What the inner steps leave for the caller.  degraded: the mass degraded in the
+    // cell water over the call, as the scheme integrates it (set by every call).
+    // iout: protocol unit that receives the iteration-limit line besides the console
+    // (none when 0; set by the caller).  unconverged and worst_imbalance: the
+    // inner steps that ran out of iterations since the work space was made, and the
+    // largest mass imbalance one of them left in the balance of the cell water and
+    // the grains.
+    double degraded = 0.0;
+    int iout = 0;
+    long unconverged = 0;
+    double worst_imbalance = 0.0;
 };
 
 // Sizes every array of `w` for nk classes, nj lithocomponents and nrad nodes, zeroed.

@@ -1,6 +1,5 @@
 #include "output/mass_balance.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -87,11 +86,11 @@ ComponentMasses column_masses(const RunSetup& rs, const RunState& st, const Laye
     return m;
 }
 
-double balance_error(double introduced, double missing, double accounted, double tol_abs) {
-    if (std::fabs(introduced) > tol_abs) return missing / introduced / 0.01;
-    if (std::fabs(missing) <= tol_abs) return 0.0;
-    // |accounted| >= |missing| - |introduced| > 0 here.
-    return missing / std::max(std::fabs(introduced), std::fabs(accounted)) / 0.01;
+double balance_error(double introduced, double missing, double accounted) {
+    if (introduced != 0.0) return missing / introduced / 0.01;
+    if (missing == 0.0) return 0.0;
+    // accounted = -missing here, so it is not 0.
+    return missing / std::fabs(accounted) / 0.01;
 }
 
 namespace {
@@ -146,7 +145,7 @@ void mass_balance_step(Units& units, const RunSetup& rs, const Counts& counts, R
         double missing = introduced - r.tot_out - r.m_tot;
         if (!surfactant) missing = missing - r.red_tot;
         const double accounted = r.tot_out + r.m_tot + r.red_tot;
-        r.bal_err = balance_error(introduced, missing, accounted, rs.par.tol_abs);
+        r.bal_err = balance_error(introduced, missing, accounted);
 
         const std::string_view name = name_of(rs, st, q);
         if (q == 1) write_ba1_separator(units, ibl1);

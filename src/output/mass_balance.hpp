@@ -25,11 +25,12 @@ enum class MassState {
 ComponentMasses column_masses(const RunSetup& rs, const RunState& st, const LayerState& ls, int q, MassState when);
 
 // Balance error in percent of the introduced mass `introduced` (initial plus inflow),
-// the numerator `missing` being introduced minus everything accounted for.  When the
-// introduced mass is zero within tol_abs the error is 0 if the numerator is also zero
-// within tol_abs, else it is taken relative to the accounted mass `accounted` (so a
-// column that holds mass nobody introduced shows -100 %), never a division by zero.
-double balance_error(double introduced, double missing, double accounted, double tol_abs);
+// the numerator `missing` being introduced minus everything accounted for.  Scale-free:
+// 0 only when nothing was introduced and nothing is missing; with nothing introduced
+// it is taken relative to the accounted mass `accounted` (so a column that holds mass
+// nobody introduced shows -100 %), never a division by zero.  No tolerance enters: a
+// loss at trace level shows as the same percentage as at any other level.
+double balance_error(double introduced, double missing, double accounted);
 
 // Preparation of the layer's balances: zeroes m_red_tot, computes mass0 of every
 // component, and writes the headers and initial rows of the ".ba1" and ".ba2" files.

@@ -1,6 +1,10 @@
 #include "output/postpare.hpp"
 #include "output/profiles.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "input/outctl.hpp"
 #include "input/utility.hpp"
 #include "output/breakthrough.hpp"
@@ -16,6 +20,10 @@ namespace {
 // Totals at or below these count as "component absent" for the retardation of the
 // next step, whatever tol_abs says.
 constexpr AbsentThresholds kAbsent{1.0e-8, 1.0e-12};
+
+// Units of round-off of a surfactant total that its rebuild from the phases may differ
+// by without having changed.
+constexpr double kRoundOff = 16.0 * std::numeric_limits<double>::epsilon();
 
 // What every stretch of the processing works on.
 struct Post {
@@ -91,7 +99,10 @@ void surfactant_totals(Post& p, int ix) {
         for (int j = 1; j <= d.nj; ++j) sorbed = sorbed + p.ls.cells.f_lith(j, ix) * ph.s_sorb(j, s, ix);
         const double rebuilt = por * (ph.s_mono(s, ix) + ph.s_mic(s, ix)) + bd * sorbed;
         p.st.conc.s_tot(s, ix) = rebuilt;
-        if (comp_dbl(rebuilt, entry, p.rs.par.tol_abs) == 0) {
+        // A difference within the round-off of the totals is no change, however small
+        // tol_abs is.
+        const double roundoff = kRoundOff * std::max(std::fabs(entry), std::fabs(rebuilt));
+        if (comp_dbl(rebuilt, entry, p.rs.par.tol_abs) == 0 && !(std::fabs(rebuilt - entry) <= roundoff)) {
             surfactant_changed(p, ix, entry, rebuilt);
             p.ierr = 1;
         }

@@ -1,10 +1,15 @@
 #include "output/redistribute.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace torva {
 
 namespace {
+
+// A change of a total within this many units of round-off of the totals is none.
+constexpr double kRoundOff = 8.0 * std::numeric_limits<double>::epsilon();
 
 struct Entry {
     int iv;
@@ -91,8 +96,14 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
         return;
     }
 
-    // The change is measured against what the partitions hold, so that after it they
-    // hold the new total exactly, however small the change or the totals are.
+    // The change carried is the change of the total itself: the partitions' own
+    // summation round-off is no change, and a total the reaction left as it was (to
+    // within a few units of round-off of the totals) moves no height, so that
+    // round-off never rises into the solute-free partition ahead of a front.  Any
+    // larger change, however small against tol_abs, is carried whole.
+    const double change = t.t_new - t.t_entry;
+    const double roundoff = kRoundOff * std::max(std::fabs(t.t_new), std::fabs(t.t_entry));
+    const double delta = std::fabs(change) > roundoff ? change * t.delx : 0.0;
     const CellEntries ce{rel.ipincell.slice(t.ix).slice(t.q), parc.xv.slice(t.q), parc.yv.slice(t.q),
                          parc.rellev.view()};
     double content = 0.0;
@@ -106,8 +117,7 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
         widths = widths + w;
         signed_height = signed_height || std::signbit(h);
     }
-    const double target = t.t_new * t.delx;
-    const double delta = target - content;
+    const double target = content + delta;
     // Nothing to carry and no height to correct (the common case of a reaction that
     // only re-partitions the total): the pass below would leave every height as it is.
     if (delta == 0.0 && !signed_height && !t.trace) return;

@@ -75,39 +75,28 @@ OuterWater outer_water(const ReactCell& rc, int ict, double c_diss0) {
 
 // The phases in instantaneous equilibrium with the new dissolved concentration c, as
 // group B sets them: the equilibrium share of the sites, micelles and sorbed
-// surfactant only where they exist.  Returns their change over the step per unit
-// of their phase: d_solid per mass of soil (sites and sorbed surfactant, weighted by
-// f_lith), d_mic per volume of water.
-void outside_phases(ReactCell& rc, int ict, double c, double& d_solid, double& d_mic) {
+// surfactant only where they exist.
+void outside_phases(ReactCell& rc, int ict, double c) {
     const int ix = rc.ix;
     const int mxp = rc.rs.par.mxp;
     const IsothermState& iso = rc.st.iso;
-    const View<const double, 1> f_lith = rc.ls.cells.f_lith.slice(ix);
     LayerPhases& ph = rc.ls.ph;
     int flag = 0;
-    d_solid = 0.0;
-    d_mic = 0.0;
     for (int l = 1; l <= rc.rs.dim.nj; ++l) {
         const double q = iso_val(rc.units, iso.isorp_ct(l, ict), iso.psorp_ct.slice(ict).slice(l), c, c, mxp, flag);
-        double& cs = ph.c_sorb(l, ict, ix);
-        cs = rc.st.soil.f_eq(l, ict) * q;
-        d_solid += (cs - rc.work.c_sorb_old(l)) * f_lith(l);
+        ph.c_sorb(l, ict, ix) = rc.st.soil.f_eq(l, ict) * q;
     }
     for (int is = 1; is <= rc.rs.dim.fs * rc.rs.dim.ns; ++is) {
         const double smic = ph.s_mic(is, ix);
         if (smic > 0.0) {
-            double& cm = ph.c_mic(is, ict, ix);
-            const double old = cm;
-            cm = iso_val(rc.units, iso.imic_ct(is, ict), iso.pmic_ct.slice(ict).slice(is), c, smic, mxp, flag);
-            d_mic += cm - old;
+            ph.c_mic(is, ict, ix) =
+                iso_val(rc.units, iso.imic_ct(is, ict), iso.pmic_ct.slice(ict).slice(is), c, smic, mxp, flag);
         }
         for (int l = 1; l <= rc.rs.dim.nj; ++l) {
             const double ss = ph.s_sorb(l, is, ix);
             if (!(ss > 0.0)) continue;
-            double& cmo = ph.c_mono(l, is, ict, ix);
-            const double old = cmo;
-            cmo = iso_val(rc.units, iso.imono_ct(is, ict), iso.pmono_ct.slice(ict).slice(is), c, ss, mxp, flag);
-            d_solid += (cmo - old) * f_lith(l);
+            ph.c_mono(l, is, ict, ix) =
+                iso_val(rc.units, iso.imono_ct(is, ict), iso.pmono_ct.slice(ict).slice(is), c, ss, mxp, flag);
         }
     }
 }
@@ -117,7 +106,6 @@ void outside_phases(ReactCell& rc, int ict, double c, double& d_solid, double& d
 void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     const int ict = s.ict;
     const int ix = rc.ix;
-    const int nj = rc.rs.dim.nj;
     const RunParams& par = rc.rs.par;
     const ComponentState& comp = rc.st.comp;
     const IsothermState& iso = rc.st.iso;
@@ -132,7 +120,6 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
         return;
     }
     double dt = rc.st.tim.step(rc.it);
-    for (int l = 1; l <= nj; ++l) w.c_sorb_old(l) = ph.c_sorb(l, ict, ix);
 
     const GrainCall call{rc.st.soil.f_grli.slice(ix), rc.st.soil.rr, comp.nip_lith, comp.nip_lith, comp.l_dens,
                          comp.const_m, gm.cstart.slice(ix).slice(ict), comp.daq(ict)};
@@ -141,28 +128,34 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     const OuterWater ow = outer_water(rc, ict, c_diss0);
     GrainProfile prof{gm.con1.slice(ix).slice(ict), gm.s1.slice(ix).slice(ict), gm.cm.slice(ix).slice(ict),
                       gm.mf.slice(ix).slice(ict), &gm.msorb(ict, ix)};
-    // The grains before the step: on the first call the content they start from (the
-    // stored mass is not built yet), later the stored mass.
-    double m_before = w.msorb_old(ict);
-    if (istart == 0) {
-        m_before = 0.0;
-        for (int l = 1; l <= nj; ++l)
-            for (int k = 1; k <= rc.rs.dim.nk; ++k) m_before += ow.masse * call.f(k, l) * call.cstart(k, l);
-    }
+    w.grain.iout = rc.iout;
     zanto_2(rc.units, par, dt, call, sp, ow, prof, istart, ph.c_diff.slice(ix).slice(ict), ph.c_diss(ict, ix),
             w.grain);
 
-    double d_solid = 0.0;
-    double d_mic = 0.0;
-    const double c = ph.c_diss(ict, ix);
-    outside_phases(rc, ict, c, d_solid, d_mic);
-    // Degraded: what the cell water lost beyond the uptake of the grains and the
-    // change of the phases held in equilibrium with it.
+    outside_phases(rc, ict, ph.c_diss(ict, ix));
+    // Degraded: the mass the grain model's degradation removed from the cell water, as
+    // it integrated it; whatever else the cell's balance lacks (an inner step that ran
+    // out of iterations) stays visible in the balance error.
     const ConcentrationState& conc = rc.st.conc;
-    if (conc.bio_type(ict, ix) > 0 && conc.half_time(ict, ix) != 0.0) {
-        ph.c_red(ict, ix) =
-            c_diss0 - c - (gm.msorb(ict, ix) - m_before) / ow.vfl - d_solid * ow.masse / ow.vfl - d_mic;
-    }
+    if (conc.bio_type(ict, ix) > 0 && conc.half_time(ict, ix) != 0.0) ph.c_red(ict, ix) = w.grain.degraded / ow.vfl;
 }
 
 }  // namespace torva::reaction_detail
+
+namespace torva {
+
+void report_grain_iterations(Units& units, const RunSetup& rs, const ReactionWorkspace& work) {
+    const GrainWork& g = work.grain;
+    if (g.unconverged == 0) return;
+    static const Format count(
+        "(/,\" Grain model:\",i9,\" inner time steps of this layer ended unconverged (itmax =\",i6,\").\")");
+    static const Format worst("(\" Largest mass imbalance one of them left:\",e12.5)");
+    static const Format hint("(\" It shows in the balance error of the mass balances; raise itmax.\")");
+    for (const int unit : {rs.un.iout, kConsole}) {
+        units.write(unit, count, {g.unconverged, rs.par.itmax});
+        units.write(unit, worst, {g.worst_imbalance});
+        units.write(unit, hint);
+    }
+}
+
+}  // namespace torva

@@ -30,7 +30,6 @@ void set_up(ReactCell& rc, int ncont) {
     View<double, 3> c_diff = cell_c_diff(rc);
     View<double, 3> cstart = rc.ls.grain.cstart.slice(rc.ix);
     View<double, 3> c_diff_old = rc.st.work.c_diff_old;
-    View<const double, 1> msorb = rc.ls.grain.msorb.slice(rc.ix);
     ReactionWorkspace& w = rc.work;
     for (int ict = 1; ict <= ncont; ++ict) {
         w.iloc_necess(ict) = (c_tot(ict) != 0.0 && igen_nec(ict) != 0) ? 1 : 0;
@@ -44,7 +43,6 @@ void set_up(ReactCell& rc, int ncont) {
                 if (v > mx) mx = v;
             }
         }
-        w.msorb_old(ict) = msorb(ict);
         w.c_diff_max(ict) = mx;
     }
 }
@@ -140,10 +138,9 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     const int nc = rs.dim.nc;
     work.iloc_necess.allocate(nc);
     work.c_diff_max.allocate(nc);
-    work.msorb_old.allocate(nc);
     const int nj = rs.dim.nj;
     work.typ.allocate(nj);
-    for (Real1* a : {&work.para1, &work.para2, &work.para3, &work.c_sorb_old}) a->allocate(nj);
+    for (Real1* a : {&work.para1, &work.para2, &work.para3}) a->allocate(nj);
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 

@@ -17,14 +17,13 @@ namespace torva {
 struct ReactionWorkspace {
     Int1 iloc_necess;  // (nc) 1 where the contaminant's equilibrium needs the root search
     Real1 c_diff_max;  // (nc) largest grain content of the cell at the start of the step, >= 0 (M/M)
-    Real1 msorb_old;   // (nc) sorbed mass of the grain model at the start of the step (M)
-    // The grain-model path: the closures of the contaminant per lithocomponent, the
-    // sorbed concentration before the grain model, and the grain model's work space.
+    // The grain-model path: the closures of the contaminant per lithocomponent and
+    // the grain model's work space, which also counts the layer's inner steps that
+    // ran out of iterations.
     Int1 typ;          // (nj) closure type: 1 Freundlich, 2 Langmuir, 3 BET, 4 general
     Real1 para1;       // (nj) closure parameters kf_iso, nf, bet3
     Real1 para2;
     Real1 para3;
-    Real1 c_sorb_old;  // (nj) c_sorb of the contaminant before the grain model (M/M)
     GrainWork grain;
 };
 
@@ -38,6 +37,11 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
 // water below zero; at 1 it leaves 0 at worst).  Block in the protocol, ierr 1.
 // Called before the first layer.
 void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st, int& ierr);
+
+// After the last step of a layer: how many inner steps of the grain model ran out of
+// iterations and the largest mass imbalance one of them left, to the protocol and the
+// console; nothing when every inner step converged.
+void report_grain_iterations(Units& units, const RunSetup& rs, const ReactionWorkspace& work);
 
 // Brings cell ix to equilibrium after time step it; ierr 1 after a block in the protocol.
 void react(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls,

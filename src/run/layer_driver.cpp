@@ -153,6 +153,7 @@ void run_layer(LayerRun& lr, int& ierr) {
         time_step(lr, work.get(), it, ierr);
         if (ierr == 1) return;
     }
+    if (work) report_grain_iterations(lr.units, lr.rs, *work);
     lr.stages.profbtc(lr.units, lr.rs, lr.counts, lr.st, lr.ls, ierr);
     closmodfil(lr.units, lr.rs);
 }

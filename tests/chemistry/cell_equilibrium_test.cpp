@@ -115,6 +115,21 @@ TEST(GroupA, ZeroTotalEmptiesPhasesAndKeepsRetard) {
     EXPECT_EQ(st.retard, -7.0);
 }
 
+// A positive total within tol_abs keeps its amount, all as monomers: no sorbed layer
+// or micelle for a contaminant to bind to, and the retardation as it was (the cell
+// counts as empty for it).  Reference: s_mono = s_tot/por = 4e-13/0.5.
+TEST(GroupA, TraceTotalStaysAsMonomers) {
+    Io io;
+    SurfCell sc;
+    SurfState st(1);
+    st.s_sorb(1) = 3.0;
+    EXPECT_EQ(sc.run(io, 4e-13, st), 0);
+    EXPECT_EQ(st.s_mono, 8e-13);
+    EXPECT_EQ(st.s_mic, 0.0);
+    EXPECT_EQ(st.s_sorb(1), 0.0);
+    EXPECT_EQ(st.retard, -7.0);
+}
+
 // Contaminant state of one cell after group_b.
 struct ContState {
     double c_tot_work = -3, c_diss = -5;
@@ -208,6 +223,57 @@ TEST(GroupB, RoundOffNegativeTotalCountsAsZero) {
     EXPECT_EQ(st.c_mono(2, 1), 0.0);
     EXPECT_EQ(st.c_mic(1), 0.0);
     EXPECT_EQ(st.c_tot_work, -3.0);
+}
+
+// A positive total within tol_abs gets no root search but keeps its amount, split by
+// the isotherms' secants over [0, c_tot/por] and becoming the working total.
+// Reference, with rho 1.6, theta 0.4, f_eq 0.5 and c_tot = 1e-9 (tol_abs 1e-6):
+// - linear Kd 2: the secant is Kd, so the split is the equilibrium,
+//   c_diss = c_tot/(theta + rho*f_eq*Kd) = 1e-9/2.0 = 5e-10, c_sorb = f_eq*Kd*c_diss;
+// - Freundlich 2*c^0.5: the secant at c_ref = c_tot/theta = 2.5e-9 is
+//   2/sqrt(2.5e-9) = 40000, so c_diss = c_tot/(0.4 + 1.6*0.5*40000);
+// - with micelles (linear, 5 times c_diss in the micelles, whatever s_mic 0.2) and
+//   an admicelle (linear, 3 times c_diss, on s_sorb 0.1): the water holds
+//   theta*(1 + 5)*c_diss and the solid rho*(f_eq*Kd + 3)*c_diss.
+// In every case the phases add back to c_tot.
+TEST(GroupB, TraceTotalKeepsItsAmountInTheIsothermsSplit) {
+    struct Case {
+        int isorp;
+        double p1, p2;
+        bool surfactant;
+        double want_diss;
+    } cases[] = {
+        {1, 2.0, 0.0, false, 1e-9 / 2.0},
+        {2, 2.0, 0.5, false, 1e-9 / (0.4 + 1.6 * 0.5 * (2.0 / std::sqrt(2.5e-9)))},
+        // micelles: theta*(1 + 5) of the water; admicelle 3 per lithocomponent mass
+        {1, 2.0, 0.0, true, 1e-9 / (0.4 * (1.0 + 5.0) + 1.6 * (0.5 * 2.0 + 3.0))},
+    };
+    for (const Case& k : cases) {
+        Io io;
+        Cell c(1, 1, 1);
+        c.b_dens = 1.6;
+        c.por = 0.4;
+        c.f_lith(1) = 1.0;
+        c.f_eq(1) = 0.5;
+        c.isorp_ct(1) = k.isorp;
+        Cell::set(c.psorp_ct, 1, {k.p1, k.p2});
+        c.imic_ct(1) = 1;
+        Cell::set(c.pmic_ct, 1, {5.0});
+        c.imono_ct(1) = 1;
+        Cell::set(c.pmono_ct, 1, {3.0});
+        c.s_mic(1) = k.surfactant ? 0.2 : 0.0;
+        c.s_sorb(1, 1) = k.surfactant ? 0.1 : 0.0;
+        ContState st(1, 1);
+        ASSERT_EQ(run_b(io, c, 1e-9, st, 1, false, Tolerances{1e-6, 1e-12, 100}), 0);
+        EXPECT_NEAR(st.c_diss, k.want_diss, 1e-14 * k.want_diss) << k.isorp;
+        EXPECT_EQ(st.c_tot_work, 1e-9);
+        const double back = c.b_dens * (st.c_sorb(1) + st.c_mono(1, 1)) + c.por * (st.c_diss + st.c_mic(1));
+        EXPECT_NEAR(back, 1e-9, 1e-24) << k.isorp;
+        if (!k.surfactant) {
+            EXPECT_EQ(st.c_mic(1), 0.0);
+            EXPECT_EQ(st.c_mono(1, 1), 0.0);
+        }
+    }
 }
 
 // A failed root search: its value is stored in c_diss, the working total has been set and

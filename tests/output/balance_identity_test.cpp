@@ -128,20 +128,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"below_tolerance", 1e-3, 1e-5, 3e-5, 2, false}),
     [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
 
-// Balance error in percent: the introduced mass is the reference; with none
-// introduced, 0 % for nothing accounted and -100 % for mass that nobody introduced.
-TEST(BalanceError, ZeroReferenceGivesFiniteValues) {
+// Balance error in percent: the introduced mass is the reference at every scale; with
+// none introduced, 0 % for nothing accounted and -100 % for mass that nobody
+// introduced.  Expected values: missing / reference * 100 by hand.
+TEST(BalanceError, ScaleFreeAndFiniteWithoutReference) {
     struct Case {
         double introduced, missing, accounted, want;
     } cases[] = {
-        {4.0, 1.0, 3.0, 25.0},      // a quarter missing
-        {4.0, -2.0, 6.0, -50.0},    // half as much again in the column
-        {0.0, 0.0, 0.0, 0.0},       // clean column before the first inflow
-        {1e-13, 5e-13, 0.0, 0.0},   // both within tol_abs 1e-12
-        {0.0, -3.0, 3.0, -100.0},   // mass in a column nothing entered
+        {4.0, 1.0, 3.0, 25.0},         // a quarter missing
+        {4.0, -2.0, 6.0, -50.0},       // half as much again in the column
+        {0.0, 0.0, 0.0, 0.0},          // clean column before the first inflow
+        {1e-13, 5e-14, 5e-14, 50.0},   // half of a trace inflow lost: no tolerance hides it
+        {1e-300, 1e-301, 9e-301, 10.0},
+        {0.0, -3.0, 3.0, -100.0},      // mass in a column nothing entered
+        {0.0, -1e-30, 1e-30, -100.0},  // however little
     };
     for (const Case& c : cases) {
-        const double e = balance_error(c.introduced, c.missing, c.accounted, 1e-12);
+        const double e = balance_error(c.introduced, c.missing, c.accounted);
         EXPECT_TRUE(std::isfinite(e));
         EXPECT_NEAR(e, c.want, 1e-12) << c.introduced << " " << c.missing;
     }

@@ -63,6 +63,35 @@ TEST_F(Postpare, FailedChecksReportAndFinishTheStep) {
     EXPECT_NE(file("run.01.ba1").find("     1 "), std::string::npos);
 }
 
+// A surfactant total rebuilt from the phases with round-off has not changed, however
+// small tol_abs is: 1.25 entered, the phases give 1.25 * (1 + 2^-52), tol_abs 1e-20.
+// A change of 1e-14 of it, some 45 units of round-off, is a change.
+class SurfactantCheck : public Postpare {
+protected:
+    int run(double rel) {
+        layer(LayerSize{}, 1);
+        rs.par.tol_abs = 1e-20;
+        for (int ix = 1; ix <= 3; ++ix) {
+            ls.ph.s_mono(1, ix) = 2.5 * (1.0 + rel);
+            st.conc.s_tot(1, ix) = 1.25;
+        }
+        parcels_from_totals();
+        int ierr = 0;
+        postpare(units, rs, counts, st, ls, 1, ierr);
+        return ierr;
+    }
+};
+
+TEST_F(SurfactantCheck, RoundOffIsNoChange) {
+    EXPECT_EQ(run(std::ldexp(1.0, -52)), 0);
+    EXPECT_EQ(file("run.out"), "");
+}
+
+TEST_F(SurfactantCheck, MoreThanRoundOffIsAChange) {
+    EXPECT_EQ(run(1e-14), 1);
+    EXPECT_NE(file("run.out").find("Total surfactant concentration has"), std::string::npos);
+}
+
 // The contaminant total is por * (dissolved + micellar) + b_dens * (admicellar sum +
 // sorbed sum), the two bound sums formed apart: 1 on sorbed surfactant and twice
 // 2^-53 on the lithocomponents give b_dens * (1 + 2^-52), which adding the sorbed

@@ -1,6 +1,7 @@
 // Carrying a cell's change onto its partitions.  Expected heights: hand computation
 // from the weights dC + hmax - h (rise) and the factor T1/T0 (fall); the ATTENTION
 // line is gfortran output of its format.
+#include <limits>
 #include <vector>
 
 #include "output/post_fixture.hpp"
@@ -80,6 +81,43 @@ TEST_F(RedistributeNotice, NegativeHeightSetToZero) {
     EXPECT_EQ(st.parc.yv(2, 1, 1), 0.0);
     EXPECT_EQ(file("run.out"),
               " ATTENTION: negative partition height corrected to zero:  yv[iv=  2,ip=  1] = -.10000000E-08\n");
+}
+
+// The cell of a sharp front: a solute-free partition ahead of a loaded one.  A total
+// that the reaction left as it was, bit for bit or within a few units of round-off,
+// moves no height, also where the partitions' own sum differs from the total by
+// round-off (0.7 * (0.17 / 0.7) need not be 0.17): the solute-free partition stays
+// exactly 0.  A change of 1e-12 of the total, far below tol_abs, is carried,
+// and the partitions then hold the entry content plus that change.
+TEST_F(RedistributeNotice, RoundOffChangeStaysOutOfTheFreePartition) {
+    const double eps = std::numeric_limits<double>::epsilon();
+    for (const double t_new : {0.17, 0.17 * (1.0 + 2.0 * eps), 0.17 * (1.0 - 3.0 * eps), 0.17 * (1.0 + 1e-12)}) {
+        LayerSize z;
+        z.nix = 1;
+        z.ns = 0;
+        make(z);
+        rs.par.tol_abs = 1e-6;
+        st.parc.xv(1, 1, 1) = 0.3;
+        st.parc.yv(1, 1, 1) = 0.0;
+        st.parc.xv(2, 1, 1) = 0.7;
+        st.parc.yv(2, 1, 1) = 0.17 / 0.7;
+        ls.rel.npincell(1, 1) = 2;
+        for (int k = 1; k <= 2; ++k) {
+            ls.rel.ipincell(1, k, 1, 1) = k;
+            ls.rel.ipincell(2, k, 1, 1) = 1;
+        }
+        const double content = 0.7 * st.parc.yv(2, 1, 1);
+        const double h2 = st.parc.yv(2, 1, 1);
+        redistribute(units, RedistTarget{1, 1, 1.0, 0.17, t_new, kIout, false}, ls.rel, st.parc);
+        if (t_new < 0.17 * (1.0 + 1e-13)) {
+            EXPECT_EQ(st.parc.yv(1, 1, 1), 0.0) << t_new;
+            EXPECT_EQ(st.parc.yv(2, 1, 1), h2) << t_new;
+        } else {
+            // A rise goes mostly to the lower partition, as the weights dC + hmax - h say.
+            EXPECT_GT(st.parc.yv(1, 1, 1), 0.0);
+            EXPECT_NEAR(cell_content(1, 1), content + (t_new - 0.17), 1e-17);
+        }
+    }
 }
 
 // Cell 1 just after the inflow appended solute-free water: no entry registered, the

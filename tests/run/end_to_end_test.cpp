@@ -91,20 +91,21 @@ TEST(EndToEnd, EveryModeWritesTheStoredFiles) {
 }
 
 // Every example closes its mass balances: the balance error (the last value of every
-// cumulated line of the overall balance files) stays at round-off.  The mode-4 example
-// flushes phenanthrene with a surfactant whose sorption is a Langmuir isotherm; the
-// front squeezed the partitions arriving from the mobile zone behind it into slivers a
-// few units of the last place of their positions wide, and widths taken from the
-// positions lost up to 12.7 % of the phenanthrene.
+// cumulated line of the overall balance files) stays at round-off, below 1e-9 %, in
+// every row; no share of a component that has only begun to arrive goes missing.  The
+// mode-4 example flushes phenanthrene with a surfactant whose sorption is a Langmuir
+// isotherm; the front squeezed the partitions arriving from the mobile zone behind it
+// into slivers a few units of the last place of their positions wide, and widths taken
+// from the positions lost up to 12.7 % of the phenanthrene.
 TEST(EndToEnd, EveryExampleClosesItsBalances) {
-    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5"}) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
         TempDir dir;
         copy_inputs(fs::path(TORVA_EXAMPLES) / folder);
         std::string console;
         ASSERT_EQ(run_exe(console), 0) << folder;
         int files = 0, lines = 0;
         for (const std::string& f : test_support::files_here()) files += fs::path(f).extension() == ".ba1" ? 1 : 0;
-        for (const std::string& fault : test_support::balance_faults(1.0e-6, lines)) ADD_FAILURE() << folder << " " << fault;
+        for (const std::string& fault : test_support::balance_faults(1.0e-9, lines)) ADD_FAILURE() << folder << " " << fault;
         EXPECT_GT(files, 0) << folder;
         EXPECT_GT(lines, 0) << folder;
     }
@@ -138,6 +139,29 @@ TEST(EndToEnd, NoExampleWritesAsterisksNaNOrInf) {
             }
         }
     }
+}
+
+// A step of a linearly sorbing contaminant into a clean column (examples/column): the
+// outlet is exactly 0 until the front arrives, at R L / v = 90,620 s by hand (see the
+// example's README), in step 152 (90,600 to 91,200 s).  Round-off of the reaction in
+// the cell of the front must not run ahead of it.
+TEST(EndToEnd, LinearStepReachesTheOutletOnlyWithItsFront) {
+    TempDir dir;
+    copy_inputs(fs::path(TORVA_EXAMPLES) / "column");
+    std::string console;
+    ASSERT_EQ(run_exe(console), 0) << console;
+    std::istringstream btc(TempDir::read("column.00.btc.asc"));
+    std::string line;
+    for (int k = 0; k < 4; ++k) std::getline(btc, line);
+    int rows = 0;
+    for (double t = 0.0, c = 0.0; btc >> t >> c; ++rows) {
+        if (t <= 90600.0) {
+            EXPECT_EQ(c, 0.0) << "t = " << t;
+        } else {
+            EXPECT_GT(c, 0.019) << "t = " << t;
+        }
+    }
+    EXPECT_EQ(rows, 300);
 }
 
 // The comparer itself: numbers within the tolerance, texts and layout exactly.
