@@ -3,6 +3,8 @@
 // relation; departed parcels are booked and dropped, and the inflow enters.
 #include "transport/displace.hpp"
 
+#include <algorithm>
+
 #include "input/outctl.hpp"
 #include "transport/pass.hpp"
 #include "transport/track.hpp"
@@ -54,16 +56,19 @@ namespace {
 // Partition statistics (trace) and the partition-count check, which runs always: a
 // parcel beyond mxip - 1 partitions could not be moved without overrunning its arrays.
 bool check_counts(CompPass& cp, int nv, int& ierr) {
-    int sum = 0, mx = 0, at = 0;
-    for (int iv = 1; iv <= nv; ++iv) {
-        const int n = cp.nip(iv);
-        sum = sum + n;
-        if (n > mx) {
-            mx = n;
-            at = iv;
-        }
-    }
+    // The largest count alone in the loop over all parcels; the sum and the parcel that
+    // holds the largest count only when they are printed.
+    int mx = 0;
+    for (int iv = 1; iv <= nv; ++iv) mx = std::max(mx, cp.nip(iv));
     StepTrace& tr = cp.tr;
+    const bool refused = mx > cp.mxip - 1;
+    if (!tr.on && !refused) return true;
+    int sum = 0, at = 0;
+    for (int iv = 1; iv <= nv; ++iv) {
+        sum = sum + cp.nip(iv);
+        if (at == 0 && cp.nip(iv) == mx) at = iv;
+    }
+    if (mx == 0) at = 0;
     if (tr.on) {
         static const Format s1("(\" total no. of parcels: \",i5)");
         static const Format s2("(\" total no. of partitions: \",i5)");
@@ -74,7 +79,7 @@ bool check_counts(CompPass& cp, int nv, int& ierr) {
         tr.units.write(tr.iout, s3, {mx});
         tr.units.write(tr.iout, s4, {at});
     }
-    if (mx > cp.mxip - 1) {
+    if (refused) {
         blocks::partition_count(tr.units, tr.iout, cp.mxip, cp.it);
         ierr = 1;
         return false;
@@ -159,6 +164,45 @@ bool track_parcel(CompPass& cp, int iv, bool newest, SharedBoundary& shared, int
     return true;
 }
 
+// The commonest parcel, moved in one pass: a single partition whose front was tracked as
+// the tail of the parcel before and whose boundaries both end the step in the cell where
+// its tail began.  The operations are those of the general path (tracking, rebuild,
+// write-back as parcel iv_to), without its trips through the work arrays.  False, with
+// nothing changed, for any other parcel and for any case the general path would refuse:
+// that path then moves it.
+bool move_staying(CompPass& cp, int iv, int iv_to, SharedBoundary& shared) {
+    if (cp.nip(iv) != 1 || !shared.valid || cp.mxip < 3) return false;
+    const double front0 = cp.posx(iv, 1);
+    const int front_from = cp.iposx(iv, 1);
+    if (shared.pos0 != front0 || shared.ix0 != front_from) return false;
+    const int cd = shared.ix;
+    const int from = cp.iposx(iv, 2);
+    const double pos0 = cp.posx(iv, 2);
+    if (cd != from || cd < 1 || cd > cp.col.nix || cd > front_from + 1) return false;
+    int cu = 0, fit = 0;
+    double rear = 0.0;
+    track<false>(pos0, from, cp.col, cp.dt, cp.tol, cu, rear, fit, cp.tr);
+    if (cu != from) return false;
+    int& np = cp.rel.np(cu);
+    if (np + 1 > cp.mxpic) return false;
+    const double xold = cp.xv(iv, 1);
+    const double yold = cp.yv(iv, 1);
+    np = np + 1;
+    int* const entry = cp.rel.slot(np, cu);
+    entry[0] = iv_to;
+    entry[1] = 1;
+    cp.xv(iv_to, 1) = xold;
+    cp.yv(iv_to, 1) = yold;
+    cp.iposx(iv_to, 1) = cd;
+    cp.posx(iv_to, 1) = shared.pos;
+    cp.iposx(iv_to, 2) = cu;
+    cp.posx(iv_to, 2) = rear;
+    cp.nip(iv_to) = 1;
+    cp.ivtype(iv) = 1;
+    shared = {true, pos0, from, rear, cu, fit};
+    return true;
+}
+
 // Position type of parcel iv: 1 inside, 2 front beyond the outlet, 0 departed.
 int classify(const CompPass& cp, int iv) {
     const int out = cp.col.nix + 1;
@@ -177,6 +221,7 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
     int nout = 0;
     SharedBoundary shared;
     for (int iv = 1; iv <= nv; ++iv) {
+        if (!cp.tr.on && iv != nv && move_staying(cp, iv, iv - nout, shared)) continue;
         cp.ivtype(iv) = 1;
         const bool tracked = cp.tr.on ? track_parcel<true>(cp, iv, iv == nv, shared, ierr)
                                        : track_parcel<false>(cp, iv, iv == nv, shared, ierr);

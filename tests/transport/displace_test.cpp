@@ -113,6 +113,61 @@ TEST_F(TransportTest, TracedRunKeepsInvariants) {
         EXPECT_NE(p.find(rec), std::string::npos) << rec;
 }
 
+// The untraced step moves the commonest parcels (one partition staying in its cell) by
+// a shorter route; the traced step moves every parcel by the general one.  Both must
+// leave the same parcels, relation and outflow to the last bit, step after step: many
+// parcels per cell (steps short against the passage time), velocities that vary from
+// cell to cell, departures at the outlet and solute-free steps.
+TEST_F(TransportTest, ShortRouteMatchesGeneralRouteExactly) {
+    struct Case {
+        ColumnShape shape;
+        Inflow m0;
+    };
+    const Case cases[] = {
+        {shape(ones(5, 0.1), {ones(5, 0.1 / 7000.0)}, 1500.0, 120), step_in},
+        {shape(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.21, 90), alternating_in},
+        {shape({0.5, 1.5, 1.0, 0.25}, {ones(4, 1.0), ones(4, 0.3)}, 0.11, 90, 1), pulse_in},
+    };
+    for (const Case& c : cases) {
+        Column plain(c.shape), traced(c.shape);
+        traced.rs.sw.pr_mode(1) = 8;
+        traced.rs.sw.pr_mode(2) = 1;
+        traced.rs.sw.pr_mode(3) = c.shape.nit;
+        plain.initial_parcels(0.5);
+        traced.initial_parcels(0.5);
+        for (int it = 1; it <= c.shape.nit && !HasFailure(); ++it) {
+            for (Column* col : {&plain, &traced})
+                for (int ic = 1; ic <= col->counts.ncomp; ++ic) col->st.conc.m0(ic, it) = c.m0(ic, it);
+            int e1 = 1, e2 = 1;
+            displace(units, plain.rs, plain.counts, plain.st, plain.ls, it, e1);
+            displace(units, traced.rs, traced.counts, traced.st, traced.ls, it, e2);
+            ASSERT_EQ(e1, 0);
+            ASSERT_EQ(e2, 0);
+            for (int ic = 1; ic <= plain.counts.ncomp; ++ic) {
+                const ParcelState &a = plain.st.parc, &b = traced.st.parc;
+                EXPECT_EQ(plain.st.conc.massout(ic), traced.st.conc.massout(ic)) << "step " << it;
+                ASSERT_EQ(a.nv(ic), b.nv(ic)) << "step " << it;
+                for (int iv = 1; iv <= a.nv(ic); ++iv) {
+                    ASSERT_EQ(a.nip(iv, ic), b.nip(iv, ic)) << "step " << it << " parcel " << iv;
+                    for (int ip = 1; ip <= a.nip(iv, ic) + 1; ++ip) {
+                        EXPECT_EQ(a.posx(iv, ip, ic), b.posx(iv, ip, ic)) << "step " << it << " parcel " << iv;
+                        EXPECT_EQ(a.iposx(iv, ip, ic), b.iposx(iv, ip, ic)) << "step " << it << " parcel " << iv;
+                        if (ip > a.nip(iv, ic)) continue;
+                        EXPECT_EQ(a.xv(iv, ip, ic), b.xv(iv, ip, ic)) << "step " << it << " parcel " << iv;
+                        EXPECT_EQ(a.yv(iv, ip, ic), b.yv(iv, ip, ic)) << "step " << it << " parcel " << iv;
+                    }
+                }
+                for (int ix = 1; ix <= plain.nix(); ++ix) {
+                    ASSERT_EQ(plain.ls.rel.npincell(ic, ix), traced.ls.rel.npincell(ic, ix));
+                    for (int k = 1; k <= plain.ls.rel.npincell(ic, ix); ++k)
+                        for (int j = 1; j <= 2; ++j)
+                            EXPECT_EQ(plain.ls.rel.ipincell(j, k, ic, ix), traced.ls.rel.ipincell(j, k, ic, ix));
+                }
+            }
+        }
+    }
+}
+
 // A step input reaches the outlet at t_b = sum of R*delx/va and leaves with the inflow's
 // rate from then on: per step the outflow mass is m0 * clamp((t - t_b)/dt, 0, 1)
 // (closed form of a sharp front; with m0 = C0*Q*dt this is C0*clamp(...) at the outlet).
