@@ -48,11 +48,14 @@ bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 
 // Porosity, effective porosity and saturation divide the masses into concentrations,
 // the conductivity the flow into heads: each must be positive and finite in every cell.
+// The flow area multiplies every concentration into a mass: up to 1e100 m2 (no column
+// comes near 1e12) the masses of concentrations up to 1e4 kg/m3 and their sums stay
+// numbers; at 1e308 they overflow and the balances mean nothing.
 bool hydraulics_ok(const Refusal& no, const ColumnState& col) {
-    if (!positive(col.flow_area))
-        return no(" -> The flow area must be greater than 0 and finite.",
-                  " -> Die Durchflussflaeche muss groesser als 0 und endlich sein.", "flow_area", col.flow_area,
-                  "0 < flow_area");
+    if (!positive(col.flow_area) || col.flow_area > 1.0e100)
+        return no(" -> The flow area must be greater than 0 and at most 1e100.",
+                  " -> Die Durchflussflaeche muss groesser als 0 und hoechstens 1e100 sein.", "flow_area", col.flow_area,
+                  "0 < flow_area <= 1e100 m2");
     struct Field {
         const Real1& a;
         const char* name;
@@ -75,19 +78,19 @@ bool hydraulics_ok(const Refusal& no, const ColumnState& col) {
     return true;
 }
 
-// Grain radii: the grain volume 4/3 pi r^3 is formed for the grain count and the
-// diameter is printed in mm in the result file; within 1e-100 to 1e100 the cube
-// neither overflows nor underflows (the limits of double precision are about 5.6e102
-// and 2.8e-103 for it).
+// Grain radii: the grain volume 4/3 pi r^3 is formed for the grain count; from 1e-100
+// on the cube does not underflow (the limit of double precision is about 2.8e-103 for
+// it).  The diameter is printed in mm with three decimals in ten places, which holds
+// up to 1e6 mm: radii up to 100 m (far beyond any boulder) print.
 bool soil_ok(const Refusal& no, const SoilState& soil, const ComponentState& comp, int nj) {
     for (long k = 1; k <= soil.rr.extent(1); ++k) {
         const double r = soil.rr(k);
         // 0 is a class without grains of its own; the preparation refuses it where the
         // class holds a lithocomponent.
-        if (!(r == 0.0 || (r >= 1.0e-100 && r <= 1.0e100)))
+        if (!(r == 0.0 || (r >= 1.0e-100 && r <= 100.0)))
             return no(" -> The grain radius lies outside the range the computation can hold.",
                       " -> Der Kornradius liegt ausserhalb des berechenbaren Bereichs.", at("rr", k), r,
-                      "rr = 0 or 1e-100 <= rr <= 1e100");
+                      "rr = 0 or 1e-100 <= rr <= 100 m");
     }
     for (long j = 1; j <= std::min<long>(nj, comp.l_dens.extent(1)); ++j) {
         if (!positive(comp.l_dens(j)))

@@ -95,7 +95,8 @@ std::vector<Case> cases() {
         {"conductivity 0", "column", "torva.inp", "__HYDRAULIC_DATA", 1, 2, "0",
          {kRefusal, " -> The hydraulic conductivity must be greater than 0 and finite.", "    kf(1) =  0.00000E+00"}},
         {"flow area -0", "column", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "-0",
-         {kRefusal, " -> The flow area must be greater than 0 and finite.", "    accepted: 0 < flow_area"}},
+         {kRefusal, " -> The flow area must be greater than 0 and at most 1e100.",
+          "    accepted: 0 < flow_area <= 1e100 m2"}},
         {"flow area 1e-320: the specific discharge overflows", "mode0", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e-320",
          {" Subroutine CALC_VH:", " -> The flow or the heads computed from the input are not finite:",
           "    flow_area =  0.99999-320"}},
@@ -112,7 +113,10 @@ std::vector<Case> cases() {
         // 1.8e308 itself is beyond double precision; the reader refuses it.
         {"grain radius 1.7e308", "grain", "torva.inp", kGrain, 1, 1, "1.7e308",
          {kRefusal, " -> The grain radius lies outside the range the computation can hold.",
-          "    accepted: rr = 0 or 1e-100 <= rr <= 1e100"}},
+          "    accepted: rr = 0 or 1e-100 <= rr <= 100 m"}},
+        // A diameter of 1e6 mm or more does not fit the result file's field.
+        {"grain radius 1e100", "mode2", "torva.inp", kGrain, 1, 1, "1e100",
+         {kRefusal, "    rr(1) =  0.10000+101"}},
         // Meaningless balances.
         {"log-normal density without area in its cells", "mode5", "torva.inp", kPdf, 8, 1, "4.3e9",
          {kArea, " Total area below the pdf is only  0.000"}},
@@ -156,6 +160,13 @@ std::vector<Case> cases() {
           "    c_tot of contaminant 1 in cell 1 =  0.10000+303"}},
         {"admicelle coefficient 2147483647", "mode4", "torva.inp", "__SORPTION_ONTO_MONOMERELAYERS", 4, 1, "2147483647",
          {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."}},
+        // Found by the sweep over damaged inputs: a flow area of 1e308 makes the
+        // column's masses overflow, and its balance reads a column of 3.6e302 kg.
+        {"flow area 1e308", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e308",
+         {kRefusal, "    flow_area =  0.10000+309"}},
+        // Legitimate values at the bounds: the largest flow area and grain radius.
+        {"flow area 1e100", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e100", {}},
+        {"grain radius 100 m", "mode2", "torva.inp", kGrain, 1, 1, "100", {}},
         // A legitimate value: a coefficient of 0 is no sorption inside the grains.
         {"Freundlich coefficient 0", "grain", "torva.inp", kIso, 2, 1, "0.0", {}},
     };
