@@ -258,6 +258,14 @@ bool density_ok(const Refusal& no, const TravelTimeState& tt, int m, int ncell, 
             return no(" -> The variance of the travel time must be greater than 0 and finite.",
                       " -> Die Varianz der Fliesszeit muss groesser als 0 und endlich sein.", at("pdfvar", m),
                       tt.pdfvar(m), "0 < pdfvar");
+        // The log-normal form takes its spread from ln(1 + var/mean^2): a variance lost
+        // in the rounding of 1 (or a mean whose square leaves double precision) gives
+        // a spread of 0 or infinity, and the density turns to NaN.
+        const double log_var = std::log(tt.pdfvar(m) / tt.pdfmean(m) / tt.pdfmean(m) + 1.0);
+        if (type == 1 && !positive(log_var))
+            return no(" -> The log-scaled variance ln(1 + pdfvar/pdfmean**2) must be greater than 0 and finite.",
+                      " -> Die logarithmische Varianz ln(1 + pdfvar/pdfmean**2) muss groesser als 0 und endlich sein.",
+                      at("pdfvar", m), tt.pdfvar(m), "0 < ln(1 + pdfvar/pdfmean**2), finite");
     }
     if (type == 3 || type == 4)
         for (int i = 1; i <= std::min<long>({ncell, mxdt, widths.extent(1)}); ++i) {

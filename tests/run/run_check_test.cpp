@@ -104,6 +104,12 @@ std::vector<Case> cases() {
          {kRefusal, " -> The mean travel time must be greater than 0 and finite.", "    pdfmean(4) =  0.00000E+00"}},
         {"normal mean 0", "mode5", "torva.inp", kPdf, 4, 1, "0",
          {kRefusal, " -> The mean travel time must be greater than 0 and finite.", "    pdfmean(2) =  0.00000E+00"}},
+        // Found at the bounds: a log-normal variance lost in the rounding of 1 + var/mean^2
+        // (or a mean whose square under- or overflows) gave a density of NaN.
+        {"log-normal variance 1e-300", "mode4", "torva.inp", kPdf, 2, 2, "1e-300",
+         {kRefusal, " -> The log-scaled variance ln(1 + pdfvar/pdfmean**2) must be greater than 0 and finite.",
+          "    pdfvar(1) =  0.10000-299"}},
+        {"log-normal mean 1e300", "mode4", "torva.inp", kPdf, 2, 1, "1e300", {kRefusal, "    pdfvar(1) =  0.32400E+08"}},
         {"external density value 1e308", "mode3", "pdf_input.txt", "", 3, 2, "1e308",
          {kRefusal, " -> A travel-time density value must be at least 0 and fit its cell.",
           "    pdf value 2 of model 1 =  0.10000+309", "    accepted: 0 <= pdf value, pdf value * cell width <= 2"}},
