@@ -48,6 +48,8 @@ bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 
 // Porosity, effective porosity and saturation divide the masses into concentrations,
 // the conductivity the flow into heads: each must be positive and finite in every cell.
+// The first three are shares of a volume, at most 1: beyond it the water holds more
+// than the column (at 1e308 its masses overflow).
 // The flow area multiplies every concentration into a mass: up to 1e100 m2 (no column
 // comes near 1e12) the masses of concentrations up to 1e4 kg/m3 and their sums stay
 // numbers; at 1e308 they overflow and the balances mean nothing.
@@ -59,22 +61,25 @@ bool hydraulics_ok(const Refusal& no, const ColumnState& col) {
     struct Field {
         const Real1& a;
         const char* name;
+        bool share;
         const char* en;
         const char* de;
     };
     const Field fields[] = {
-        {col.por, "por", " -> The porosity must be greater than 0 and finite.",
-         " -> Die Porositaet muss groesser als 0 und endlich sein."},
-        {col.epor, "epor", " -> The effective porosity must be greater than 0 and finite.",
-         " -> Die effektive Porositaet muss groesser als 0 und endlich sein."},
-        {col.sat, "sat", " -> The saturation must be greater than 0 and finite.",
-         " -> Die Saettigung muss groesser als 0 und endlich sein."},
-        {col.kf, "kf", " -> The hydraulic conductivity must be greater than 0 and finite.",
+        {col.por, "por", true, " -> The porosity must be greater than 0 and at most 1.",
+         " -> Die Porositaet muss groesser als 0 und hoechstens 1 sein."},
+        {col.epor, "epor", true, " -> The effective porosity must be greater than 0 and at most 1.",
+         " -> Die effektive Porositaet muss groesser als 0 und hoechstens 1 sein."},
+        {col.sat, "sat", true, " -> The saturation must be greater than 0 and at most 1.",
+         " -> Die Saettigung muss groesser als 0 und hoechstens 1 sein."},
+        {col.kf, "kf", false, " -> The hydraulic conductivity must be greater than 0 and finite.",
          " -> Die hydraulische Leitfaehigkeit muss groesser als 0 und endlich sein."},
     };
     for (const Field& f : fields)
         for (long ix = 1; ix <= f.a.extent(1); ++ix)
-            if (!positive(f.a(ix))) return no(f.en, f.de, at(f.name, ix), f.a(ix), std::string("0 < ") + f.name);
+            if (!positive(f.a(ix)) || (f.share && f.a(ix) > 1.0))
+                return no(f.en, f.de, at(f.name, ix), f.a(ix),
+                          std::string("0 < ") + f.name + (f.share ? " <= 1" : ""));
     return true;
 }
 

@@ -90,8 +90,15 @@ std::vector<Case> cases() {
     return {
         // Non-finite outputs.
         {"porosity 0 in mode 0", "mode0", "torva.inp", "__HYDRAULIC_DATA", 2, 2, "0",
-         {kRefusal, " -> The porosity must be greater than 0 and finite.", "    por(1) =  0.00000E+00",
-          "    accepted: 0 < por"}},
+         {kRefusal, " -> The porosity must be greater than 0 and at most 1.", "    por(1) =  0.00000E+00",
+          "    accepted: 0 < por <= 1"}},
+        // Found by the sweep over damaged inputs: a saturation of 1e308 made the
+        // column's masses overflow.
+        {"saturation 1e308", "mode2", "torva.inp", "__HYDRAULIC_DATA", 5, 1, "1e308",
+         {kRefusal, " -> The saturation must be greater than 0 and at most 1.", "    sat(1) =  0.10000+309",
+          "    accepted: 0 < sat <= 1"}},
+        {"effective porosity 1.5", "mode0", "torva.inp", "__HYDRAULIC_DATA", 3, 2, "1.5",
+         {kRefusal, "    epor(1) =  0.15000E+01"}},
         {"conductivity 0", "column", "torva.inp", "__HYDRAULIC_DATA", 1, 2, "0",
          {kRefusal, " -> The hydraulic conductivity must be greater than 0 and finite.", "    kf(1) =  0.00000E+00"}},
         {"flow area -0", "column", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "-0",
