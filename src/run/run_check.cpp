@@ -50,14 +50,16 @@ bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 // the conductivity the flow into heads: each must be positive and finite in every cell.
 // The first three are shares of a volume, at most 1: beyond it the water holds more
 // than the column (at 1e308 its masses overflow).
-// The flow area multiplies every concentration into a mass: up to 1e100 m2 (no column
-// comes near 1e12) the masses of concentrations up to 1e4 kg/m3 and their sums stay
-// numbers; at 1e308 they overflow and the balances mean nothing.
+// The flow area multiplies every concentration into a mass: within 1e-100 to 1e100 m2
+// (no column comes near either) the masses of concentrations from 1e-100 to 1e4 kg/m3
+// and their sums stay normal numbers; at 1e308 they overflow, at 1e-300 they sink
+// below the range where double precision keeps its digits, and the balances mean
+// nothing.
 bool hydraulics_ok(const Refusal& no, const ColumnState& col) {
-    if (!positive(col.flow_area) || col.flow_area > 1.0e100)
-        return no(" -> The flow area must be greater than 0 and at most 1e100.",
-                  " -> Die Durchflussflaeche muss groesser als 0 und hoechstens 1e100 sein.", "flow_area", col.flow_area,
-                  "0 < flow_area <= 1e100 m2");
+    if (!(col.flow_area >= 1.0e-100 && col.flow_area <= 1.0e100))
+        return no(" -> The flow area must lie within 1e-100 and 1e100.",
+                  " -> Die Durchflussflaeche muss zwischen 1e-100 und 1e100 liegen.", "flow_area", col.flow_area,
+                  "1e-100 <= flow_area <= 1e100 m2");
     struct Field {
         const Real1& a;
         const char* name;
@@ -208,17 +210,20 @@ bool isotherms_ok(const Refusal& no, const RunSetup& rs, const RunState& st, dou
 
 // Concentrations the run starts from or lets in: not below 0; a soil cannot hold more
 // contaminant than its own mass (c_tot in kg/kg up to 1), and no solution more than
-// ten times the mass of its water (1e4 kg/m3).
+// ten times the mass of its water (1e4 kg/m3).  An inflow other than 0 is at least
+// 1e-100 kg/m3 (one molecule per m3 is above 1e-25): below it its masses fall out of
+// the normal range of double precision and their balance loses its digits.
+bool trace_ok(double c) { return c == 0.0 || c >= 1.0e-100; }
 bool concentrations_ok(const Refusal& no, const RunSetup& rs, const ConcentrationState& conc) {
     const int ns = rs.dim.fs * rs.dim.ns;
     const int ncomp = ns + rs.dim.fc * rs.dim.nc;
     for (long it = 1; it <= conc.c_inp.extent(2); ++it)
         for (long k = 1; k <= std::min<long>(ncomp, conc.c_inp.extent(1)); ++k)
-            if (!(conc.c_inp(k, it) >= 0.0 && conc.c_inp(k, it) <= 1.0e4))
+            if (!(trace_ok(conc.c_inp(k, it)) && conc.c_inp(k, it) <= 1.0e4))
                 return no(" -> An inflow concentration lies outside its range.",
                           " -> Eine Zuflusskonzentration liegt ausserhalb ihres Bereichs.",
                           "c_inp of component " + std::to_string(k) + " in step " + std::to_string(it), conc.c_inp(k, it),
-                          "0 <= c_inp <= 1e4 kg/m3");
+                          "c_inp = 0 or 1e-100 <= c_inp <= 1e4 kg/m3");
     for (long ix = 1; ix <= conc.c_tot.extent(2); ++ix)
         for (long k = 1; k <= std::min<long>(rs.dim.fc * rs.dim.nc, conc.c_tot.extent(1)); ++k)
             if (!(conc.c_tot(k, ix) >= 0.0 && conc.c_tot(k, ix) <= 1.0))

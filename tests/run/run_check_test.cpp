@@ -102,11 +102,13 @@ std::vector<Case> cases() {
         {"conductivity 0", "column", "torva.inp", "__HYDRAULIC_DATA", 1, 2, "0",
          {kRefusal, " -> The hydraulic conductivity must be greater than 0 and finite.", "    kf(1) =  0.00000E+00"}},
         {"flow area -0", "column", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "-0",
-         {kRefusal, " -> The flow area must be greater than 0 and at most 1e100.",
-          "    accepted: 0 < flow_area <= 1e100 m2"}},
-        {"flow area 1e-320: the specific discharge overflows", "mode0", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e-320",
+         {kRefusal, " -> The flow area must lie within 1e-100 and 1e100.",
+          "    accepted: 1e-100 <= flow_area <= 1e100 m2"}},
+        {"conductivity 1e-320: the heads overflow", "mode0", "torva.inp", "__HYDRAULIC_DATA", 1, 2, "1e-320",
          {" Subroutine CALC_VH:", " -> The flow or the heads computed from the input are not finite:",
-          "    flow_area =  0.99999-320"}},
+          "    mean kf   =  0.99999-320"}},
+        {"flow area 1e-320", "mode0", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e-320",
+         {kRefusal, "    flow_area =  0.99999-320"}},
         {"log-normal mean 0", "mode5", "torva.inp", kPdf, 8, 1, "0",
          {kRefusal, " -> The mean travel time must be greater than 0 and finite.", "    pdfmean(4) =  0.00000E+00"}},
         {"normal mean 0", "mode5", "torva.inp", kPdf, 4, 1, "0",
@@ -177,6 +179,13 @@ std::vector<Case> cases() {
         // column's masses overflow, and its balance reads a column of 3.6e302 kg.
         {"flow area 1e308", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e308",
          {kRefusal, "    flow_area =  0.10000+309"}},
+        // ... and one of 1.5e-300 (a standing column, no flow to overflow) masses of
+        // 5e-306 kg, whose balance has lost its digits; likewise an inflow of 1.5e-300.
+        {"flow area 1.5e-300", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1.5e-300",
+         {kRefusal, "    flow_area =  0.15000-299"}},
+        {"surfactant inflow 1.5e-300", "mode5", "torva.inp", "__INFLOW_CONCENTRATIONS", 3, 1, "1.5e-300",
+         {kRefusal, " -> An inflow concentration lies outside its range.",
+          "    accepted: c_inp = 0 or 1e-100 <= c_inp <= 1e4 kg/m3"}},
         // Legitimate values at the bounds: the largest flow area and grain radius.
         {"flow area 1e100", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e100", {}},
         {"grain radius 100 m", "mode2", "torva.inp", kGrain, 1, 1, "100", {}},
