@@ -48,46 +48,56 @@ bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 
 // Porosity, effective porosity and saturation divide the masses into concentrations,
 // the conductivity the flow into heads: each must be positive and finite in every cell.
+// The first three are shares of a volume, at most 1: beyond it the water holds more
+// than the column (at 1e308 its masses overflow).
+// The flow area multiplies every concentration into a mass: within 1e-100 to 1e100 m2
+// (no column comes near either) the masses of concentrations from 1e-100 to 1e4 kg/m3
+// and their sums stay normal numbers; at 1e308 they overflow, at 1e-300 they sink
+// below the range where double precision keeps its digits, and the balances mean
+// nothing.
 bool hydraulics_ok(const Refusal& no, const ColumnState& col) {
-    if (!positive(col.flow_area))
-        return no(" -> The flow area must be greater than 0 and finite.",
-                  " -> Die Durchflussflaeche muss groesser als 0 und endlich sein.", "flow_area", col.flow_area,
-                  "0 < flow_area");
+    if (!(col.flow_area >= 1.0e-100 && col.flow_area <= 1.0e100))
+        return no(" -> The flow area must lie within 1e-100 and 1e100.",
+                  " -> Die Durchflussflaeche muss zwischen 1e-100 und 1e100 liegen.", "flow_area", col.flow_area,
+                  "1e-100 <= flow_area <= 1e100 m2");
     struct Field {
         const Real1& a;
         const char* name;
+        bool share;
         const char* en;
         const char* de;
     };
     const Field fields[] = {
-        {col.por, "por", " -> The porosity must be greater than 0 and finite.",
-         " -> Die Porositaet muss groesser als 0 und endlich sein."},
-        {col.epor, "epor", " -> The effective porosity must be greater than 0 and finite.",
-         " -> Die effektive Porositaet muss groesser als 0 und endlich sein."},
-        {col.sat, "sat", " -> The saturation must be greater than 0 and finite.",
-         " -> Die Saettigung muss groesser als 0 und endlich sein."},
-        {col.kf, "kf", " -> The hydraulic conductivity must be greater than 0 and finite.",
+        {col.por, "por", true, " -> The porosity must be greater than 0 and at most 1.",
+         " -> Die Porositaet muss groesser als 0 und hoechstens 1 sein."},
+        {col.epor, "epor", true, " -> The effective porosity must be greater than 0 and at most 1.",
+         " -> Die effektive Porositaet muss groesser als 0 und hoechstens 1 sein."},
+        {col.sat, "sat", true, " -> The saturation must be greater than 0 and at most 1.",
+         " -> Die Saettigung muss groesser als 0 und hoechstens 1 sein."},
+        {col.kf, "kf", false, " -> The hydraulic conductivity must be greater than 0 and finite.",
          " -> Die hydraulische Leitfaehigkeit muss groesser als 0 und endlich sein."},
     };
     for (const Field& f : fields)
         for (long ix = 1; ix <= f.a.extent(1); ++ix)
-            if (!positive(f.a(ix))) return no(f.en, f.de, at(f.name, ix), f.a(ix), std::string("0 < ") + f.name);
+            if (!positive(f.a(ix)) || (f.share && f.a(ix) > 1.0))
+                return no(f.en, f.de, at(f.name, ix), f.a(ix),
+                          std::string("0 < ") + f.name + (f.share ? " <= 1" : ""));
     return true;
 }
 
-// Grain radii: the grain volume 4/3 pi r^3 is formed for the grain count and the
-// diameter is printed in mm in the result file; within 1e-100 to 1e100 the cube
-// neither overflows nor underflows (the limits of double precision are about 5.6e102
-// and 2.8e-103 for it).
+// Grain radii: the grain volume 4/3 pi r^3 is formed for the grain count; from 1e-100
+// on the cube does not underflow (the limit of double precision is about 2.8e-103 for
+// it).  The diameter is printed in mm with three decimals in ten places, which holds
+// up to 1e6 mm: radii up to 100 m (far beyond any boulder) print.
 bool soil_ok(const Refusal& no, const SoilState& soil, const ComponentState& comp, int nj) {
     for (long k = 1; k <= soil.rr.extent(1); ++k) {
         const double r = soil.rr(k);
         // 0 is a class without grains of its own; the preparation refuses it where the
         // class holds a lithocomponent.
-        if (!(r == 0.0 || (r >= 1.0e-100 && r <= 1.0e100)))
+        if (!(r == 0.0 || (r >= 1.0e-100 && r <= 100.0)))
             return no(" -> The grain radius lies outside the range the computation can hold.",
                       " -> Der Kornradius liegt ausserhalb des berechenbaren Bereichs.", at("rr", k), r,
-                      "rr = 0 or 1e-100 <= rr <= 1e100");
+                      "rr = 0 or 1e-100 <= rr <= 100 m");
     }
     for (long j = 1; j <= std::min<long>(nj, comp.l_dens.extent(1)); ++j) {
         if (!positive(comp.l_dens(j)))
@@ -200,17 +210,20 @@ bool isotherms_ok(const Refusal& no, const RunSetup& rs, const RunState& st, dou
 
 // Concentrations the run starts from or lets in: not below 0; a soil cannot hold more
 // contaminant than its own mass (c_tot in kg/kg up to 1), and no solution more than
-// ten times the mass of its water (1e4 kg/m3).
+// ten times the mass of its water (1e4 kg/m3).  An inflow other than 0 is at least
+// 1e-100 kg/m3 (one molecule per m3 is above 1e-25): below it its masses fall out of
+// the normal range of double precision and their balance loses its digits.
+bool trace_ok(double c) { return c == 0.0 || c >= 1.0e-100; }
 bool concentrations_ok(const Refusal& no, const RunSetup& rs, const ConcentrationState& conc) {
     const int ns = rs.dim.fs * rs.dim.ns;
     const int ncomp = ns + rs.dim.fc * rs.dim.nc;
     for (long it = 1; it <= conc.c_inp.extent(2); ++it)
         for (long k = 1; k <= std::min<long>(ncomp, conc.c_inp.extent(1)); ++k)
-            if (!(conc.c_inp(k, it) >= 0.0 && conc.c_inp(k, it) <= 1.0e4))
+            if (!(trace_ok(conc.c_inp(k, it)) && conc.c_inp(k, it) <= 1.0e4))
                 return no(" -> An inflow concentration lies outside its range.",
                           " -> Eine Zuflusskonzentration liegt ausserhalb ihres Bereichs.",
                           "c_inp of component " + std::to_string(k) + " in step " + std::to_string(it), conc.c_inp(k, it),
-                          "0 <= c_inp <= 1e4 kg/m3");
+                          "c_inp = 0 or 1e-100 <= c_inp <= 1e4 kg/m3");
     for (long ix = 1; ix <= conc.c_tot.extent(2); ++ix)
         for (long k = 1; k <= std::min<long>(rs.dim.fc * rs.dim.nc, conc.c_tot.extent(1)); ++k)
             if (!(conc.c_tot(k, ix) >= 0.0 && conc.c_tot(k, ix) <= 1.0))
@@ -255,6 +268,14 @@ bool density_ok(const Refusal& no, const TravelTimeState& tt, int m, int ncell, 
             return no(" -> The variance of the travel time must be greater than 0 and finite.",
                       " -> Die Varianz der Fliesszeit muss groesser als 0 und endlich sein.", at("pdfvar", m),
                       tt.pdfvar(m), "0 < pdfvar");
+        // The log-normal form takes its spread from ln(1 + var/mean^2): a variance lost
+        // in the rounding of 1 (or a mean whose square leaves double precision) gives
+        // a spread of 0 or infinity, and the density turns to NaN.
+        const double log_var = std::log(tt.pdfvar(m) / tt.pdfmean(m) / tt.pdfmean(m) + 1.0);
+        if (type == 1 && !positive(log_var))
+            return no(" -> The log-scaled variance ln(1 + pdfvar/pdfmean**2) must be greater than 0 and finite.",
+                      " -> Die logarithmische Varianz ln(1 + pdfvar/pdfmean**2) muss groesser als 0 und endlich sein.",
+                      at("pdfvar", m), tt.pdfvar(m), "0 < ln(1 + pdfvar/pdfmean**2), finite");
     }
     if (type == 3 || type == 4)
         for (int i = 1; i <= std::min<long>({ncell, mxdt, widths.extent(1)}); ++i) {

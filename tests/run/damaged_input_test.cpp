@@ -140,7 +140,15 @@ TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
     // TORVA_DAMAGE_SEED replays or widens the search with another seed.
     const char* seed_text = std::getenv("TORVA_DAMAGE_SEED");
     std::mt19937 rng(seed_text != nullptr ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : 20261214u);
-    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5"}) {
+    // TORVA_DAMAGE_FOLDERS (blank-separated) picks other example folders, for instance
+    // the grain model's, whose runs take too long for every build.
+    std::vector<std::string> folders = {"mode0", "column", "mode2", "mode3", "mode4", "mode5"};
+    if (const char* chosen = std::getenv("TORVA_DAMAGE_FOLDERS"); chosen != nullptr) {
+        std::istringstream in(chosen);
+        folders.clear();
+        for (std::string f; in >> f;) folders.push_back(f);
+    }
+    for (const std::string& folder : folders) {
         const std::filesystem::path src = examples / folder;
         const std::string main_text = TempDir::read((src / "torva.inp").string());
         ASSERT_FALSE(main_text.empty()) << folder;
@@ -174,7 +182,7 @@ TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
             std::istringstream typed;
             Units units(con, typed);
             int status = -1;
-            Watchdog guard(kRunLimit, std::string(folder) + " trial " + std::to_string(trial) + " " + target);
+            Watchdog guard(kRunLimit, folder + " trial " + std::to_string(trial) + " " + target);
             EXPECT_NO_THROW(status = run_program(units)) << folder << " trial " << trial << " " << target << "\n" << damaged;
             EXPECT_TRUE(status == 0 || status == 1) << folder << " trial " << trial;
             if (status == 1) {

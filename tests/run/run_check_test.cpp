@@ -90,19 +90,35 @@ std::vector<Case> cases() {
     return {
         // Non-finite outputs.
         {"porosity 0 in mode 0", "mode0", "torva.inp", "__HYDRAULIC_DATA", 2, 2, "0",
-         {kRefusal, " -> The porosity must be greater than 0 and finite.", "    por(1) =  0.00000E+00",
-          "    accepted: 0 < por"}},
+         {kRefusal, " -> The porosity must be greater than 0 and at most 1.", "    por(1) =  0.00000E+00",
+          "    accepted: 0 < por <= 1"}},
+        // Found by the sweep over damaged inputs: a saturation of 1e308 made the
+        // column's masses overflow.
+        {"saturation 1e308", "mode2", "torva.inp", "__HYDRAULIC_DATA", 5, 1, "1e308",
+         {kRefusal, " -> The saturation must be greater than 0 and at most 1.", "    sat(1) =  0.10000+309",
+          "    accepted: 0 < sat <= 1"}},
+        {"effective porosity 1.5", "mode0", "torva.inp", "__HYDRAULIC_DATA", 3, 2, "1.5",
+         {kRefusal, "    epor(1) =  0.15000E+01"}},
         {"conductivity 0", "column", "torva.inp", "__HYDRAULIC_DATA", 1, 2, "0",
          {kRefusal, " -> The hydraulic conductivity must be greater than 0 and finite.", "    kf(1) =  0.00000E+00"}},
         {"flow area -0", "column", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "-0",
-         {kRefusal, " -> The flow area must be greater than 0 and finite.", "    accepted: 0 < flow_area"}},
-        {"flow area 1e-320: the specific discharge overflows", "mode0", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e-320",
+         {kRefusal, " -> The flow area must lie within 1e-100 and 1e100.",
+          "    accepted: 1e-100 <= flow_area <= 1e100 m2"}},
+        {"conductivity 1e-320: the heads overflow", "mode0", "torva.inp", "__HYDRAULIC_DATA", 1, 2, "1e-320",
          {" Subroutine CALC_VH:", " -> The flow or the heads computed from the input are not finite:",
-          "    flow_area =  0.99999-320"}},
+          "    mean kf   =  0.99999-320"}},
+        {"flow area 1e-320", "mode0", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e-320",
+         {kRefusal, "    flow_area =  0.99999-320"}},
         {"log-normal mean 0", "mode5", "torva.inp", kPdf, 8, 1, "0",
          {kRefusal, " -> The mean travel time must be greater than 0 and finite.", "    pdfmean(4) =  0.00000E+00"}},
         {"normal mean 0", "mode5", "torva.inp", kPdf, 4, 1, "0",
          {kRefusal, " -> The mean travel time must be greater than 0 and finite.", "    pdfmean(2) =  0.00000E+00"}},
+        // Found at the bounds: a log-normal variance lost in the rounding of 1 + var/mean^2
+        // (or a mean whose square under- or overflows) gave a density of NaN.
+        {"log-normal variance 1e-300", "mode4", "torva.inp", kPdf, 2, 2, "1e-300",
+         {kRefusal, " -> The log-scaled variance ln(1 + pdfvar/pdfmean**2) must be greater than 0 and finite.",
+          "    pdfvar(1) =  0.10000-299"}},
+        {"log-normal mean 1e300", "mode4", "torva.inp", kPdf, 2, 1, "1e300", {kRefusal, "    pdfvar(1) =  0.32400E+08"}},
         {"external density value 1e308", "mode3", "pdf_input.txt", "", 3, 2, "1e308",
          {kRefusal, " -> A travel-time density value must be at least 0 and fit its cell.",
           "    pdf value 2 of model 1 =  0.10000+309", "    accepted: 0 <= pdf value, pdf value * cell width <= 2"}},
@@ -112,7 +128,10 @@ std::vector<Case> cases() {
         // 1.8e308 itself is beyond double precision; the reader refuses it.
         {"grain radius 1.7e308", "grain", "torva.inp", kGrain, 1, 1, "1.7e308",
          {kRefusal, " -> The grain radius lies outside the range the computation can hold.",
-          "    accepted: rr = 0 or 1e-100 <= rr <= 1e100"}},
+          "    accepted: rr = 0 or 1e-100 <= rr <= 100 m"}},
+        // A diameter of 1e6 mm or more does not fit the result file's field.
+        {"grain radius 1e100", "mode2", "torva.inp", kGrain, 1, 1, "1e100",
+         {kRefusal, "    rr(1) =  0.10000+101"}},
         // Meaningless balances.
         {"log-normal density without area in its cells", "mode5", "torva.inp", kPdf, 8, 1, "4.3e9",
          {kArea, " Total area below the pdf is only  0.000"}},
@@ -156,6 +175,20 @@ std::vector<Case> cases() {
           "    c_tot of contaminant 1 in cell 1 =  0.10000+303"}},
         {"admicelle coefficient 2147483647", "mode4", "torva.inp", "__SORPTION_ONTO_MONOMERELAYERS", 4, 1, "2147483647",
          {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."}},
+        // Found by the sweep over damaged inputs: a flow area of 1e308 makes the
+        // column's masses overflow, and its balance reads a column of 3.6e302 kg.
+        {"flow area 1e308", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e308",
+         {kRefusal, "    flow_area =  0.10000+309"}},
+        // ... and one of 1.5e-300 (a standing column, no flow to overflow) masses of
+        // 5e-306 kg, whose balance has lost its digits; likewise an inflow of 1.5e-300.
+        {"flow area 1.5e-300", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1.5e-300",
+         {kRefusal, "    flow_area =  0.15000-299"}},
+        {"surfactant inflow 1.5e-300", "mode5", "torva.inp", "__INFLOW_CONCENTRATIONS", 3, 1, "1.5e-300",
+         {kRefusal, " -> An inflow concentration lies outside its range.",
+          "    accepted: c_inp = 0 or 1e-100 <= c_inp <= 1e4 kg/m3"}},
+        // Legitimate values at the bounds: the largest flow area and grain radius.
+        {"flow area 1e100", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e100", {}},
+        {"grain radius 100 m", "mode2", "torva.inp", kGrain, 1, 1, "100", {}},
         // A legitimate value: a coefficient of 0 is no sorption inside the grains.
         {"Freundlich coefficient 0", "grain", "torva.inp", kIso, 2, 1, "0.0", {}},
     };
