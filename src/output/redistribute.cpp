@@ -113,13 +113,15 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     const double change = t.t_new - t.t_entry;
     const double roundoff = kRoundOff * std::max(std::fabs(t.t_new), std::fabs(t.t_entry));
     const double delta = std::fabs(change) > roundoff ? change * t.delx : 0.0;
-    const CellEntries ce{rel.ipincell.slice(t.ix).slice(t.q), parc.xv.slice(t.q), parc.yv.slice(t.q),
-                         parc.rellev.view()};
     // Nothing to carry and no height to correct (the common case of a reaction that
     // only re-partitions the total, or of a cell ahead of the front): the pass below
     // would leave every height as it is.  Only a height below 0, or -0 (which the pass
     // would turn into +0), needs it; the sums of the change are not needed then.
-    if (delta == 0.0 && !t.trace && (t.heights_unsigned || !any_signed(ce, n))) return;
+    const bool unchanged = delta == 0.0 && !t.trace;
+    if (unchanged && t.heights_unsigned) return;
+    const CellEntries ce{rel.ipincell.slice(t.ix).slice(t.q), parc.xv.slice(t.q), parc.yv.slice(t.q),
+                         parc.rellev.view()};
+    if (unchanged && !any_signed(ce, n)) return;
     double content = 0.0;
     double widths = 0.0;
     for (int k = 1; k <= n; ++k) {
