@@ -141,8 +141,9 @@ void contaminant_totals(Post& p, int ix) {
         }
         if (p.trace) p.units.write(iout, total, {rebuilt});
         // Heights reach this point at or above 0: the run refuses concentrations below
-        // 0, the transport keeps heights so, and the redistribution clips.  A cell whose
-        // total did not change then costs no look at its partitions.
+        // 0, the transport keeps heights so, and the redistribution clips (a -0 read as
+        // input may stay -0 in a cell whose total does not change; it weighs nothing).
+        // A cell whose total did not change then costs no look at its partitions.
         const RedistTarget t{q, ix, p.st.col.delx(ix), entry, rebuilt, iout, p.trace, true};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
         p.ls.ret.rf(q, ix) = ph.c_diss(c, ix) + c_mic_sum;
