@@ -140,7 +140,11 @@ void contaminant_totals(Post& p, int ix) {
             p.ierr = 1;
         }
         if (p.trace) p.units.write(iout, total, {rebuilt});
-        const RedistTarget t{q, ix, p.st.col.delx(ix), entry, rebuilt, iout, p.trace};
+        // Heights reach this point at or above 0: the run refuses concentrations below
+        // 0, the transport keeps heights so, and the redistribution clips (a -0 read as
+        // input may stay -0 in a cell whose total does not change; it weighs nothing).
+        // A cell whose total did not change then costs no look at its partitions.
+        const RedistTarget t{q, ix, p.st.col.delx(ix), entry, rebuilt, iout, p.trace, true};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
         p.ls.ret.rf(q, ix) = ph.c_diss(c, ix) + c_mic_sum;
         if (p.rs.sw.sim_mode == 1) sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, ix, p.trace);

@@ -33,6 +33,15 @@ struct CellEntries {
     Entry at(int k) const { return Entry{pic(1, k), pic(2, k)}; }
 };
 
+// Whether a height of the cell is below 0 or -0.
+bool any_signed(const CellEntries& ce, int n) {
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        if (std::signbit(ce.yv(e.iv, e.ip))) return true;
+    }
+    return false;
+}
+
 // Weights of a rise, into rellev; returns their width-weighted sum D.
 double rise_weights(const CellEntries& ce, int n, double dc) {
     double hmax = 0.0;
@@ -104,23 +113,23 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     const double change = t.t_new - t.t_entry;
     const double roundoff = kRoundOff * std::max(std::fabs(t.t_new), std::fabs(t.t_entry));
     const double delta = std::fabs(change) > roundoff ? change * t.delx : 0.0;
+    // Nothing to carry and no height to correct (the common case of a reaction that
+    // only re-partitions the total, or of a cell ahead of the front): the pass below
+    // would leave every height as it is.  Only a height below 0, or -0 (which the pass
+    // would turn into +0), needs it; the sums of the change are not needed then.
+    const bool unchanged = delta == 0.0 && !t.trace;
+    if (unchanged && t.heights_unsigned) return;
     const CellEntries ce{rel.ipincell.slice(t.ix).slice(t.q), parc.xv.slice(t.q), parc.yv.slice(t.q),
                          parc.rellev.view()};
+    if (unchanged && !any_signed(ce, n)) return;
     double content = 0.0;
     double widths = 0.0;
-    bool signed_height = false;  // below 0, or -0 (which the pass below would turn into +0)
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
-        const double h = ce.yv(e.iv, e.ip);
-        const double w = ce.xv(e.iv, e.ip);
-        content = content + w * h;
-        widths = widths + w;
-        signed_height = signed_height || std::signbit(h);
+        content = content + ce.xv(e.iv, e.ip) * ce.yv(e.iv, e.ip);
+        widths = widths + ce.xv(e.iv, e.ip);
     }
     const double target = content + delta;
-    // Nothing to carry and no height to correct (the common case of a reaction that
-    // only re-partitions the total): the pass below would leave every height as it is.
-    if (delta == 0.0 && !signed_height && !t.trace) return;
     const double dc = delta / t.delx;
     const bool rise = delta > 0.0;
     double lift = 0.0;   // rise: height per unit weight

@@ -17,6 +17,9 @@ struct RedistTarget {
     double t_new = 0.0;    // total rebuilt from the phases (T1)
     int iout = 0;          // protocol unit
     bool trace = false;    // trace lines wanted
+    // The caller knows that no height of the cell is below 0: a total that did not
+    // change then needs no look at the partitions at all (a -0 then stays -0).
+    bool heights_unsigned = false;
 };
 
 // Sets the heights of component q's partitions in cell ix so that their content
