@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "input/utility.hpp"
@@ -35,33 +36,32 @@ double area(int nix, View<const double, 1> pdf_arr, View<const double, 1> deltau
     return s;
 }
 
+// The area block: its caption, the area and the lines saying why it must be near 1;
+// the stop line goes to the console.
+void report_area(Units& units, const Format& area_line, std::initializer_list<const Format*> why, double s,
+                 int iout) {
+    static const Format caption("(/,\" Subroutine DISTRx - pdf generation:\")");
+    static const Format stop("(\" TORVA will stop now.\")");
+    units.write(iout, caption);
+    units.write(iout, area_line, {s});
+    for (const Format* f : why) units.write(iout, *f);
+    units.write(kConsole, stop);
+}
+
 void report_small_area(Units& units, double s, int iout) {
-    static const Format a1("(/,\" Subroutine DISTRx - pdf generation:\")");
     static const Format a2("(\" Total area below the pdf is only \",f6.3)");
     static const Format a3("(\" but should be equal to 1 to get an accurate\")");
     static const Format a4("(\" results. You should consider more model cells\")");
     static const Format a5("(\" or larger cell widths (delta tau).\")");
-    static const Format stop("(\" TORVA will stop now.\")");
-    units.write(iout, a1);
-    units.write(iout, a2, {s});
-    units.write(iout, a3);
-    units.write(iout, a4);
-    units.write(iout, a5);
-    units.write(kConsole, stop);
+    report_area(units, a2, {&a3, &a4, &a5}, s, iout);
 }
 
 // An area above 1: the outlet would pass on more than entered the layer.
 void report_large_area(Units& units, double s, int iout) {
-    static const Format a1("(/,\" Subroutine DISTRx - pdf generation:\")");
     static const Format a2("(\" Total area below the pdf is \",e12.5)");
     static const Format a3("(\" but should be equal to 1: more mass would\")");
     static const Format a4("(\" leave the layer than entered it.\")");
-    static const Format stop("(\" TORVA will stop now.\")");
-    units.write(iout, a1);
-    units.write(iout, a2, {s});
-    units.write(iout, a3);
-    units.write(iout, a4);
-    units.write(kConsole, stop);
+    report_area(units, a2, {&a3, &a4}, s, iout);
 }
 
 // Every density, not only the analytic one, carries the inflow to the outlet by its
