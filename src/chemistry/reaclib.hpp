@@ -137,6 +137,13 @@ double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfS
 double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                 const CellSoil& cell, int& ierr);
 
+// The factor of a cell that richer water enters: the entering water's factor where it
+// is smaller than the cell's own by more than rounding (1e-12 relative), else the
+// cell's own, so that a linear isotherm keeps its factor bit for bit.
+inline double front_retardation(double own, double entering) {
+    return entering < own * (1.0 - 1.0e-12) ? entering : own;
+}
+
 // ---------------------------------------------------------------------------------
 // Safeguarded root finders on the balances (Newton with bisection, bracket [x1, x2])
 // ---------------------------------------------------------------------------------

@@ -102,7 +102,7 @@ void surfactant_in_cell(PrepareArgs& a, const CellCall& cc, int s, int ix, int& 
                 const double mono = std::min(c_in, cmc);
                 const double entering = s_ret_02(cc.pc, mono, c_in - mono, sp, cc.d, cc.soil, ierr);
                 if (ierr == 1) return;
-                if (entering < retard * (1.0 - 1.0e-12)) retard = entering;
+                retard = front_retardation(retard, entering);
             }
             inflow_factor_lines(cc, retard);
         }
@@ -162,7 +162,7 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
                 // differs by rounding only, as under linear sorption, stays.
                 const double entering = c_ret_02(cc.pc, cc.d, cs, c_in, sf, cc.soil, ierr);
                 if (ierr == 1) return;
-                if (entering < retard * (1.0 - 1.0e-12)) retard = entering;
+                retard = front_retardation(retard, entering);
             }
             inflow_factor_lines(cc, retard);
         }

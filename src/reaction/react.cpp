@@ -71,7 +71,7 @@ void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     if (!(c_in > c)) return;
     const double entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
     if (ierr == 1) return;
-    if (entering < retard * (1.0 - kRoundingShare)) retard = entering;
+    retard = front_retardation(retard, entering);
 }
 
 // The step of one contaminant from its first group B to the end of its group C.

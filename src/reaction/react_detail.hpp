@@ -69,10 +69,6 @@ struct ContStep {
 enum class Path { end, skip, grain_model, series };
 
 // Equilibrium stages.  ierr 1 after their blocks and the cell-and-step line.
-// Relative difference of two retardation factors that counts as rounding only: a cell
-// reached by richer water takes that water's factor only where it is smaller by more.
-inline constexpr double kRoundingShare = 1.0e-12;
-
 void stage_a(ReactCell& rc, int& ierr);
 void stage_b(ReactCell& rc, ContStep& s, int& ierr);
 Path choose_path(ReactCell& rc, const ContStep& s);

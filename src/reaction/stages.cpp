@@ -31,7 +31,7 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, d
     if (!(mono + mic > ph.s_mono(isurf, ix) + ph.s_mic(isurf, ix))) return;
     const double entering = s_ret_02(rc.protocol(), mono, mic, sp, rc.d, rc.cell, ierr);
     if (ierr == 1) return;
-    if (entering < retard * (1.0 - kRoundingShare)) retard = entering;
+    retard = front_retardation(retard, entering);
 }
 
 }  // namespace

@@ -66,9 +66,8 @@ bool check_counts(CompPass& cp, int nv, int& ierr) {
     int sum = 0, at = 0;
     for (int iv = 1; iv <= nv; ++iv) {
         sum = sum + cp.nip(iv);
-        if (at == 0 && cp.nip(iv) == mx) at = iv;
+        if (at == 0 && mx > 0 && cp.nip(iv) == mx) at = iv;
     }
-    if (mx == 0) at = 0;
     if (tr.on) {
         static const Format s1("(\" total no. of parcels: \",i5)");
         static const Format s2("(\" total no. of partitions: \",i5)");
