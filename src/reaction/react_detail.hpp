@@ -68,6 +68,10 @@ struct ContStep {
 // Where a contaminant goes after its group B.
 enum class Path { end, skip, grain_model, series };
 
+// The factor of the cell for component comp where richer water enters it and is
+// retarded less at its own concentration: see the contaminant's retardation in react.
+void front_factor(ReactCell& rc, int comp, double entering, double& retard);
+
 // Equilibrium stages.  ierr 1 after their blocks and the cell-and-step line.
 void stage_a(ReactCell& rc, int& ierr);
 void stage_b(ReactCell& rc, ContStep& s, int& ierr);

@@ -31,7 +31,7 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, d
     if (!(mono + mic > ph.s_mono(isurf, ix) + ph.s_mic(isurf, ix))) return;
     const double entering = s_ret_02(rc.protocol(), mono, mic, sp, rc.d, rc.cell, ierr);
     if (ierr == 1) return;
-    retard = front_retardation(retard, entering);
+    front_factor(rc, isurf, entering, retard);
 }
 
 }  // namespace
@@ -47,6 +47,7 @@ void stage_a(ReactCell& rc, int& ierr) {
     View<double, 1> retard = rc.ls.ret.retard.slice(ix);
     const ChemProtocol pc = rc.protocol();
     for (int isurf = 1; isurf <= nsurf; ++isurf) {
+        rc.ls.ret.even(isurf, ix) = 0;
         group_a(pc, rc.d, rc.tol, s_tot(isurf), rc.st.comp.cmc(isurf), ph.s_mono(isurf, ix), ph.s_mic(isurf, ix),
                 ph.s_sorb.slice(ix).slice(isurf), rc.st.work.max_s_sorb.slice(isurf), rc.cell,
                 SurfSorption{iso.isorp_s.slice(isurf), iso.psorp_s.slice(isurf)}, retard(isurf), ierr);

@@ -16,6 +16,12 @@
 // - Freundlich q = 0.5 c^0.6: Rs = 1 + 3.75 * 0.5 = 2.875, ts = 28.75.
 // - Langmuir q = 2 * 0.5 c / (2 c + 1): q(1) = 1/3, Rs = 2.25, ts = 22.5; the same for a
 //   surfactant sorbing by this isotherm (its cmc far above the inflow: no micelles).
+// - A surfactant whose monomers sorb linearly (q = 1 * monomers) with a cmc of 0.5: above
+//   the cmc the rest forms micelles that do not sorb, so the total against the dissolved
+//   amount is concave; q(c0) = 0.5, Rs = 2.875, ts = 28.75.
+// - Langmuir onto a column that already holds c = 0.5 (q(0.5) = 0.25): the chord
+//   Rs = 1 + 3.75 (1/3 - 1/4) / (1 - 0.5) = 1.625, ts = 16.25; the outlet stays between
+//   0.5 and 1 and passes 0.75 at ts.
 //
 // Receding front: the column holds c0 = 1 under the same Langmuir isotherm (1/3 sorbed
 // per mass of soil) and clean water flows in.  By the method of characteristics each
@@ -49,7 +55,8 @@ struct Column {
     double c_in;       // inflow concentration from the first step
     double loaded;     // initial sorbed amount per mass of soil (0: clean)
     double t_end;
-    bool surfactant = false;  // the sorbing component is a surfactant (cmc 100, no micelles)
+    bool surfactant = false;  // the sorbing component is a surfactant
+    double cmc = 100.0;       // its cmc (100: no micelles)
     double dt() const { return 0.8 / nix / kV; }
     int nit() const { return static_cast<int>(std::ceil(t_end / dt() - 1e-9)); }
 };
@@ -94,7 +101,10 @@ std::string input(const Column& c) {
 std::vector<double> outlet(const Column& c, double& balance_error) {
     TempDir::write("torva.inp", input(c));
     TempDir::write("cont.cat", "contaminants\nno name daq logkow logkoc\n__DATA\n1  solute  7.5e-10  3.36  2.97\n");
-    TempDir::write("surf.cat", "surfactants\nno name cmc\n__DATA\n1  surf  100.0\n");
+    std::ostringstream surf;
+    surf.precision(17);
+    surf << "surfactants\nno name cmc\n__DATA\n1  surf  " << c.cmc << "\n";
+    TempDir::write("surf.cat", surf.str());
     TempDir::write("lith.cat", "lithocomponents\nno name const_m foc l_dens nip_lith\n__DATA\n1  \"sand\"  2.0  0.0  2.5  0.0\n");
     std::string console;
     EXPECT_EQ(run_exe(console), 0) << console;
@@ -141,17 +151,19 @@ TEST(SorptionFronts, LoadingFrontIsAShockAtTheSpeedOfMassConservation) {
         double k1, k2;
         double qc0;  // q(c0) at c0 = 1
         bool surfactant;
+        double cmc;
     };
-    const Case cases[] = {{"Freundlich 0.5, 0.6", 2, 0.5, 0.6, 0.5, false},
-                          {"Langmuir 2, 0.5", 3, 2.0, 0.5, 1.0 / 3.0, false},
-                          {"surfactant, Langmuir 2, 0.5", 3, 2.0, 0.5, 1.0 / 3.0, true}};
+    const Case cases[] = {{"Freundlich 0.5, 0.6", 2, 0.5, 0.6, 0.5, false, 100.0},
+                          {"Langmuir 2, 0.5", 3, 2.0, 0.5, 1.0 / 3.0, false, 100.0},
+                          {"surfactant, Langmuir 2, 0.5", 3, 2.0, 0.5, 1.0 / 3.0, true, 100.0},
+                          {"surfactant, linear 1, micelles above 0.5", 1, 1.0, 0.0, 0.5, true, 0.5}};
     for (const Case& k : cases) {
         const double rs = 1.0 + kRhoTheta * k.qc0;
         const double ts = rs * 1.0 / kV;
         double width_coarse = 0.0;
-        for (int nix : {20, 40}) {
+        for (int nix : {20, 40, 80}) {
             TempDir dir;
-            const Column col{nix, k.iso, k.k1, k.k2, 1.0, 0.0, 1.6 * ts, k.surfactant};
+            const Column col{nix, k.iso, k.k1, k.k2, 1.0, 0.0, 1.6 * ts, k.surfactant, k.cmc};
             double balance = 0.0;
             const std::vector<double> c = outlet(col, balance);
             ASSERT_FALSE(c.empty()) << k.name;
@@ -164,7 +176,7 @@ TEST(SorptionFronts, LoadingFrontIsAShockAtTheSpeedOfMassConservation) {
             EXPECT_NEAR(t50, ts, cell_passage + dt) << k.name << ", " << nix << " cells";
             const double width = first_reach(c, dt, 0.9) - first_reach(c, dt, 0.1);
             EXPECT_LE(width, 3.0 * cell_passage) << k.name << ", " << nix << " cells";
-            if (nix == 40) {
+            if (nix > 20) {
                 EXPECT_LE(width, width_coarse) << k.name << ": the front widens with finer cells";
             }
             width_coarse = width;
@@ -172,6 +184,29 @@ TEST(SorptionFronts, LoadingFrontIsAShockAtTheSpeedOfMassConservation) {
             EXPECT_NEAR(c.back(), 1.0, 1.0e-6) << k.name << ", " << nix << " cells";
             EXPECT_LT(balance, 1.0e-6) << k.name << ", " << nix << " cells";
         }
+    }
+}
+
+TEST(SorptionFronts, LoadingFrontOntoALoadedColumnKeepsTheMaximumPrinciple) {
+    constexpr double rs = 1.0 + kRhoTheta * (1.0 / 3.0 - 0.25) / 0.5;
+    constexpr double ts = rs * 1.0 / kV;
+    for (int nix : {20, 40, 80, 160}) {
+        TempDir dir;
+        const Column col{nix, 3, 2.0, 0.5, 1.0, 0.25, 2.0 * ts};
+        double balance = 0.0;
+        const std::vector<double> c = outlet(col, balance);
+        ASSERT_FALSE(c.empty()) << nix;
+        double top = 0.0, low = 1.0;
+        for (double v : c) {
+            top = std::max(top, v);
+            low = std::min(low, v);
+        }
+        EXPECT_LE(top, 1.02) << nix << " cells";
+        EXPECT_GE(low, 0.5 * 0.98) << nix << " cells";
+        const double dt = col.dt();
+        EXPECT_NEAR(first_reach(c, dt, 0.75), ts, rs / nix / kV + dt) << nix << " cells";
+        EXPECT_NEAR(c.back(), 1.0, 1.0e-6) << nix << " cells";
+        EXPECT_LT(balance, 1.0e-6) << nix << " cells";
     }
 }
 
