@@ -54,7 +54,9 @@ void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
     double& retard = rc.ls.ret.retard(comp, rc.ix);
-    rc.ls.ret.even(comp, rc.ix) = 0;
+    int& even = rc.ls.ret.even(comp, rc.ix);
+    const bool evened = even != 0;
+    even = 0;
     const double c = rc.ls.ph.c_diss(ict, rc.ix);
     retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
     if (ierr == 1 || rc.rs.sw.sim_mode == 2) return;
@@ -62,7 +64,7 @@ void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     if (!(c_in > c)) return;
     const double entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
     if (ierr == 1) return;
-    front_factor(rc, comp, entering, retard);
+    front_factor(rc, comp, entering, evened, retard);
 }
 
 // Whether every partition of component comp in the cell holds some of it: the smallest
@@ -150,13 +152,15 @@ namespace reaction_detail {
 //   out to its total after the step (flag even): the cell then passes on v times its
 //   mobile concentration, the upwind flux, which keeps every concentration within those
 //   that entered or were there and moves the front at the speed of mass conservation,
-//   spread over a few cells.
+//   spread over a few cells.  A cell evened out at the last step stays so while the
+//   front is in it: the pieces that entered it were scaled to its own factor, and with
+//   the entering water's factor they would run ahead as dense slivers.
 // A factor that differs by rounding only, as under linear sorption, is not replaced and
 // no cell is evened out.
-void front_factor(ReactCell& rc, int comp, double entering, double& retard) {
+void front_factor(ReactCell& rc, int comp, double entering, bool evened, double& retard) {
     const double front = front_retardation(retard, entering);
     if (front == retard) return;
-    if (cell_holds(rc, comp)) {
+    if (evened || cell_holds(rc, comp)) {
         rc.ls.ret.even(comp, rc.ix) = 1;
         return;
     }

@@ -1,6 +1,7 @@
 // Whole runs of the built program on a plain column with non-linear sorption: a step
-// into a clean column (a loading front) and the flushing of a loaded column with clean
-// water (a receding front), compared with the solutions that the physics gives.
+// into a clean or an already loaded column (a loading front) and the flushing of a
+// loaded column with clean water (a receding front), compared with the solutions that
+// the physics gives.
 //
 // The column (sim_mode 1): length 1, flow area 1, flow rate 0.04, water content 0.4, so
 // the pore velocity v is 0.1; one sand of solid density 2.5 without pores inside the
@@ -19,9 +20,12 @@
 // - A surfactant whose monomers sorb linearly (q = 1 * monomers) with a cmc of 0.5: above
 //   the cmc the rest forms micelles that do not sorb, so the total against the dissolved
 //   amount is concave; q(c0) = 0.5, Rs = 2.875, ts = 28.75.
-// - Langmuir onto a column that already holds c = 0.5 (q(0.5) = 0.25): the chord
-//   Rs = 1 + 3.75 (1/3 - 1/4) / (1 - 0.5) = 1.625, ts = 16.25; the outlet stays between
-//   0.5 and 1 and passes 0.75 at ts.
+// Onto a column that already holds c_pre the chord is Rs = 1 + (rho/theta) (q(c0) -
+// q(c_pre)) / (c0 - c_pre); the outlet stays between c_pre and c0 and passes their middle
+// at ts.
+// - Langmuir onto c_pre = 0.5 (q = 0.25): Rs = 1 + 3.75 (1/3 - 1/4) / 0.5 = 1.625, ts = 16.25.
+// - Freundlich onto c_pre = 0.001 (q = 0.5 * 0.001^0.6): Rs = 2.847, ts = 28.47; a trace
+//   ahead of a front that is almost one into clean water.
 //
 // Receding front: the column holds c0 = 1 under the same Langmuir isotherm (1/3 sorbed
 // per mass of soil) and clean water flows in.  By the method of characteristics each
@@ -188,25 +192,40 @@ TEST(SorptionFronts, LoadingFrontIsAShockAtTheSpeedOfMassConservation) {
 }
 
 TEST(SorptionFronts, LoadingFrontOntoALoadedColumnKeepsTheMaximumPrinciple) {
-    constexpr double rs = 1.0 + kRhoTheta * (1.0 / 3.0 - 0.25) / 0.5;
-    constexpr double ts = rs * 1.0 / kV;
-    for (int nix : {20, 40, 80, 160}) {
-        TempDir dir;
-        const Column col{nix, 3, 2.0, 0.5, 1.0, 0.25, 2.0 * ts};
-        double balance = 0.0;
-        const std::vector<double> c = outlet(col, balance);
-        ASSERT_FALSE(c.empty()) << nix;
-        double top = 0.0, low = 1.0;
-        for (double v : c) {
-            top = std::max(top, v);
-            low = std::min(low, v);
+    struct Case {
+        const char* name;
+        int iso;
+        double k1, k2;
+        double c_pre;       // dissolved concentration the column holds
+        double q_pre, qc0;  // q(c_pre), q(c0) at c0 = 1
+    };
+    const double q_freundlich = 0.5 * std::pow(1.0e-3, 0.6);
+    const Case cases[] = {{"Langmuir 2, 0.5 onto 0.5", 3, 2.0, 0.5, 0.5, 0.25, 1.0 / 3.0},
+                          {"Freundlich 0.5, 0.6 onto 0.001", 2, 0.5, 0.6, 1.0e-3, q_freundlich, 0.5}};
+    for (const Case& k : cases) {
+        const double rs = 1.0 + kRhoTheta * (k.qc0 - k.q_pre) / (1.0 - k.c_pre);
+        const double ts = rs * 1.0 / kV;
+        for (int nix : {20, 40, 80, 160}) {
+            TempDir dir;
+            const Column col{nix, k.iso, k.k1, k.k2, 1.0, k.q_pre, 2.0 * ts};
+            double balance = 0.0;
+            const std::vector<double> c = outlet(col, balance);
+            ASSERT_FALSE(c.empty()) << k.name << ", " << nix << " cells";
+            double top = 0.0, low = 1.0;
+            for (double v : c) {
+                top = std::max(top, v);
+                low = std::min(low, v);
+            }
+            EXPECT_LE(top, 1.02) << k.name << ", " << nix << " cells";
+            EXPECT_GE(low, k.c_pre * 0.98) << k.name << ", " << nix << " cells";
+            const double dt = col.dt();
+            EXPECT_NEAR(first_reach(c, dt, (1.0 + k.c_pre) / 2.0), ts, rs / nix / kV + dt)
+                << k.name << ", " << nix << " cells";
+            EXPECT_NEAR(c.back(), 1.0, 1.0e-6) << k.name << ", " << nix << " cells";
+            // The snapping of boundaries within the time tolerance reaches the initial
+            // content as well: up to a few 1e-6 % on these columns.
+            EXPECT_LT(balance, 1.0e-5) << k.name << ", " << nix << " cells";
         }
-        EXPECT_LE(top, 1.02) << nix << " cells";
-        EXPECT_GE(low, 0.5 * 0.98) << nix << " cells";
-        const double dt = col.dt();
-        EXPECT_NEAR(first_reach(c, dt, 0.75), ts, rs / nix / kV + dt) << nix << " cells";
-        EXPECT_NEAR(c.back(), 1.0, 1.0e-6) << nix << " cells";
-        EXPECT_LT(balance, 1.0e-6) << nix << " cells";
     }
 }
 
