@@ -67,8 +67,11 @@ void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     front_factor(rc, comp, entering, evened, retard);
 }
 
+// Share of the largest height below which a partition counts as clean water.
+constexpr double kTraceShare = 1.0e-3;
+
 // Whether every partition of component comp in the cell holds some of it: the smallest
-// height above a thousandth of the largest.  A front that has just entered clean water
+// height above kTraceShare of the largest.  A front that has just entered clean water
 // leaves partitions at 0 (or at the round-off of a redistribution) ahead of it.
 bool cell_holds(const ReactCell& rc, int comp) {
     const int n = rc.ls.rel.npincell(comp, rc.ix);
@@ -82,7 +85,7 @@ bool cell_holds(const ReactCell& rc, int comp) {
         lo = std::min(lo, h);
         hi = std::max(hi, h);
     }
-    return hi > 0.0 && lo > 1.0e-3 * hi;
+    return hi > 0.0 && lo > kTraceShare * hi;
 }
 
 // The step of one contaminant from its first group B to the end of its group C.

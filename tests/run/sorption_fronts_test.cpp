@@ -61,6 +61,8 @@ struct Column {
     double t_end;
     bool surfactant = false;  // the sorbing component is a surfactant
     double cmc = 100.0;       // its cmc (100: no micelles)
+    double t_switch = 0.0;    // the contaminant flows in at c_in / 2 up to this time, then
+                              // at c_in (a series file); 0: at c_in from the start
     double dt() const { return 0.8 / nix / kV; }
     int nit() const { return static_cast<int>(std::ceil(t_end / dt() - 1e-9)); }
 };
@@ -75,7 +77,8 @@ std::string input(const Column& c) {
       << "\n"
       << "__SIMULATION_PARAMETER\n2000\n1000\n400\n100\n1.0e-6\n100\n1.0e-10\n1.0\n20\n0.1\n50\n20\n1.0e-6\n"
          "1.0e-14\n20\n50\n1.0e-3\n100.0\n1.5\n1.0\n1.0e-6\n1.0e-6\n1.0e-9\n1.2\n100\n1.0e-10\n1.0e-12\n6\n0.99\n\n"
-      << "__FURTHER_INPUT_FILES\n0\n\n__FORMAT_OF_OUTPUT\nASCII\n\n__OUTPUT_CONTROL\n0\n\n"
+      << (c.t_switch > 0.0 ? "__FURTHER_INPUT_FILES\n1\n41  inflow.dat\n\n" : "__FURTHER_INPUT_FILES\n0\n\n")
+      << "__FORMAT_OF_OUTPUT\nASCII\n\n__OUTPUT_CONTROL\n0\n\n"
       << "__GEOMETRICAL_DATA\n1.0\n0  " << 1.0 / c.nix << "\n\n"
       << "__BOUNDARY_CONDITIONS\n2  0.0  0.0  0.04\n\n__HYDRAULIC_DATA\n0  1.0e-3\n0  0.4\n0  0.4\n\n"
       << "__TIME_DATA\n1\n" << c.dt() << "\n\n__CALCULATION_DATA\n0\n1\n2\n\n"
@@ -92,8 +95,11 @@ std::string input(const Column& c) {
           << "__MONOMERELAYER_FORMATION\n1  1  " << c.iso << "\n" << c.k1 << "  " << c.k2 << "  0.0\n";
         return s.str();
     }
-    s << "__INFLOW_CONCENTRATIONS\n__CONTAMINANTS\n0\n" << c.c_in << "\n\n"
-      << "__BIO_REDUCTION\n0  0  0.0  1.0  0.0\n\n"
+    if (c.t_switch > 0.0)
+        s << "__INFLOW_CONCENTRATIONS\n__CONTAMINANTS\n-1\n41\n\n";
+    else
+        s << "__INFLOW_CONCENTRATIONS\n__CONTAMINANTS\n0\n" << c.c_in << "\n\n";
+    s << "__BIO_REDUCTION\n0  0  0.0  1.0  0.0\n\n"
       << "__ISOTHERM_DEFINITIONS\n__SORPTION_ONTO_MINERALSURFACES\n1  1  " << c.iso << "\n"
       << c.k1 << "  " << c.k2 << "  0.0\n";
     return s.str();
@@ -104,6 +110,16 @@ std::string input(const Column& c) {
 // boundaries within the time tolerance (1e-6 of a step).
 std::vector<double> outlet(const Column& c, double& balance_error) {
     TempDir::write("torva.inp", input(c));
+    if (c.t_switch > 0.0) {
+        // Time at the end of each step and the inflow of that step.
+        std::ostringstream series;
+        series.precision(17);
+        for (int k = 1; k <= c.nit(); ++k) {
+            const double t = k * c.dt();
+            series << t << "  " << (t <= c.t_switch + 1.0e-9 ? c.c_in / 2.0 : c.c_in) << "\n";
+        }
+        TempDir::write("inflow.dat", series.str());
+    }
     TempDir::write("cont.cat", "contaminants\nno name daq logkow logkoc\n__DATA\n1  solute  7.5e-10  3.36  2.97\n");
     std::ostringstream surf;
     surf.precision(17);
@@ -222,10 +238,35 @@ TEST(SorptionFronts, LoadingFrontOntoALoadedColumnKeepsTheMaximumPrinciple) {
             EXPECT_NEAR(first_reach(c, dt, (1.0 + k.c_pre) / 2.0), ts, rs / nix / kV + dt)
                 << k.name << ", " << nix << " cells";
             EXPECT_NEAR(c.back(), 1.0, 1.0e-6) << k.name << ", " << nix << " cells";
-            // The snapping of boundaries within the time tolerance reaches the initial
-            // content as well: up to a few 1e-6 % on these columns.
+            // The snapping of boundaries within the time tolerance: up to a few 1e-6 %
+            // for a step or two while the front leaves (so before this change, too).
             EXPECT_LT(balance, 1.0e-5) << k.name << ", " << nix << " cells";
         }
+    }
+}
+
+// Langmuir into a clean column at 0.5 up to t = 10, then at 1.  The first shock moves at
+// v/2.875 (chord from 0 to 0.5), the second at v/1.625 (chord from 0.5 to 1) behind it
+// into water the cells already hold; it catches up where t/2.875 = (t - 10)/1.625, at
+// t = 23 and x = 0.8, and the joined shock (chord from 0 to 1, v/2.25) reaches the
+// outlet at 23 + 0.2 * 2.25/0.1 = 27.5: the outlet jumps from 0 to 1 there.
+TEST(SorptionFronts, ASecondFrontOvertakesTheFirst) {
+    constexpr double ts = 27.5;
+    for (int nix : {20, 40, 80}) {
+        TempDir dir;
+        Column col{nix, 3, 2.0, 0.5, 1.0, 0.0, 40.0};
+        col.t_switch = 10.0;
+        double balance = 0.0;
+        const std::vector<double> c = outlet(col, balance);
+        ASSERT_FALSE(c.empty()) << nix;
+        double top = 0.0;
+        for (double v : c) top = std::max(top, v);
+        EXPECT_LE(top, 1.02) << nix << " cells";
+        const double dt = col.dt();
+        EXPECT_NEAR(first_reach(c, dt, 0.5), ts, 2.25 / nix / kV + dt) << nix << " cells";
+        EXPECT_NEAR(c.back(), 1.0, 1.0e-6) << nix << " cells";
+        // As on a loaded column: up to a few 1e-6 % while the front leaves.
+        EXPECT_LT(balance, 1.0e-5) << nix << " cells";
     }
 }
 
