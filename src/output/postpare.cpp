@@ -106,6 +106,7 @@ void surfactant_totals(Post& p, int ix) {
             surfactant_changed(p, ix, entry, rebuilt);
             p.ierr = 1;
         }
+        if (p.ls.ret.even(s, ix) != 0) even_out(p.ls.rel, p.st.parc, s, ix);
         p.ls.ret.rf(s, ix) = ph.s_mono(s, ix) + ph.s_mic(s, ix);
         if (p.rs.sw.sim_mode == 1) sample_positions(p.units, p.rs, p.st, p.ls, p.it, s, ix, false);
     }
@@ -146,6 +147,7 @@ void contaminant_totals(Post& p, int ix) {
         // A cell whose total did not change then costs no look at its partitions.
         const RedistTarget t{q, ix, p.st.col.delx(ix), entry, rebuilt, iout, p.trace, true};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
+        if (p.ls.ret.even(q, ix) != 0) even_out(p.ls.rel, p.st.parc, q, ix);
         p.ls.ret.rf(q, ix) = ph.c_diss(c, ix) + c_mic_sum;
         if (p.rs.sw.sim_mode == 1) sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, ix, p.trace);
     }

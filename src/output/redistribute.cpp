@@ -169,4 +169,23 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     }
 }
 
+void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix) {
+    const int n = rel.npincell(q, ix);
+    if (n < 2) return;
+    const CellEntries ce{rel.ipincell.slice(ix).slice(q), parc.xv.slice(q), parc.yv.slice(q), parc.rellev.view()};
+    double content = 0.0;
+    double widths = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        content = content + ce.xv(e.iv, e.ip) * ce.yv(e.iv, e.ip);
+        widths = widths + ce.xv(e.iv, e.ip);
+    }
+    if (!(widths > 0.0)) return;
+    const double h = content / widths;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        ce.yv(e.iv, e.ip) = h;
+    }
+}
+
 }  // namespace torva

@@ -31,4 +31,8 @@ struct RedistTarget {
 // when that covers the cell; no other cell is left without a partition.
 void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc);
 
+// Sets every height of component q's partitions in cell ix to their width-weighted mean:
+// the cell's content stays, and each partition then carries the cell's total.
+void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix);
+
 }  // namespace torva

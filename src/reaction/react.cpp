@@ -1,5 +1,6 @@
 // The reactive step of one cell: set-up, group A, then every contaminant through its
 // stages, and its retardation factor.
+#include <algorithm>
 #include <cmath>
 
 #include "reaction/react_detail.hpp"
@@ -48,22 +49,14 @@ void set_up(ReactCell& rc, int ncont) {
 }
 
 // Retardation factor of the contaminant, stored before its error flag is looked at.
-//
-// The factor moves every partition of the cell in the next transport step and scales
-// the height of every piece that enters it.  Where the water entering the cell is
-// richer than the cell (a loading front has reached it) and is retarded less at its own
-// concentration, as with a concave isotherm, the cell takes that smaller factor: the
-// front then crosses the cell at the speed that mass conservation across it gives
-// (total over mobile amount of the entering water, the cell ahead being empty), and
-// the entering pieces keep their height.  The cell's own factor at its mean, far higher
-// for a half-filled cell and without bound for a nearly empty one under a Freundlich
-// isotherm below 1, would squeeze them into slivers far above the inflow that later run
-// ahead of the front.  A factor that differs by rounding only, as under linear sorption,
-// is not replaced.
+// Where richer water enters the cell, front_factor may replace it.
 void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
     double& retard = rc.ls.ret.retard(comp, rc.ix);
+    int& even = rc.ls.ret.even(comp, rc.ix);
+    const bool evened = even != 0;
+    even = 0;
     const double c = rc.ls.ph.c_diss(ict, rc.ix);
     retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
     if (ierr == 1 || rc.rs.sw.sim_mode == 2) return;
@@ -71,7 +64,28 @@ void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     if (!(c_in > c)) return;
     const double entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
     if (ierr == 1) return;
-    retard = front_retardation(retard, entering);
+    front_factor(rc, comp, entering, evened, retard);
+}
+
+// Share of the largest height below which a partition counts as clean water.
+constexpr double kTraceShare = 1.0e-3;
+
+// Whether every partition of component comp in the cell holds some of it: the smallest
+// height above kTraceShare of the largest.  A front that has just entered clean water
+// leaves partitions at 0 (or at the round-off of a redistribution) ahead of it.
+bool cell_holds(const ReactCell& rc, int comp) {
+    const int n = rc.ls.rel.npincell(comp, rc.ix);
+    if (n < 1) return false;
+    View<const int, 2> pic = rc.ls.rel.ipincell.slice(rc.ix).slice(comp);
+    View<const double, 2> yv = rc.st.parc.yv.slice(comp);
+    double lo = yv(pic(1, 1), pic(2, 1));
+    double hi = lo;
+    for (int k = 2; k <= n; ++k) {
+        const double h = yv(pic(1, k), pic(2, k));
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
+    }
+    return hi > 0.0 && lo > kTraceShare * hi;
 }
 
 // The step of one contaminant from its first group B to the end of its group C.
@@ -124,6 +138,37 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
 }  // namespace
 
 namespace reaction_detail {
+
+// Every partition of the cell moves at the one velocity v/R of the cell, and a piece
+// entering the next cell has its height scaled by the ratio of the two factors.  A
+// loading front of a concave isotherm (or of micelles above the cmc) is a shock whose
+// speed mass conservation fixes: the chord between the states on its two sides.
+// - Into clean water the chord is the entering water's own total over mobile amount.
+//   The cell then takes that factor where it is smaller than its own at its mean (far
+//   higher for a half-filled cell, without bound for a nearly empty one under a
+//   Freundlich isotherm below 1): the entering pieces keep their height and the front
+//   crosses the cell at the shock speed.  The own factor would squeeze them into slivers
+//   far above the inflow that later run ahead of the front.
+// - Into water the cell already held, no one factor moves both sides right: the old
+//   water would leave at the new water's speed and pile up in the slower cell ahead,
+//   far above the inflow.  The cell keeps its own factor and its partitions are evened
+//   out to its total after the step (flag even): the cell then passes on v times its
+//   mobile concentration, the upwind flux, which keeps every concentration within those
+//   that entered or were there and moves the front at the speed of mass conservation,
+//   spread over a few cells.  A cell evened out at the last step stays so while the
+//   front is in it: the pieces that entered it were scaled to its own factor, and with
+//   the entering water's factor they would run ahead as dense slivers.
+// A factor that differs by rounding only, as under linear sorption, is not replaced and
+// no cell is evened out.
+void front_factor(ReactCell& rc, int comp, double entering, bool evened, double& retard) {
+    const double front = front_retardation(retard, entering);
+    if (front == retard) return;
+    if (evened || cell_holds(rc, comp)) {
+        rc.ls.ret.even(comp, rc.ix) = 1;
+        return;
+    }
+    retard = front;
+}
 
 ContSorption ReactCell::sorption(int ict) const {
     const IsothermState& iso = st.iso;

@@ -68,6 +68,11 @@ struct ContStep {
 // Where a contaminant goes after its group B.
 enum class Path { end, skip, grain_model, series };
 
+// The factor of the cell for component comp where richer water enters it (entering:
+// that water's factor; evened: the cell was evened out at the last step), and whether
+// its partitions are evened out after the step: see front_factor in react.cpp.
+void front_factor(ReactCell& rc, int comp, double entering, bool evened, double& retard);
+
 // Equilibrium stages.  ierr 1 after their blocks and the cell-and-step line.
 void stage_a(ReactCell& rc, int& ierr);
 void stage_b(ReactCell& rc, ContStep& s, int& ierr);

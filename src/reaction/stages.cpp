@@ -16,7 +16,8 @@ namespace {
 // The surfactant's factor where richer water enters the cell, as for a contaminant
 // (see the contaminant's retardation in react): the entering water is the cell above's
 // monomers and micelles, or the inflow, monomers up to the cmc and micelles beyond.
-void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, double& retard, int& ierr) {
+void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, bool evened, double& retard,
+                             int& ierr) {
     const LayerPhases& ph = rc.ls.ph;
     const int ix = rc.ix;
     double mono = 0.0, mic = 0.0;
@@ -31,7 +32,7 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, d
     if (!(mono + mic > ph.s_mono(isurf, ix) + ph.s_mic(isurf, ix))) return;
     const double entering = s_ret_02(rc.protocol(), mono, mic, sp, rc.d, rc.cell, ierr);
     if (ierr == 1) return;
-    retard = front_retardation(retard, entering);
+    front_factor(rc, isurf, entering, evened, retard);
 }
 
 }  // namespace
@@ -47,12 +48,15 @@ void stage_a(ReactCell& rc, int& ierr) {
     View<double, 1> retard = rc.ls.ret.retard.slice(ix);
     const ChemProtocol pc = rc.protocol();
     for (int isurf = 1; isurf <= nsurf; ++isurf) {
+        int& even = rc.ls.ret.even(isurf, ix);
+        const bool evened = even != 0;
+        even = 0;
         group_a(pc, rc.d, rc.tol, s_tot(isurf), rc.st.comp.cmc(isurf), ph.s_mono(isurf, ix), ph.s_mic(isurf, ix),
                 ph.s_sorb.slice(ix).slice(isurf), rc.st.work.max_s_sorb.slice(isurf), rc.cell,
                 SurfSorption{iso.isorp_s.slice(isurf), iso.psorp_s.slice(isurf)}, retard(isurf), ierr);
         if (ierr == 0 && rc.rs.sw.sim_mode != 2)
             surfactant_front_factor(rc, isurf, SurfSorption{iso.isorp_s.slice(isurf), iso.psorp_s.slice(isurf)},
-                                    retard(isurf), ierr);
+                                    evened, retard(isurf), ierr);
         if (ierr == 1) {
             cell_step_line(rc);
             return;

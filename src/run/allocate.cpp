@@ -187,6 +187,7 @@ void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Coun
     v(cel.deltau, nix);
     v(ret.rf, ncomp, nix);
     v(ret.igen_nec, nc, nix);
+    v(ret.even, ncomp, nix);
     v.each({&cel.masse, &cel.vfl}, nix);
     v(gm.cstart, nk, nj, nc, nix);
     v(gm.msorb, nc, nix);

@@ -32,6 +32,8 @@ struct LayerRetardation {
     Real2 passt;     // (nix,ncomp) retarded passage time (T)
     Real2 rf;        // (ncomp,nix) mobile concentration after the reactive step (M/L3)
     Int2 igen_nec;   // (nc,nix) 1 where the cell's contaminant needs the general finder
+    Int2 even;       // (ncomp,nix) 1 where a loading front has reached water the cell
+                     // already held: its partitions are evened out after the step
 };
 
 // Which partitions of which parcels lie in each cell, rebuilt by every transport step.
