@@ -2,6 +2,9 @@
 // diffusion into the grains, degradation, the retardation factor.
 #pragma once
 
+#include <vector>
+
+#include "chemistry/reaclib.hpp"
 #include "grain/work.hpp"
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
@@ -25,7 +28,17 @@ struct ReactionWorkspace {
     Real1 para2;
     Real1 para3;
     GrainWork grain;
+    // The isotherms of every contaminant (nc), bound by bind_reaction_stage for the
+    // cells of one reactive stage of state `bound`; nullptr outside one.
+    std::vector<ContSorption> sorption;
+    const RunState* bound = nullptr;
 };
+
+// Around the cell loop of one reactive stage: the contaminants' isotherms, the same for
+// every cell, taken from st once instead of in every cell.  The arrays of st must not be
+// re-allocated before unbind_reaction_stage.
+void bind_reaction_stage(ReactionWorkspace& work, const RunState& st);
+void unbind_reaction_stage(ReactionWorkspace& work);
 
 // Sizes the work space for the contaminants of the run (and, with nrad of at least 2,
 // the grain model's for the run's grain classes).
