@@ -351,16 +351,22 @@ void put_expo(std::string& out, int w, int d, double v) {
     const int need = (neg ? 1 : 0) + 2 + d + 4;
     const bool zero = need <= w;
     if (!zero && need - 1 != w) return stars(out, w);
-    out.append(static_cast<std::size_t>(w - need + (zero ? 0 : 1)), ' ');
-    if (neg) out.push_back('-');
-    if (zero) out.push_back('0');
-    out.push_back('.');
-    out.append(dig, static_cast<std::size_t>(d));
-    if (ax <= 99) out.push_back('E');
-    out.push_back(exp10 < 0 ? '-' : '+');
-    if (ax > 99) out.push_back(static_cast<char>('0' + ax / 100));
-    out.push_back(static_cast<char>('0' + ax / 10 % 10));
-    out.push_back(static_cast<char>('0' + ax % 10));
+    const int blanks = w - need + (zero ? 0 : 1);
+    if (blanks > 0) out.append(static_cast<std::size_t>(blanks), ' ');
+    // The rest of the field (at most d + 8 characters) is laid out here and appended
+    // in one piece.
+    std::array<char, kMaxDigits + 16> field;
+    char* f = field.data();
+    if (neg) *f++ = '-';
+    if (zero) *f++ = '0';
+    *f++ = '.';
+    f = std::copy_n(dig, d, f);
+    if (ax <= 99) *f++ = 'E';
+    *f++ = exp10 < 0 ? '-' : '+';
+    if (ax > 99) *f++ = static_cast<char>('0' + ax / 100);
+    *f++ = static_cast<char>('0' + ax / 10 % 10);
+    *f++ = static_cast<char>('0' + ax % 10);
+    out.append(field.data(), static_cast<std::size_t>(f - field.data()));
 }
 
 // 10**k computed the way the run-time library does (repeated products).
@@ -557,7 +563,7 @@ void Format::render(std::string& out, std::span<const FmtArg> items) const {
                 out.push_back('\n');
                 break;
             case Op::literal:
-                out.append(pending, ' ');
+                if (pending != 0) out.append(pending, ' ');
                 pending = 0;
                 out.append(p.pool, n.a, n.b);
                 break;
@@ -566,7 +572,7 @@ void Format::render(std::string& out, std::span<const FmtArg> items) const {
                     out.push_back('\n');
                     return;
                 }
-                out.append(pending, ' ');
+                if (pending != 0) out.append(pending, ' ');
                 pending = 0;
                 put_item(out, n, cur);
                 break;
