@@ -1,6 +1,7 @@
 // The reactive step of one cell: set-up, group A, then every contaminant through its
 // stages, and its retardation factor.
 #include <cmath>
+#include <limits>
 
 #include "reaction/react_detail.hpp"
 
@@ -133,12 +134,26 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
     commit_step(rc, s);
 }
 
-// The whole step of contaminant ict, with its isotherms cs.
+// True when the step of contaminant ict in this cell is its group B alone, a function
+// of the cell's total and of what stays the same over the bound stages of a layer.
+bool equilibrium_only(const ReactCell& rc, int ict) {
+    return rc.work.bound == &rc.st && !rc.trace_any && rc.d.fs * rc.d.ns == 0 && rc.st.soil.diff_mode == 0 &&
+           rc.st.conc.bio_type(ict, rc.ix) == 0 && rc.ix <= rc.work.kept_total.extent(2);
+}
+
+// The whole step of contaminant ict, with its isotherms cs.  Where it is its group B
+// alone and the total is the one that group B started from last time, the phases it
+// left are what it would give again, to the bit.
 void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
     // Every contaminant starts from the run's relax.
     ContStep s(ict, &cs, rc.rs.par.relax);
-    contaminant_step(rc, s, ierr);
-    if (ierr == 1) return;
+    const bool only = equilibrium_only(rc, ict);
+    const double total = rc.st.conc.c_tot(ict, rc.ix);
+    if (!(only && rc.work.kept_total(ict, rc.ix) == total)) {
+        contaminant_step(rc, s, ierr);
+        if (ierr == 1) return;
+        if (only) rc.work.kept_total(ict, rc.ix) = total;
+    }
     retardation(rc, s, ierr);
 }
 
@@ -168,6 +183,8 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     for (Real1* a : {&work.para1, &work.para2, &work.para3}) a->allocate(nj);
     work.sorption.assign(static_cast<std::size_t>(nc), ContSorption{});
     work.bound = nullptr;
+    work.kept_total.allocate(nc, rs.dim.nix);
+    work.kept_total.fill(std::numeric_limits<double>::quiet_NaN());
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 

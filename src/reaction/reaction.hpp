@@ -32,11 +32,18 @@ struct ReactionWorkspace {
     // cells of one reactive stage of state `bound`; nullptr outside one.
     std::vector<ContSorption> sorption;
     const RunState* bound = nullptr;
+    // (nc, nix) the total each contaminant's last equilibrium of the layer's stages
+    // started from, where that equilibrium was all of its step (no grain or degradation
+    // stage, no surfactant, no trace); not a number where there is none to keep.
+    Real2 kept_total;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for
 // every cell, taken from st once instead of in every cell.  The arrays of st must not be
-// re-allocated before unbind_reaction_stage.
+// re-allocated before unbind_reaction_stage.  Within bound stages a cell whose total
+// is the one its last equilibrium started from keeps that equilibrium (see
+// kept_total): between the stages of a layer only the totals change, and only the
+// reactive step writes the phases.
 void bind_reaction_stage(ReactionWorkspace& work, const RunState& st);
 void unbind_reaction_stage(ReactionWorkspace& work);
 
