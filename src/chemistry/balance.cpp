@@ -226,6 +226,34 @@ double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfS
     return r;
 }
 
+namespace {
+
+// An isotherm that is k*c with 0 <= k <= 1e100 at every c > 0 (partner fixed).
+bool proportional(int type, const View<const double, 1>& K, bool self) {
+    const bool bounded = K(1) >= 0.0 && K(1) <= 1.0e100;
+    switch (type) {
+        case 1: return bounded;
+        case 2: return bounded && K(2) == 1.0;
+        case 6: return !self && bounded;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool c_ret_constant(const ContSorption& cs, const ChemDims& d, const CellSoil& cell) {
+    if (!(cell.b_dens >= 0.0 && cell.por >= cell.epor)) return false;
+    for (int l = 1; l <= d.nj; ++l)
+        if (!(cs.f_eq(l) >= 0.0 && cell.f_lith(l) >= 0.0) || !proportional(cs.isorp_ct(l), cs.psorp_ct.slice(l), true))
+            return false;
+    const int nsurf = d.fs * d.ns;
+    for (int s = 1; s <= nsurf; ++s)
+        if (!proportional(cs.imono_ct(s), cs.pmono_ct.slice(s), false) ||
+            !proportional(cs.imic_ct(s), cs.pmic_ct.slice(s), false))
+            return false;
+    return true;
+}
+
 double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                 const CellSoil& cell, int& ierr) {
     ierr = 0;

@@ -137,6 +137,13 @@ double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfS
 double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                 const CellSoil& cell, int& ierr);
 
+// True when c_ret_02 gives one factor, up to a few units of round-off, at every
+// c_diss in [1e-100, 1e100] of this cell: every isotherm of the contaminant's balance is
+// k*c with 0 <= k <= 1e100 (linear, Freundlich of exponent 1, partner-proportional with
+// a partner other than c), every weight is at least 0 and the immobile water is not
+// negative, so that every term of the factor is a non-negative multiple of c.
+bool c_ret_constant(const ContSorption& cs, const ChemDims& d, const CellSoil& cell);
+
 // The factor of a cell that richer water enters: the entering water's factor where it
 // is smaller than the cell's own by more than rounding (1e-12 relative), else the
 // cell's own, so that a linear isotherm keeps its factor bit for bit.

@@ -112,30 +112,46 @@ void surfactant_totals(Post& p, int ix) {
     }
 }
 
+// The arrays the contaminant totals read and write, taken into views once per step:
+// their bounds then stay at hand over the cell loop instead of being reached through
+// the state groups at every element.
+struct TotalsArrays {
+    View<const double, 1> por, b_dens, delx;
+    View<const double, 2> f_lith, c_diss;
+    View<const double, 3> c_sorb, c_mic;
+    View<const double, 4> c_mono;
+    View<double, 2> c_tot, rf;
+};
+
+TotalsArrays totals_arrays(Post& p) {
+    const LayerPhases& ph = p.ls.ph;
+    return TotalsArrays{p.st.col.por,   p.ls.cells.b_dens, p.st.col.delx, p.ls.cells.f_lith, ph.c_diss,
+                        ph.c_sorb,      ph.c_mic,          ph.c_mono,     p.st.conc.c_tot.view(), p.ls.ret.rf.view()};
+}
+
 // Contaminant totals rebuilt from the phases, their change carried onto the parcels.
-void contaminant_totals(Post& p, int ix) {
+void contaminant_totals(Post& p, const TotalsArrays& a, int ix) {
     static const Format head("(/,\"    contaminant no. \",i1)");
     static const Format total("(\"    c_tot = \",e14.8)");
-    const Dimensions& d = p.rs.dim;
-    const LayerPhases& ph = p.ls.ph;
+    const int nj = p.rs.dim.nj;
     const int iout = p.rs.un.iout;
-    const double por = p.st.col.por(ix);
-    const double bd = p.ls.cells.b_dens(ix);
+    const double por = a.por(ix);
+    const double bd = a.b_dens(ix);
     for (int q = p.fs_ns + 1; q <= p.counts.ncomp; ++q) {
         const int c = q - p.fs_ns;
         if (p.trace) p.units.write(iout, head, {c});
-        const double entry = p.st.conc.c_tot(c, ix);
+        const double entry = a.c_tot(c, ix);
         double c_mic_sum = 0.0;
         double on_surfactant = 0.0;
         for (int s = 1; s <= p.fs_ns; ++s) {
-            c_mic_sum = c_mic_sum + ph.c_mic(s, c, ix);
-            for (int j = 1; j <= d.nj; ++j)
-                on_surfactant = on_surfactant + p.ls.cells.f_lith(j, ix) * ph.c_mono(j, s, c, ix);
+            c_mic_sum = c_mic_sum + a.c_mic(s, c, ix);
+            for (int j = 1; j <= nj; ++j) on_surfactant = on_surfactant + a.f_lith(j, ix) * a.c_mono(j, s, c, ix);
         }
         double sorbed = 0.0;
-        for (int j = 1; j <= d.nj; ++j) sorbed = sorbed + p.ls.cells.f_lith(j, ix) * ph.c_sorb(j, c, ix);
-        const double rebuilt = por * (ph.c_diss(c, ix) + c_mic_sum) + bd * (on_surfactant + sorbed);
-        p.st.conc.c_tot(c, ix) = rebuilt;
+        for (int j = 1; j <= nj; ++j) sorbed = sorbed + a.f_lith(j, ix) * a.c_sorb(j, c, ix);
+        const double c_diss = a.c_diss(c, ix);
+        const double rebuilt = por * (c_diss + c_mic_sum) + bd * (on_surfactant + sorbed);
+        a.c_tot(c, ix) = rebuilt;
         if (rebuilt < 0.0) {
             contaminant_negative(p, c, ix, rebuilt);
             p.ierr = 1;
@@ -145,10 +161,10 @@ void contaminant_totals(Post& p, int ix) {
         // 0, the transport keeps heights so, and the redistribution clips (a -0 read as
         // input may stay -0 in a cell whose total does not change; it weighs nothing).
         // A cell whose total did not change then costs no look at its partitions.
-        const RedistTarget t{q, ix, p.st.col.delx(ix), entry, rebuilt, iout, p.trace, true};
+        const RedistTarget t{q, ix, a.delx(ix), entry, rebuilt, iout, p.trace, true};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
         if (p.ls.ret.even(q, ix) != 0) even_out(p.ls.rel, p.st.parc, q, ix);
-        p.ls.ret.rf(q, ix) = ph.c_diss(c, ix) + c_mic_sum;
+        a.rf(q, ix) = c_diss + c_mic_sum;
         if (p.rs.sw.sim_mode == 1) sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, ix, p.trace);
     }
 }
@@ -194,13 +210,14 @@ void retarded_velocity(Post& p, int ix) {
 void cell_loop(Post& p) {
     static const Format cell("(/,\" cell no. \",i5)");
     const int mode = p.rs.sw.sim_mode;
+    const TotalsArrays arrays = totals_arrays(p);
     for (int ix = 1; ix <= p.ls.nix; ++ix) {
         if (p.trace) p.units.write(p.rs.un.iout, cell, {ix});
         if (mode == 0) {
             tracer_totals(p, ix);
         } else {
             surfactant_totals(p, ix);
-            contaminant_totals(p, ix);
+            contaminant_totals(p, arrays, ix);
         }
         retarded_velocity(p, ix);
         if (mode >= 3) outlet_add_cell(p.counts, p.st, p.ls, p.it, ix);

@@ -2,6 +2,7 @@
 // stages, and its retardation factor.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "reaction/react_detail.hpp"
 
@@ -21,26 +22,37 @@ constexpr int kMaxContaminants = 100;
     units.write(iout, f);
 }
 
-// Flags and copies of the contaminant state at the start of the step.
+// The isotherms of contaminant ict.
+ContSorption sorption_of(const RunState& st, int ict) {
+    const IsothermState& iso = st.iso;
+    return ContSorption{iso.isorp_ct.slice(ict), iso.imono_ct.slice(ict), iso.imic_ct.slice(ict),
+                        iso.psorp_ct.slice(ict), iso.pmono_ct.slice(ict), iso.pmic_ct.slice(ict),
+                        st.soil.f_eq.slice(ict)};
+}
+
+// Flags and copies of the contaminant state at the start of the step.  Indexed in the
+// layer's arrays directly: a view per array would cost more than the few elements of
+// one cell it reaches.
 void set_up(ReactCell& rc, int ncont) {
     const int nk = rc.rs.dim.nk;
     const int nj = rc.rs.dim.nj;
-    View<const double, 1> c_tot = rc.st.conc.c_tot.slice(rc.ix);
-    View<const int, 1> igen_nec = rc.ls.ret.igen_nec.slice(rc.ix);
-    View<double, 1> c_red = rc.ls.ph.c_red.slice(rc.ix);
-    View<double, 3> c_diff = cell_c_diff(rc);
-    View<double, 3> cstart = rc.ls.grain.cstart.slice(rc.ix);
-    View<double, 3> c_diff_old = rc.st.work.c_diff_old;
+    const int ix = rc.ix;
+    const Real2& c_tot = rc.st.conc.c_tot;
+    const Int2& igen_nec = rc.ls.ret.igen_nec;
+    Real2& c_red = rc.ls.ph.c_red;
+    const Real4& c_diff = rc.ls.ph.c_diff;
+    Real4& cstart = rc.ls.grain.cstart;
+    Real3& c_diff_old = rc.st.work.c_diff_old;
     ReactionWorkspace& w = rc.work;
     for (int ict = 1; ict <= ncont; ++ict) {
-        w.iloc_necess(ict) = (c_tot(ict) != 0.0 && igen_nec(ict) != 0) ? 1 : 0;
-        c_red(ict) = 0.0;
+        w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
+        c_red(ict, ix) = 0.0;
         double mx = 0.0;
         for (int l = 1; l <= nj; ++l) {
             for (int k = 1; k <= nk; ++k) {
-                const double v = c_diff(k, l, ict);
+                const double v = c_diff(k, l, ict, ix);
                 c_diff_old(k, l, ict) = v;
-                cstart(k, l, ict) = v;
+                cstart(k, l, ict, ix) = v;
                 if (v > mx) mx = v;
             }
         }
@@ -49,7 +61,8 @@ void set_up(ReactCell& rc, int ncont) {
 }
 
 // Retardation factor of the contaminant, stored before its error flag is looked at.
-// Where richer water enters the cell, front_factor may replace it.
+// Where richer water enters the cell, front_factor may replace it; the entering water's
+// factor is not evaluated where it cannot depend on the concentration.
 void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
@@ -61,7 +74,7 @@ void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
     if (ierr == 1 || rc.rs.sw.sim_mode == 2) return;
     const double c_in = rc.ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, rc.ix - 1);
-    if (!(c_in > c)) return;
+    if (!(c_in > c) || (c >= 1.0e-100 && c_in <= 1.0e100 && c_ret_constant(*s.cs, rc.d, rc.cell))) return;
     const double entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
     if (ierr == 1) return;
     front_factor(rc, comp, entering, evened, retard);
@@ -135,6 +148,29 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
     commit_step(rc, s);
 }
 
+// True when the step of contaminant ict in this cell is its group B alone, a function
+// of the cell's total and of what stays the same over the bound stages of a layer.
+bool equilibrium_only(const ReactCell& rc, int ict) {
+    return rc.work.bound == &rc.st && !rc.trace_any && rc.d.fs * rc.d.ns == 0 && rc.st.soil.diff_mode == 0 &&
+           rc.st.conc.bio_type(ict, rc.ix) == 0 && rc.ix <= rc.work.kept_total.extent(2);
+}
+
+// The whole step of contaminant ict, with its isotherms cs.  Where it is its group B
+// alone and the total is the one that group B started from last time, the phases it
+// left are what it would give again, to the bit.
+void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
+    // Every contaminant starts from the run's relax.
+    ContStep s(ict, &cs, rc.rs.par.relax);
+    const bool only = equilibrium_only(rc, ict);
+    const double total = rc.st.conc.c_tot(ict, rc.ix);
+    if (!(only && rc.work.kept_total(ict, rc.ix) == total)) {
+        contaminant_step(rc, s, ierr);
+        if (ierr == 1) return;
+        if (only) rc.work.kept_total(ict, rc.ix) = total;
+    }
+    retardation(rc, s, ierr);
+}
+
 }  // namespace
 
 namespace reaction_detail {
@@ -170,14 +206,18 @@ void front_factor(ReactCell& rc, int comp, double entering, bool evened, double&
     retard = front;
 }
 
-ContSorption ReactCell::sorption(int ict) const {
-    const IsothermState& iso = st.iso;
-    return ContSorption{iso.isorp_ct.slice(ict), iso.imono_ct.slice(ict), iso.imic_ct.slice(ict),
-                        iso.psorp_ct.slice(ict), iso.pmono_ct.slice(ict), iso.pmic_ct.slice(ict),
-                        st.soil.f_eq.slice(ict)};
-}
+ContSorption ReactCell::sorption(int ict) const { return sorption_of(st, ict); }
 
 }  // namespace reaction_detail
+
+void bind_reaction_stage(ReactionWorkspace& work, const RunState& st) {
+    const auto n = static_cast<std::size_t>(st.iso.isorp_ct.extent(2));
+    if (work.sorption.size() != n) work.sorption.resize(n);  // sized with the work space
+    for (std::size_t i = 0; i < n; ++i) work.sorption[i] = sorption_of(st, static_cast<int>(i) + 1);
+    work.bound = &st;
+}
+
+void unbind_reaction_stage(ReactionWorkspace& work) { work.bound = nullptr; }
 
 void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, const Counts& /*counts*/) {
     const int nc = rs.dim.nc;
@@ -186,6 +226,10 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     const int nj = rs.dim.nj;
     work.typ.allocate(nj);
     for (Real1* a : {&work.para1, &work.para2, &work.para3}) a->allocate(nj);
+    work.sorption.assign(static_cast<std::size_t>(nc), ContSorption{});
+    work.bound = nullptr;
+    work.kept_total.allocate(nc, rs.dim.nix);
+    work.kept_total.fill(std::numeric_limits<double>::quiet_NaN());
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 
@@ -255,13 +299,12 @@ void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState&
     set_up(rc, ncont);
     stage_a(rc, ierr);
     if (ierr == 1) return;
+    const bool bound = work.bound == &st;
     for (int ict = 1; ict <= ncont; ++ict) {
-        // Every contaminant starts from the run's relax.
-        const ContSorption cs = rc.sorption(ict);
-        ContStep s(ict, &cs, rs.par.relax);
-        contaminant_step(rc, s, ierr);
-        if (ierr == 1) return;
-        retardation(rc, s, ierr);
+        if (bound)
+            contaminant(rc, ict, work.sorption[static_cast<std::size_t>(ict - 1)], ierr);
+        else
+            contaminant(rc, ict, rc.sorption(ict), ierr);
         if (ierr == 1) return;
     }
 }

@@ -2,6 +2,9 @@
 // diffusion into the grains, degradation, the retardation factor.
 #pragma once
 
+#include <vector>
+
+#include "chemistry/reaclib.hpp"
 #include "grain/work.hpp"
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
@@ -25,7 +28,24 @@ struct ReactionWorkspace {
     Real1 para2;
     Real1 para3;
     GrainWork grain;
+    // The isotherms of every contaminant (nc), bound by bind_reaction_stage for the
+    // cells of one reactive stage of state `bound`; nullptr outside one.
+    std::vector<ContSorption> sorption;
+    const RunState* bound = nullptr;
+    // (nc, nix) the total each contaminant's last equilibrium of the layer's stages
+    // started from, where that equilibrium was all of its step (no grain or degradation
+    // stage, no surfactant, no trace); not a number where there is none to keep.
+    Real2 kept_total;
 };
+
+// Around the cell loop of one reactive stage: the contaminants' isotherms, the same for
+// every cell, taken from st once instead of in every cell.  The arrays of st must not be
+// re-allocated before unbind_reaction_stage.  Within bound stages a cell whose total
+// is the one its last equilibrium started from keeps that equilibrium (see
+// kept_total): between the stages of a layer only the totals change, and only the
+// reactive step writes the phases.
+void bind_reaction_stage(ReactionWorkspace& work, const RunState& st);
+void unbind_reaction_stage(ReactionWorkspace& work);
 
 // Sizes the work space for the contaminants of the run (and, with nrad of at least 2,
 // the grain model's for the run's grain classes).

@@ -79,13 +79,16 @@ void reactive_stage(LayerRun& lr, ReactionWorkspace& work, int it, int& ierr) {
     if (rs.sw.checkparcels == 1) write_pdi_step(lr.units, rs.un.ipdi, it);
     const bool trace3 = traced(lr, 3, it);
     const bool trace5 = traced(lr, 5, it);
+    bind_reaction_stage(work, lr.st);
     for (int ix = 1; ix <= lr.ls.nix; ++ix) {
         if (trace3) lr.units.write(iout, f_cell, {ix});
         lr.stages.parc2cell(lr.units, rs, lr.counts, lr.st, lr.ls, ix, it);
         if (trace5) lr.units.write(iout, f_react, {ix});
         lr.stages.react(lr.units, rs, lr.counts, lr.st, lr.ls, work, ix, it, ierr);
-        if (ierr == 1) return;
+        if (ierr == 1) break;
     }
+    unbind_reaction_stage(work);
+    if (ierr == 1) return;
     caption(lr, 3, "Post Preparation");
     const double tol_abs = rs.par.tol_abs;
     inherit_retardation(lr.st.conc.s_tot, lr.st.conc.c_tot, rs.dim.fs * rs.dim.ns, lr.counts.ncomp, lr.ls.nix,

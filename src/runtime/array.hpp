@@ -9,9 +9,10 @@
 // Bounds are checked when TORVA_BOUNDS_CHECK is defined (debug and sanitizer builds);
 // a violation prints the array rank, dimension and index and aborts.
 //
-// Storage comes zeroed from calloc: the system hands out large blocks as zero pages
-// that cost nothing until written, so capacities far beyond what a run touches (the
-// parcel and partition arrays) take no time and no memory to allocate.
+// Storage comes zeroed from zeroed_block: large blocks are the system's zero pages that
+// cost nothing until written, so capacities far beyond what a run touches (the parcel
+// and partition arrays) take no time and no memory to allocate, in every layer and
+// every run of the process alike.
 #pragma once
 
 #include <array>
@@ -25,6 +26,8 @@
 #include <new>
 #include <span>
 #include <type_traits>
+
+#include "runtime/memory.hpp"
 
 namespace torva {
 
@@ -232,16 +235,17 @@ public:
 
 private:
     struct Free {
-        void operator()(T* p) const { std::free(p); }
+        std::size_t bytes = 0;
+        void operator()(T* p) const { release_zeroed(p, bytes); }
     };
     using Storage = std::unique_ptr<T[], Free>;
 
     // n zeroed elements; none for n == 0.  Failure throws std::bad_alloc like new.
     static Storage zeroed(std::size_t n) {
         if (n == 0) return Storage();
-        void* p = std::calloc(n, sizeof(T));
+        void* p = zeroed_block(n * sizeof(T));
         if (p == nullptr) throw std::bad_alloc();
-        return Storage(static_cast<T*>(p));
+        return Storage(static_cast<T*>(p), Free{n * sizeof(T)});
     }
 
     Storage store_;

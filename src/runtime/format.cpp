@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace torva {
@@ -279,6 +280,52 @@ bool put_fixed(std::string& out, int w, int d, double v) {
     return true;
 }
 
+// The d (1..15) significant digits of a > 0, rounded to nearest, and the exponent of
+// a = 0.ddd * 10**exp10, by one scaling with an exact power of ten in extended
+// precision; false, for the exact conversion to decide, where that scaling cannot be
+// sure of the rounding: without 64-bit extended precision, far from 1, or within
+// 1e-3 of a tie (the scaled value is below 2**50, so its error is below 1e-4).
+bool quick_digits(double a, int d, char* dig, int& exp10) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) return false;
+    constexpr int kMaxScale = 27;  // 10**27 = 5**27 * 2**27 with 5**27 < 2**64: exact
+    static const auto tens = [] {
+        std::array<long double, kMaxScale + 1> p{};
+        p[0] = 1.0L;
+        for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10.0L;
+        return p;
+    }();
+    if (d < 1 || d > 15) return false;
+    int e = static_cast<int>(std::floor(std::log10(a)));  // a in [10**e, 10**(e+1)), maybe off by one
+    long double m = 0.0L;
+    for (int tries = 0; tries < 2; ++tries) {
+        const int k = d - 1 - e;
+        if (k < -kMaxScale || k > kMaxScale) return false;
+        const long double p = tens[static_cast<std::size_t>(std::abs(k))];
+        m = k >= 0 ? static_cast<long double>(a) * p : static_cast<long double>(a) / p;
+        if (m < tens[static_cast<std::size_t>(d - 1)])
+            --e;
+        else if (m >= tens[static_cast<std::size_t>(d)])
+            ++e;
+        else
+            break;
+        if (tries == 1) return false;
+    }
+    const long double whole = std::floor(m);
+    const long double frac = m - whole;
+    if (std::fabs(frac - 0.5L) < 1.0e-3L) return false;
+    auto n = static_cast<unsigned long long>(whole) + (frac > 0.5L ? 1 : 0);
+    if (static_cast<long double>(n) == tens[static_cast<std::size_t>(d)]) {  // 9.99.. rounded up
+        n /= 10;
+        ++e;
+    }
+    for (int i = d - 1; i >= 0; --i) {
+        dig[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    exp10 = e + 1;
+    return true;
+}
+
 // eW.D: [-]0.ddddE+xx; three exponent digits without the letter beyond 99.
 void put_expo(std::string& out, int w, int d, double v) {
     if (!std::isfinite(v)) return put_nonfinite(out, w, v);
@@ -289,7 +336,7 @@ void put_expo(std::string& out, int w, int d, double v) {
     char* dig = digits.data();
     if (a == 0.0) {
         std::fill_n(dig, d, '0');
-    } else {
+    } else if (!quick_digits(a, d, dig, exp10)) {
         const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), a, std::chars_format::scientific,
                                      d - 1);
         // Turn "d.ddde+xx" into the digit string and 0.ddd scaling.
@@ -304,16 +351,22 @@ void put_expo(std::string& out, int w, int d, double v) {
     const int need = (neg ? 1 : 0) + 2 + d + 4;
     const bool zero = need <= w;
     if (!zero && need - 1 != w) return stars(out, w);
-    out.append(static_cast<std::size_t>(w - need + (zero ? 0 : 1)), ' ');
-    if (neg) out.push_back('-');
-    if (zero) out.push_back('0');
-    out.push_back('.');
-    out.append(dig, static_cast<std::size_t>(d));
-    if (ax <= 99) out.push_back('E');
-    out.push_back(exp10 < 0 ? '-' : '+');
-    if (ax > 99) out.push_back(static_cast<char>('0' + ax / 100));
-    out.push_back(static_cast<char>('0' + ax / 10 % 10));
-    out.push_back(static_cast<char>('0' + ax % 10));
+    const int blanks = w - need + (zero ? 0 : 1);
+    if (blanks > 0) out.append(static_cast<std::size_t>(blanks), ' ');
+    // The rest of the field (at most d + 8 characters) is laid out here and appended
+    // in one piece.
+    std::array<char, kMaxDigits + 16> field;
+    char* f = field.data();
+    if (neg) *f++ = '-';
+    if (zero) *f++ = '0';
+    *f++ = '.';
+    f = std::copy_n(dig, d, f);
+    if (ax <= 99) *f++ = 'E';
+    *f++ = exp10 < 0 ? '-' : '+';
+    if (ax > 99) *f++ = static_cast<char>('0' + ax / 100);
+    *f++ = static_cast<char>('0' + ax / 10 % 10);
+    *f++ = static_cast<char>('0' + ax % 10);
+    out.append(field.data(), static_cast<std::size_t>(f - field.data()));
 }
 
 // 10**k computed the way the run-time library does (repeated products).
@@ -510,7 +563,7 @@ void Format::render(std::string& out, std::span<const FmtArg> items) const {
                 out.push_back('\n');
                 break;
             case Op::literal:
-                out.append(pending, ' ');
+                if (pending != 0) out.append(pending, ' ');
                 pending = 0;
                 out.append(p.pool, n.a, n.b);
                 break;
@@ -519,7 +572,7 @@ void Format::render(std::string& out, std::span<const FmtArg> items) const {
                     out.push_back('\n');
                     return;
                 }
-                out.append(pending, ' ');
+                if (pending != 0) out.append(pending, ' ');
                 pending = 0;
                 put_item(out, n, cur);
                 break;

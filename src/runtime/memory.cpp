@@ -1,12 +1,35 @@
 #include "runtime/memory.hpp"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 namespace torva {
+
+namespace {
+
+// From this size on a block is mapped from the system rather than taken from the heap.
+constexpr std::size_t kMappedBytes = std::size_t{256} * 1024;
+
+}  // namespace
+
+void* zeroed_block(std::size_t bytes) {
+    if (bytes < kMappedBytes) return std::calloc(bytes, 1);
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void release_zeroed(void* p, std::size_t bytes) {
+    if (p == nullptr) return;
+    if (bytes < kMappedBytes)
+        std::free(p);
+    else
+        ::munmap(p, bytes);
+}
 
 namespace {
 

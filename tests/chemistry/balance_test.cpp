@@ -134,5 +134,58 @@ TEST(RetardationAnalytic, ContaminantFactorIgnoresAbsentSurfactantPhases) {
                 (1.6 * 12.0 + 0.4 * 11.0) / (0.4 * 11.0), 1e-13);
 }
 
+// A factor that does not depend on the concentration is told from the isotherms alone.
+// Reference: the factor's closed form; where every term is a non-negative multiple of
+// c it is one number at every c, which c_ret_02 at 1e-6 and 1e3 must agree on to
+// round-off; each other case names what makes the factor depend on c (or its terms
+// cancel).
+TEST(RetardationAnalytic, FactorIndependentOfConcentration) {
+    struct Case {
+        const char* what;
+        int type;
+        std::initializer_list<double> k;
+        double epor;
+        bool constant;
+    };
+    const Case cases[] = {
+        {"linear", 1, {2.0}, 0.3, true},
+        {"Freundlich of exponent 1", 2, {2.0, 1.0}, 0.3, true},
+        {"Freundlich below 1", 2, {2.0, 0.7}, 0.3, false},
+        {"Langmuir", 3, {2.0, 1.0}, 0.3, false},
+        {"table of two segments", 5, {2.0, 0.5, 2.0, 1.0}, 0.3, false},
+        {"partner-proportional on the solid, partner c", 6, {2.0}, 0.3, false},
+        {"negative slope", 1, {-0.1}, 0.3, false},
+        {"mobile water above the water content", 1, {2.0}, 0.5, false},
+    };
+    Io io;
+    auto pc = io.protocol();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Cell c(1, 1, 1);
+        c.epor = k.epor;
+        c.isorp_ct(1) = k.type;
+        Cell::set(c.psorp_ct, 1, k.k);
+        c.imono_ct(1) = 6;  // partner s_sorb, fixed in the cell: proportional to c
+        Cell::set(c.pmono_ct, 1, {3.0});
+        Cell::set(c.pmic_ct, 1, {10.0});
+        c.s_sorb(1, 1) = 0.1;
+        c.s_mic(1) = 0.1;
+        EXPECT_EQ(c_ret_constant(c.cont(), c.dims(), c.soil()), k.constant);
+        if (!k.constant) continue;
+        int ierr = 0;
+        const double lo = c_ret_02(pc, c.dims(), c.cont(), 1.0e-6, c.phases(), c.soil(), ierr);
+        const double hi = c_ret_02(pc, c.dims(), c.cont(), 1.0e3, c.phases(), c.soil(), ierr);
+        // (rho*(Kd + 3*0.1) + (theta - theta_m)*(1 + 10)) / (theta_m*(1 + 10)) + 1
+        const double want = (1.6 * 2.3 + 0.1 * 11.0) / (0.3 * 11.0) + 1.0;
+        EXPECT_NEAR(lo, want, 1e-13);
+        EXPECT_NEAR(hi, lo, 1e-14 * lo);
+    }
+    // A surfactant-bound isotherm that depends on c makes the factor depend on it.
+    Cell c(1, 1, 1);
+    c.imic_ct(1) = 3;
+    Cell::set(c.pmic_ct, 1, {2.0, 1.0});
+    EXPECT_FALSE(c_ret_constant(c.cont(), c.dims(), c.soil()));
+}
+
 }  // namespace
 }  // namespace torva

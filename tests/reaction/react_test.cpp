@@ -512,5 +512,28 @@ TEST(ReactClosedForm, NoChangeExitKeepsGroupB) {
               std::string::npos);
 }
 
+// Within bound stages a cell keeps its equilibrium while its total stays the same, and
+// takes a new one as soon as the total changes, also back to an earlier value; an
+// unbound call always computes.  Reference: linear sorption, c_diss = c_tot / (theta +
+// rho*Kd) with theta 0.4, rho 1.6.
+TEST(ReactKeptEquilibrium, FollowsTheTotal) {
+    ReactionSizes z;
+    ReactionCell c(z);
+    c.st.iso.psorp_ct(1, 1, 1) = 0.5;
+    bind_reaction_stage(c.work, c.st);
+    const double totals[] = {0.6, 0.6, 1.2, 0.6};
+    for (int it = 1; it <= 4; ++it) {
+        const double total = totals[it - 1];
+        c.st.conc.c_tot(1, 1) = total;
+        ASSERT_EQ(c.react_step(it), 0);
+        EXPECT_NEAR(c.ls.ph.c_diss(1, 1), total / 1.2, 1e-15) << "step " << it;
+        EXPECT_NEAR(c.ls.ph.c_sorb(1, 1, 1), 0.5 * total / 1.2, 1e-15) << "step " << it;
+    }
+    unbind_reaction_stage(c.work);
+    c.st.iso.psorp_ct(1, 1, 1) = 1.0;
+    ASSERT_EQ(c.react_step(4), 0);
+    EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.6 / 2.0, 1e-15);
+}
+
 }  // namespace
 }  // namespace torva

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
+#include <cstring>
+#include <cstdlib>
+#include <cstdio>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -120,6 +125,39 @@ TEST(Format, FieldsMatchGfortran) {
     for (const auto& c : cases) {
         const Format f(c.format);
         EXPECT_EQ(f({c.item}), std::string(c.expected) + "\n") << c.format << " " << c.expected;
+    }
+}
+
+// The digits of the E form across magnitudes, digit counts, exact binary ties and
+// values next to ties and to powers of ten.  Reference: the C library's printf, which
+// rounds the exact binary value to nearest (ties to even) independently of this writer.
+TEST(Format, ExponentDigitsMatchTheExactConversion) {
+    std::vector<double> values = {0.125, 2.5, 0.5, 1234.5, 9.5, 99.5, 0.95, 1.0, 10.0, 1e15, 1e-15, 9.999999999999999,
+                                  0.30000000000000004, 1e22, 1e23, 5e-324, 1.7976931348623157e308};
+    std::mt19937_64 gen(20261215);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> decade(-40, 40);
+    for (int i = 0; i < 3000; ++i) {
+        const double v = mantissa(gen) * std::pow(10.0, decade(gen));
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 0.0));
+    }
+    for (int d : {1, 2, 3, 5, 8, 12, 15, 17}) {
+        const Format f("(e40." + std::to_string(d) + ")");
+        for (double v : values) {
+            const std::string got = f({v});
+            char ref[64];
+            std::snprintf(ref, sizeof ref, "%.*e", d - 1, v);  // d.ddde+xx
+            std::string digits(ref, 1);
+            if (d > 1) digits += std::string(ref + 2, static_cast<std::size_t>(d - 1));
+            const int exp10 = std::atoi(std::strchr(ref, 'e') + 1) + 1;
+            const std::size_t dot = got.find('.');
+            ASSERT_NE(dot, std::string::npos) << got;
+            EXPECT_EQ(got.substr(dot + 1, static_cast<std::size_t>(d)), digits) << v << " d=" << d;
+            const std::string ex = got.substr(dot + 1 + static_cast<std::size_t>(d));
+            const int shown = std::atoi(ex.c_str() + (ex[0] == 'E' ? 1 : 0));
+            EXPECT_EQ(shown, exp10) << v << " d=" << d << " " << got;
+        }
     }
 }
 
