@@ -13,19 +13,32 @@ namespace torva {
 
 namespace {
 
+// Sets a to 0 where it holds anything else.  A layer's arrays come zeroed from their
+// allocation, and the surface history's untouched pages then cost nothing; writing
+// zeros over them would commit megabytes a run without grain diffusion never uses.
+template <typename A>
+void clear(A& a) {
+    for (const auto v : a.flat()) {
+        if (v != 0) {
+            a.fill(0);
+            return;
+        }
+    }
+}
+
 // The grain model and the surface history start every layer empty.
 void clear_grain_state(LayerState& ls) {
-    ls.grain.con1.fill(0.0);
-    ls.grain.s1.fill(0.0);
-    ls.grain.cm.fill(0.0);
-    ls.grain.mf.fill(0.0);
-    ls.ph.c_diff.fill(0.0);
-    ls.grain.msorb.fill(0.0);
-    ls.hist.surf.fill(0.0);
+    clear(ls.grain.con1);
+    clear(ls.grain.s1);
+    clear(ls.grain.cm);
+    clear(ls.grain.mf);
+    clear(ls.ph.c_diff);
+    clear(ls.grain.msorb);
+    clear(ls.hist.surf);
     // The running sums of the grain diffusion fold that history: they start with it.
-    ls.dsums.sum_changed.fill(0.0);
-    ls.dsums.sum_all.fill(0.0);
-    ls.dsums.it_done.fill(0);
+    clear(ls.dsums.sum_changed);
+    clear(ls.dsums.sum_all);
+    clear(ls.dsums.it_done);
 }
 
 // x, por, epor and sat as read, whatever the output control says.
