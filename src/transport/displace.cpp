@@ -4,6 +4,7 @@
 #include "transport/displace.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "input/outctl.hpp"
 #include "transport/pass.hpp"
@@ -202,6 +203,175 @@ bool move_staying(CompPass& cp, int iv, int iv_to, SharedBoundary& shared) {
     return true;
 }
 
+// The other common parcels, moved in one pass: one or two partitions whose front was
+// tracked as the tail of the parcel before and which stay inside the column.  The
+// operations are those of the general path (tracking, rebuild, merge, write-back as
+// parcel iv_to) in the same order, with the boundaries and pieces held in locals
+// instead of the work arrays.  False, with nothing changed, for any other parcel and
+// for any case the general path would refuse (and for a few it would not, near a
+// limit): that path then moves it.
+struct SmallParcel {
+    static constexpr int kParts = 2;            // partitions taken
+    static constexpr int kPieces = 2 * kParts;  // each may be cut once
+    int ix[kParts + 1], fit[kParts + 1];        // where the tracking put the boundaries
+    double pos[kParts + 1];
+    double w[kPieces], h[kPieces];  // rebuilt pieces: width, height, cell
+    int cell[kPieces + 1];          // (one more for the end mark)
+    int bix[kPieces + 1];           // cell and position of each piece's downstream
+    double bpos[kPieces + 1];       // boundary; the last entry is the upstream end
+};
+
+// Rows of parcel iv in the parcel arrays: partition or boundary ip at (ip-1)*ld.
+struct ParcelRow {
+    double* xv;
+    double* yv;
+    double* posx;
+    int* iposx;
+    long ld;
+};
+
+ParcelRow row_of(const CompPass& cp, int iv) {
+    return {&cp.xv(iv, 1), &cp.yv(iv, 1), &cp.posx(iv, 1), &cp.iposx(iv, 1), cp.xv.ld};
+}
+
+// What the route reads of the pass, copied into a local the parcel stores cannot alias,
+// so that it stays in registers.
+struct SmallPass {
+    TrackColumn col;
+    CompRelation rel;
+    double dt, tol;
+    StepTrace& tr;
+};
+
+// Tracks boundaries 2..nb (the front comes from `shared`) with the refusals of
+// track_parcel; false also when the front reached the outlet.
+bool track_small(const SmallPass& cp, const ParcelRow& r, int nb, bool newest, SmallParcel& sp) {
+    if (sp.ix[0] > r.iposx[0] + 1) return false;
+    for (int ib = 2; ib <= nb; ++ib) {
+        const long at = (ib - 1) * r.ld;
+        const int from = r.iposx[at];
+        track<false>(r.posx[at], from, cp.col, cp.dt, cp.tol, sp.ix[ib - 1], sp.pos[ib - 1], sp.fit[ib - 1], cp.tr);
+        if (sp.ix[ib - 1] > from + 1 || sp.ix[ib - 2] - sp.fit[ib - 2] > from + 1) return false;
+    }
+    if (newest && sp.ix[nb - 1] - sp.fit[nb - 1] > 1) return false;
+    return sp.ix[0] != cp.col.nix + 1;
+}
+
+// Height of a stretch passed from cell c-1 into c, as rescale in the rebuild; false
+// where that refuses.
+bool rescaled(const SmallPass& cp, double yold, int c, double& ynew) {
+    const double vnew = cp.col.vret(c);
+    const double vold = cp.col.vret(c - 1);
+    const bool signs_differ = std::signbit(vold) != std::signbit(vnew);
+    if (vnew == 0.0 || (signs_differ && vold / vnew < 0.0)) return false;
+    ynew = yold * vold / vnew;
+    return !(ynew < 0.0);
+}
+
+// Piece k in cell c, with the conditions the write-back checks taken in advance: a
+// width above 0 (no merged width can then be 0) and room for every piece in the cell.
+bool piece(const SmallPass& cp, SmallParcel& sp, int k, int c, double w) {
+    sp.w[k] = w;
+    sp.cell[k] = c;
+    return c >= 1 && c <= cp.col.nix && w > 0.0 && cp.rel.np(c) + SmallParcel::kPieces <= cp.rel.mxpic;
+}
+
+// The rebuild of rebuild_parcel; returns the number of pieces, 0 where it would refuse.
+int rebuild_small(const SmallPass& cp, const ParcelRow& r, int nip, SmallParcel& sp) {
+    int k = 0;
+    for (int ip = 1; ip <= nip; ++ip) {
+        const long at = (ip - 1) * r.ld;
+        const int cd = sp.ix[ip - 1];
+        const int cu = sp.ix[ip];
+        const double front = sp.pos[ip - 1];
+        const double rear = sp.pos[ip];
+        const double yold = r.yv[at];
+        sp.bix[k] = cd;
+        sp.bpos[k] = front;
+        if (cd == cu || (cd == cu + 1 && sp.fit[ip - 1] == 1)) {
+            if (cu < 1 || cu > cp.col.nix) return 0;
+            const bool stayed = cu == r.iposx[at + r.ld];
+            double w = front - rear;
+            if (cd == cu && stayed) w = r.xv[at];
+            if (cd == cu && !stayed && cp.col.vret(cu - 1) != 0.0) w = r.xv[at] * cp.col.vret(cu) / cp.col.vret(cu - 1);
+            if (!piece(cp, sp, k, cu, w)) return 0;
+            if (stayed) {
+                sp.h[k] = yold;
+            } else if (!rescaled(cp, yold, cu, sp.h[k])) {
+                return 0;
+            }
+            k = k + 1;
+        } else {
+            const int c = sp.fit[ip - 1] == 1 ? cd - 1 : cd;  // the cut lies at x(c)
+            if (c < 1 || c > cp.col.nix) return 0;
+            const double xc = cp.col.x(c);
+            if (!piece(cp, sp, k, c, front - xc) || !rescaled(cp, yold, c, sp.h[k])) return 0;
+            if (!piece(cp, sp, k + 1, c - 1, xc - rear)) return 0;
+            sp.h[k + 1] = yold;
+            sp.bix[k + 1] = c;
+            sp.bpos[k + 1] = xc;
+            k = k + 2;
+        }
+        sp.bix[k] = cu;
+        sp.bpos[k] = rear;
+    }
+    sp.cell[k] = 0;
+    return k;
+}
+
+// The write-back of write_back: neighbours in one cell merged, every partition entered.
+int write_small(const SmallPass& cp, const ParcelRow& r, const SmallParcel& sp, int n, int iv_to) {
+    int ip = 0;
+    long at = 0;
+    for (int j = 0; j < n; ++j, at += r.ld) {
+        ip = ip + 1;
+        const int ix = sp.cell[j];
+        int& np = cp.rel.np(ix);
+        np = np + 1;
+        int* const entry = cp.rel.slot(np, ix);
+        entry[0] = iv_to;
+        entry[1] = ip;
+        r.iposx[at] = sp.bix[j];
+        r.posx[at] = sp.bpos[j];
+        if (ix == sp.cell[j + 1]) {
+            const double w1 = sp.w[j];
+            const double w2 = sp.w[j + 1];
+            const double w = w1 + w2;
+            r.xv[at] = w;
+            r.yv[at] = (w1 * sp.h[j] + w2 * sp.h[j + 1]) / w;
+            j = j + 1;
+        } else {
+            r.xv[at] = sp.w[j];
+            r.yv[at] = sp.h[j];
+        }
+    }
+    r.iposx[at] = sp.bix[n];
+    r.posx[at] = sp.bpos[n];
+    return ip;
+}
+
+bool move_small(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
+    const int nip = cp.nip(iv);
+    // 2*nip+1 boundaries: room for every partition to be cut, as the rebuild checks.
+    if (nip < 1 || nip > SmallParcel::kParts || cp.mxip < 2 * nip + 1 || !shared.valid) return false;
+    const ParcelRow r = row_of(cp, iv);
+    if (shared.pos0 != r.posx[0] || shared.ix0 != r.iposx[0]) return false;
+    const SmallPass sc{cp.col, cp.rel, cp.dt, cp.tol, cp.tr};
+    SmallParcel sp;
+    sp.ix[0] = shared.ix;
+    sp.pos[0] = shared.pos;
+    sp.fit[0] = shared.fit;
+    const int nb = nip + 1;
+    if (!track_small(sc, r, nb, newest, sp)) return false;
+    const int n = rebuild_small(sc, r, nip, sp);
+    if (n == 0) return false;
+    const long last = nip * r.ld;
+    shared = {true, r.posx[last], r.iposx[last], sp.pos[nip], sp.ix[nip], sp.fit[nip]};
+    cp.nip(iv_to) = write_small(sc, iv_to == iv ? r : row_of(cp, iv_to), sp, n, iv_to);
+    cp.ivtype(iv) = 1;
+    return true;
+}
+
 // Position type of parcel iv: 1 inside, 2 front beyond the outlet, 0 departed.
 int classify(const CompPass& cp, int iv) {
     const int out = cp.col.nix + 1;
@@ -221,6 +391,7 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
     SharedBoundary shared;
     for (int iv = 1; iv <= nv; ++iv) {
         if (!cp.tr.on && iv != nv && move_staying(cp, iv, iv - nout, shared)) continue;
+        if (!cp.tr.on && move_small(cp, iv, iv - nout, iv == nv, shared)) continue;
         cp.ivtype(iv) = 1;
         const bool tracked = cp.tr.on ? track_parcel<true>(cp, iv, iv == nv, shared, ierr)
                                        : track_parcel<false>(cp, iv, iv == nv, shared, ierr);
