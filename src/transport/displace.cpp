@@ -234,18 +234,9 @@ ParcelRow row_of(const CompPass& cp, int iv) {
     return {&cp.xv(iv, 1), &cp.yv(iv, 1), &cp.posx(iv, 1), &cp.iposx(iv, 1), cp.xv.ld};
 }
 
-// What the route reads of the pass, copied into a local the parcel stores cannot alias,
-// so that it stays in registers.
-struct SmallPass {
-    TrackColumn col;
-    CompRelation rel;
-    double dt, tol;
-    StepTrace& tr;
-};
-
 // Tracks boundaries 2..nb (the front comes from `shared`) with the refusals of
 // track_parcel; false also when the front reached the outlet.
-bool track_small(const SmallPass& cp, const ParcelRow& r, int nb, bool newest, SmallParcel& sp) {
+bool track_small(const CompPass& cp, const ParcelRow& r, int nb, bool newest, SmallParcel& sp) {
     if (sp.ix[0] > r.iposx[0] + 1) return false;
     for (int ib = 2; ib <= nb; ++ib) {
         const long at = (ib - 1) * r.ld;
@@ -259,7 +250,7 @@ bool track_small(const SmallPass& cp, const ParcelRow& r, int nb, bool newest, S
 
 // Height of a stretch passed from cell c-1 into c, as rescale in the rebuild; false
 // where that refuses.
-bool rescaled(const SmallPass& cp, double yold, int c, double& ynew) {
+bool rescaled(const CompPass& cp, double yold, int c, double& ynew) {
     const double vnew = cp.col.vret(c);
     const double vold = cp.col.vret(c - 1);
     const bool signs_differ = std::signbit(vold) != std::signbit(vnew);
@@ -270,14 +261,14 @@ bool rescaled(const SmallPass& cp, double yold, int c, double& ynew) {
 
 // Piece k in cell c, with the conditions the write-back checks taken in advance: a
 // width above 0 (no merged width can then be 0) and room for every piece in the cell.
-bool piece(const SmallPass& cp, SmallParcel& sp, int k, int c, double w) {
+bool piece(const CompPass& cp, SmallParcel& sp, int k, int c, double w) {
     sp.w[k] = w;
     sp.cell[k] = c;
-    return c >= 1 && c <= cp.col.nix && w > 0.0 && cp.rel.np(c) + SmallParcel::kPieces <= cp.rel.mxpic;
+    return c >= 1 && c <= cp.col.nix && w > 0.0 && cp.rel.np(c) + SmallParcel::kPieces <= cp.mxpic;
 }
 
 // The rebuild of rebuild_parcel; returns the number of pieces, 0 where it would refuse.
-int rebuild_small(const SmallPass& cp, const ParcelRow& r, int nip, SmallParcel& sp) {
+int rebuild_small(const CompPass& cp, const ParcelRow& r, int nip, SmallParcel& sp) {
     int k = 0;
     for (int ip = 1; ip <= nip; ++ip) {
         const long at = (ip - 1) * r.ld;
@@ -320,7 +311,7 @@ int rebuild_small(const SmallPass& cp, const ParcelRow& r, int nip, SmallParcel&
 }
 
 // The write-back of write_back: neighbours in one cell merged, every partition entered.
-int write_small(const SmallPass& cp, const ParcelRow& r, const SmallParcel& sp, int n, int iv_to) {
+int write_small(const CompPass& cp, const ParcelRow& r, const SmallParcel& sp, int n, int iv_to) {
     int ip = 0;
     long at = 0;
     for (int j = 0; j < n; ++j, at += r.ld) {
@@ -356,18 +347,17 @@ bool move_small(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& sh
     if (nip < 1 || nip > SmallParcel::kParts || cp.mxip < 2 * nip + 1 || !shared.valid) return false;
     const ParcelRow r = row_of(cp, iv);
     if (shared.pos0 != r.posx[0] || shared.ix0 != r.iposx[0]) return false;
-    const SmallPass sc{cp.col, cp.rel, cp.dt, cp.tol, cp.tr};
     SmallParcel sp;
     sp.ix[0] = shared.ix;
     sp.pos[0] = shared.pos;
     sp.fit[0] = shared.fit;
     const int nb = nip + 1;
-    if (!track_small(sc, r, nb, newest, sp)) return false;
-    const int n = rebuild_small(sc, r, nip, sp);
+    if (!track_small(cp, r, nb, newest, sp)) return false;
+    const int n = rebuild_small(cp, r, nip, sp);
     if (n == 0) return false;
     const long last = nip * r.ld;
     shared = {true, r.posx[last], r.iposx[last], sp.pos[nip], sp.ix[nip], sp.fit[nip]};
-    cp.nip(iv_to) = write_small(sc, iv_to == iv ? r : row_of(cp, iv_to), sp, n, iv_to);
+    cp.nip(iv_to) = write_small(cp, iv_to == iv ? r : row_of(cp, iv_to), sp, n, iv_to);
     cp.ivtype(iv) = 1;
     return true;
 }
