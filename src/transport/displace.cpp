@@ -203,6 +203,106 @@ bool move_staying(CompPass& cp, int iv, int iv_to, SharedBoundary& shared) {
     return true;
 }
 
+// Rows of parcel iv in the parcel arrays: partition or boundary ip at (ip-1)*ld.
+struct ParcelRow {
+    double* xv;
+    double* yv;
+    double* posx;
+    int* iposx;
+    long ld;
+};
+
+ParcelRow row_of(const CompPass& cp, int iv) {
+    return {&cp.xv(iv, 1), &cp.yv(iv, 1), &cp.posx(iv, 1), &cp.iposx(iv, 1), cp.xv.ld};
+}
+
+// Height of a stretch passed from cell c-1 into c, as rescale in the rebuild; false
+// where that refuses.
+[[gnu::always_inline]] inline bool rescaled(const CompPass& cp, double yold, int c, double& ynew) {
+    const double vnew = cp.col.vret(c);
+    const double vold = cp.col.vret(c - 1);
+    const bool signs_differ = std::signbit(vold) != std::signbit(vnew);
+    if (vnew == 0.0 || (signs_differ && vold / vnew < 0.0)) return false;
+    ynew = yold * vold / vnew;
+    return !(ynew < 0.0);
+}
+
+// A single partition whose front was tracked as the tail of the parcel before, left in
+// one cell or cut in two at a cell start: the operations of the general path in the
+// same order, in straight-line code.  Neither form merges (one piece, or two in
+// different cells).  False, with nothing changed, for any case the general path would
+// refuse or which it moves as a parcel at the outlet: that path then moves it.
+bool move_single(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
+    if (cp.nip(iv) != 1 || !shared.valid || cp.mxip < 3) return false;
+    const ParcelRow r = row_of(cp, iv);
+    const int front_from = r.iposx[0];
+    if (shared.pos0 != r.posx[0] || shared.ix0 != front_from) return false;
+    const int cd = shared.ix, fitd = shared.fit;
+    const double front = shared.pos;
+    const int from = r.iposx[r.ld];
+    const double pos0 = r.posx[r.ld];
+    if (cd > front_from + 1 || cd - fitd > from + 1 || cd == cp.col.nix + 1) return false;
+    int cu = 0, fitu = 0;
+    double rear = 0.0;
+    track<false>(pos0, from, cp.col, cp.dt, cp.tol, cu, rear, fitu, cp.tr);
+    if (cu > from + 1 || (newest && cu - fitu > 1)) return false;
+    const double yold = r.yv[0];
+    const ParcelRow w = iv_to == iv ? r : row_of(cp, iv_to);
+    if (cd == cu || (cd == cu + 1 && fitd == 1)) {
+        if (cu < 1 || cu > cp.col.nix) return false;
+        int& np = cp.rel.np(cu);
+        if (np + 1 > cp.mxpic) return false;
+        const bool stayed = cu == from;
+        double width = front - rear;
+        if (cd == cu && stayed) width = r.xv[0];
+        if (cd == cu && !stayed && cp.col.vret(cu - 1) != 0.0) width = r.xv[0] * cp.col.vret(cu) / cp.col.vret(cu - 1);
+        double height = yold;
+        if (!stayed && !rescaled(cp, yold, cu, height)) return false;
+        np = np + 1;
+        int* const entry = cp.rel.slot(np, cu);
+        entry[0] = iv_to;
+        entry[1] = 1;
+        w.xv[0] = width;
+        w.yv[0] = height;
+        w.iposx[0] = cd;
+        w.posx[0] = front;
+        w.iposx[w.ld] = cu;
+        w.posx[w.ld] = rear;
+        cp.nip(iv_to) = 1;
+    } else {
+        const int c = fitd == 1 ? cd - 1 : cd;  // the cut lies at x(c)
+        if (c < 2 || c > cp.col.nix) return false;
+        int& np1 = cp.rel.np(c);
+        int& np2 = cp.rel.np(c - 1);
+        if (np1 + 1 > cp.mxpic || np2 + 1 > cp.mxpic) return false;
+        const double xc = cp.col.x(c);
+        double height = 0.0;
+        if (!rescaled(cp, yold, c, height)) return false;
+        np1 = np1 + 1;
+        int* entry = cp.rel.slot(np1, c);
+        entry[0] = iv_to;
+        entry[1] = 1;
+        np2 = np2 + 1;
+        entry = cp.rel.slot(np2, c - 1);
+        entry[0] = iv_to;
+        entry[1] = 2;
+        w.xv[0] = front - xc;
+        w.yv[0] = height;
+        w.iposx[0] = cd;
+        w.posx[0] = front;
+        w.xv[w.ld] = xc - rear;
+        w.yv[w.ld] = yold;
+        w.iposx[w.ld] = c;
+        w.posx[w.ld] = xc;
+        w.iposx[2 * w.ld] = cu;
+        w.posx[2 * w.ld] = rear;
+        cp.nip(iv_to) = 2;
+    }
+    cp.ivtype(iv) = 1;
+    shared = {true, pos0, from, rear, cu, fitu};
+    return true;
+}
+
 // The other common parcels, moved in one pass: one or two partitions whose front was
 // tracked as the tail of the parcel before and which stay inside the column.  The
 // operations are those of the general path (tracking, rebuild, merge, write-back as
@@ -221,19 +321,6 @@ struct SmallParcel {
     double bpos[kPieces + 1];       // boundary; the last entry is the upstream end
 };
 
-// Rows of parcel iv in the parcel arrays: partition or boundary ip at (ip-1)*ld.
-struct ParcelRow {
-    double* xv;
-    double* yv;
-    double* posx;
-    int* iposx;
-    long ld;
-};
-
-ParcelRow row_of(const CompPass& cp, int iv) {
-    return {&cp.xv(iv, 1), &cp.yv(iv, 1), &cp.posx(iv, 1), &cp.iposx(iv, 1), cp.xv.ld};
-}
-
 // Tracks boundaries 2..nb (the front comes from `shared`) with the refusals of
 // track_parcel; false also when the front reached the outlet.
 bool track_small(const CompPass& cp, const ParcelRow& r, int nb, bool newest, SmallParcel& sp) {
@@ -246,17 +333,6 @@ bool track_small(const CompPass& cp, const ParcelRow& r, int nb, bool newest, Sm
     }
     if (newest && sp.ix[nb - 1] - sp.fit[nb - 1] > 1) return false;
     return sp.ix[0] != cp.col.nix + 1;
-}
-
-// Height of a stretch passed from cell c-1 into c, as rescale in the rebuild; false
-// where that refuses.
-bool rescaled(const CompPass& cp, double yold, int c, double& ynew) {
-    const double vnew = cp.col.vret(c);
-    const double vold = cp.col.vret(c - 1);
-    const bool signs_differ = std::signbit(vold) != std::signbit(vnew);
-    if (vnew == 0.0 || (signs_differ && vold / vnew < 0.0)) return false;
-    ynew = yold * vold / vnew;
-    return !(ynew < 0.0);
 }
 
 // Piece k in cell c, with the conditions the write-back checks taken in advance: a
@@ -381,6 +457,7 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
     SharedBoundary shared;
     for (int iv = 1; iv <= nv; ++iv) {
         if (!cp.tr.on && iv != nv && move_staying(cp, iv, iv - nout, shared)) continue;
+        if (!cp.tr.on && move_single(cp, iv, iv - nout, iv == nv, shared)) continue;
         if (!cp.tr.on && move_small(cp, iv, iv - nout, iv == nv, shared)) continue;
         cp.ivtype(iv) = 1;
         const bool tracked = cp.tr.on ? track_parcel<true>(cp, iv, iv == nv, shared, ierr)
