@@ -245,7 +245,7 @@ bool move_single(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& s
     int cu = 0, fitu = 0;
     double rear = 0.0;
     track<false>(pos0, from, cp.col, cp.dt, cp.tol, cu, rear, fitu, cp.tr);
-    if (cu > from + 1 || (newest && cu - fitu > 1)) return false;
+    if (cu > from + 1 || cu > cp.col.nix || (newest && cu - fitu > 1)) return false;
     const double yold = r.yv[0];
     const ParcelRow w = iv_to == iv ? r : row_of(cp, iv_to);
     if (cd == cu || (cd == cu + 1 && fitd == 1)) {
@@ -322,7 +322,7 @@ struct SmallParcel {
 };
 
 // Tracks boundaries 2..nb (the front comes from `shared`) with the refusals of
-// track_parcel; false also when the front reached the outlet.
+// track_parcel; false also when the front or the tail reached the outlet.
 bool track_small(const CompPass& cp, const ParcelRow& r, int nb, bool newest, SmallParcel& sp) {
     if (sp.ix[0] > r.iposx[0] + 1) return false;
     for (int ib = 2; ib <= nb; ++ib) {
@@ -332,7 +332,7 @@ bool track_small(const CompPass& cp, const ParcelRow& r, int nb, bool newest, Sm
         if (sp.ix[ib - 1] > from + 1 || sp.ix[ib - 2] - sp.fit[ib - 2] > from + 1) return false;
     }
     if (newest && sp.ix[nb - 1] - sp.fit[nb - 1] > 1) return false;
-    return sp.ix[0] != cp.col.nix + 1;
+    return sp.ix[0] != cp.col.nix + 1 && sp.ix[nb - 1] != cp.col.nix + 1;
 }
 
 // Piece k in cell c, with the conditions the write-back checks taken in advance: a
