@@ -303,6 +303,90 @@ bool move_single(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& s
     return true;
 }
 
+// Two partitions whose front was tracked as the tail of the parcel before, the first
+// staying in its cell and the second either passed wholly into that cell or cut at its
+// start: the operations of the general path in the same order (rebuild, then the merge
+// of the first piece with the next one in its cell), in straight-line code.  False,
+// with nothing changed, for any other shape and for any case the general path would
+// refuse: the next route then moves it.
+bool move_pair(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
+    if (cp.nip(iv) != 2 || !shared.valid || cp.mxip < 5) return false;
+    const ParcelRow r = row_of(cp, iv);
+    const long ld = r.ld;
+    const int nix = cp.col.nix;
+    const int from0 = r.iposx[0], from1 = r.iposx[ld], from2 = r.iposx[2 * ld];
+    if (shared.pos0 != r.posx[0] || shared.ix0 != from0) return false;
+    const int ix0 = shared.ix;
+    const double p0 = shared.pos;
+    // The first partition stays: front and middle end the step in the middle's cell.
+    if (ix0 != from1 || ix0 > from0 + 1 || ix0 - shared.fit > from1 + 1 || from1 < 1 || from1 > nix) return false;
+    int ix1 = 0, fit1 = 0, ix2 = 0, fit2 = 0;
+    double p1 = 0.0, p2 = 0.0;
+    const double pos1 = r.posx[ld], pos2 = r.posx[2 * ld];
+    track<false>(pos1, from1, cp.col, cp.dt, cp.tol, ix1, p1, fit1, cp.tr);
+    if (ix1 != from1) return false;
+    track<false>(pos2, from2, cp.col, cp.dt, cp.tol, ix2, p2, fit2, cp.tr);
+    if (ix2 > from2 + 1 || ix1 - fit1 > from2 + 1 || ix2 > nix || (newest && ix2 - fit2 > 1)) return false;
+    const double x1 = r.xv[0], y1 = r.yv[0], x2 = r.xv[ld], y2 = r.yv[ld];
+    int& npa = cp.rel.np(ix1);
+    if (ix1 == ix2) {
+        // The second partition passed wholly into the first one's cell: one partition.
+        if (ix2 == from2 || npa + 1 > cp.mxpic) return false;
+        const double wb = cp.col.vret(ix2 - 1) != 0.0 ? x2 * cp.col.vret(ix2) / cp.col.vret(ix2 - 1) : p1 - p2;
+        double hb = 0.0;
+        if (!rescaled(cp, y2, ix2, hb)) return false;
+        const double w = x1 + wb;
+        if (w == 0.0) return false;
+        const ParcelRow o = iv_to == iv ? r : row_of(cp, iv_to);
+        npa = npa + 1;
+        int* const entry = cp.rel.slot(npa, ix1);
+        entry[0] = iv_to;
+        entry[1] = 1;
+        o.iposx[0] = ix0;
+        o.posx[0] = p0;
+        o.xv[0] = w;
+        o.yv[0] = (x1 * y1 + wb * hb) / w;
+        o.iposx[ld] = ix2;
+        o.posx[ld] = p2;
+        cp.nip(iv_to) = 1;
+    } else if (ix1 == ix2 + 1 && fit1 == 0 && ix1 >= 2) {
+        // Cut at the start of the first one's cell: its front piece joins the first.
+        int& npc = cp.rel.np(ix2);
+        if (npa + 1 > cp.mxpic || npc + 1 > cp.mxpic) return false;
+        const double xc = cp.col.x(ix1);
+        const double wb = p1 - xc;
+        double hb = 0.0;
+        if (!rescaled(cp, y2, ix1, hb)) return false;
+        const double w = x1 + wb;
+        if (w == 0.0) return false;
+        const ParcelRow o = iv_to == iv ? r : row_of(cp, iv_to);
+        npa = npa + 1;
+        int* entry = cp.rel.slot(npa, ix1);
+        entry[0] = iv_to;
+        entry[1] = 1;
+        npc = npc + 1;
+        entry = cp.rel.slot(npc, ix2);
+        entry[0] = iv_to;
+        entry[1] = 2;
+        o.iposx[0] = ix0;
+        o.posx[0] = p0;
+        o.xv[0] = w;
+        o.yv[0] = (x1 * y1 + wb * hb) / w;
+        o.iposx[ld] = ix1;
+        o.posx[ld] = xc;
+        o.xv[ld] = xc - p2;
+        o.yv[ld] = y2;
+        o.iposx[2 * ld] = ix2;
+        o.posx[2 * ld] = p2;
+        cp.nip(iv_to) = 2;
+    } else {
+        return false;
+    }
+    cp.ivtype(iv) = 1;
+    shared = {true, pos2, from2, p2, ix2, fit2};
+    return true;
+}
+
 // The other common parcels, moved in one pass: one or two partitions whose front was
 // tracked as the tail of the parcel before and which stay inside the column.  The
 // operations are those of the general path (tracking, rebuild, merge, write-back as
@@ -458,6 +542,7 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
     for (int iv = 1; iv <= nv; ++iv) {
         if (!cp.tr.on && iv != nv && move_staying(cp, iv, iv - nout, shared)) continue;
         if (!cp.tr.on && move_single(cp, iv, iv - nout, iv == nv, shared)) continue;
+        if (!cp.tr.on && move_pair(cp, iv, iv - nout, iv == nv, shared)) continue;
         if (!cp.tr.on && move_small(cp, iv, iv - nout, iv == nv, shared)) continue;
         cp.ivtype(iv) = 1;
         const bool tracked = cp.tr.on ? track_parcel<true>(cp, iv, iv == nv, shared, ierr)
