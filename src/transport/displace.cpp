@@ -4,6 +4,7 @@
 #include "transport/displace.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "input/outctl.hpp"
 #include "transport/pass.hpp"
@@ -202,6 +203,325 @@ bool move_staying(CompPass& cp, int iv, int iv_to, SharedBoundary& shared) {
     return true;
 }
 
+// Rows of parcel iv in the parcel arrays: partition or boundary ip at (ip-1)*ld.
+struct ParcelRow {
+    double* xv;
+    double* yv;
+    double* posx;
+    int* iposx;
+    long ld;
+};
+
+ParcelRow row_of(const CompPass& cp, int iv) {
+    return {&cp.xv(iv, 1), &cp.yv(iv, 1), &cp.posx(iv, 1), &cp.iposx(iv, 1), cp.xv.ld};
+}
+
+// Height of a stretch passed from cell c-1 into c, as rescale in the rebuild; false
+// where that refuses.
+[[gnu::always_inline]] inline bool rescaled(const CompPass& cp, double yold, int c, double& ynew) {
+    const double vnew = cp.col.vret(c);
+    const double vold = cp.col.vret(c - 1);
+    const bool signs_differ = std::signbit(vold) != std::signbit(vnew);
+    if (vnew == 0.0 || (signs_differ && vold / vnew < 0.0)) return false;
+    ynew = yold * vold / vnew;
+    return !(ynew < 0.0);
+}
+
+// A single partition whose front was tracked as the tail of the parcel before, left in
+// one cell or cut in two at a cell start: the operations of the general path in the
+// same order, in straight-line code.  Neither form merges (one piece, or two in
+// different cells).  False, with nothing changed, for any case the general path would
+// refuse or which it moves as a parcel at the outlet: that path then moves it.
+bool move_single(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
+    if (cp.nip(iv) != 1 || !shared.valid || cp.mxip < 3) return false;
+    const ParcelRow r = row_of(cp, iv);
+    const int front_from = r.iposx[0];
+    if (shared.pos0 != r.posx[0] || shared.ix0 != front_from) return false;
+    const int cd = shared.ix, fitd = shared.fit;
+    const double front = shared.pos;
+    const int from = r.iposx[r.ld];
+    const double pos0 = r.posx[r.ld];
+    if (cd > front_from + 1 || cd - fitd > from + 1 || cd == cp.col.nix + 1) return false;
+    int cu = 0, fitu = 0;
+    double rear = 0.0;
+    track<false>(pos0, from, cp.col, cp.dt, cp.tol, cu, rear, fitu, cp.tr);
+    if (cu > from + 1 || cu > cp.col.nix || (newest && cu - fitu > 1)) return false;
+    const double yold = r.yv[0];
+    const ParcelRow w = iv_to == iv ? r : row_of(cp, iv_to);
+    if (cd == cu || (cd == cu + 1 && fitd == 1)) {
+        if (cu < 1 || cu > cp.col.nix) return false;
+        int& np = cp.rel.np(cu);
+        if (np + 1 > cp.mxpic) return false;
+        const bool stayed = cu == from;
+        double width = front - rear;
+        if (cd == cu && stayed) width = r.xv[0];
+        if (cd == cu && !stayed && cp.col.vret(cu - 1) != 0.0) width = r.xv[0] * cp.col.vret(cu) / cp.col.vret(cu - 1);
+        double height = yold;
+        if (!stayed && !rescaled(cp, yold, cu, height)) return false;
+        np = np + 1;
+        int* const entry = cp.rel.slot(np, cu);
+        entry[0] = iv_to;
+        entry[1] = 1;
+        w.xv[0] = width;
+        w.yv[0] = height;
+        w.iposx[0] = cd;
+        w.posx[0] = front;
+        w.iposx[w.ld] = cu;
+        w.posx[w.ld] = rear;
+        cp.nip(iv_to) = 1;
+    } else {
+        const int c = fitd == 1 ? cd - 1 : cd;  // the cut lies at x(c)
+        if (c < 2 || c > cp.col.nix) return false;
+        int& np1 = cp.rel.np(c);
+        int& np2 = cp.rel.np(c - 1);
+        if (np1 + 1 > cp.mxpic || np2 + 1 > cp.mxpic) return false;
+        const double xc = cp.col.x(c);
+        double height = 0.0;
+        if (!rescaled(cp, yold, c, height)) return false;
+        np1 = np1 + 1;
+        int* entry = cp.rel.slot(np1, c);
+        entry[0] = iv_to;
+        entry[1] = 1;
+        np2 = np2 + 1;
+        entry = cp.rel.slot(np2, c - 1);
+        entry[0] = iv_to;
+        entry[1] = 2;
+        w.xv[0] = front - xc;
+        w.yv[0] = height;
+        w.iposx[0] = cd;
+        w.posx[0] = front;
+        w.xv[w.ld] = xc - rear;
+        w.yv[w.ld] = yold;
+        w.iposx[w.ld] = c;
+        w.posx[w.ld] = xc;
+        w.iposx[2 * w.ld] = cu;
+        w.posx[2 * w.ld] = rear;
+        cp.nip(iv_to) = 2;
+    }
+    cp.ivtype(iv) = 1;
+    shared = {true, pos0, from, rear, cu, fitu};
+    return true;
+}
+
+// Two partitions whose front was tracked as the tail of the parcel before, the first
+// staying in its cell and the second either passed wholly into that cell or cut at its
+// start: the operations of the general path in the same order (rebuild, then the merge
+// of the first piece with the next one in its cell), in straight-line code.  False,
+// with nothing changed, for any other shape and for any case the general path would
+// refuse: the next route then moves it.
+bool move_pair(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
+    if (cp.nip(iv) != 2 || !shared.valid || cp.mxip < 5) return false;
+    const ParcelRow r = row_of(cp, iv);
+    const long ld = r.ld;
+    const int nix = cp.col.nix;
+    const int from0 = r.iposx[0], from1 = r.iposx[ld], from2 = r.iposx[2 * ld];
+    if (shared.pos0 != r.posx[0] || shared.ix0 != from0) return false;
+    const int ix0 = shared.ix;
+    const double p0 = shared.pos;
+    // The first partition stays: front and middle end the step in the middle's cell.
+    if (ix0 != from1 || ix0 > from0 + 1 || ix0 - shared.fit > from1 + 1 || from1 < 1 || from1 > nix) return false;
+    int ix1 = 0, fit1 = 0, ix2 = 0, fit2 = 0;
+    double p1 = 0.0, p2 = 0.0;
+    const double pos1 = r.posx[ld], pos2 = r.posx[2 * ld];
+    track<false>(pos1, from1, cp.col, cp.dt, cp.tol, ix1, p1, fit1, cp.tr);
+    if (ix1 != from1) return false;
+    track<false>(pos2, from2, cp.col, cp.dt, cp.tol, ix2, p2, fit2, cp.tr);
+    if (ix2 > from2 + 1 || ix1 - fit1 > from2 + 1 || ix2 > nix || (newest && ix2 - fit2 > 1)) return false;
+    const double x1 = r.xv[0], y1 = r.yv[0], x2 = r.xv[ld], y2 = r.yv[ld];
+    int& npa = cp.rel.np(ix1);
+    if (ix1 == ix2) {
+        // The second partition passed wholly into the first one's cell: one partition.
+        if (ix2 == from2 || npa + 1 > cp.mxpic) return false;
+        const double wb = cp.col.vret(ix2 - 1) != 0.0 ? x2 * cp.col.vret(ix2) / cp.col.vret(ix2 - 1) : p1 - p2;
+        double hb = 0.0;
+        if (!rescaled(cp, y2, ix2, hb)) return false;
+        const double w = x1 + wb;
+        if (w == 0.0) return false;
+        const ParcelRow o = iv_to == iv ? r : row_of(cp, iv_to);
+        npa = npa + 1;
+        int* const entry = cp.rel.slot(npa, ix1);
+        entry[0] = iv_to;
+        entry[1] = 1;
+        o.iposx[0] = ix0;
+        o.posx[0] = p0;
+        o.xv[0] = w;
+        o.yv[0] = (x1 * y1 + wb * hb) / w;
+        o.iposx[ld] = ix2;
+        o.posx[ld] = p2;
+        cp.nip(iv_to) = 1;
+    } else if (ix1 == ix2 + 1 && fit1 == 0 && ix1 >= 2) {
+        // Cut at the start of the first one's cell: its front piece joins the first.
+        int& npc = cp.rel.np(ix2);
+        if (npa + 1 > cp.mxpic || npc + 1 > cp.mxpic) return false;
+        const double xc = cp.col.x(ix1);
+        const double wb = p1 - xc;
+        double hb = 0.0;
+        if (!rescaled(cp, y2, ix1, hb)) return false;
+        const double w = x1 + wb;
+        if (w == 0.0) return false;
+        const ParcelRow o = iv_to == iv ? r : row_of(cp, iv_to);
+        npa = npa + 1;
+        int* entry = cp.rel.slot(npa, ix1);
+        entry[0] = iv_to;
+        entry[1] = 1;
+        npc = npc + 1;
+        entry = cp.rel.slot(npc, ix2);
+        entry[0] = iv_to;
+        entry[1] = 2;
+        o.iposx[0] = ix0;
+        o.posx[0] = p0;
+        o.xv[0] = w;
+        o.yv[0] = (x1 * y1 + wb * hb) / w;
+        o.iposx[ld] = ix1;
+        o.posx[ld] = xc;
+        o.xv[ld] = xc - p2;
+        o.yv[ld] = y2;
+        o.iposx[2 * ld] = ix2;
+        o.posx[2 * ld] = p2;
+        cp.nip(iv_to) = 2;
+    } else {
+        return false;
+    }
+    cp.ivtype(iv) = 1;
+    shared = {true, pos2, from2, p2, ix2, fit2};
+    return true;
+}
+
+// The other common parcels, moved in one pass: one or two partitions whose front was
+// tracked as the tail of the parcel before and which stay inside the column.  The
+// operations are those of the general path (tracking, rebuild, merge, write-back as
+// parcel iv_to) in the same order, with the boundaries and pieces held in locals
+// instead of the work arrays.  False, with nothing changed, for any other parcel and
+// for any case the general path would refuse (and for a few it would not, near a
+// limit): that path then moves it.
+struct SmallParcel {
+    static constexpr int kParts = 2;            // partitions taken
+    static constexpr int kPieces = 2 * kParts;  // each may be cut once
+    int ix[kParts + 1], fit[kParts + 1];        // where the tracking put the boundaries
+    double pos[kParts + 1];
+    double w[kPieces], h[kPieces];  // rebuilt pieces: width, height, cell
+    int cell[kPieces + 1];          // (one more for the end mark)
+    int bix[kPieces + 1];           // cell and position of each piece's downstream
+    double bpos[kPieces + 1];       // boundary; the last entry is the upstream end
+};
+
+// Tracks boundaries 2..nb (the front comes from `shared`) with the refusals of
+// track_parcel; false also when the front or the tail reached the outlet.
+bool track_small(const CompPass& cp, const ParcelRow& r, int nb, bool newest, SmallParcel& sp) {
+    if (sp.ix[0] > r.iposx[0] + 1) return false;
+    for (int ib = 2; ib <= nb; ++ib) {
+        const long at = (ib - 1) * r.ld;
+        const int from = r.iposx[at];
+        track<false>(r.posx[at], from, cp.col, cp.dt, cp.tol, sp.ix[ib - 1], sp.pos[ib - 1], sp.fit[ib - 1], cp.tr);
+        if (sp.ix[ib - 1] > from + 1 || sp.ix[ib - 2] - sp.fit[ib - 2] > from + 1) return false;
+    }
+    if (newest && sp.ix[nb - 1] - sp.fit[nb - 1] > 1) return false;
+    return sp.ix[0] != cp.col.nix + 1 && sp.ix[nb - 1] != cp.col.nix + 1;
+}
+
+// Piece k in cell c, with the conditions the write-back checks taken in advance: a
+// width above 0 (no merged width can then be 0) and room for every piece in the cell.
+bool piece(const CompPass& cp, SmallParcel& sp, int k, int c, double w) {
+    sp.w[k] = w;
+    sp.cell[k] = c;
+    return c >= 1 && c <= cp.col.nix && w > 0.0 && cp.rel.np(c) + SmallParcel::kPieces <= cp.mxpic;
+}
+
+// The rebuild of rebuild_parcel; returns the number of pieces, 0 where it would refuse.
+int rebuild_small(const CompPass& cp, const ParcelRow& r, int nip, SmallParcel& sp) {
+    int k = 0;
+    for (int ip = 1; ip <= nip; ++ip) {
+        const long at = (ip - 1) * r.ld;
+        const int cd = sp.ix[ip - 1];
+        const int cu = sp.ix[ip];
+        const double front = sp.pos[ip - 1];
+        const double rear = sp.pos[ip];
+        const double yold = r.yv[at];
+        sp.bix[k] = cd;
+        sp.bpos[k] = front;
+        if (cd == cu || (cd == cu + 1 && sp.fit[ip - 1] == 1)) {
+            if (cu < 1 || cu > cp.col.nix) return 0;
+            const bool stayed = cu == r.iposx[at + r.ld];
+            double w = front - rear;
+            if (cd == cu && stayed) w = r.xv[at];
+            if (cd == cu && !stayed && cp.col.vret(cu - 1) != 0.0) w = r.xv[at] * cp.col.vret(cu) / cp.col.vret(cu - 1);
+            if (!piece(cp, sp, k, cu, w)) return 0;
+            if (stayed) {
+                sp.h[k] = yold;
+            } else if (!rescaled(cp, yold, cu, sp.h[k])) {
+                return 0;
+            }
+            k = k + 1;
+        } else {
+            const int c = sp.fit[ip - 1] == 1 ? cd - 1 : cd;  // the cut lies at x(c)
+            if (c < 1 || c > cp.col.nix) return 0;
+            const double xc = cp.col.x(c);
+            if (!piece(cp, sp, k, c, front - xc) || !rescaled(cp, yold, c, sp.h[k])) return 0;
+            if (!piece(cp, sp, k + 1, c - 1, xc - rear)) return 0;
+            sp.h[k + 1] = yold;
+            sp.bix[k + 1] = c;
+            sp.bpos[k + 1] = xc;
+            k = k + 2;
+        }
+        sp.bix[k] = cu;
+        sp.bpos[k] = rear;
+    }
+    sp.cell[k] = 0;
+    return k;
+}
+
+// The write-back of write_back: neighbours in one cell merged, every partition entered.
+int write_small(const CompPass& cp, const ParcelRow& r, const SmallParcel& sp, int n, int iv_to) {
+    int ip = 0;
+    long at = 0;
+    for (int j = 0; j < n; ++j, at += r.ld) {
+        ip = ip + 1;
+        const int ix = sp.cell[j];
+        int& np = cp.rel.np(ix);
+        np = np + 1;
+        int* const entry = cp.rel.slot(np, ix);
+        entry[0] = iv_to;
+        entry[1] = ip;
+        r.iposx[at] = sp.bix[j];
+        r.posx[at] = sp.bpos[j];
+        if (ix == sp.cell[j + 1]) {
+            const double w1 = sp.w[j];
+            const double w2 = sp.w[j + 1];
+            const double w = w1 + w2;
+            r.xv[at] = w;
+            r.yv[at] = (w1 * sp.h[j] + w2 * sp.h[j + 1]) / w;
+            j = j + 1;
+        } else {
+            r.xv[at] = sp.w[j];
+            r.yv[at] = sp.h[j];
+        }
+    }
+    r.iposx[at] = sp.bix[n];
+    r.posx[at] = sp.bpos[n];
+    return ip;
+}
+
+bool move_small(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
+    const int nip = cp.nip(iv);
+    // 2*nip+1 boundaries: room for every partition to be cut, as the rebuild checks.
+    if (nip < 1 || nip > SmallParcel::kParts || cp.mxip < 2 * nip + 1 || !shared.valid) return false;
+    const ParcelRow r = row_of(cp, iv);
+    if (shared.pos0 != r.posx[0] || shared.ix0 != r.iposx[0]) return false;
+    SmallParcel sp;
+    sp.ix[0] = shared.ix;
+    sp.pos[0] = shared.pos;
+    sp.fit[0] = shared.fit;
+    const int nb = nip + 1;
+    if (!track_small(cp, r, nb, newest, sp)) return false;
+    const int n = rebuild_small(cp, r, nip, sp);
+    if (n == 0) return false;
+    const long last = nip * r.ld;
+    shared = {true, r.posx[last], r.iposx[last], sp.pos[nip], sp.ix[nip], sp.fit[nip]};
+    cp.nip(iv_to) = write_small(cp, iv_to == iv ? r : row_of(cp, iv_to), sp, n, iv_to);
+    cp.ivtype(iv) = 1;
+    return true;
+}
+
 // Position type of parcel iv: 1 inside, 2 front beyond the outlet, 0 departed.
 int classify(const CompPass& cp, int iv) {
     const int out = cp.col.nix + 1;
@@ -221,6 +541,9 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
     SharedBoundary shared;
     for (int iv = 1; iv <= nv; ++iv) {
         if (!cp.tr.on && iv != nv && move_staying(cp, iv, iv - nout, shared)) continue;
+        if (!cp.tr.on && move_single(cp, iv, iv - nout, iv == nv, shared)) continue;
+        if (!cp.tr.on && move_pair(cp, iv, iv - nout, iv == nv, shared)) continue;
+        if (!cp.tr.on && move_small(cp, iv, iv - nout, iv == nv, shared)) continue;
         cp.ivtype(iv) = 1;
         const bool tracked = cp.tr.on ? track_parcel<true>(cp, iv, iv == nv, shared, ierr)
                                        : track_parcel<false>(cp, iv, iv == nv, shared, ierr);

@@ -41,9 +41,11 @@ inline void place_on_end(const TrackColumn& col, int k, int& ixnew, double& posn
 }
 
 // Traced: the trace of this step is on (tr.on); the untraced form holds no trace code.
+// Always inlined: called from several routes of the transport step, it would otherwise
+// be left out of line, and the call costs a quarter of the tracking.
 template <bool Traced>
-inline void track(double pos, int ix, const TrackColumn& col, double dt, double tol, int& ixnew, double& posnew,
-                  int& fit, StepTrace& tr) {
+[[gnu::always_inline]] inline void track(double pos, int ix, const TrackColumn& col, double dt, double tol,
+                                         int& ixnew, double& posnew, int& fit, StepTrace& tr) {
     using track_trace::Outcome;
     fit = 0;
     const int nix = col.nix;

@@ -113,12 +113,22 @@ TEST_F(TransportTest, TracedRunKeepsInvariants) {
         EXPECT_NE(p.find(rec), std::string::npos) << rec;
 }
 
-// The untraced step moves the commonest parcels (one partition staying in its cell) by
-// a shorter route; the traced step moves every parcel by the general one.  Both must
-// leave the same parcels, relation and outflow to the last bit, step after step: many
-// parcels per cell (steps short against the passage time), velocities that vary from
-// cell to cell, departures at the outlet and solute-free steps.
+// The untraced step moves the commonest parcels (one or two partitions: staying in their
+// cell, cut at a cell start, passing wholly into the next cell, merged there) by shorter
+// routes; the traced step moves every parcel by the general one.  Both must leave the
+// same parcels, relation and outflow to the last bit, step after step: many parcels per
+// cell (steps short against the passage time), velocities that vary from cell to cell,
+// departures at the outlet, solute-free steps, boundaries that land exactly on a cell
+// start (a step of 3/7 of the passage time), and limits of mxip and mxpic just above what
+// the general route needs, where the shorter routes hand their parcels over.
 TEST_F(TransportTest, ShortRouteMatchesGeneralRouteExactly) {
+    // The smallest mxip and mxpic with which the general route moves the uniform column
+    // below (found by trial): near them the shorter routes hand their parcels over.
+    const auto tight = [](ColumnShape s, int mxip, int mxpic) {
+        s.mxip = mxip;
+        s.mxpic = mxpic;
+        return s;
+    };
     struct Case {
         ColumnShape shape;
         Inflow m0;
@@ -127,6 +137,8 @@ TEST_F(TransportTest, ShortRouteMatchesGeneralRouteExactly) {
         {shape(ones(5, 0.1), {ones(5, 0.1 / 7000.0)}, 1500.0, 120), step_in},
         {shape(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.21, 90), alternating_in},
         {shape({0.5, 1.5, 1.0, 0.25}, {ones(4, 1.0), ones(4, 0.3)}, 0.11, 90, 1), pulse_in},
+        {shape(ones(8, 0.7), {ones(8, 0.2)}, 1.5, 80), step_in},
+        {tight(shape(ones(8, 0.7), {ones(8, 0.2)}, 1.5, 80), 5, 6), step_in},
     };
     for (const Case& c : cases) {
         Column plain(c.shape), traced(c.shape);
