@@ -49,6 +49,33 @@ struct TriRow {
 // row are plain divisions.  u and gam hold n values, 0-based.
 void tridag_rescale(double& p1, double& p2);
 
+// The back substitution u(k) -= gam(k+1) u(k+1), k = n-2 .. 0, in two halves that run
+// side by side: the lower half as it stands, the upper half as u(k) = alpha(k) +
+// beta(k) u(h) with alpha and beta from h down, so that the longest chain is half as
+// long.  Differs from the single sweep by round-off only.  gam is overwritten.
+inline void tridag_back(int n, double* u, double* gam) {
+    const int h = (n - 1) / 2;  // the lower half n-2 .. h, the upper h-1 .. 0
+    if (h < 2) {
+        for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
+        return;
+    }
+    double alpha = 0.0;  // upper half seeded with u(h) = 0 ...
+    double beta = 1.0;   // ... and its response to u(h) = 1, kept in gam(k+1)
+    for (int i = 0; i < n - 1 - h; ++i) {
+        const int k1 = n - 2 - i;
+        u[k1] -= gam[k1 + 1] * u[k1 + 1];
+        const int k2 = h - 1 - i;
+        if (k2 < 0) continue;
+        const double g = gam[k2 + 1];
+        alpha = u[k2] - g * alpha;
+        beta = -g * beta;
+        u[k2] = alpha;
+        gam[k2 + 1] = beta;
+    }
+    const double uh = u[h];
+    for (int k = 0; k < h; ++k) u[k] += gam[k + 1] * uh;
+}
+
 template <class RowOf>
 void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
     if (n < 1) return;
@@ -80,7 +107,7 @@ void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
         if (mag > 0x1p+400 || mag < 0x1p-400) tridag_rescale(p1, p2);
         c_prev = rk.c;
     }
-    for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
+    tridag_back(n, u, gam);
 }
 
 }  // namespace torva
