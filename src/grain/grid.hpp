@@ -59,11 +59,15 @@ inline void tridag_back(int n, double* u, double* gam) {
         for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
         return;
     }
+    // The running values stay in registers: read back from memory, each step would
+    // wait for its own store.
+    double low = u[n - 1];
     double alpha = 0.0;  // upper half seeded with u(h) = 0 ...
     double beta = 1.0;   // ... and its response to u(h) = 1, kept in gam(k+1)
     for (int i = 0; i < n - 1 - h; ++i) {
         const int k1 = n - 2 - i;
-        u[k1] -= gam[k1 + 1] * u[k1 + 1];
+        low = u[k1] - gam[k1 + 1] * low;
+        u[k1] = low;
         const int k2 = h - 1 - i;
         if (k2 < 0) continue;
         const double g = gam[k2 + 1];
@@ -86,7 +90,8 @@ void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
         return;
     }
     double inv = 1.0 / rk.b;  // reciprocal of the current pivot
-    u[0] = rk.d * inv;
+    double u_prev = rk.d * inv;  // u(k-1), kept in a register
+    u[0] = u_prev;
     double p1 = rk.b;  // p(k-1)
     double p2 = 1.0;   // p(k-2)
     double c_prev = rk.c;
@@ -96,11 +101,12 @@ void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
         const double p = rk.b * p1 - (rk.a * c_prev) * p2;
         if (p == 0.0) tridag_stop(units, false);
         if (k == n - 1) {
-            u[k] = (rk.d - rk.a * u[k - 1]) / (p / p1);
+            u[k] = (rk.d - rk.a * u_prev) / (p / p1);
             break;
         }
         inv = p1 / p;
-        u[k] = rk.d * inv - (rk.a * inv) * u[k - 1];
+        u_prev = rk.d * inv - (rk.a * inv) * u_prev;
+        u[k] = u_prev;
         p2 = p1;
         p1 = p;
         const double mag = std::fabs(p1);
