@@ -53,7 +53,13 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
             const double p1 = pb[t];
             const bool fast = ck >= std::numeric_limits<double>::min() &&
                               ck <= std::numeric_limits<double>::max() && p1 > pow_fast_low && p1 < pow_fast_high;
-            const double sk = fast ? gk * (ck * p1) : gk * std::pow(ck, m);
+            double sk;
+            if (fast)
+                sk = gk * (ck * p1);
+            else if (ck == 0.0 && m > 0.0)  // an empty node (0^m = 0) needs no pow
+                sk = 0.0;
+            else
+                sk = gk * std::pow(ck, m);
             double dk;
             if (cref > ck)
                 dk = g * (lin + quad * ck);
