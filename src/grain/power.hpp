@@ -14,8 +14,10 @@
 
 namespace torva {
 
-inline constexpr double pow_block_limit = 708.0;  // e^708 and e^-708 are normal doubles
-inline constexpr double pow_fast_low = 1.0e-300;  // above e^-pow_block_limit, below e^pow_block_limit
+// The exponent's bound (e^708 and e^-708 are normal doubles) and the bounds of a result
+// the caller takes; a clamped exponent's result, e^-708 or e^708, lies outside them.
+inline constexpr double pow_block_limit = 708.0;
+inline constexpr double pow_fast_low = 1.0e-300;
 inline constexpr double pow_fast_high = 1.0e300;
 
 // ln x for a positive normal x: x = 2^k (1 + f) with 1 + f in [sqrt(1/2), sqrt(2)),
