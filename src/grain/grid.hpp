@@ -52,10 +52,14 @@ void tridag_rescale(double& p1, double& p2);
 // The back substitution u(k) -= gam(k+1) u(k+1), k = n-2 .. 0, in two halves that run
 // side by side: the lower half as it stands, the upper half as u(k) = alpha(k) +
 // beta(k) u(h) with alpha and beta from h down, so that the longest chain is half as
-// long.  Differs from the single sweep by round-off only.  gam is overwritten.
+// long.  Differs from the single sweep by round-off only.  beta is a product of the
+// factors gam: the halves are taken only where every |gam| <= 1 (as in a diagonally
+// dominant system), so that it cannot overflow.  gam is overwritten.
 inline void tridag_back(int n, double* u, double* gam) {
     const int h = (n - 1) / 2;  // the lower half n-2 .. h, the upper h-1 .. 0
-    if (h < 2) {
+    double gmax = 0.0;
+    for (int k = 1; k < n; ++k) gmax = std::fabs(gam[k]) > gmax ? std::fabs(gam[k]) : gmax;
+    if (h < 2 || !(gmax <= 1.0)) {
         for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
         return;
     }
