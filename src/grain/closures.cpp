@@ -1,8 +1,10 @@
 #include "grain/closures.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "chemistry/isotherm.hpp"
+#include "grain/power.hpp"
 
 namespace torva {
 
@@ -33,22 +35,41 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
         }
         return;
     }
-    // One power per node, c^m = exp(m ln c) for c > 0: cheaper than pow and within a
-    // few units of the last place (the rounding of m ln c), far below what the
-    // iteration resolves.  Above cref the slope is m s/c (c > 0 there unless
-    // cref <= 0), which differs from g K m c^(m-1) by round-off only; the slope shapes
-    // the path of the iteration, not its converged profile.
-    for (int kk = 1; kk <= c.n; ++kk) {
-        const double ck = c(kk);
-        const double pw = ck > 0.0 ? std::exp(m * std::log(ck)) : std::pow(ck, m);
-        const double sk = gk * pw;
-        s(kk) = sk == 0.0 ? sorbed_floor : sk;
-        if (cref > ck)
-            d(kk) = g * (lin + quad * ck);
-        else if (ck > 0.0 && ck != cref)
-            d(kk) = gkm * pw / ck;
-        else  // at cref, where the two branches join, the power law itself
-            d(kk) = gkm * std::pow(ck, m - 1.0);
+    // One power per node, c^(m-1) by pow_block over blocks of nodes: s = g K c c^(m-1)
+    // and, above cref, the slope g K m c^(m-1) without a division.  Both differ from
+    // the library's pow by round-off only; pow itself where the block's power does not
+    // hold (c = 0, not positive or not normal, a power beyond its bounds) and at cref,
+    // where the two branches of the slope join.
+    constexpr int block = 64;
+    double cb[block];
+    double pb[block];
+    const int n = static_cast<int>(c.n);
+    for (int k0 = 1; k0 <= n; k0 += block) {
+        const int len = n - k0 + 1 < block ? n - k0 + 1 : block;
+        for (int t = 0; t < len; ++t) cb[t] = c(k0 + t);
+        pow_block(cb, m - 1.0, pb, len);
+        for (int t = 0; t < len; ++t) {
+            const double ck = cb[t];
+            const double p1 = pb[t];
+            const bool fast = ck >= std::numeric_limits<double>::min() &&
+                              ck <= std::numeric_limits<double>::max() && p1 > pow_fast_low && p1 < pow_fast_high;
+            double sk;
+            if (fast)
+                sk = gk * (ck * p1);
+            else if (ck == 0.0 && m > 0.0)  // an empty node (0^m = 0) needs no pow
+                sk = 0.0;
+            else
+                sk = gk * std::pow(ck, m);
+            double dk;
+            if (cref > ck)
+                dk = g * (lin + quad * ck);
+            else if (fast && ck != cref)
+                dk = gkm * p1;
+            else
+                dk = gkm * std::pow(ck, m - 1.0);
+            s(k0 + t) = sk == 0.0 ? sorbed_floor : sk;
+            d(k0 + t) = dk;
+        }
     }
 }
 

@@ -49,6 +49,41 @@ struct TriRow {
 // row are plain divisions.  u and gam hold n values, 0-based.
 void tridag_rescale(double& p1, double& p2);
 
+// The back substitution u(k) -= gam(k+1) u(k+1), k = n-2 .. 0, in two halves that run
+// side by side: the lower half as it stands, the upper half as u(k) = alpha(k) +
+// beta(k) u(h) with alpha and beta from h down, so that the longest chain is half as
+// long.  Differs from the single sweep by round-off only.  beta is a product of the
+// factors gam: the halves are taken only where every |gam| <= 1 (as in a diagonally
+// dominant system), so that it cannot overflow.  gam is overwritten.
+inline void tridag_back(int n, double* u, double* gam) {
+    const int h = (n - 1) / 2;  // the lower half n-2 .. h, the upper h-1 .. 0
+    double gmax = 0.0;
+    for (int k = 1; k < n; ++k) gmax = std::fabs(gam[k]) > gmax ? std::fabs(gam[k]) : gmax;
+    if (h < 2 || !(gmax <= 1.0)) {
+        for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
+        return;
+    }
+    // The running values stay in registers: read back from memory, each step would
+    // wait for its own store.
+    double low = u[n - 1];
+    double alpha = 0.0;  // upper half seeded with u(h) = 0 ...
+    double beta = 1.0;   // ... and its response to u(h) = 1, kept in gam(k+1)
+    for (int i = 0; i < n - 1 - h; ++i) {
+        const int k1 = n - 2 - i;
+        low = u[k1] - gam[k1 + 1] * low;
+        u[k1] = low;
+        const int k2 = h - 1 - i;
+        if (k2 < 0) continue;
+        const double g = gam[k2 + 1];
+        alpha = u[k2] - g * alpha;
+        beta = -g * beta;
+        u[k2] = alpha;
+        gam[k2 + 1] = beta;
+    }
+    const double uh = u[h];
+    for (int k = 0; k < h; ++k) u[k] += gam[k + 1] * uh;
+}
+
 template <class RowOf>
 void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
     if (n < 1) return;
@@ -59,7 +94,8 @@ void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
         return;
     }
     double inv = 1.0 / rk.b;  // reciprocal of the current pivot
-    u[0] = rk.d * inv;
+    double u_prev = rk.d * inv;  // u(k-1), kept in a register
+    u[0] = u_prev;
     double p1 = rk.b;  // p(k-1)
     double p2 = 1.0;   // p(k-2)
     double c_prev = rk.c;
@@ -69,18 +105,19 @@ void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
         const double p = rk.b * p1 - (rk.a * c_prev) * p2;
         if (p == 0.0) tridag_stop(units, false);
         if (k == n - 1) {
-            u[k] = (rk.d - rk.a * u[k - 1]) / (p / p1);
+            u[k] = (rk.d - rk.a * u_prev) / (p / p1);
             break;
         }
         inv = p1 / p;
-        u[k] = rk.d * inv - (rk.a * inv) * u[k - 1];
+        u_prev = rk.d * inv - (rk.a * inv) * u_prev;
+        u[k] = u_prev;
         p2 = p1;
         p1 = p;
         const double mag = std::fabs(p1);
         if (mag > 0x1p+400 || mag < 0x1p-400) tridag_rescale(p1, p2);
         c_prev = rk.c;
     }
-    for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
+    tridag_back(n, u, gam);
 }
 
 }  // namespace torva

@@ -133,6 +133,23 @@ TEST(GrainTridag, SolvesSystemsWithHugeAndTinyEntries) {
     EXPECT_EQ(con.str(), "");
 }
 
+// A system whose elimination factors grow (upper bidiagonal, u(k) + 1e4 u(k+1) = d(k)):
+// their product over half the rows leaves the range of doubles, yet the solution, all
+// ones by construction, comes out exactly.
+TEST(GrainTridag, GrowingFactorsStillGiveTheSolution) {
+    std::ostringstream con;
+    Units units(con);
+    const int n = 200;
+    Real1 a(n), b(n), c(n), d(n), u(n), gam(n);
+    for (int k = 1; k <= n; ++k) {
+        b(k) = 1.0;
+        c(k) = k < n ? 1e4 : 0.0;
+        d(k) = k < n ? 1.0 + 1e4 : 1.0;
+    }
+    tridag(units, a, b, c, d, u, gam, n);
+    for (int k = 1; k <= n; ++k) EXPECT_EQ(u(k), 1.0) << k;
+}
+
 // A pivot of exactly 0 stops the run with the solver's German line on the console,
 // also where reordering would help; a tiny pivot is taken.
 TEST(GrainTridag, ZeroPivotStops) {
