@@ -35,11 +35,90 @@ double cell_mass(Units& units, int iout, bool trace, Grid2<const int> entries, i
     }
     return sum;
 }
+
+// The totals alone (no trace, no listing), the common case: the same products summed in
+// the same entry order, the element offset (iv-1) + (ip-1)*mxv formed directly.
+struct CellBlock {
+    const int* np;       // the cell's entry count of component 1, the others after it
+    const int* entries;  // its entries of component 1; 2*mxpic further on per component
+    const double* xv;    // partition widths and heights of component 1; mxv*mxip further
+    const double* yv;    // on per component
+    long mxv, mxpic, per_comp;
+};
+
+// Entry k (from 0) names partition ip of parcel iv: within the arrays (checked builds).
+inline void check_entry([[maybe_unused]] const CellBlock& b, [[maybe_unused]] int k, [[maybe_unused]] int iv,
+                        [[maybe_unused]] int ip) {
+#ifdef TORVA_BOUNDS_CHECK
+    if (k >= b.mxpic) detail::bounds_fail(2, 1, k + 1, 1, b.mxpic);
+    if (iv < 1 || iv > b.mxv) detail::bounds_fail(2, 0, iv, 1, b.mxv);
+    if (ip < 1 || ip > b.per_comp / b.mxv) detail::bounds_fail(2, 1, ip, 1, b.per_comp / b.mxv);
+#endif
+}
+
+void cell_totals(const CellBlock& b, int ncomp, int nsurf, double delx, double* s_cell, double* c_cell) {
+    for (int ic = 1; ic <= ncomp; ++ic) {
+        const int np = b.np[ic - 1];
+        const int* e = b.entries + (ic - 1) * 2 * b.mxpic;
+        const double* xv = b.xv + (ic - 1) * b.per_comp;
+        const double* yv = b.yv + (ic - 1) * b.per_comp;
+        double sum = 0.0;
+        // Two entries per round (the additions stay one after the other, in entry order).
+        int k = 0;
+        for (; k + 1 < np; k += 2, e += 4) {
+            check_entry(b, k, e[0], e[1]);
+            check_entry(b, k + 1, e[2], e[3]);
+            const long a1 = (e[0] - 1) + (e[1] - 1) * b.mxv;
+            const long a2 = (e[2] - 1) + (e[3] - 1) * b.mxv;
+            sum = sum + xv[a1] * yv[a1];
+            sum = sum + xv[a2] * yv[a2];
+        }
+        if (k < np) {
+            check_entry(b, k, e[0], e[1]);
+            const long a1 = (e[0] - 1) + (e[1] - 1) * b.mxv;
+            sum = sum + xv[a1] * yv[a1];
+        }
+        const double total = sum / delx;
+        if (ic <= nsurf) {
+            s_cell[ic - 1] = total;
+        } else {
+            c_cell[ic - nsurf - 1] = total;
+        }
+    }
+}
+// With the trace or the parcel listing on: the sums as cell_totals forms them, with the
+// records.
+void traced_totals(Units& units, const RunSetup& rs, const LayerState& ls, int ix, bool trace,
+                                     bool listing, const CellBlock& b, int ncomp, int nsurf, double delx,
+                                     double* s_cell, double* c_cell) {
+    const int iout = rs.un.iout;
+    for (int ic = 1; ic <= ncomp; ++ic) {
+        const bool surfactant = ic <= nsurf;
+        const int np = b.np[ic - 1];
+        const Grid2<const int> entries{b.entries + (ic - 1) * 2 * b.mxpic, 2, b.mxpic};
+        if (listing)
+            write_pdi_row(units, rs.un.ipdi, surfactant, ix, ic, np, ls.rel.ipincell.view().slice(ix).slice(ic));
+        if (trace) units.write(iout, cell_trace().np, {ix, np});
+        const long mxip = b.per_comp / b.mxv;
+        const Grid2<const double> xv{b.xv + (ic - 1) * b.per_comp, b.mxv, mxip};
+        const Grid2<const double> yv{b.yv + (ic - 1) * b.per_comp, b.mxv, mxip};
+        const double sum = cell_mass(units, iout, trace, entries, np, xv, yv);
+        if (trace) units.write(iout, cell_trace().mass, {sum});
+        const double total = sum / delx;
+        if (surfactant) {
+            s_cell[ic - 1] = total;
+            if (trace) units.write(iout, cell_trace().s, {total});
+        } else {
+            c_cell[ic - nsurf - 1] = total;
+            if (trace) units.write(iout, cell_trace().c, {total});
+        }
+    }
+}
 }  // namespace
 
 void parc2cell(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int ix, int it) {
-    const int iout = rs.un.iout;
-    const bool trace = oc_chk(rs.sw.pr_mode, 3) && timrang(rs.sw.pr_mode, it);
+    // Code 0 (the usual one) switches every trace off: no call to find that out.
+    const bool trace = rs.sw.pr_mode(1) != 0 && oc_chk(rs.sw.pr_mode, 3) && timrang(rs.sw.pr_mode, it);
     const bool listing = rs.sw.checkparcels == 1;
     const int nsurf = rs.dim.fs * rs.dim.ns;
     const int ncomp = counts.ncomp;
@@ -52,33 +131,15 @@ void parc2cell(Units& units, const RunSetup& rs, const Counts& counts, RunState&
     if (ncomp > ls.rel.npincell.extent(1)) detail::bounds_fail(2, 0, ncomp, 1, ls.rel.npincell.extent(1));
     if (ncomp > st.parc.xv.extent(3)) detail::bounds_fail(3, 2, ncomp, 1, st.parc.xv.extent(3));
 #endif
-    const int* const np_cell = ls.rel.npincell.slice(ix).data();
-    const int* const entries_cell = ls.rel.ipincell.slice(ix).data();
-    const double* const xv_all = st.parc.xv.data();
-    const double* const yv_all = st.parc.yv.data();
-    const long per_comp = mxv * mxip;
+    const CellBlock b{ls.rel.npincell.slice(ix).data(), ls.rel.ipincell.slice(ix).data(), st.parc.xv.data(),
+                      st.parc.yv.data(), mxv, mxpic, mxv * mxip};
     double* const s_cell = st.conc.s_tot.slice(ix).data();
     double* const c_cell = st.conc.c_tot.slice(ix).data();
-    for (int ic = 1; ic <= ncomp; ++ic) {
-        const bool surfactant = ic <= nsurf;
-        const int np = np_cell[ic - 1];
-        const Grid2<const int> entries{entries_cell + (ic - 1) * 2 * mxpic, 2, mxpic};
-        if (listing)
-            write_pdi_row(units, rs.un.ipdi, surfactant, ix, ic, np, ls.rel.ipincell.view().slice(ix).slice(ic));
-        if (trace) units.write(iout, cell_trace().np, {ix, np});
-        const Grid2<const double> xv{xv_all + (ic - 1) * per_comp, mxv, mxip};
-        const Grid2<const double> yv{yv_all + (ic - 1) * per_comp, mxv, mxip};
-        const double sum = cell_mass(units, iout, trace, entries, np, xv, yv);
-        if (trace) units.write(iout, cell_trace().mass, {sum});
-        const double total = sum / delx;
-        if (surfactant) {
-            s_cell[ic - 1] = total;
-            if (trace) units.write(iout, cell_trace().s, {total});
-        } else {
-            c_cell[ic - nsurf - 1] = total;
-            if (trace) units.write(iout, cell_trace().c, {total});
-        }
+    if (trace || listing) {
+        traced_totals(units, rs, ls, ix, trace, listing, b, ncomp, nsurf, delx, s_cell, c_cell);
+        return;
     }
+    cell_totals(b, ncomp, nsurf, delx, s_cell, c_cell);
 }
 
 }  // namespace torva

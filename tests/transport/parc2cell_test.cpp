@@ -1,4 +1,6 @@
 // Summation of a cell's partitions into its totals, and the parcel listing.
+#include <algorithm>
+
 #include "transport/displace.hpp"
 #include "transport/pdi.hpp"
 #include "transport/transport_fixture.hpp"
@@ -88,6 +90,32 @@ TEST_F(TransportTest, SummationGivesWidthWeightedTotalsAndTrace) {
               " mass_tot =     0.4750000E+01\n"
               " c_tot =        0.4750000E+01\n"
               "\n");
+}
+
+// The plain summation (no trace, no listing) and the traced one give the same totals to
+// the bit, for cells of one, two and three entries (two steps of the three-cell run).
+TEST_F(TransportTest, PlainAndTracedSummationAgreeBitForBit) {
+    Column col = three_cells();
+    col.rs.sw.checkparcels = 0;
+    col.rs.sw.pr_mode(2) = 1;
+    col.rs.sw.pr_mode(3) = 2;
+    bool counts_seen[4] = {false, false, false, false};
+    for (int it = 1; it <= 2; ++it) {
+        int ierr = 1;
+        displace(units, col.rs, col.counts, col.st, col.ls, it, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (int ix = 1; ix <= 3; ++ix) {
+            col.rs.sw.pr_mode(1) = 0;
+            parc2cell(units, col.rs, col.counts, col.st, col.ls, ix, it);
+            const double s_plain = col.st.conc.s_tot(1, ix), c_plain = col.st.conc.c_tot(1, ix);
+            col.rs.sw.pr_mode(1) = 4;
+            parc2cell(units, col.rs, col.counts, col.st, col.ls, ix, it);
+            EXPECT_EQ(col.st.conc.s_tot(1, ix), s_plain) << "cell " << ix << ", step " << it;
+            EXPECT_EQ(col.st.conc.c_tot(1, ix), c_plain) << "cell " << ix << ", step " << it;
+            for (int ic = 1; ic <= 2; ++ic) counts_seen[std::min(col.ls.rel.npincell(ic, ix), 3)] = true;
+        }
+    }
+    EXPECT_TRUE(counts_seen[1] && counts_seen[2] && counts_seen[3]);
 }
 
 // A cell without entries of a component (cell 1 after a solute-free partition was
