@@ -63,7 +63,7 @@ void set_up(ReactCell& rc, int ncont) {
 // Retardation factor of the contaminant, stored before its error flag is looked at.
 // Where richer water enters the cell, front_factor may replace it; the entering water's
 // factor is not evaluated where it cannot depend on the concentration.
-void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
+void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
     double& retard = rc.ls.ret.retard(comp, rc.ix);
@@ -71,8 +71,18 @@ void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     const bool evened = even != 0;
     even = 0;
     const double c = rc.ls.ph.c_diss(ict, rc.ix);
-    retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
-    if (ierr == 1 || rc.rs.sw.sim_mode == 2) return;
+    if (only && rc.work.kept_c(ict, rc.ix) == c) {
+        retard = rc.work.kept_retard(ict, rc.ix);
+        ierr = 0;
+    } else {
+        retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
+        if (ierr == 1) return;
+        if (only) {
+            rc.work.kept_c(ict, rc.ix) = c;
+            rc.work.kept_retard(ict, rc.ix) = retard;
+        }
+    }
+    if (rc.rs.sw.sim_mode == 2) return;
     const double c_in = rc.ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, rc.ix - 1);
     if (!(c_in > c) || (c >= 1.0e-100 && c_in <= 1.0e100 && c_ret_constant(*s.cs, rc.d, rc.cell))) return;
     const double entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
@@ -168,7 +178,7 @@ void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
         if (ierr == 1) return;
         if (only) rc.work.kept_total(ict, rc.ix) = total;
     }
-    retardation(rc, s, ierr);
+    retardation(rc, s, only, ierr);
 }
 
 }  // namespace
@@ -230,6 +240,10 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     work.bound = nullptr;
     work.kept_total.allocate(nc, rs.dim.nix);
     work.kept_total.fill(std::numeric_limits<double>::quiet_NaN());
+    for (Real2* a : {&work.kept_c, &work.kept_retard}) {
+        a->allocate(nc, rs.dim.nix);
+        a->fill(std::numeric_limits<double>::quiet_NaN());
+    }
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 

@@ -36,6 +36,12 @@ struct ReactionWorkspace {
     // started from, where that equilibrium was all of its step (no grain or degradation
     // stage, no surfactant, no trace); not a number where there is none to keep.
     Real2 kept_total;
+    // (nc, nix) for the same cells: the dissolved concentration the last retardation
+    // factor was evaluated at, and that factor.  The factor is a function of that
+    // concentration and of what stays the same over the layer, so an unchanged one
+    // needs no new evaluation.
+    Real2 kept_c;
+    Real2 kept_retard;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for
