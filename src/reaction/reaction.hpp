@@ -42,6 +42,9 @@ struct ReactionWorkspace {
     // needs no new evaluation.
     Real2 kept_c;
     Real2 kept_retard;
+    // (nc, nix) for the same cells: 1 where the factor is the same at every
+    // concentration, 0 where not, -1 not yet known.
+    Int2 kept_constant;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for
