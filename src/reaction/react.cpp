@@ -181,10 +181,16 @@ void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
     ContStep s(ict, &cs, rc.rs.par.relax);
     const bool only = equilibrium_only(rc, ict);
     const double total = rc.st.conc.c_tot(ict, rc.ix);
-    if (!(only && rc.work.kept_total(ict, rc.ix) == total)) {
+    if (only) {
+        // Group B is all of the step: no grain or degradation stage follows it.
+        if (rc.work.kept_total(ict, rc.ix) != total) {
+            stage_b(rc, s, ierr);
+            if (ierr == 1) return;
+            rc.work.kept_total(ict, rc.ix) = total;
+        }
+    } else {
         contaminant_step(rc, s, ierr);
         if (ierr == 1) return;
-        if (only) rc.work.kept_total(ict, rc.ix) = total;
     }
     retardation(rc, s, only, ierr);
 }
