@@ -68,6 +68,17 @@ bool ret_constant(ReactCell& rc, const ContStep& s, bool only) {
     return kept == 1;
 }
 
+// Whether the kept factor of an equilibrium-only contaminant is its factor at c: the
+// one evaluated at c, or one evaluated at another ordinary concentration where the
+// factor is the same at every concentration (linear sorption: (rho K + theta -
+// theta_e) / theta_e + 1, up to the rounding of c that cancels).
+bool reuses_factor(ReactCell& rc, const ContStep& s, double c) {
+    const double kept = rc.work.kept_c(s.ict, rc.ix);
+    if (kept == c) return true;
+    const auto ordinary = [](double x) { return x >= 1.0e-100 && x <= 1.0e100; };
+    return ordinary(c) && ordinary(kept) && ret_constant(rc, s, true);
+}
+
 // Retardation factor of the contaminant, stored before its error flag is looked at.
 // Where richer water enters the cell, front_factor may replace it; the entering water's
 // factor is not evaluated where it cannot depend on the concentration.
@@ -79,7 +90,8 @@ void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     const bool evened = even != 0;
     even = 0;
     const double c = rc.ls.ph.c_diss(ict, rc.ix);
-    if (only && rc.work.kept_c(ict, rc.ix) == c) {
+    if (only && reuses_factor(rc, s, c)) {
+        rc.work.kept_c(ict, rc.ix) = c;  // the kept factor is the one at c too
         retard = rc.work.kept_retard(ict, rc.ix);
         ierr = 0;
     } else {
