@@ -33,17 +33,15 @@ ContSorption sorption_of(const RunState& st, int ict) {
 // Flags and copies of the contaminant state at the start of the step.  Indexed in the
 // layer's arrays directly: a view per array would cost more than the few elements of
 // one cell it reaches.
-void set_up(ReactCell& rc, int ncont) {
-    const int nk = rc.rs.dim.nk;
-    const int nj = rc.rs.dim.nj;
-    const int ix = rc.ix;
-    const Real2& c_tot = rc.st.conc.c_tot;
-    const Int2& igen_nec = rc.ls.ret.igen_nec;
-    Real2& c_red = rc.ls.ph.c_red;
-    const Real4& c_diff = rc.ls.ph.c_diff;
-    Real4& cstart = rc.ls.grain.cstart;
-    Real3& c_diff_old = rc.st.work.c_diff_old;
-    ReactionWorkspace& w = rc.work;
+void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace& w, int ix, int ncont) {
+    const int nk = rs.dim.nk;
+    const int nj = rs.dim.nj;
+    const Real2& c_tot = st.conc.c_tot;
+    const Int2& igen_nec = ls.ret.igen_nec;
+    Real2& c_red = ls.ph.c_red;
+    const Real4& c_diff = ls.ph.c_diff;
+    Real4& cstart = ls.grain.cstart;
+    Real3& c_diff_old = st.work.c_diff_old;
     for (int ict = 1; ict <= ncont; ++ict) {
         w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
         c_red(ict, ix) = 0.0;
@@ -60,10 +58,31 @@ void set_up(ReactCell& rc, int ncont) {
     }
 }
 
+// Whether the contaminant's factor in the cell is the same at every concentration; kept
+// for the layer where the step is the equilibrium alone (it then depends only on what
+// stays the same over the layer).
+bool ret_constant(ReactCell& rc, const ContStep& s, bool only) {
+    if (!only) return c_ret_constant(*s.cs, rc.d, rc.cell);
+    int& kept = rc.work.kept_constant(s.ict, rc.ix);
+    if (kept < 0) kept = c_ret_constant(*s.cs, rc.d, rc.cell) ? 1 : 0;
+    return kept == 1;
+}
+
+// Whether the kept factor of an equilibrium-only contaminant is its factor at c: the
+// one evaluated at c, or one evaluated at another ordinary concentration where the
+// factor is the same at every concentration (linear sorption: (rho K + theta -
+// theta_e) / theta_e + 1, up to the rounding of c that cancels).
+bool reuses_factor(ReactCell& rc, const ContStep& s, double c) {
+    const double kept = rc.work.kept_c(s.ict, rc.ix);
+    if (kept == c) return true;
+    const auto ordinary = [](double x) { return x >= 1.0e-100 && x <= 1.0e100; };
+    return ordinary(c) && ordinary(kept) && ret_constant(rc, s, true);
+}
+
 // Retardation factor of the contaminant, stored before its error flag is looked at.
 // Where richer water enters the cell, front_factor may replace it; the entering water's
 // factor is not evaluated where it cannot depend on the concentration.
-void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
+void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
     double& retard = rc.ls.ret.retard(comp, rc.ix);
@@ -71,10 +90,21 @@ void retardation(ReactCell& rc, const ContStep& s, int& ierr) {
     const bool evened = even != 0;
     even = 0;
     const double c = rc.ls.ph.c_diss(ict, rc.ix);
-    retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
-    if (ierr == 1 || rc.rs.sw.sim_mode == 2) return;
+    if (only && reuses_factor(rc, s, c)) {
+        rc.work.kept_c(ict, rc.ix) = c;  // the kept factor is the one at c too
+        retard = rc.work.kept_retard(ict, rc.ix);
+        ierr = 0;
+    } else {
+        retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
+        if (ierr == 1) return;
+        if (only) {
+            rc.work.kept_c(ict, rc.ix) = c;
+            rc.work.kept_retard(ict, rc.ix) = retard;
+        }
+    }
+    if (rc.rs.sw.sim_mode == 2) return;
     const double c_in = rc.ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, rc.ix - 1);
-    if (!(c_in > c) || (c >= 1.0e-100 && c_in <= 1.0e100 && c_ret_constant(*s.cs, rc.d, rc.cell))) return;
+    if (!(c_in > c) || (c >= 1.0e-100 && c_in <= 1.0e100 && ret_constant(rc, s, only))) return;
     const double entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
     if (ierr == 1) return;
     front_factor(rc, comp, entering, evened, retard);
@@ -163,12 +193,46 @@ void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
     ContStep s(ict, &cs, rc.rs.par.relax);
     const bool only = equilibrium_only(rc, ict);
     const double total = rc.st.conc.c_tot(ict, rc.ix);
-    if (!(only && rc.work.kept_total(ict, rc.ix) == total)) {
+    if (only) {
+        // Group B is all of the step: no grain or degradation stage follows it.
+        if (rc.work.kept_total(ict, rc.ix) != total) {
+            stage_b(rc, s, ierr);
+            if (ierr == 1) return;
+            rc.work.kept_total(ict, rc.ix) = total;
+        }
+    } else {
         contaminant_step(rc, s, ierr);
         if (ierr == 1) return;
-        if (only) rc.work.kept_total(ict, rc.ix) = total;
     }
-    retardation(rc, s, ierr);
+    retardation(rc, s, only, ierr);
+}
+
+// The step of a cell where every contaminant's step is its group B alone and keeps
+// what it gave last time: the same total, hence the same phases, the same dissolved
+// concentration, hence the same factor, and no front to look at.  Then the step is its
+// set-up and the kept factors, written as the full route writes them; false (nothing
+// written) otherwise.
+bool kept_cell(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace& work, int ix, int it,
+               int ncont) {
+    if (work.bound != &st || rs.dim.fs * rs.dim.ns != 0 || st.soil.diff_mode != 0 || ix > work.kept_total.extent(2))
+        return false;
+    const bool fronts = rs.sw.sim_mode != 2;
+    const Real2& c_diss = ls.ph.c_diss;
+    for (int ict = 1; ict <= ncont; ++ict) {
+        const double c = c_diss(ict, ix);
+        if (st.conc.bio_type(ict, ix) != 0 || work.kept_total(ict, ix) != st.conc.c_tot(ict, ix) ||
+            work.kept_c(ict, ix) != c)
+            return false;
+        if (!fronts) continue;
+        const double c_in = ix == 1 ? st.conc.c_inp(ict, it) : c_diss(ict, ix - 1);
+        if (c_in > c && !(c >= 1.0e-100 && c_in <= 1.0e100 && work.kept_constant(ict, ix) == 1)) return false;
+    }
+    set_up(rs, st, ls, work, ix, ncont);
+    for (int ict = 1; ict <= ncont; ++ict) {  // no surfactant: component ict
+        ls.ret.even(ict, ix) = 0;
+        ls.ret.retard(ict, ix) = work.kept_retard(ict, ix);
+    }
+    return true;
 }
 
 }  // namespace
@@ -230,6 +294,12 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     work.bound = nullptr;
     work.kept_total.allocate(nc, rs.dim.nix);
     work.kept_total.fill(std::numeric_limits<double>::quiet_NaN());
+    for (Real2* a : {&work.kept_c, &work.kept_retard}) {
+        a->allocate(nc, rs.dim.nix);
+        a->fill(std::numeric_limits<double>::quiet_NaN());
+    }
+    work.kept_constant.allocate(nc, rs.dim.nix);
+    work.kept_constant.fill(-1);
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 
@@ -275,6 +345,8 @@ void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState&
     }
     const Dimensions& dim = rs.dim;
     const bool trace_any = oc_chk(rs.sw.pr_mode, 5);
+    const int ncont = dim.fc * dim.nc;
+    if (!trace_any && kept_cell(rs, st, ls, work, ix, it, ncont)) return;
     ReactCell rc{units,
                  rs,
                  st,
@@ -295,8 +367,7 @@ void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState&
                  ls.ph.c_mic.slice(ix),
                  ls.ph.c_sorb.slice(ix)};
 
-    const int ncont = dim.fc * dim.nc;
-    set_up(rc, ncont);
+    set_up(rs, st, ls, work, ix, ncont);
     stage_a(rc, ierr);
     if (ierr == 1) return;
     const bool bound = work.bound == &st;

@@ -36,6 +36,16 @@ struct ReactionWorkspace {
     // started from, where that equilibrium was all of its step (no grain or degradation
     // stage, no surfactant, no trace); not a number where there is none to keep.
     Real2 kept_total;
+    // (nc, nix) for the same cells: the dissolved concentration the kept retardation
+    // factor holds for, and that factor.  The factor is a function of that
+    // concentration and of what stays the same over the layer, so an unchanged one
+    // (or any ordinary one, where the factor is the same at every concentration) needs
+    // no new evaluation.
+    Real2 kept_c;
+    Real2 kept_retard;
+    // (nc, nix) for the same cells: 1 where the factor is the same at every
+    // concentration, 0 where not, -1 not yet known.
+    Int2 kept_constant;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for

@@ -514,8 +514,10 @@ TEST(ReactClosedForm, NoChangeExitKeepsGroupB) {
 
 // Within bound stages a cell keeps its equilibrium while its total stays the same, and
 // takes a new one as soon as the total changes, also back to an earlier value; an
-// unbound call always computes.  Reference: linear sorption, c_diss = c_tot / (theta +
-// rho*Kd) with theta 0.4, rho 1.6.
+// unbound call always computes.  A kept step still writes the cell's factor and
+// clears its evening-out flag, whatever was stored there in between.  Reference:
+// linear sorption, c_diss = c_tot / (theta + rho*Kd) and R = 1 + rho*Kd/theta with
+// theta 0.4, rho 1.6, Kd 0.5.
 TEST(ReactKeptEquilibrium, FollowsTheTotal) {
     ReactionSizes z;
     ReactionCell c(z);
@@ -525,9 +527,13 @@ TEST(ReactKeptEquilibrium, FollowsTheTotal) {
     for (int it = 1; it <= 4; ++it) {
         const double total = totals[it - 1];
         c.st.conc.c_tot(1, 1) = total;
+        c.ls.ret.retard(1, 1) = 99.0;
+        c.ls.ret.even(1, 1) = 1;
         ASSERT_EQ(c.react_step(it), 0);
         EXPECT_NEAR(c.ls.ph.c_diss(1, 1), total / 1.2, 1e-15) << "step " << it;
         EXPECT_NEAR(c.ls.ph.c_sorb(1, 1, 1), 0.5 * total / 1.2, 1e-15) << "step " << it;
+        EXPECT_NEAR(c.ls.ret.retard(1, 1), 3.0, 1e-14) << "step " << it;
+        EXPECT_EQ(c.ls.ret.even(1, 1), 0) << "step " << it;
     }
     unbind_reaction_stage(c.work);
     c.st.iso.psorp_ct(1, 1, 1) = 1.0;
