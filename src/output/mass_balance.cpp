@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 #include <string_view>
 
 #include "output/balance_overall.hpp"
@@ -47,6 +48,8 @@ ComponentMasses contaminant_cells(const RunSetup& rs, const RunState& st, const 
     // Each product is taken left to right as written (concentration, weight, density,
     // length), so that the balance error, a small difference of these sums, does not
     // depend on a regrouping.
+    const int nj = d.nj;
+    const std::size_t nkj = static_cast<std::size_t>(d.nk) * static_cast<std::size_t>(nj);
     for (int ix = 1; ix <= ls.nix; ++ix) {
         const double dx = delx(ix);
         const double w = dx * por(ix);
@@ -54,12 +57,16 @@ ComponentMasses contaminant_cells(const RunSetup& rs, const RunState& st, const 
         m.tot = m.tot + c_tot(c, ix) * dx;
         m.diss = m.diss + c_diss(c, ix) * w;
         m.red = m.red + c_red(c, ix) * w;
-        for (int j = 1; j <= d.nj; ++j) {
+        for (int j = 1; j <= nj; ++j) {
             const double fl = f_lith(j, ix);
             const double share = start ? f_eq(j, c) : 1.0;
             m.sorb = m.sorb + share * c_sorb(j, c, ix) * fl * bd * dx;
-            for (int k = 1; k <= d.nk; ++k) m.diff = m.diff + c_diff(k, j, c, ix) * f_grli(k, j, ix) * bd * dx;
         }
+        // The grain classes of every lithocomponent, k fastest: c_diff(., ., c, ix) and
+        // f_grli(., ., ix) are blocks of the same layout, summed in storage order.
+        const std::span<const double> cd = c_diff.slice(ix).slice(c).flat();
+        const std::span<const double> fg = f_grli.slice(ix).flat();
+        for (std::size_t t = 0; t < nkj; ++t) m.diff = m.diff + cd[t] * fg[t] * bd * dx;
         for (int s = 1; s <= nsurf; ++s) {
             m.mic = m.mic + c_mic(s, c, ix) * w;
             for (int j = 1; j <= d.nj; ++j) m.mono = m.mono + c_mono(j, s, c, ix) * f_lith(j, ix) * bd * dx;
