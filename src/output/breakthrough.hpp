@@ -29,4 +29,9 @@ void outlet_add_cell(const Counts& counts, RunState& st, const LayerState& ls, i
 void sample_positions(Units& units, const RunSetup& rs, RunState& st, const LayerState& ls, int it, int q, int ix,
                       bool trace);
 
+// Every breakthrough position of every component at once, as sample_positions over
+// the cells 1..nix + 1 without protocol; for a step whose cell totals and rf are all
+// final.
+void sample_all_positions(const RunSetup& rs, const Counts& counts, RunState& st, const LayerState& ls, int it);
+
 }  // namespace torva

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 #include <string_view>
 
 #include "output/balance_overall.hpp"
@@ -35,8 +36,11 @@ ComponentMasses surfactant_cells(const RunSetup& rs, const RunState& st, const L
 
 ComponentMasses contaminant_cells(const RunSetup& rs, const RunState& st, const LayerState& ls, int c,
                                   MassState when) {
-    ComponentMasses m;
+    // The sums are kept in locals, not in the returned record: the compiler then need
+    // not assume a store to them may change the bounds or data it reads.
+    double tot = 0.0, diss = 0.0, red = 0.0, sorb = 0.0, diff = 0.0, mic = 0.0, mono = 0.0;
     const Dimensions& d = rs.dim;
+    const int nix = ls.nix;
     const int nsurf = d.fs * d.ns;
     const bool start = when == MassState::start;
     const View<const double, 1> delx = st.col.delx, por = st.col.por, b_dens = ls.cells.b_dens;
@@ -47,25 +51,31 @@ ComponentMasses contaminant_cells(const RunSetup& rs, const RunState& st, const 
     // Each product is taken left to right as written (concentration, weight, density,
     // length), so that the balance error, a small difference of these sums, does not
     // depend on a regrouping.
-    for (int ix = 1; ix <= ls.nix; ++ix) {
+    const int nj = d.nj;
+    const std::size_t nkj = static_cast<std::size_t>(d.nk) * static_cast<std::size_t>(nj);
+    for (int ix = 1; ix <= nix; ++ix) {
         const double dx = delx(ix);
         const double w = dx * por(ix);
         const double bd = b_dens(ix);
-        m.tot = m.tot + c_tot(c, ix) * dx;
-        m.diss = m.diss + c_diss(c, ix) * w;
-        m.red = m.red + c_red(c, ix) * w;
-        for (int j = 1; j <= d.nj; ++j) {
+        tot = tot + c_tot(c, ix) * dx;
+        diss = diss + c_diss(c, ix) * w;
+        red = red + c_red(c, ix) * w;
+        for (int j = 1; j <= nj; ++j) {
             const double fl = f_lith(j, ix);
             const double share = start ? f_eq(j, c) : 1.0;
-            m.sorb = m.sorb + share * c_sorb(j, c, ix) * fl * bd * dx;
-            for (int k = 1; k <= d.nk; ++k) m.diff = m.diff + c_diff(k, j, c, ix) * f_grli(k, j, ix) * bd * dx;
+            sorb = sorb + share * c_sorb(j, c, ix) * fl * bd * dx;
         }
+        // The grain classes of every lithocomponent, k fastest: c_diff(., ., c, ix) and
+        // f_grli(., ., ix) are blocks of the same layout, summed in storage order.
+        const std::span<const double> cd = c_diff.slice(ix).slice(c).flat();
+        const std::span<const double> fg = f_grli.slice(ix).flat();
+        for (std::size_t t = 0; t < nkj; ++t) diff = diff + cd[t] * fg[t] * bd * dx;
         for (int s = 1; s <= nsurf; ++s) {
-            m.mic = m.mic + c_mic(s, c, ix) * w;
-            for (int j = 1; j <= d.nj; ++j) m.mono = m.mono + c_mono(j, s, c, ix) * f_lith(j, ix) * bd * dx;
+            mic = mic + c_mic(s, c, ix) * w;
+            for (int j = 1; j <= nj; ++j) mono = mono + c_mono(j, s, c, ix) * f_lith(j, ix) * bd * dx;
         }
     }
-    return m;
+    return ComponentMasses{tot, diss, sorb, mic, mono, diff, red};
 }
 
 }  // namespace

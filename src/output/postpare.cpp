@@ -108,7 +108,7 @@ void surfactant_totals(Post& p, int ix) {
         }
         if (p.ls.ret.even(s, ix) != 0) even_out(p.ls.rel, p.st.parc, s, ix);
         p.ls.ret.rf(s, ix) = ph.s_mono(s, ix) + ph.s_mic(s, ix);
-        if (p.rs.sw.sim_mode == 1) sample_positions(p.units, p.rs, p.st, p.ls, p.it, s, ix, false);
+        if (p.rs.sw.sim_mode == 1 && p.trace) sample_positions(p.units, p.rs, p.st, p.ls, p.it, s, ix, false);
     }
 }
 
@@ -165,7 +165,7 @@ void contaminant_totals(Post& p, const TotalsArrays& a, int ix) {
         redistribute(p.units, t, p.ls.rel, p.st.parc);
         if (p.ls.ret.even(q, ix) != 0) even_out(p.ls.rel, p.st.parc, q, ix);
         a.rf(q, ix) = c_diss + c_mic_sum;
-        if (p.rs.sw.sim_mode == 1) sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, ix, p.trace);
+        if (p.rs.sw.sim_mode == 1 && p.trace) sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, ix, true);
     }
 }
 
@@ -222,11 +222,13 @@ void cell_loop(Post& p) {
         retarded_velocity(p, ix);
         if (mode >= 3) outlet_add_cell(p.counts, p.st, p.ls, p.it, ix);
     }
-    // Positions between the last cell centre and the outlet.
-    if (mode == 1) {
-        for (int q = 1; q <= p.counts.ncomp; ++q) {
-            sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, p.ls.nix + 1, p.trace && q > p.fs_ns);
-        }
+    if (mode != 1) return;
+    // Without protocol every position is sampled here in one pass, from the final rf of
+    // the step; with it, each cell's positions follow its trace, then those between the
+    // last cell centre and the outlet.
+    if (!p.trace) return sample_all_positions(p.rs, p.counts, p.st, p.ls, p.it);
+    for (int q = 1; q <= p.counts.ncomp; ++q) {
+        sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, p.ls.nix + 1, q > p.fs_ns);
     }
 }
 

@@ -13,32 +13,22 @@ namespace torva {
 
 namespace {
 
-// Sets a to 0 where it holds anything else.  A layer's arrays come zeroed from their
-// allocation, and the surface history's untouched pages then cost nothing; writing
-// zeros over them would commit megabytes a run without grain diffusion never uses.
-template <typename A>
-void clear(A& a) {
-    for (const auto v : a.flat()) {
-        if (v != 0) {
-            a.fill(0);
-            return;
-        }
-    }
-}
-
-// The grain model and the surface history start every layer empty.
+// The grain model and the surface history start every layer empty.  A layer's arrays
+// come zeroed from their allocation; zero() leaves their untouched pages untouched
+// (a run without grain diffusion never writes the megabytes of surface history, and
+// reading them would fault every page in).
 void clear_grain_state(LayerState& ls) {
-    clear(ls.grain.con1);
-    clear(ls.grain.s1);
-    clear(ls.grain.cm);
-    clear(ls.grain.mf);
-    clear(ls.ph.c_diff);
-    clear(ls.grain.msorb);
-    clear(ls.hist.surf);
+    ls.grain.con1.zero();
+    ls.grain.s1.zero();
+    ls.grain.cm.zero();
+    ls.grain.mf.zero();
+    ls.ph.c_diff.zero();
+    ls.grain.msorb.zero();
+    ls.hist.surf.zero();
     // The running sums of the grain diffusion fold that history: they start with it.
-    clear(ls.dsums.sum_changed);
-    clear(ls.dsums.sum_all);
-    clear(ls.dsums.it_done);
+    ls.dsums.sum_changed.zero();
+    ls.dsums.sum_all.zero();
+    ls.dsums.it_done.zero();
 }
 
 // x, por, epor and sat as read, whatever the output control says.

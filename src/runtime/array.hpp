@@ -205,6 +205,8 @@ public:
     std::span<T> flat() { return std::span<T>(store_.get(), size_); }
     std::span<const T> flat() const { return std::span<const T>(store_.get(), size_); }
     void fill(const T& v) { view_.fill(v); }
+    // Every element 0 (as fill(0)), without touching pages that hold nothing.
+    void zero() { rezero_block(store_.get(), size_ * sizeof(T)); }
 
     // Copying an Array copies the storage and re-points the view.
     Array(const Array& o) : store_(zeroed(o.size_)), size_(o.size_), alloc_(o.alloc_) {

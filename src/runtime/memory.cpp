@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -29,6 +31,22 @@ void release_zeroed(void* p, std::size_t bytes) {
         std::free(p);
     else
         ::munmap(p, bytes);
+}
+
+void rezero_block(void* p, std::size_t bytes) {
+    if (p == nullptr || bytes == 0) return;
+    auto* b = static_cast<unsigned char*>(p);
+    if (bytes >= kMappedBytes) {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const std::size_t whole = page > 0 ? bytes / static_cast<std::size_t>(page) * static_cast<std::size_t>(page) : 0;
+        // The block is a private anonymous mapping starting on a page: its whole pages
+        // are dropped, the part of a page at its end is cleared by hand.
+        if (whole > 0 && ::madvise(p, whole, MADV_DONTNEED) == 0) {
+            std::memset(b + whole, 0, bytes - whole);
+            return;
+        }
+    }
+    if (std::any_of(b, b + bytes, [](unsigned char v) { return v != 0; })) std::memset(b, 0, bytes);
 }
 
 namespace {

@@ -13,6 +13,11 @@ namespace torva {
 void* zeroed_block(std::size_t bytes);
 void release_zeroed(void* p, std::size_t bytes);
 
+// Sets a block from zeroed_block back to zeros.  A large block's pages go back to the
+// system (they read as zeros again and cost nothing until written); a small one is
+// written only when it holds something, so pages never written stay untouched.
+void rezero_block(void* p, std::size_t bytes);
+
 // Physical memory of the machine in bytes; 0 when it cannot be told.
 double physical_memory_bytes();
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace torva {
 namespace {
 
@@ -72,6 +74,28 @@ TEST(Array, ReallocationZeroesAndEmptyRanges) {
 }
 
 // Copies own their storage; a move hands it over and leaves the source unallocated.
+// zero() clears as fill(0) does: a small (heap) block, a large block of whole pages and
+// one ending inside a page (the end cleared by hand), with values at both ends and -0;
+// views taken before stay on the same storage.
+TEST(Array, ZeroClearsEveryElementInPlace) {
+    for (const int n : {1, 100, 65536, 40003}) {
+        Array<double, 2> a(Dim(0, n - 1), 1);
+        const double* before = a.data();
+        a.fill(2.5);
+        a(n - 1, 1) = -0.0;
+        View<double, 2> v = a;
+        a.zero();
+        EXPECT_EQ(a.data(), before) << n;
+        for (const double x : a.flat()) ASSERT_EQ(x, 0.0) << n;
+        EXPECT_FALSE(std::signbit(a(n - 1, 1))) << n;
+        v(0, 1) = 1.0;  // still usable and writable after
+        EXPECT_EQ(a(0, 1), 1.0) << n;
+    }
+    Array<int, 1> none;
+    none.zero();  // nothing allocated: nothing to do
+    EXPECT_EQ(none.size(), 0u);
+}
+
 TEST(Array, CopyAndMoveKeepBoundsAndValues) {
     Array<double, 2> a(Dim(0, 1), 2);
     a(1, 2) = 3.5;
