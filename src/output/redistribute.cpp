@@ -94,6 +94,15 @@ void carry_onto_tail(Units& units, const RedistTarget& t, ParcelState& parc) {
     if (t.trace) units.write(t.iout, height_line(false), {iv, ip, h});
 }
 
+// The content (sum of width times height) and the summed widths of the cell's n entries.
+void cell_content(const CellEntries& ce, int n, double& content, double& widths) {
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        content = content + ce.xv(e.iv, e.ip) * ce.yv(e.iv, e.ip);
+        widths = widths + ce.xv(e.iv, e.ip);
+    }
+}
+
 }  // namespace
 
 void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc) {
@@ -124,11 +133,7 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     if (unchanged && !any_signed(ce, n)) return;
     double content = 0.0;
     double widths = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        const Entry e = ce.at(k);
-        content = content + ce.xv(e.iv, e.ip) * ce.yv(e.iv, e.ip);
-        widths = widths + ce.xv(e.iv, e.ip);
-    }
+    cell_content(ce, n, content, widths);
     const double target = content + delta;
     const double dc = delta / t.delx;
     const bool rise = delta > 0.0;
@@ -175,11 +180,7 @@ void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix) {
     const CellEntries ce{rel.ipincell.slice(ix).slice(q), parc.xv.slice(q), parc.yv.slice(q), parc.rellev.view()};
     double content = 0.0;
     double widths = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        const Entry e = ce.at(k);
-        content = content + ce.xv(e.iv, e.ip) * ce.yv(e.iv, e.ip);
-        widths = widths + ce.xv(e.iv, e.ip);
-    }
+    cell_content(ce, n, content, widths);
     if (!(widths > 0.0)) return;
     const double h = content / widths;
     for (int k = 1; k <= n; ++k) {
