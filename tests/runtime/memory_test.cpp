@@ -17,6 +17,11 @@ TEST(Memory, UsableIsTheLeastOfMachineAndLimits) {
     EXPECT_LE(usable_memory_bytes(), physical);
     EXPECT_GT(usable_memory_bytes(), 0.0);
 
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's own mappings count against the data limit: under it the
+    // child's first allocation past the limit fails inside the sanitizer, not in the code.
+    GTEST_SKIP() << "a data limit cannot be set under the address sanitizer";
+#endif
     constexpr rlim_t kLimit = rlim_t{1} << 30;  // 1 GiB, below any machine the tests run on
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
