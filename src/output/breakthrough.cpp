@@ -29,14 +29,19 @@ void outlet_add_cell(const Counts& counts, RunState& st, const LayerState& ls, i
 
 namespace {
 
-// Value of component q at breakthrough position b, whose downstream point is ix.
-double sampled(const RunState& st, const LayerState& ls, int it, int q, int b, int ix) {
+// Component q at breakthrough position b, whose downstream point is ix: the values at
+// the two points around it, their weights and the value between them.
+struct Sample {
+    double l1, l2, up, down, value;
+};
+
+Sample sampled(const RunState& st, const LayerState& ls, int it, int q, int b, int ix) {
     const TimeState& tim = st.tim;
-    const double l1 = tim.ipollvr_btc(b, 1);
-    const double l2 = tim.ipollvr_btc(b, 2);
-    const double up = ix == 1 ? st.conc.c_inp(q, it) : ls.ret.rf(q, ix - 1);
-    const double down = ix == ls.nix + 1 ? tim.cbtc(q, 1, it, 1) : ls.ret.rf(q, ix);
-    return (l2 * up + l1 * down) / (l1 + l2);
+    Sample p{tim.ipollvr_btc(b, 1), tim.ipollvr_btc(b, 2), 0.0, 0.0, 0.0};
+    p.up = ix == 1 ? st.conc.c_inp(q, it) : ls.ret.rf(q, ix - 1);
+    p.down = ix == ls.nix + 1 ? tim.cbtc(q, 1, it, 1) : ls.ret.rf(q, ix);
+    p.value = (p.l2 * p.up + p.l1 * p.down) / (p.l1 + p.l2);
+    return p;
 }
 
 }  // namespace
@@ -50,13 +55,12 @@ void sample_positions(Units& units, const RunSetup& rs, RunState& st, const Laye
     TimeState& tim = st.tim;
     for (int b = 1; b <= rs.dim.nbtc; ++b) {
         if (tim.is_relf_btc(b, 2) != ix) continue;
-        tim.cbtc(q, 1 + b, it, 1) = sampled(st, ls, it, q, b, ix);
+        const Sample p = sampled(st, ls, it, q, b, ix);
+        tim.cbtc(q, 1 + b, it, 1) = p.value;
         if (trace) {
-            const double up = ix == 1 ? st.conc.c_inp(q, it) : ls.ret.rf(q, ix - 1);
-            const double down = ix == ls.nix + 1 ? tim.cbtc(q, 1, it, 1) : ls.ret.rf(q, ix);
             units.write(rs.un.iout, t1, {b, ix});
-            units.write(rs.un.iout, t2, {tim.ipollvr_btc(b, 1), tim.ipollvr_btc(b, 2)});
-            units.write(rs.un.iout, t3, {up, down});
+            units.write(rs.un.iout, t2, {p.l1, p.l2});
+            units.write(rs.un.iout, t3, {p.up, p.down});
             units.write(rs.un.iout, t4, {tim.cbtc(q, 1 + b, it, 1)});
         }
     }
@@ -67,7 +71,7 @@ void sample_all_positions(const RunSetup& rs, const Counts& counts, RunState& st
     for (int b = 1; b <= rs.dim.nbtc; ++b) {
         const int ix = tim.is_relf_btc(b, 2);
         if (ix < 1 || ix > ls.nix + 1) continue;
-        for (int q = 1; q <= counts.ncomp; ++q) tim.cbtc(q, 1 + b, it, 1) = sampled(st, ls, it, q, b, ix);
+        for (int q = 1; q <= counts.ncomp; ++q) tim.cbtc(q, 1 + b, it, 1) = sampled(st, ls, it, q, b, ix).value;
     }
 }
 

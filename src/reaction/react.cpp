@@ -58,6 +58,10 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
     }
 }
 
+// A concentration far enough from 0 and from overflow that a factor the same at every
+// concentration is the same at this one, up to rounding that cancels.
+bool ordinary(double x) { return x >= 1.0e-100 && x <= 1.0e100; }
+
 // Whether the contaminant's factor in the cell is the same at every concentration; kept
 // for the layer where the step is the equilibrium alone (it then depends only on what
 // stays the same over the layer).
@@ -75,7 +79,6 @@ bool ret_constant(ReactCell& rc, const ContStep& s, bool only) {
 bool reuses_factor(ReactCell& rc, const ContStep& s, double c) {
     const double kept = rc.work.kept_c(s.ict, rc.ix);
     if (kept == c) return true;
-    const auto ordinary = [](double x) { return x >= 1.0e-100 && x <= 1.0e100; };
     return ordinary(c) && ordinary(kept) && ret_constant(rc, s, true);
 }
 
@@ -104,7 +107,7 @@ void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     }
     if (rc.rs.sw.sim_mode == 2) return;
     const double c_in = rc.ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, rc.ix - 1);
-    if (!(c_in > c) || (c >= 1.0e-100 && c_in <= 1.0e100 && ret_constant(rc, s, only))) return;
+    if (!(c_in > c) || (ordinary(c) && ordinary(c_in) && ret_constant(rc, s, only))) return;
     const double entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
     if (ierr == 1) return;
     front_factor(rc, comp, entering, evened, retard);
@@ -180,9 +183,14 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
 
 // True when the step of contaminant ict in this cell is its group B alone, a function
 // of the cell's total and of what stays the same over the bound stages of a layer.
-bool equilibrium_only(const ReactCell& rc, int ict) {
-    return rc.work.bound == &rc.st && !rc.trace_any && rc.d.fs * rc.d.ns == 0 && rc.st.soil.diff_mode == 0 &&
-           rc.st.conc.bio_type(ict, rc.ix) == 0 && rc.ix <= rc.work.kept_total.extent(2);
+// The cell's part: a bound stage, no surfactant, no grain diffusion, a cell the kept
+// arrays cover.
+bool equilibrium_only_cell(const ReactionWorkspace& work, const RunState& st, int fs_ns, int ix) {
+    return work.bound == &st && fs_ns == 0 && st.soil.diff_mode == 0 && ix <= work.kept_total.extent(2);
+}
+
+bool equilibrium_only(const ReactionWorkspace& work, const RunState& st, int fs_ns, int ict, int ix) {
+    return equilibrium_only_cell(work, st, fs_ns, ix) && st.conc.bio_type(ict, ix) == 0;
 }
 
 // The whole step of contaminant ict, with its isotherms cs.  Where it is its group B
@@ -191,7 +199,7 @@ bool equilibrium_only(const ReactCell& rc, int ict) {
 void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
     // Every contaminant starts from the run's relax.
     ContStep s(ict, &cs, rc.rs.par.relax);
-    const bool only = equilibrium_only(rc, ict);
+    const bool only = !rc.trace_any && equilibrium_only(rc.work, rc.st, rc.d.fs * rc.d.ns, ict, rc.ix);
     const double total = rc.st.conc.c_tot(ict, rc.ix);
     if (only) {
         // Group B is all of the step: no grain or degradation stage follows it.
@@ -214,8 +222,7 @@ void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
 // written) otherwise.
 bool kept_cell(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace& work, int ix, int it,
                int ncont) {
-    if (work.bound != &st || rs.dim.fs * rs.dim.ns != 0 || st.soil.diff_mode != 0 || ix > work.kept_total.extent(2))
-        return false;
+    if (!equilibrium_only_cell(work, st, rs.dim.fs * rs.dim.ns, ix)) return false;
     const bool fronts = rs.sw.sim_mode != 2;
     const Real2& c_diss = ls.ph.c_diss;
     for (int ict = 1; ict <= ncont; ++ict) {
@@ -225,7 +232,7 @@ bool kept_cell(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspa
             return false;
         if (!fronts) continue;
         const double c_in = ix == 1 ? st.conc.c_inp(ict, it) : c_diss(ict, ix - 1);
-        if (c_in > c && !(c >= 1.0e-100 && c_in <= 1.0e100 && work.kept_constant(ict, ix) == 1)) return false;
+        if (c_in > c && !(ordinary(c) && ordinary(c_in) && work.kept_constant(ict, ix) == 1)) return false;
     }
     set_up(rs, st, ls, work, ix, ncont);
     for (int ict = 1; ict <= ncont; ++ict) {  // no surfactant: component ict
