@@ -44,8 +44,8 @@ void run(benchmark::State& state, bool with_summation) {
         int ierr = 0;
         for (int it = 1; it <= kSteps && ierr == 0; ++it) {
             displace(units, col.rs, col.counts, col.st, col.ls, it, ierr);
-            if (with_summation)
-                for (int ix = 1; ix <= kCells; ++ix) parc2cell(units, col.rs, col.counts, col.st, col.ls, ix, it);
+            // The summation as an untraced run forms it: every cell at once.
+            if (with_summation) parc2cell_range(col.rs, col.counts, col.st, col.ls, 1, kCells);
         }
         if (ierr != 0) state.SkipWithError("transport step failed");
         benchmark::DoNotOptimize(col.st.conc.massout(1));

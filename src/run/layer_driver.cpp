@@ -79,10 +79,16 @@ void reactive_stage(LayerRun& lr, ReactionWorkspace& work, int it, int& ierr) {
     if (rs.sw.checkparcels == 1) write_pdi_step(lr.units, rs.un.ipdi, it);
     const bool trace3 = traced(lr, 3, it);
     const bool trace5 = traced(lr, 5, it);
+    // Without trace and listing, the table's own summation forms every cell's totals at
+    // once: a cell's reactive step reads no other cell's totals and changes no parcel.
+    using SumFn = void (*)(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int, int);
+    const SumFn* const sum = lr.stages.parc2cell.target<SumFn>();
+    const bool at_once = !trace3 && rs.sw.checkparcels != 1 && sum != nullptr && *sum == &torva::parc2cell;
+    if (at_once) parc2cell_range(rs, lr.counts, lr.st, lr.ls, 1, lr.ls.nix);
     bind_reaction_stage(work, lr.st);
     for (int ix = 1; ix <= lr.ls.nix; ++ix) {
         if (trace3) lr.units.write(iout, f_cell, {ix});
-        lr.stages.parc2cell(lr.units, rs, lr.counts, lr.st, lr.ls, ix, it);
+        if (!at_once) lr.stages.parc2cell(lr.units, rs, lr.counts, lr.st, lr.ls, ix, it);
         if (trace5) lr.units.write(iout, f_react, {ix});
         lr.stages.react(lr.units, rs, lr.counts, lr.st, lr.ls, work, ix, it, ierr);
         if (ierr == 1) break;

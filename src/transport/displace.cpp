@@ -164,42 +164,34 @@ bool track_parcel(CompPass& cp, int iv, bool newest, SharedBoundary& shared, int
     return true;
 }
 
-// The commonest parcel, moved in one pass: a single partition whose front was tracked as
-// the tail of the parcel before and whose boundaries both end the step in the cell where
-// its tail began.  The operations are those of the general path (tracking, rebuild,
-// write-back as parcel iv_to), without its trips through the work arrays.  False, with
-// nothing changed, for any other parcel and for any case the general path would refuse:
-// that path then moves it.
-bool move_staying(CompPass& cp, int iv, int iv_to, SharedBoundary& shared) {
-    if (cp.nip(iv) != 1 || !shared.valid || cp.mxip < 3) return false;
-    const double front0 = cp.posx(iv, 1);
-    const int front_from = cp.iposx(iv, 1);
-    if (shared.pos0 != front0 || shared.ix0 != front_from) return false;
-    const int cd = shared.ix;
-    const int from = cp.iposx(iv, 2);
+// The commonest parcel: a single partition, not the newest, whose front was tracked as
+// the tail of the parcel before into the cell where its tail starts, and whose tail is
+// far from that cell's end (track's shortcut, so it stays without a division).  The
+// operations are those of move_single for a partition left in its cell, with only the
+// tests that can fail for it.  False, with nothing changed, for any other parcel.
+[[gnu::always_inline]] inline bool move_staying(const CompPass& cp, int iv, int iv_to, SharedBoundary& shared) {
+    if (!shared.valid || cp.posx(iv, 1) != shared.pos0 || cp.iposx(iv, 1) != shared.ix0) return false;
+    const int c = cp.iposx(iv, 2);
+    if (shared.ix != c || c < 1 || c > cp.col.nix || c > shared.ix0 + 1) return false;
     const double pos0 = cp.posx(iv, 2);
-    if (cd != from || cd < 1 || cd > cp.col.nix || cd > front_from + 1) return false;
-    int cu = 0, fit = 0;
-    double rear = 0.0;
-    track<false>(pos0, from, cp.col, cp.dt, cp.tol, cu, rear, fit, cp.tr);
-    if (cu != from) return false;
-    int& np = cp.rel.np(cu);
+    const double d = cp.col.vret(c) * cp.dt;
+    if (!(d >= kTrackTiny && cp.col.x(c) + cp.col.delx(c) - pos0 > d * cp.col.far)) return false;
+    int& np = cp.rel.np(c);
     if (np + 1 > cp.mxpic) return false;
-    const double xold = cp.xv(iv, 1);
-    const double yold = cp.yv(iv, 1);
+    const double rear = pos0 + d;
     np = np + 1;
-    int* const entry = cp.rel.slot(np, cu);
+    int* const entry = cp.rel.slot(np, c);
     entry[0] = iv_to;
     entry[1] = 1;
-    cp.xv(iv_to, 1) = xold;
-    cp.yv(iv_to, 1) = yold;
-    cp.iposx(iv_to, 1) = cd;
+    cp.xv(iv_to, 1) = cp.xv(iv, 1);
+    cp.yv(iv_to, 1) = cp.yv(iv, 1);
+    cp.iposx(iv_to, 1) = c;
     cp.posx(iv_to, 1) = shared.pos;
-    cp.iposx(iv_to, 2) = cu;
+    cp.iposx(iv_to, 2) = c;
     cp.posx(iv_to, 2) = rear;
     cp.nip(iv_to) = 1;
     cp.ivtype(iv) = 1;
-    shared = {true, pos0, from, rear, cu, fit};
+    shared = {true, pos0, c, rear, c, 0};
     return true;
 }
 
@@ -232,7 +224,8 @@ ParcelRow row_of(const CompPass& cp, int iv) {
 // same order, in straight-line code.  Neither form merges (one piece, or two in
 // different cells).  False, with nothing changed, for any case the general path would
 // refuse or which it moves as a parcel at the outlet: that path then moves it.
-bool move_single(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
+[[gnu::always_inline]] inline bool move_single(const CompPass& cp, int iv, int iv_to, bool newest,
+                                               SharedBoundary& shared) {
     if (cp.nip(iv) != 1 || !shared.valid || cp.mxip < 3) return false;
     const ParcelRow r = row_of(cp, iv);
     const int front_from = r.iposx[0];
@@ -309,7 +302,8 @@ bool move_single(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& s
 // of the first piece with the next one in its cell), in straight-line code.  False,
 // with nothing changed, for any other shape and for any case the general path would
 // refuse: the next route then moves it.
-bool move_pair(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
+[[gnu::always_inline]] inline bool move_pair(const CompPass& cp, int iv, int iv_to, bool newest,
+                                             SharedBoundary& shared) {
     if (cp.nip(iv) != 2 || !shared.valid || cp.mxip < 5) return false;
     const ParcelRow r = row_of(cp, iv);
     const long ld = r.ld;
@@ -501,7 +495,7 @@ int write_small(const CompPass& cp, const ParcelRow& r, const SmallParcel& sp, i
     return ip;
 }
 
-bool move_small(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
+bool move_small(const CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& shared) {
     const int nip = cp.nip(iv);
     // 2*nip+1 boundaries: room for every partition to be cut, as the rebuild checks.
     if (nip < 1 || nip > SmallParcel::kParts || cp.mxip < 2 * nip + 1 || !shared.valid) return false;
@@ -522,6 +516,28 @@ bool move_small(CompPass& cp, int iv, int iv_to, bool newest, SharedBoundary& sh
     return true;
 }
 
+// Moves parcels iv, iv+1, ... by the routes above for as long as one of them takes the
+// parcel; returns the first parcel none of them took (nv+1 when all were moved).  Its
+// own copies of the pass and of the shared boundary cannot be reached through the
+// parcel arrays it writes, so the column data, the limits and the boundary stay in
+// registers over the loop instead of being read again after every store.
+[[gnu::noinline]] int move_fast(const CompPass& pass, int iv, int nv, int nout, SharedBoundary& shared_io) {
+    const CompPass cp = pass;
+    SharedBoundary shared = shared_io;
+    for (; iv <= nv; ++iv) {
+        const int nip = cp.nip(iv);
+        const bool newest = iv == nv;
+        if (nip == 1 && !newest && cp.mxip >= 3 && move_staying(cp, iv, iv - nout, shared)) continue;
+        if (nip == 1 && move_single(cp, iv, iv - nout, newest, shared)) continue;
+        if (nip == 2 && move_pair(cp, iv, iv - nout, newest, shared)) continue;
+        SharedBoundary other = shared;  // taken by address: a copy keeps `shared` local
+        if (!move_small(pass, iv, iv - nout, newest, other)) break;
+        shared = other;
+    }
+    shared_io = shared;
+    return iv;
+}
+
 // Position type of parcel iv: 1 inside, 2 front beyond the outlet, 0 departed.
 int classify(const CompPass& cp, int iv) {
     const int out = cp.col.nix + 1;
@@ -540,10 +556,10 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
     int nout = 0;
     SharedBoundary shared;
     for (int iv = 1; iv <= nv; ++iv) {
-        if (!cp.tr.on && iv != nv && move_staying(cp, iv, iv - nout, shared)) continue;
-        if (!cp.tr.on && move_single(cp, iv, iv - nout, iv == nv, shared)) continue;
-        if (!cp.tr.on && move_pair(cp, iv, iv - nout, iv == nv, shared)) continue;
-        if (!cp.tr.on && move_small(cp, iv, iv - nout, iv == nv, shared)) continue;
+        if (!cp.tr.on) {
+            iv = move_fast(cp, iv, nv, nout, shared);
+            if (iv > nv) break;
+        }
         cp.ivtype(iv) = 1;
         const bool tracked = cp.tr.on ? track_parcel<true>(cp, iv, iv == nv, shared, ierr)
                                        : track_parcel<false>(cp, iv, iv == nv, shared, ierr);

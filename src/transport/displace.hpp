@@ -23,4 +23,10 @@ void displace(Units& units, const RunSetup& rs, const Counts& counts, RunState& 
 // Cannot fail.
 void parc2cell(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int ix, int it);
 
+// The totals of cells ix_first..ix_last as parc2cell forms them, bit for bit, for a step
+// whose trace of output class 3 and parcel listing are both off: the set-up once for
+// the range instead of once per cell.  Cannot fail.
+void parc2cell_range(const RunSetup& rs, const Counts& counts, RunState& st, const LayerState& ls, int ix_first,
+                     int ix_last);
+
 }  // namespace torva

@@ -56,7 +56,8 @@ inline void check_entry([[maybe_unused]] const CellBlock& b, [[maybe_unused]] in
 #endif
 }
 
-void cell_totals(const CellBlock& b, int ncomp, int nsurf, double delx, double* s_cell, double* c_cell) {
+[[gnu::always_inline]] inline void cell_totals(const CellBlock& b, int ncomp, int nsurf, double delx, double* s_cell,
+                                               double* c_cell) {
     for (int ic = 1; ic <= ncomp; ++ic) {
         const int np = b.np[ic - 1];
         const int* e = b.entries + (ic - 1) * 2 * b.mxpic;
@@ -140,6 +141,54 @@ void parc2cell(Units& units, const RunSetup& rs, const Counts& counts, RunState&
         return;
     }
     cell_totals(b, ncomp, nsurf, delx, s_cell, c_cell);
+}
+
+void parc2cell_range(const RunSetup& rs, const Counts& counts, RunState& st, const LayerState& ls, int ix_first,
+                     int ix_last) {
+    if (ix_first > ix_last) return;
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    const long mxv = rs.par.mxv;
+    const long np_step = ls.rel.npincell.extent(1);  // strides of ix
+    const long entry_step = 2L * rs.par.mxpic * ls.rel.ipincell.extent(3);
+    const double* const delx = &st.col.delx(ix_first);
+    // Component by component, so that each one's pointers are formed once for the range:
+    // every (component, cell) sum is the one cell_totals forms, in its entry order.
+    for (int ic = 1; ic <= counts.ncomp; ++ic) {
+        const int* np = &ls.rel.npincell(ic, ix_first);
+        const int* entries = &ls.rel.ipincell(1, 1, ic, ix_first);
+        const double* const xv = &st.parc.xv(1, 1, ic);
+        const double* const yv = &st.parc.yv(1, 1, ic);
+        Real2& tot = ic <= nsurf ? st.conc.s_tot : st.conc.c_tot;
+        double* out = &tot(ic <= nsurf ? ic : ic - nsurf, ix_first);
+        const long out_step = tot.extent(1);
+#ifdef TORVA_BOUNDS_CHECK
+        // The last cell of the range within every array the strides walk.
+        (void)ls.rel.npincell(ic, ix_last);
+        (void)ls.rel.ipincell(1, 1, ic, ix_last);
+        (void)tot(ic <= nsurf ? ic : ic - nsurf, ix_last);
+        (void)st.col.delx(ix_last);
+#endif
+        for (int j = 0; j <= ix_last - ix_first; ++j, np += np_step, entries += entry_step, out += out_step) {
+            const int n = *np;
+            const int* e = entries;
+            double sum = 0.0;
+            int k = 0;
+            for (; k + 1 < n; k += 2, e += 4) {
+                (void)&st.parc.xv(e[0], e[1], ic);  // checked builds: the entries name partitions
+                (void)&st.parc.xv(e[2], e[3], ic);
+                const long a1 = (e[0] - 1) + (e[1] - 1) * mxv;
+                const long a2 = (e[2] - 1) + (e[3] - 1) * mxv;
+                sum = sum + xv[a1] * yv[a1];
+                sum = sum + xv[a2] * yv[a2];
+            }
+            if (k < n) {
+                (void)&st.parc.xv(e[0], e[1], ic);
+                const long a1 = (e[0] - 1) + (e[1] - 1) * mxv;
+                sum = sum + xv[a1] * yv[a1];
+            }
+            *out = sum / delx[j];
+        }
+    }
 }
 
 }  // namespace torva

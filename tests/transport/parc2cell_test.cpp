@@ -92,9 +92,10 @@ TEST_F(TransportTest, SummationGivesWidthWeightedTotalsAndTrace) {
               "\n");
 }
 
-// The plain summation (no trace, no listing) and the traced one give the same totals to
-// the bit, for cells of one, two and three entries (two steps of the three-cell run).
-TEST_F(TransportTest, PlainAndTracedSummationAgreeBitForBit) {
+// The plain summation (no trace, no listing), the traced one and the summation of a
+// range of cells give the same totals to the bit, for cells of one, two and three
+// entries (two steps of the three-cell run); a range leaves the cells outside it alone.
+TEST_F(TransportTest, PlainTracedAndRangeSummationAgreeBitForBit) {
     Column col = three_cells();
     col.rs.sw.checkparcels = 0;
     col.rs.sw.pr_mode(2) = 1;
@@ -104,6 +105,16 @@ TEST_F(TransportTest, PlainAndTracedSummationAgreeBitForBit) {
         int ierr = 1;
         displace(units, col.rs, col.counts, col.st, col.ls, it, ierr);
         ASSERT_EQ(ierr, 0);
+        col.st.conc.s_tot(1, 1) = col.st.conc.c_tot(1, 1) = -1.0;
+        parc2cell_range(col.rs, col.counts, col.st, col.ls, 2, 3);
+        EXPECT_EQ(col.st.conc.s_tot(1, 1), -1.0);
+        EXPECT_EQ(col.st.conc.c_tot(1, 1), -1.0);
+        parc2cell_range(col.rs, col.counts, col.st, col.ls, 1, 3);
+        double s_range[4], c_range[4];
+        for (int ix = 1; ix <= 3; ++ix) {
+            s_range[ix] = col.st.conc.s_tot(1, ix);
+            c_range[ix] = col.st.conc.c_tot(1, ix);
+        }
         for (int ix = 1; ix <= 3; ++ix) {
             col.rs.sw.pr_mode(1) = 0;
             parc2cell(units, col.rs, col.counts, col.st, col.ls, ix, it);
@@ -112,6 +123,8 @@ TEST_F(TransportTest, PlainAndTracedSummationAgreeBitForBit) {
             parc2cell(units, col.rs, col.counts, col.st, col.ls, ix, it);
             EXPECT_EQ(col.st.conc.s_tot(1, ix), s_plain) << "cell " << ix << ", step " << it;
             EXPECT_EQ(col.st.conc.c_tot(1, ix), c_plain) << "cell " << ix << ", step " << it;
+            EXPECT_EQ(s_range[ix], s_plain) << "cell " << ix << ", step " << it;
+            EXPECT_EQ(c_range[ix], c_plain) << "cell " << ix << ", step " << it;
             for (int ic = 1; ic <= 2; ++ic) counts_seen[std::min(col.ls.rel.npincell(ic, ix), 3)] = true;
         }
     }
