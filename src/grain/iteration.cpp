@@ -40,14 +40,18 @@ void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, doub
     const double* s1 = &prof.s1(i, j, 1);
     const double* ds = &w.ds(i, j, 1);
     const double* c0 = &prof.con1(i, j, 1);
+    // Three short loops rather than one: each has few enough arrays for the compiler
+    // to check at run time that they do not overlap, and then runs two rows at once.
     auto rows = [&](auto step) {
         for (int m = 0; m < n; ++m) {
-            const long q = m * step;
             a[m] = sc * a1[m];
             c[m] = sc * c1[m];
-            rese[m] = u[q] + dich * (s1[q] - ds[q] * c0[q]) * inv_dt;
-            b[m] = -((a[m] + c[m]) + (por + dich * ds[q]) * inv_dt);
         }
+        for (int m = 0; m < n; ++m) {
+            const long q = m * step;
+            rese[m] = u[q] + dich * (s1[q] - ds[q] * c0[q]) * inv_dt;
+        }
+        for (int m = 0; m < n; ++m) b[m] = -((a[m] + c[m]) + (por + dich * ds[m * step]) * inv_dt);
     };
     if (st == 1)
         rows(std::integral_constant<long, 1>{});
