@@ -52,7 +52,7 @@ void freundlich_node(const FreundlichNodes& f, double ck, double p1, double& s, 
 // that holds, an empty node below cref, is formed without a branch, every node alike;
 // the nodes it does not cover go through freundlich_node, which gives the same value
 // where both apply.
-void freundlich_block(const FreundlichNodes& f, const double* c, double* p, double* s, double* d, int len) {
+TORVA_NODE_BLOCK void freundlich_block(const FreundlichNodes& f, const double* c, double* p, double* s, double* d, int len) {
     pow_block(c, f.m - 1.0, p, len);
     const double gk = f.gk, gkm = f.gkm, g = f.g, lin = f.lin, quad = f.quad, cref = f.cref;
     const double lo = std::numeric_limits<double>::min();
