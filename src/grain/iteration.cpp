@@ -16,9 +16,9 @@ double flux_sum(const GrainWork& w, const GrainClasses& gc) {
     return sum;
 }
 
-// Rows of class (i, j) into w.a, w.b, w.c, w.rese, formed in one pass over the nodes
-// before the elimination (which then runs over contiguous rows); the solution into
-// w.x.  fac_w1 the new-level content coefficient of the cell water.
+// Rows of class (i, j) into w.a, w.b, w.c, w.rese, all formed before the elimination
+// (which then runs over contiguous rows); the solution into w.x.  fac_w1 the new-level
+// content coefficient of the cell water.
 void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof,
                         double fac_w1, int i, int j) {
     const int n = w.nrad;

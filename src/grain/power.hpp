@@ -13,6 +13,20 @@
 #include <bit>
 #include <cstdint>
 
+// A routine over a block of nodes marked TORVA_NODE_BLOCK is compiled twice where the
+// compiler can choose between the two when the program starts: for the x86-64
+// baseline (two nodes at a time) and for AVX2 (four).  Both run the same operations in
+// the same order (AVX2 brings no fused multiply-add), so results are the same to the
+// bit on every machine.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define TORVA_NODE_BLOCK __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef TORVA_NODE_BLOCK
+#define TORVA_NODE_BLOCK
+#endif
+
 namespace torva {
 
 // The exponent's bound (e^708 and e^-708 are normal doubles) and the bounds of a result
@@ -82,19 +96,5 @@ inline void pow_block(const double* x, double y, double* out, int n) {
     for (int t = 0; t < n; ++t) out[t] = std::min(std::max(y * log_pos(x[t]), -pow_block_limit), pow_block_limit);
     for (int t = 0; t < n; ++t) out[t] = exp_bounded(out[t]);
 }
-
-// A routine over a block of nodes marked TORVA_NODE_BLOCK is compiled twice where the
-// compiler can choose between the two when the program starts: for the x86-64
-// baseline (two nodes at a time) and for AVX2 (four).  Both run the same operations in
-// the same order (AVX2 brings no fused multiply-add), so results are the same to the
-// bit on every machine.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define TORVA_NODE_BLOCK __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef TORVA_NODE_BLOCK
-#define TORVA_NODE_BLOCK
-#endif
 
 }  // namespace torva
