@@ -16,6 +16,64 @@ void nf_appro(int j, double cref, View<const double, 1> kf_iso, View<const doubl
     nah2(j) = 2.0 * k * std::pow(cref, m - 2.0) * (m - 1.0);
 }
 
+namespace {
+
+// The Freundlich closure's constants: g K, g K m, g, the slope's coefficients below
+// cref, cref and the exponent m.
+struct FreundlichNodes {
+    double gk, gkm, g, lin, quad, cref, m;
+};
+
+// s and d at one node from c and p1 = c^(m-1) by the block's power (any value where
+// that does not hold): the block's formula where it holds and c /= cref, an empty node
+// below a positive cref without a power, the library's pow elsewhere.
+void freundlich_node(const FreundlichNodes& f, double ck, double p1, double& s, double& d) {
+    const bool fast = ck >= std::numeric_limits<double>::min() && ck <= std::numeric_limits<double>::max() &&
+                      p1 > pow_fast_low && p1 < pow_fast_high;
+    double sk;
+    if (fast)
+        sk = f.gk * (ck * p1);
+    else if (ck == 0.0 && f.m > 0.0)  // an empty node (0^m = 0) needs no pow
+        sk = 0.0;
+    else
+        sk = f.gk * std::pow(ck, f.m);
+    double dk;
+    if (f.cref > ck)
+        dk = f.g * (f.lin + f.quad * ck);
+    else if (fast && ck != f.cref)
+        dk = f.gkm * p1;
+    else
+        dk = f.gkm * std::pow(ck, f.m - 1.0);
+    s = sk == 0.0 ? sorbed_floor : sk;
+    d = dk;
+}
+
+// s and d of len contiguous nodes c; p (len) is scratch.  The common case, a power
+// that holds, an empty node below cref, is formed without a branch, every node alike;
+// the nodes it does not cover go through freundlich_node, which gives the same value
+// where both apply.
+TORVA_NODE_BLOCK void freundlich_block(const FreundlichNodes& f, const double* c, double* p, double* s, double* d, int len) {
+    pow_block(c, f.m - 1.0, p, len);
+    const double gk = f.gk, gkm = f.gkm, g = f.g, lin = f.lin, quad = f.quad, cref = f.cref;
+    const double lo = std::numeric_limits<double>::min();
+    const double hi = std::numeric_limits<double>::max();
+    const bool empty_ok = f.m > 0.0 && cref > 0.0;
+    double odd = 0.0;  // nodes left to freundlich_node (a count in a double: it runs in the same lanes)
+    for (int t = 0; t < len; ++t) {
+        const double ck = c[t];
+        const double p1 = p[t];
+        const bool fast = (ck >= lo) & (ck <= hi) & (p1 > pow_fast_low) & (p1 < pow_fast_high);
+        const double sk = fast ? gk * (ck * p1) : 0.0;
+        s[t] = sk == 0.0 ? sorbed_floor : sk;
+        d[t] = cref > ck ? g * (lin + quad * ck) : gkm * p1;
+        odd += (fast & (ck != cref)) | (empty_ok & (ck == 0.0)) ? 0.0 : 1.0;
+    }
+    if (odd == 0.0) return;
+    for (int t = 0; t < len; ++t) freundlich_node(f, c[t], p[t], s[t], d[t]);
+}
+
+}  // namespace
+
 void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const double, 1> nah2, int j, NodeColumn c,
             NodeColumn s, NodeColumn d) {
     const double g = 1.0 - sp.f_eq(j);
@@ -37,38 +95,29 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
     }
     // One power per node, c^(m-1) by pow_block over blocks of nodes: s = g K c c^(m-1)
     // and, above cref, the slope g K m c^(m-1) without a division.  Both differ from
-    // the library's pow by round-off only; pow itself where the block's power does not
-    // hold (c = 0, not positive or not normal, a power beyond its bounds) and at cref,
-    // where the two branches of the slope join.
+    // the library's pow by round-off only.  The block is formed branch-free, so that
+    // it runs several nodes at once; a node where the block's power does not hold (not
+    // positive or not normal, a power beyond its bounds) or where the two branches of
+    // the slope join (c = cref) is formed again by the node's own route.
     constexpr int block = 64;
     double cb[block];
     double pb[block];
+    double sb[block];
+    double db[block];
+    const FreundlichNodes fr{gk, gkm, g, lin, quad, cref, m};
     const int n = static_cast<int>(c.n);
+    const bool contiguous = c.step == 1 && s.step == 1 && d.step == 1;
     for (int k0 = 1; k0 <= n; k0 += block) {
         const int len = n - k0 + 1 < block ? n - k0 + 1 : block;
+        if (contiguous) {
+            freundlich_block(fr, &c(k0), pb, &s(k0), &d(k0), len);
+            continue;
+        }
         for (int t = 0; t < len; ++t) cb[t] = c(k0 + t);
-        pow_block(cb, m - 1.0, pb, len);
+        freundlich_block(fr, cb, pb, sb, db, len);
         for (int t = 0; t < len; ++t) {
-            const double ck = cb[t];
-            const double p1 = pb[t];
-            const bool fast = ck >= std::numeric_limits<double>::min() &&
-                              ck <= std::numeric_limits<double>::max() && p1 > pow_fast_low && p1 < pow_fast_high;
-            double sk;
-            if (fast)
-                sk = gk * (ck * p1);
-            else if (ck == 0.0 && m > 0.0)  // an empty node (0^m = 0) needs no pow
-                sk = 0.0;
-            else
-                sk = gk * std::pow(ck, m);
-            double dk;
-            if (cref > ck)
-                dk = g * (lin + quad * ck);
-            else if (fast && ck != cref)
-                dk = gkm * p1;
-            else
-                dk = gkm * std::pow(ck, m - 1.0);
-            s(k0 + t) = sk == 0.0 ? sorbed_floor : sk;
-            d(k0 + t) = dk;
+            s(k0 + t) = sb[t];
+            d(k0 + t) = db[t];
         }
     }
 }

@@ -44,6 +44,46 @@ void tridag_rescale(double& p1, double& p2) {
     p2 = std::scalbn(p2, -e);
 }
 
+void tridag_solve(Units& units, int n, const double* a, const double* b, const double* c, const double* d, double* u,
+                  double* gam) {
+    if (n < 1) return;
+    if (b[0] == 0.0) tridag_stop(units, true);
+    if (n == 1) {
+        u[0] = d[0] / b[0];
+        return;
+    }
+    double inv = 1.0 / b[0];     // reciprocal of the current pivot
+    double u_prev = d[0] * inv;  // u(k-1), kept in a register
+    u[0] = u_prev;
+    double p1 = b[0];  // p(k-1)
+    double p2 = 1.0;   // p(k-2)
+    double gmax = 0.0;
+    for (int k = 1; k < n - 1; ++k) {
+        const double g = c[k - 1] * inv;
+        gam[k] = g;
+        gmax = std::fabs(g) > gmax ? std::fabs(g) : gmax;
+        const double p = b[k] * p1 - (a[k] * c[k - 1]) * p2;
+        inv = p1 / p;
+        u_prev = d[k] * inv - (a[k] * inv) * u_prev;
+        u[k] = u_prev;
+        p2 = p1;
+        p1 = p;
+        const double mag = std::fabs(p);
+        if (mag > 0x1p+400 || mag < 0x1p-400) {  // a zero pivot lands here too (what it gave is dropped)
+            if (p == 0.0) tridag_stop(units, false);
+            tridag_rescale(p1, p2);
+        }
+    }
+    const int k = n - 1;
+    const double g = c[k - 1] * inv;
+    gam[k] = g;
+    gmax = std::fabs(g) > gmax ? std::fabs(g) : gmax;
+    const double p = b[k] * p1 - (a[k] * c[k - 1]) * p2;
+    if (p == 0.0) tridag_stop(units, false);
+    u[k] = (d[k] - a[k] * u_prev) / (p / p1);
+    tridag_back(n, u, gam, gmax);
+}
+
 void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View<const double, 1> c,
             View<const double, 1> d, View<double, 1> u, View<double, 1> gam, int n) {
     if (n < 1) return;
@@ -53,12 +93,7 @@ void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View
     if (u.extent(1) < n) detail::bounds_fail(1, 0, n, 1, u.extent(1));
     if (gam.extent(1) < n) detail::bounds_fail(1, 0, n, 1, gam.extent(1));
 #endif
-    const double* pa = a.data();
-    const double* pb = b.data();
-    const double* pc = c.data();
-    const double* pd = d.data();
-    tridag_rows(
-        units, n, [&](int k) { return TriRow{pa[k - 1], pb[k - 1], pc[k - 1], pd[k - 1]}; }, u.data(), gam.data());
+    tridag_solve(units, n, a.data(), b.data(), c.data(), d.data(), u.data(), gam.data());
 }
 
 }  // namespace torva

@@ -30,13 +30,8 @@ void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View
 // The stop of tridag on a pivot of exactly 0: `first` for b(1), else a later row.
 [[noreturn]] void tridag_stop(Units& units, bool first);
 
-// One row of a tridiagonal system: a u(k-1) + b u(k) + c u(k+1) = d.
-struct TriRow {
-    double a, b, c, d;
-};
-
-// tridag over rows that row(k), k = 1..n in this order, hands over as they are needed,
-// so that a caller can form each row inside the elimination.
+// tridag over raw rows a, b, c, d (n values each, 0-based), the solution into u; gam
+// (n) is scratch.
 //
 // The pivots come from their continuant rather than from each other: with p(0) = 1
 // and p(1) = b(1), p(k) = b(k) p(k-1) - a(k) c(k-1) p(k-2) is the determinant of the
@@ -45,20 +40,22 @@ struct TriRow {
 // pivot, and the unknowns formed with it, stay off that chain.  The solution differs
 // from the pivot-by-pivot elimination by round-off only; a pivot is 0 exactly when its
 // continuant is.  p(k-1) and p(k-2) are rescaled together by a power of two (exactly)
-// before they leave the range of doubles.  The last row's unknown and a system of one
-// row are plain divisions.  u and gam hold n values, 0-based.
+// before they leave the range of doubles; a continuant of 0 is met by the same test.
+// The last row's unknown and a system of one row are plain divisions.
+void tridag_solve(Units& units, int n, const double* a, const double* b, const double* c, const double* d, double* u,
+                  double* gam);
+
+// p1 and p2 scaled together by the power of two that brings p1 near 1.
 void tridag_rescale(double& p1, double& p2);
 
 // The back substitution u(k) -= gam(k+1) u(k+1), k = n-2 .. 0, in two halves that run
 // side by side: the lower half as it stands, the upper half as u(k) = alpha(k) +
 // beta(k) u(h) with alpha and beta from h down, so that the longest chain is half as
 // long.  Differs from the single sweep by round-off only.  beta is a product of the
-// factors gam: the halves are taken only where every |gam| <= 1 (as in a diagonally
-// dominant system), so that it cannot overflow.  gam is overwritten.
-inline void tridag_back(int n, double* u, double* gam) {
+// factors gam: the halves are taken only where every |gam| <= 1 (gmax, as in a
+// diagonally dominant system), so that it cannot overflow.  gam is overwritten.
+inline void tridag_back(int n, double* u, double* gam, double gmax) {
     const int h = (n - 1) / 2;  // the lower half n-2 .. h, the upper h-1 .. 0
-    double gmax = 0.0;
-    for (int k = 1; k < n; ++k) gmax = std::fabs(gam[k]) > gmax ? std::fabs(gam[k]) : gmax;
     if (h < 2 || !(gmax <= 1.0)) {
         for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
         return;
@@ -82,42 +79,6 @@ inline void tridag_back(int n, double* u, double* gam) {
     }
     const double uh = u[h];
     for (int k = 0; k < h; ++k) u[k] += gam[k + 1] * uh;
-}
-
-template <class RowOf>
-void tridag_rows(Units& units, int n, RowOf&& row, double* u, double* gam) {
-    if (n < 1) return;
-    TriRow rk = row(1);
-    if (rk.b == 0.0) tridag_stop(units, true);
-    if (n == 1) {
-        u[0] = rk.d / rk.b;
-        return;
-    }
-    double inv = 1.0 / rk.b;  // reciprocal of the current pivot
-    double u_prev = rk.d * inv;  // u(k-1), kept in a register
-    u[0] = u_prev;
-    double p1 = rk.b;  // p(k-1)
-    double p2 = 1.0;   // p(k-2)
-    double c_prev = rk.c;
-    for (int k = 1; k < n; ++k) {
-        rk = row(k + 1);
-        gam[k] = c_prev * inv;
-        const double p = rk.b * p1 - (rk.a * c_prev) * p2;
-        if (p == 0.0) tridag_stop(units, false);
-        if (k == n - 1) {
-            u[k] = (rk.d - rk.a * u_prev) / (p / p1);
-            break;
-        }
-        inv = p1 / p;
-        u_prev = rk.d * inv - (rk.a * inv) * u_prev;
-        u[k] = u_prev;
-        p2 = p1;
-        p1 = p;
-        const double mag = std::fabs(p1);
-        if (mag > 0x1p+400 || mag < 0x1p-400) tridag_rescale(p1, p2);
-        c_prev = rk.c;
-    }
-    tridag_back(n, u, gam);
 }
 
 }  // namespace torva

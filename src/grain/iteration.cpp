@@ -1,3 +1,5 @@
+#include <type_traits>
+
 #include "grain/closures.hpp"
 #include "grain/grid.hpp"
 #include "grain/kernel.hpp"
@@ -14,9 +16,9 @@ double flux_sum(const GrainWork& w, const GrainClasses& gc) {
     return sum;
 }
 
-// Rows of class (i, j), formed inside the elimination and kept in w.a, w.b, w.c,
-// w.rese; the solution into w.x.  fac_w1 the new-level content coefficient of the cell
-// water.
+// Rows of class (i, j) into w.a, w.b, w.c, w.rese, all formed before the elimination
+// (which then runs over contiguous rows); the solution into w.x.  fac_w1 the new-level
+// content coefficient of the cell water.
 void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof,
                         double fac_w1, int i, int j) {
     const int n = w.nrad;
@@ -31,31 +33,52 @@ void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, doub
     double* b = w.b.data();
     double* c = w.c.data();
     double* rese = w.rese.data();
-    const NodeColumn u = node_column(w.unab, i, j);
-    const NodeColumn s1 = node_column(prof.s1, i, j);
-    const NodeColumn ds = node_column(w.ds, i, j);
-    const NodeColumn c0 = node_column(prof.con1, i, j);
+    // Every node array has the same layout: one stride serves the four columns, and a
+    // stride of 1 (one class) is a plain loop over contiguous values.
+    const long st = node_column(w.unab, i, j).step;
+    const double* u = &w.unab(i, j, 1);
+    const double* s1 = &prof.s1(i, j, 1);
+    const double* ds = &w.ds(i, j, 1);
+    const double* c0 = &prof.con1(i, j, 1);
+    // Three short loops rather than one: each has few enough arrays for the compiler
+    // to check at run time that they do not overlap, and then runs two rows at once.
+    auto rows = [&](auto step) {
+        for (int m = 0; m < n; ++m) {
+            a[m] = sc * a1[m];
+            c[m] = sc * c1[m];
+        }
+        for (int m = 0; m < n; ++m) {
+            const long q = m * step;
+            rese[m] = u[q] + dich * (s1[q] - ds[q] * c0[q]) * inv_dt;
+        }
+        for (int m = 0; m < n; ++m) b[m] = -((a[m] + c[m]) + (por + dich * ds[m * step]) * inv_dt);
+    };
+    if (st == 1)
+        rows(std::integral_constant<long, 1>{});
+    else
+        rows(st);
     // Surface row: the outer half-shell joined to the cell water, fed by the new-level
-    // outflow of the other classes.
+    // outflow of the other classes (its c1 is 0).
     const double fw = w.fw(i, j);
     const double shell = fw * (rad * rad * rad);  // the cube first, as in the explicit part
     const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
     const double outflow = 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
     const double water = w.outer_fac * w.fluid_fac * fac_w1 / shell;
-    auto row = [&](int k) {
-        const int m = k - 1;
-        a[m] = sc * a1[m];
-        c[m] = sc * c1[m];
-        rese[m] = u(k) + dich * (s1(k) - ds(k) * c0(k)) * inv_dt;
-        if (k < n) {
-            b[m] = -((a[m] + c[m]) + (por + dich * ds(k)) * inv_dt);
-        } else {
-            rese[m] -= outflow;
-            b[m] = -(a[m] + (por + dich * ds(k) + water) * inv_dt);
-        }
-        return TriRow{a[m], b[m], c[m], rese[m]};
+    const long q = (n - 1) * st;
+    rese[n - 1] -= outflow;
+    b[n - 1] = -(a[n - 1] + (por + dich * ds[q] + water) * inv_dt);
+    tridag_solve(units, n, a, b, c, rese, w.x.data(), w.gam.data());
+}
+
+// con = x where x >= 0, else 0 (not a number stays one).
+void clamp_into(const double* x, NodeColumn con) {
+    auto put = [&](auto step) {
+        for (long m = 0; m < con.n; ++m) con.p[m * step] = x[m] < 0.0 ? 0.0 : x[m];
     };
-    tridag_rows(units, n, row, w.x.data(), w.gam.data());
+    if (con.step == 1)
+        put(std::integral_constant<long, 1>{});
+    else
+        put(con.step);
 }
 
 }  // namespace
@@ -74,9 +97,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
             assemble_and_solve(units, w, gc, wtime, prof, fac_new, i, j);
-            const NodeColumn con = node_column(prof.con1, i, j);
-            const double* x = w.x.data();
-            for (int kk = 1; kk <= n; ++kk) con(kk) = x[kk - 1] < 0.0 ? 0.0 : x[kk - 1];
+            clamp_into(w.x.data(), node_column(prof.con1, i, j));
             closure(units, sp, w, prof.con1, prof.s1, i, j);
             if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);
         }

@@ -9,8 +9,23 @@
 // pow_fast_high).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+
+// A routine over a block of nodes marked TORVA_NODE_BLOCK is compiled twice where the
+// compiler can choose between the two when the program starts: for the x86-64
+// baseline (two nodes at a time) and for AVX2 (four).  Both run the same operations in
+// the same order (AVX2 brings no fused multiply-add), so results are the same to the
+// bit on every machine.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define TORVA_NODE_BLOCK __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef TORVA_NODE_BLOCK
+#define TORVA_NODE_BLOCK
+#endif
 
 namespace torva {
 
@@ -72,7 +87,14 @@ inline double exp_bounded(double v) {
 
 // out[t] = x[t]^y for t < n.  Exact to the unit of the last place or two where x[t] is
 // positive and normal and out[t] lies within (pow_fast_low, pow_fast_high); anything
-// (not a number included) elsewhere.
-void pow_block(const double* x, double y, double* out, int n);
+// (not a number included) elsewhere.  Inline, so that it takes the vector width of
+// the loop it is called from.
+inline void pow_block(const double* x, double y, double* out, int n) {
+    // Two branch-free passes (each runs several nodes at a time): the exponent, clamped
+    // so that a result beyond the bounds lands outside (pow_fast_low, pow_fast_high),
+    // then the exponential.
+    for (int t = 0; t < n; ++t) out[t] = std::min(std::max(y * log_pos(x[t]), -pow_block_limit), pow_block_limit);
+    for (int t = 0; t < n; ++t) out[t] = exp_bounded(out[t]);
+}
 
 }  // namespace torva

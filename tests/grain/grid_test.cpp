@@ -181,5 +181,23 @@ TEST(GrainTridag, ZeroPivotStops) {
     EXPECT_EQ(u(1), 1.0);
 }
 
+// A continuant of 0 in a row before the last (rows 1..4 of b 1, 1, 4, 4 with the
+// off-diagonals 1: the second leading determinant is 1 - 1 = 0) stops the run as in the
+// last row.
+TEST(GrainTridag, ZeroPivotInsideStops) {
+    std::ostringstream con;
+    Units units(con);
+    const int n = 4;
+    Real1 a(n), b(n), c(n), d(n), u(n), gam(n);
+    for (int k = 1; k <= n; ++k) {
+        a(k) = k > 1 ? 1.0 : 0.0;
+        c(k) = k < n ? 1.0 : 0.0;
+        b(k) = k <= 2 ? 1.0 : 4.0;
+        d(k) = 1.0;
+    }
+    EXPECT_THROW(tridag(units, a, b, c, d, u, gam, n), StopRun);
+    EXPECT_EQ(con.str(), "TRIDAG kann Glg.sys. nicht loesen!\n");
+}
+
 }  // namespace
 }  // namespace torva
