@@ -259,47 +259,59 @@ bool lean_arrays(Post& p, LeanArrays& a) {
            a.c_tot && a.npincell && a.even && a.retard && a.rf && a.vret && a.passt;
 }
 
-// The cell loop of a reactive step without surfactant and without protocol: per cell
-// what contaminant_totals and retarded_velocity do, the same operations in the same
-// order, with the arrays reached from their first elements.  The sums over absent
-// surfactant are kept as the additions of 0 they are there (they turn a -0 into +0).
+// Contaminant c of cell ix in the lean loop below: what contaminant_totals does, the
+// same operations in the same order.  The sums over absent surfactant are kept as the
+// additions of 0 they are there (they turn a -0 into +0).
+[[gnu::always_inline]] inline void lean_total(Post& p, const LeanArrays& a, long nj, int ncomp, int c, int ix) {
+    const long i0 = ix - 1;
+    const long ic = i0 * ncomp + c - 1;
+    const double* fl = a.f_lith + i0 * nj;
+    const double* sorb = a.c_sorb + ic * nj;
+    double sorbed = 0.0;
+    for (long j = 0; j < nj; ++j) sorbed = sorbed + fl[j] * sorb[j];
+    const double c_diss = a.c_diss[ic];
+    const double entry = a.c_tot[ic];
+    const double rebuilt = a.por[i0] * (c_diss + 0.0) + a.b_dens[i0] * (0.0 + sorbed);
+    a.c_tot[ic] = rebuilt;
+    if (rebuilt < 0.0) {
+        contaminant_negative(p, c, ix, rebuilt);
+        p.ierr = 1;
+    }
+    if (redistribution_needed(a.npincell[ic], entry, rebuilt)) {
+        const RedistTarget t{c, ix, a.delx[i0], entry, rebuilt, p.rs.un.iout, false, true};
+        redistribute(p.units, t, p.ls.rel, p.st.parc);
+    }
+    if (a.even[ic] != 0) even_out(p.ls.rel, p.st.parc, c, ix);
+    a.rf[ic] = c_diss + 0.0;
+}
+
+// The cell loop of a reactive step without surfactant and without protocol: what
+// contaminant_totals, retarded_velocity and the outlet sum do, with the arrays reached
+// from their first elements, each in a pass of its own over the cells (none reads
+// what another writes).  One contaminant on one lithocomponent, the common column,
+// has its pass compiled for those sizes.
 void lean_cell_loop(Post& p, const LeanArrays& a) {
     const int mode = p.rs.sw.sim_mode;
-    const int iout = p.rs.un.iout;
     const int nix = p.ls.nix, ncomp = p.counts.ncomp;
     const long nj = p.rs.dim.nj;
-    for (int ix = 1; ix <= nix; ++ix) {
-        const long i0 = ix - 1;
-        const double por = a.por[i0];
-        const double bd = a.b_dens[i0];
-        const double* fl = a.f_lith + i0 * nj;
-        for (int c = 1; c <= ncomp; ++c) {
-            const long ic = i0 * ncomp + c - 1;
-            const double* sorb = a.c_sorb + ic * nj;
-            double sorbed = 0.0;
-            for (long j = 0; j < nj; ++j) sorbed = sorbed + fl[j] * sorb[j];
-            const double c_diss = a.c_diss[ic];
-            const double entry = a.c_tot[ic];
-            const double rebuilt = por * (c_diss + 0.0) + bd * (0.0 + sorbed);
-            a.c_tot[ic] = rebuilt;
-            if (rebuilt < 0.0) {
-                contaminant_negative(p, c, ix, rebuilt);
-                p.ierr = 1;
-            }
-            if (redistribution_needed(a.npincell[ic], entry, rebuilt)) {
-                const RedistTarget t{c, ix, a.delx[i0], entry, rebuilt, iout, false, true};
-                redistribute(p.units, t, p.ls.rel, p.st.parc);
-            }
-            if (a.even[ic] != 0) even_out(p.ls.rel, p.st.parc, c, ix);
-            a.rf[ic] = c_diss + 0.0;
-        }
-        for (int q = 1; q <= ncomp; ++q) {
-            const double r = a.retard[i0 * ncomp + q - 1];
-            a.vret[(q - 1) * a.ld_ret + i0] = a.va[i0] / r;
-            a.passt[(q - 1) * a.ld_ret + i0] = a.maxt[i0] * r;
-        }
-        if (mode >= 3) outlet_add_cell(p.counts, p.st, p.ls, p.it, ix);
+    if (ncomp == 1 && nj == 1) {
+        for (int ix = 1; ix <= nix; ++ix) lean_total(p, a, 1, 1, 1, ix);
+    } else {
+        for (int ix = 1; ix <= nix; ++ix)
+            for (int c = 1; c <= ncomp; ++c) lean_total(p, a, nj, ncomp, c, ix);
     }
+    for (int q = 1; q <= ncomp; ++q) {
+        const double* retard = a.retard + (q - 1);
+        double* vret = a.vret + (q - 1) * a.ld_ret;
+        double* passt = a.passt + (q - 1) * a.ld_ret;
+        for (long i0 = 0; i0 < nix; ++i0) {
+            const double r = retard[i0 * ncomp];
+            vret[i0] = a.va[i0] / r;
+            passt[i0] = a.maxt[i0] * r;
+        }
+    }
+    if (mode >= 3)
+        for (int ix = 1; ix <= nix; ++ix) outlet_add_cell(p.counts, p.st, p.ls, p.it, ix);
 }
 
 void cell_loop(Post& p) {

@@ -270,49 +270,52 @@ TEST_F(Postpare, TraceOfOneCell) {
 // Without protocol a step without surfactant takes a lean cell loop; it must leave
 // every total, height, factor and outlet value exactly as the traced loop does
 // (expected values: the traced loop's own, step 2 traced, step 1 not, on the same
-// state).  Two contaminants on two lithocomponents; cells with a rise, a fall, a
-// change within round-off, a dissolved -0 and an evening-out flag; breakthrough by
-// parcels (mode 1) and by travel time (mode 3).
+// state).  One contaminant on one lithocomponent (its own compiled loop) and two on
+// two; cells with a rise, a fall, a change within round-off, a dissolved -0 and an
+// evening-out flag; breakthrough by parcels (mode 1) and by travel time (mode 3).
 TEST_F(Postpare, UntracedLoopMatchesTracedLoop) {
     struct Result {
         std::vector<double> tot, rf, vret, passt, heights, outlet;
     };
-    for (const int mode : {1, 3}) {
+    for (const int mode : {1, 3, 11, 13}) {
+        const int n = mode > 10 ? 1 : 2;
         auto step = [&](int it) {
             LayerSize z;
             z.nix = 4;
             z.ns = 0;
-            z.nc = 2;
-            z.nj = 2;
-            layer(z, mode);
+            z.nc = n;
+            z.nj = n;
+            layer(z, mode % 10);
             rs.sw.pr_mode.v = {32, 2, 2};
             for (int ix = 1; ix <= 4; ++ix) {
-                ls.cells.f_lith(1, ix) = 0.3;
-                ls.cells.f_lith(2, ix) = 0.7;
+                ls.cells.f_lith(1, ix) = n == 1 ? 1.0 : 0.3;
+                if (n == 2) ls.cells.f_lith(2, ix) = 0.7;
                 ls.cells.va(ix) = 0.1 * ix;
                 ls.cells.maxt(ix) = 3.0 + ix;
                 ls.cells.deltau(ix) = 0.5 + 0.1 * ix;
                 st.tt.pdf_arr(ix, 1) = 0.2 * ix;
-                for (int c = 1; c <= 2; ++c) {
+                for (int c = 1; c <= n; ++c) {
                     ls.ph.c_diss(c, ix) = 0.37 * ix + 0.11 * c;
-                    ls.ph.c_sorb(1, c, ix) = 0.13 * ix * c;
-                    ls.ph.c_sorb(2, c, ix) = 0.07 * ix + c;
+                    double sorbed = 0.0;
+                    for (int j = 1; j <= n; ++j) {
+                        ls.ph.c_sorb(j, c, ix) = 0.13 * ix * c + 0.9 * (j - 1);
+                        sorbed += ls.cells.f_lith(j, ix) * ls.ph.c_sorb(j, c, ix);
+                    }
                     ls.ret.retard(c, ix) = 1.5 + 0.25 * ix + c;
-                    st.conc.c_tot(c, ix) = 0.5 * ls.ph.c_diss(c, ix) +
-                                           2.0 * (0.3 * ls.ph.c_sorb(1, c, ix) + 0.7 * ls.ph.c_sorb(2, c, ix));
+                    st.conc.c_tot(c, ix) = 0.5 * ls.ph.c_diss(c, ix) + 2.0 * sorbed;
                 }
             }
-            ls.ph.c_diss(2, 4) = -0.0;
+            ls.ph.c_diss(n, 4) = -0.0;
             ls.ret.even(1, 3) = 1;
             parcels_from_totals();
-            st.conc.c_tot(1, 1) *= 0.9;              // rise onto the parcels
-            st.conc.c_tot(2, 2) *= 1.1;              // fall
-            st.conc.c_tot(1, 4) *= 1.0 + 0x1p-52;    // round-off: no change
+            st.conc.c_tot(1, 1) *= 0.9;            // rise onto the parcels
+            st.conc.c_tot(n, 2) *= 1.1;            // fall
+            st.conc.c_tot(1, 3) *= 1.0 + 0x1p-52;  // round-off: no change
             int ierr = -1;
             postpare(units, rs, counts, st, ls, it, ierr);
             EXPECT_EQ(ierr, 0);
             Result r;
-            for (int c = 1; c <= 2; ++c) {
+            for (int c = 1; c <= n; ++c) {
                 r.outlet.push_back(st.tim.cbtc(c, 1, it, 1));
                 for (int ix = 1; ix <= 4; ++ix) {
                     r.tot.push_back(st.conc.c_tot(c, ix));
@@ -336,7 +339,7 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoop) {
                 EXPECT_EQ((*a)[i], (*b)[i]) << "mode " << mode << " entry " << i;
             }
         }
-        EXPECT_FALSE(std::signbit(lean.rf[7])) << "a dissolved -0 leaves +0";
+        EXPECT_FALSE(std::signbit(lean.rf.back())) << "a dissolved -0 leaves +0";
     }
 }
 
