@@ -9,6 +9,7 @@
 #include "input/outctl.hpp"
 #include "input/utility.hpp"
 #include "output/breakthrough.hpp"
+#include "output/first_element.hpp"
 #include "output/mass_balance.hpp"
 #include "output/redistribute.hpp"
 #include "output/result_file.hpp"
@@ -208,18 +209,6 @@ void retarded_velocity(Post& p, int ix) {
     }
 }
 
-// The first element of an array with these leading extents whose last extent covers
-// n cells, 1-based; nullptr where its shape is another.
-template <class T, int R>
-T* first_of(Array<T, R>& a, const std::array<long, R - 1>& lead, long n) {
-    const View<T, R> v = a.view();
-    for (int d = 1; d <= R; ++d)
-        if (v.lbound(d) != 1) return nullptr;
-    for (int d = 1; d < R; ++d)
-        if (v.extent(d) != lead[static_cast<std::size_t>(d - 1)]) return nullptr;
-    return v.extent(R) >= n && n > 0 ? v.flat().data() : nullptr;
-}
-
 // The arrays of the lean cell loop, at their first element: element (i, ix) of an
 // (ld, nix) array is [(ix - 1) * ld + i - 1].
 struct LeanArrays {
@@ -235,19 +224,19 @@ struct LeanArrays {
 bool lean_arrays(Post& p, LeanArrays& a) {
     LayerState& ls = p.ls;
     const long nix = ls.nix, nj = p.rs.dim.nj, nc = p.rs.dim.nc, ncomp = p.counts.ncomp;
-    a.por = first_of<double, 1>(p.st.col.por, {}, nix);
-    a.delx = first_of<double, 1>(p.st.col.delx, {}, nix);
-    a.b_dens = first_of<double, 1>(ls.cells.b_dens, {}, nix);
-    a.va = first_of<double, 1>(ls.cells.va, {}, nix);
-    a.maxt = first_of<double, 1>(ls.cells.maxt, {}, nix);
-    a.f_lith = first_of<double, 2>(ls.cells.f_lith, {nj}, nix);
-    a.c_sorb = first_of<double, 3>(ls.ph.c_sorb, {nj, nc}, nix);
-    a.c_diss = first_of<double, 2>(ls.ph.c_diss, {nc}, nix);
-    a.c_tot = first_of<double, 2>(p.st.conc.c_tot, {nc}, nix);
-    a.npincell = first_of<int, 2>(ls.rel.npincell, {ncomp}, nix);
-    a.even = first_of<int, 2>(ls.ret.even, {ncomp}, nix);
-    a.retard = first_of<double, 2>(ls.ret.retard, {ncomp}, nix);
-    a.rf = first_of<double, 2>(ls.ret.rf, {ncomp}, nix);
+    a.por = first_of<double, 1>(p.st.col.por.view(), {}, nix);
+    a.delx = first_of<double, 1>(p.st.col.delx.view(), {}, nix);
+    a.b_dens = first_of<double, 1>(ls.cells.b_dens.view(), {}, nix);
+    a.va = first_of<double, 1>(ls.cells.va.view(), {}, nix);
+    a.maxt = first_of<double, 1>(ls.cells.maxt.view(), {}, nix);
+    a.f_lith = first_of<double, 2>(ls.cells.f_lith.view(), {nj}, nix);
+    a.c_sorb = first_of<double, 3>(ls.ph.c_sorb.view(), {nj, nc}, nix);
+    a.c_diss = first_of<double, 2>(ls.ph.c_diss.view(), {nc}, nix);
+    a.c_tot = first_of<double, 2>(p.st.conc.c_tot.view(), {nc}, nix);
+    a.npincell = first_of<int, 2>(ls.rel.npincell.view(), {ncomp}, nix);
+    a.even = first_of<int, 2>(ls.ret.even.view(), {ncomp}, nix);
+    a.retard = first_of<double, 2>(ls.ret.retard.view(), {ncomp}, nix);
+    a.rf = first_of<double, 2>(ls.ret.rf.view(), {ncomp}, nix);
     a.ld_ret = ls.ret.vret.extent(1);
     const bool rets = a.ld_ret >= nix && ls.ret.vret.extent(2) == ncomp && ls.ret.passt.extent(1) == a.ld_ret &&
                       ls.ret.passt.extent(2) == ncomp && ls.ret.vret.view().lbound(1) == 1 &&
