@@ -265,23 +265,29 @@ void take_kept_route(const RunSetup& rs, RunState& st, LayerState& ls, ReactionW
 // kept factors, written as the full route writes them, and no mass degraded; false
 // (nothing written) otherwise.  The rest of the set-up is not needed: its grain
 // copies are read only by grain and degradation stages, which such a cell has none of,
-// and its flags only within one full step.
-bool kept_cell(const KeptRoute& k, int ix) {
-    if (ix < 1 || ix > k.nix) return false;
-    const long o = (ix - 1) * k.ld;
-    for (long i = o; i < o + k.n; ++i) {
+// and its flags only within one full step.  n contaminants in columns of ld entries.
+[[gnu::always_inline]] inline bool kept_contaminants(const KeptRoute& k, int ix, long n, long ld) {
+    const long o = (ix - 1) * ld;
+    for (long i = o; i < o + n; ++i) {
         const double c = k.c_diss[i];
         if (k.bio_type[i] != 0 || k.kept_total[i] != k.c_tot[i] || k.kept_c[i] != c) return false;
         if (!k.fronts) continue;
-        const double c_in = ix == 1 ? k.c_in_top[i - o] : k.c_diss[i - k.ld];
+        const double c_in = ix == 1 ? k.c_in_top[i - o] : k.c_diss[i - ld];
         if (c_in > c && !(ordinary(c) && ordinary(c_in) && k.kept_constant[i] == 1)) return false;
     }
-    for (long i = o; i < o + k.n; ++i) {
+    for (long i = o; i < o + n; ++i) {
         k.c_red[i] = 0.0;
         k.even[i] = 0;
         k.retard[i] = k.kept_retard[i];
     }
     return true;
+}
+
+// The kept step of cell ix (see kept_contaminants); one contaminant, the common
+// column, compiled for that size.
+bool kept_cell(const KeptRoute& k, int ix) {
+    if (ix < 1 || ix > k.nix) return false;
+    return k.n == 1 && k.ld == 1 ? kept_contaminants(k, ix, 1, 1) : kept_contaminants(k, ix, k.n, k.ld);
 }
 
 }  // namespace
