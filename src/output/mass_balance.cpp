@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "output/balance_overall.hpp"
+#include "output/first_element.hpp"
 #include "output/result_file.hpp"
 
 namespace torva {
@@ -15,6 +16,9 @@ namespace {
 // The sums below take the arrays into local views once per component: their bounds
 // then stay in registers over the cell loop instead of being reloaded through the state
 // groups at every element, a measurable part of the step.
+
+// Lithocomponents the lean sum takes its shares for on the stack.
+constexpr long kLeanShares = 16;
 
 ComponentMasses surfactant_cells(const RunSetup& rs, const RunState& st, const LayerState& ls, int s) {
     ComponentMasses m;
@@ -34,8 +38,72 @@ ComponentMasses surfactant_cells(const RunSetup& rs, const RunState& st, const L
     return m;
 }
 
+// The arrays of the lean sum below at their first elements, for contaminant c.
+struct LeanMassArrays {
+    const double *delx, *por, *b_dens, *c_tot, *c_diss, *c_red, *f_lith, *share, *c_sorb, *c_diff, *f_grli;
+};
+
+// The sums of contaminant c over the cells where no surfactant is simulated: the same
+// products taken the same way, added in the same order, as the general loop below.
+// With the sizes known where it is called, the one-lithocomponent column of one grain
+// class is compiled for them.
+[[gnu::always_inline]] inline ComponentMasses lean_contaminant_cells(const LeanMassArrays& a, int c, long nc,
+                                                                    long nix, long nj, long nkj) {
+    double tot = 0.0, diss = 0.0, red = 0.0, sorb = 0.0, diff = 0.0;
+    for (long i0 = 0; i0 < nix; ++i0) {
+        const long ic = i0 * nc + c - 1;
+        const double dx = a.delx[i0];
+        const double w = dx * a.por[i0];
+        const double bd = a.b_dens[i0];
+        tot = tot + a.c_tot[ic] * dx;
+        diss = diss + a.c_diss[ic] * w;
+        red = red + a.c_red[ic] * w;
+        const double* fl = a.f_lith + i0 * nj;
+        const double* cs = a.c_sorb + ic * nj;
+        for (long j = 0; j < nj; ++j) sorb = sorb + a.share[j] * cs[j] * fl[j] * bd * dx;
+        const double* cd = a.c_diff + ic * nkj;
+        const double* fg = a.f_grli + i0 * nkj;
+        for (long t = 0; t < nkj; ++t) diff = diff + cd[t] * fg[t] * bd * dx;
+    }
+    return ComponentMasses{tot, diss, sorb, 0.0, 0.0, diff, red};
+}
+
+// The lean sum where the arrays have the layer's shapes; false where one has another.
+bool lean_contaminant_sum(const RunSetup& rs, const RunState& st, const LayerState& ls, int c, MassState when,
+                          ComponentMasses& m) {
+    const Dimensions& d = rs.dim;
+    const long nix = ls.nix, nc = d.nc, nj = d.nj, nk = d.nk;
+    if (d.fs * d.ns != 0 || nj < 1 || nj > kLeanShares || nk < 1 || c < 1 || c > nc) return false;
+    std::array<double, kLeanShares> share{};
+    for (int j = 1; j <= nj; ++j) share[static_cast<std::size_t>(j - 1)] = 1.0;
+    if (when == MassState::start) {
+        const View<const double, 2> f_eq = st.soil.f_eq;
+        if (f_eq.extent(1) < nj || f_eq.extent(2) < c) return false;
+        for (int j = 1; j <= nj; ++j) share[static_cast<std::size_t>(j - 1)] = f_eq(j, c);
+    }
+    const LeanMassArrays a{first_of(st.col.delx.view(), {}, nix),
+                           first_of(st.col.por.view(), {}, nix),
+                           first_of(ls.cells.b_dens.view(), {}, nix),
+                           first_of(st.conc.c_tot.view(), {nc}, nix),
+                           first_of(ls.ph.c_diss.view(), {nc}, nix),
+                           first_of(ls.ph.c_red.view(), {nc}, nix),
+                           first_of(ls.cells.f_lith.view(), {nj}, nix),
+                           share.data(),
+                           first_of(ls.ph.c_sorb.view(), {nj, nc}, nix),
+                           first_of(ls.ph.c_diff.view(), {nk, nj, nc}, nix),
+                           first_of(st.soil.f_grli.view(), {nk, nj}, nix)};
+    if (!(a.delx && a.por && a.b_dens && a.c_tot && a.c_diss && a.c_red && a.f_lith && a.c_sorb && a.c_diff &&
+          a.f_grli))
+        return false;
+    m = nj == 1 && nk == 1 ? lean_contaminant_cells(a, c, nc, nix, 1, 1)
+                           : lean_contaminant_cells(a, c, nc, nix, nj, nj * nk);
+    return true;
+}
+
 ComponentMasses contaminant_cells(const RunSetup& rs, const RunState& st, const LayerState& ls, int c,
                                   MassState when) {
+    ComponentMasses lean;
+    if (lean_contaminant_sum(rs, st, ls, c, when, lean)) return lean;
     // The sums are kept in locals, not in the returned record: the compiler then need
     // not assume a store to them may change the bounds or data it reads.
     double tot = 0.0, diss = 0.0, red = 0.0, sorb = 0.0, diff = 0.0, mic = 0.0, mono = 0.0;

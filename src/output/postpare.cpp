@@ -2,12 +2,14 @@
 #include "output/profiles.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
 #include "input/outctl.hpp"
 #include "input/utility.hpp"
 #include "output/breakthrough.hpp"
+#include "output/first_element.hpp"
 #include "output/mass_balance.hpp"
 #include "output/redistribute.hpp"
 #include "output/result_file.hpp"
@@ -207,9 +209,109 @@ void retarded_velocity(Post& p, int ix) {
     }
 }
 
+// The arrays of the lean cell loop, at their first element: element (i, ix) of an
+// (ld, nix) array is [(ix - 1) * ld + i - 1].
+struct LeanArrays {
+    const double *por, *b_dens, *delx, *va, *maxt, *f_lith, *c_sorb, *c_diss;
+    const int *npincell, *even;
+    const double* retard;
+    double *c_tot, *rf, *vret, *passt;
+    long ld_ret;  // leading extent of vret and passt, (>= nix, ncomp)
+};
+
+// The arrays of the lean loop for a step without surfactant; false where one has
+// another shape than the layer's sizes give.
+bool lean_arrays(Post& p, LeanArrays& a) {
+    LayerState& ls = p.ls;
+    const long nix = ls.nix, nj = p.rs.dim.nj, nc = p.rs.dim.nc, ncomp = p.counts.ncomp;
+    a.por = first_of<double, 1>(p.st.col.por.view(), {}, nix);
+    a.delx = first_of<double, 1>(p.st.col.delx.view(), {}, nix);
+    a.b_dens = first_of<double, 1>(ls.cells.b_dens.view(), {}, nix);
+    a.va = first_of<double, 1>(ls.cells.va.view(), {}, nix);
+    a.maxt = first_of<double, 1>(ls.cells.maxt.view(), {}, nix);
+    a.f_lith = first_of<double, 2>(ls.cells.f_lith.view(), {nj}, nix);
+    a.c_sorb = first_of<double, 3>(ls.ph.c_sorb.view(), {nj, nc}, nix);
+    a.c_diss = first_of<double, 2>(ls.ph.c_diss.view(), {nc}, nix);
+    a.c_tot = first_of<double, 2>(p.st.conc.c_tot.view(), {nc}, nix);
+    a.npincell = first_of<int, 2>(ls.rel.npincell.view(), {ncomp}, nix);
+    a.even = first_of<int, 2>(ls.ret.even.view(), {ncomp}, nix);
+    a.retard = first_of<double, 2>(ls.ret.retard.view(), {ncomp}, nix);
+    a.rf = first_of<double, 2>(ls.ret.rf.view(), {ncomp}, nix);
+    a.ld_ret = ls.ret.vret.extent(1);
+    const bool rets = a.ld_ret >= nix && ls.ret.vret.extent(2) == ncomp && ls.ret.passt.extent(1) == a.ld_ret &&
+                      ls.ret.passt.extent(2) == ncomp && ls.ret.vret.view().lbound(1) == 1 &&
+                      ls.ret.passt.view().lbound(1) == 1 && ls.ret.vret.view().lbound(2) == 1 &&
+                      ls.ret.passt.view().lbound(2) == 1;
+    a.vret = rets ? ls.ret.vret.data() : nullptr;
+    a.passt = rets ? ls.ret.passt.data() : nullptr;
+    return nc == ncomp && a.por && a.delx && a.b_dens && a.va && a.maxt && a.f_lith && a.c_sorb && a.c_diss &&
+           a.c_tot && a.npincell && a.even && a.retard && a.rf && a.vret && a.passt;
+}
+
+// Contaminant c of cell ix in the lean loop below: what contaminant_totals does, the
+// same operations in the same order.  The sums over absent surfactant are kept as the
+// additions of 0 they are there (they turn a -0 into +0).
+[[gnu::always_inline]] inline void lean_total(Post& p, const LeanArrays& a, long nj, int ncomp, int c, int ix) {
+    const long i0 = ix - 1;
+    const long ic = i0 * ncomp + c - 1;
+    const double* fl = a.f_lith + i0 * nj;
+    const double* sorb = a.c_sorb + ic * nj;
+    double sorbed = 0.0;
+    for (long j = 0; j < nj; ++j) sorbed = sorbed + fl[j] * sorb[j];
+    const double c_diss = a.c_diss[ic];
+    const double entry = a.c_tot[ic];
+    const double rebuilt = a.por[i0] * (c_diss + 0.0) + a.b_dens[i0] * (0.0 + sorbed);
+    a.c_tot[ic] = rebuilt;
+    if (rebuilt < 0.0) {
+        contaminant_negative(p, c, ix, rebuilt);
+        p.ierr = 1;
+    }
+    if (redistribution_needed(a.npincell[ic], entry, rebuilt)) {
+        const RedistTarget t{c, ix, a.delx[i0], entry, rebuilt, p.rs.un.iout, false, true};
+        redistribute(p.units, t, p.ls.rel, p.st.parc);
+    }
+    if (a.even[ic] != 0) even_out(p.ls.rel, p.st.parc, c, ix);
+    a.rf[ic] = c_diss + 0.0;
+}
+
+// The cell loop of a reactive step without surfactant and without protocol: what
+// contaminant_totals, retarded_velocity and the outlet sum do, with the arrays reached
+// from their first elements, each in a pass of its own over the cells (none reads
+// what another writes).  One contaminant on one lithocomponent, the common column,
+// has its pass compiled for those sizes.
+void lean_cell_loop(Post& p, const LeanArrays& a) {
+    const int mode = p.rs.sw.sim_mode;
+    const int nix = p.ls.nix, ncomp = p.counts.ncomp;
+    const long nj = p.rs.dim.nj;
+    if (ncomp == 1 && nj == 1) {
+        for (int ix = 1; ix <= nix; ++ix) lean_total(p, a, 1, 1, 1, ix);
+    } else {
+        for (int ix = 1; ix <= nix; ++ix)
+            for (int c = 1; c <= ncomp; ++c) lean_total(p, a, nj, ncomp, c, ix);
+    }
+    for (int q = 1; q <= ncomp; ++q) {
+        const double* retard = a.retard + (q - 1);
+        double* vret = a.vret + (q - 1) * a.ld_ret;
+        double* passt = a.passt + (q - 1) * a.ld_ret;
+        for (long i0 = 0; i0 < nix; ++i0) {
+            const double r = retard[i0 * ncomp];
+            vret[i0] = a.va[i0] / r;
+            passt[i0] = a.maxt[i0] * r;
+        }
+    }
+    if (mode >= 3)
+        for (int ix = 1; ix <= nix; ++ix) outlet_add_cell(p.counts, p.st, p.ls, p.it, ix);
+}
+
 void cell_loop(Post& p) {
     static const Format cell("(/,\" cell no. \",i5)");
     const int mode = p.rs.sw.sim_mode;
+    LeanArrays lean{};
+    if (mode != 0 && p.fs_ns == 0 && !p.trace && lean_arrays(p, lean)) {
+        lean_cell_loop(p, lean);
+        if (mode == 1) sample_all_positions(p.rs, p.counts, p.st, p.ls, p.it);
+        return;
+    }
     const TotalsArrays arrays = totals_arrays(p);
     for (int ix = 1; ix <= p.ls.nix; ++ix) {
         if (p.trace) p.units.write(p.rs.un.iout, cell, {ix});

@@ -8,9 +8,6 @@ namespace torva {
 
 namespace {
 
-// A change of a total within this many units of round-off of the totals is none.
-constexpr double kRoundOff = 8.0 * std::numeric_limits<double>::epsilon();
-
 struct Entry {
     int iv;
     int ip;
@@ -120,7 +117,7 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     // round-off never rises into the solute-free partition ahead of a front.  Any
     // larger change, however small against tol_abs, is carried whole.
     const double change = t.t_new - t.t_entry;
-    const double roundoff = kRoundOff * std::max(std::fabs(t.t_new), std::fabs(t.t_entry));
+    const double roundoff = kRedistRoundOff * std::max(std::fabs(t.t_new), std::fabs(t.t_entry));
     const double delta = std::fabs(change) > roundoff ? change * t.delx : 0.0;
     // Nothing to carry and no height to correct (the common case of a reaction that
     // only re-partitions the total, or of a cell ahead of the front): the pass below

@@ -2,6 +2,10 @@
 // onto the heights of the partitions registered in that cell.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
 #include "state/run_state.hpp"
@@ -21,6 +25,17 @@ struct RedistTarget {
     // change then needs no look at the partitions at all (a -0 then stays -0).
     bool heights_unsigned = false;
 };
+
+// A change of a total within this many units of round-off of the totals is none.
+inline constexpr double kRedistRoundOff = 8.0 * std::numeric_limits<double>::epsilon();
+
+// Whether redistribute, outside a trace and for a cell of n entries whose heights are
+// at or above +0 (heights_unsigned), changes anything: false where the cell's total
+// stayed within its round-off (with no entry: stayed the same).
+inline bool redistribution_needed(int n, double t_entry, double t_new) {
+    if (n == 0) return t_new != t_entry;
+    return std::fabs(t_new - t_entry) > kRedistRoundOff * std::max(std::fabs(t_new), std::fabs(t_entry));
+}
 
 // Sets the heights of component q's partitions in cell ix so that their content
 // (sum of width times height) becomes t_new * delx.  A rise fills the lower

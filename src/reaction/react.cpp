@@ -215,31 +215,79 @@ void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
     retardation(rc, s, only, ierr);
 }
 
+// The start of a (ld, >= nix) array whose columns are cells, or nullptr where its shape
+// is another.
+template <class T>
+T* columns(Array<T, 2>& a, long ld, long nix) {
+    const View<T, 2> v = a.view();
+    const bool fits = v.lbound(1) == 1 && v.lbound(2) == 1 && v.extent(1) == ld && v.extent(2) >= nix;
+    return fits && ld > 0 && nix > 0 ? &v(1, 1) : nullptr;
+}
+
+// Takes the kept route's arrays for the reactive stage of state st bound to work, layer
+// ls and step it.  The route is off where a cell's step cannot be its group B alone
+// for the whole stage (trace, surfactant, grain diffusion) or an array has another
+// shape.
+void take_kept_route(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace& work, int it) {
+    KeptRoute& k = work.kept;
+    k = KeptRoute{};
+    k.ls = &ls;
+    k.it = it;
+    const int ncont = rs.dim.fc * rs.dim.nc;
+    k.n = ncont;
+    k.ld = rs.dim.nc;
+    k.nix = ls.nix;
+    k.fronts = rs.sw.sim_mode != 2;
+    if (oc_chk(rs.sw.pr_mode, 5) || rs.dim.fs * rs.dim.ns != 0 || st.soil.diff_mode != 0) return;
+    if (ncont == 0) {
+        k.on = true;
+        return;
+    }
+    if (it < 1 || it > st.conc.c_inp.extent(2) || st.conc.c_inp.extent(1) < ncont) return;
+    k.bio_type = columns(st.conc.bio_type, k.ld, k.nix);
+    k.c_tot = columns(st.conc.c_tot, k.ld, k.nix);
+    k.c_diss = columns(ls.ph.c_diss, k.ld, k.nix);
+    k.c_in_top = &st.conc.c_inp(1, it);
+    k.kept_total = columns(work.kept_total, k.ld, k.nix);
+    k.kept_c = columns(work.kept_c, k.ld, k.nix);
+    k.kept_retard = columns(work.kept_retard, k.ld, k.nix);
+    k.kept_constant = columns(work.kept_constant, k.ld, k.nix);
+    k.c_red = columns(ls.ph.c_red, k.ld, k.nix);
+    k.even = columns(ls.ret.even, k.ld, k.nix);
+    k.retard = columns(ls.ret.retard, k.ld, k.nix);
+    k.on = k.bio_type && k.c_tot && k.c_diss && k.kept_total && k.kept_c && k.kept_retard && k.kept_constant &&
+           k.c_red && k.even && k.retard;
+}
+
 // The step of a cell where every contaminant's step is its group B alone and keeps
 // what it gave last time: the same total, hence the same phases, the same dissolved
-// concentration, hence the same factor, and no front to look at.  Then the step is its
-// set-up and the kept factors, written as the full route writes them; false (nothing
-// written) otherwise.
-bool kept_cell(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace& work, int ix, int it,
-               int ncont) {
-    if (!equilibrium_only_cell(work, st, rs.dim.fs * rs.dim.ns, ix)) return false;
-    const bool fronts = rs.sw.sim_mode != 2;
-    const Real2& c_diss = ls.ph.c_diss;
-    for (int ict = 1; ict <= ncont; ++ict) {
-        const double c = c_diss(ict, ix);
-        if (st.conc.bio_type(ict, ix) != 0 || work.kept_total(ict, ix) != st.conc.c_tot(ict, ix) ||
-            work.kept_c(ict, ix) != c)
-            return false;
-        if (!fronts) continue;
-        const double c_in = ix == 1 ? st.conc.c_inp(ict, it) : c_diss(ict, ix - 1);
-        if (c_in > c && !(ordinary(c) && ordinary(c_in) && work.kept_constant(ict, ix) == 1)) return false;
+// concentration, hence the same factor, and no front to look at.  Then the step is the
+// kept factors, written as the full route writes them, and no mass degraded; false
+// (nothing written) otherwise.  The rest of the set-up is not needed: its grain
+// copies are read only by grain and degradation stages, which such a cell has none of,
+// and its flags only within one full step.  n contaminants in columns of ld entries.
+[[gnu::always_inline]] inline bool kept_contaminants(const KeptRoute& k, int ix, long n, long ld) {
+    const long o = (ix - 1) * ld;
+    for (long i = o; i < o + n; ++i) {
+        const double c = k.c_diss[i];
+        if (k.bio_type[i] != 0 || k.kept_total[i] != k.c_tot[i] || k.kept_c[i] != c) return false;
+        if (!k.fronts) continue;
+        const double c_in = ix == 1 ? k.c_in_top[i - o] : k.c_diss[i - ld];
+        if (c_in > c && !(ordinary(c) && ordinary(c_in) && k.kept_constant[i] == 1)) return false;
     }
-    set_up(rs, st, ls, work, ix, ncont);
-    for (int ict = 1; ict <= ncont; ++ict) {  // no surfactant: component ict
-        ls.ret.even(ict, ix) = 0;
-        ls.ret.retard(ict, ix) = work.kept_retard(ict, ix);
+    for (long i = o; i < o + n; ++i) {
+        k.c_red[i] = 0.0;
+        k.even[i] = 0;
+        k.retard[i] = k.kept_retard[i];
     }
     return true;
+}
+
+// The kept step of cell ix (see kept_contaminants); one contaminant, the common
+// column, compiled for that size.
+bool kept_cell(const KeptRoute& k, int ix) {
+    if (ix < 1 || ix > k.nix) return false;
+    return k.n == 1 && k.ld == 1 ? kept_contaminants(k, ix, 1, 1) : kept_contaminants(k, ix, k.n, k.ld);
 }
 
 }  // namespace
@@ -286,9 +334,13 @@ void bind_reaction_stage(ReactionWorkspace& work, const RunState& st) {
     if (work.sorption.size() != n) work.sorption.resize(n);  // sized with the work space
     for (std::size_t i = 0; i < n; ++i) work.sorption[i] = sorption_of(st, static_cast<int>(i) + 1);
     work.bound = &st;
+    work.kept = KeptRoute{};
 }
 
-void unbind_reaction_stage(ReactionWorkspace& work) { work.bound = nullptr; }
+void unbind_reaction_stage(ReactionWorkspace& work) {
+    work.bound = nullptr;
+    work.kept = KeptRoute{};
+}
 
 void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, const Counts& /*counts*/) {
     const int nc = rs.dim.nc;
@@ -341,19 +393,16 @@ void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st,
     ierr = 1;
 }
 
-void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState& st, LayerState& ls,
-           ReactionWorkspace& work, int ix, int it, int& ierr) {
-    ierr = 0;
+namespace {
+
+// The full step of cell ix, apart from the kept route; kept out of line so that the
+// kept route costs no more than it needs.
+[[gnu::noinline]] void react_cell(Units& units, const RunSetup& rs, RunState& st, LayerState& ls,
+                                  ReactionWorkspace& work, int ix, int it, int& ierr) {
     const int iout = rs.un.iout;
-    if (rs.dim.nc > kMaxContaminants) {
-        too_many_contaminants_block(units, iout);
-        ierr = 1;
-        return;
-    }
     const Dimensions& dim = rs.dim;
     const bool trace_any = oc_chk(rs.sw.pr_mode, 5);
     const int ncont = dim.fc * dim.nc;
-    if (!trace_any && kept_cell(rs, st, ls, work, ix, it, ncont)) return;
     ReactCell rc{units,
                  rs,
                  st,
@@ -385,6 +434,23 @@ void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState&
             contaminant(rc, ict, rc.sorption(ict), ierr);
         if (ierr == 1) return;
     }
+}
+
+}  // namespace
+
+void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState& st, LayerState& ls,
+           ReactionWorkspace& work, int ix, int it, int& ierr) {
+    ierr = 0;
+    if (rs.dim.nc > kMaxContaminants) {
+        too_many_contaminants_block(units, rs.un.iout);
+        ierr = 1;
+        return;
+    }
+    if (work.bound == &st) {
+        if (work.kept.ls != &ls || work.kept.it != it) take_kept_route(rs, st, ls, work, it);
+        if (work.kept.on && kept_cell(work.kept, ix)) return;
+    }
+    react_cell(units, rs, st, ls, work, ix, it, ierr);
 }
 
 }  // namespace torva

@@ -13,6 +13,31 @@
 
 namespace torva {
 
+// The cell arrays the kept route of the reactive step reads and writes (see
+// ReactionWorkspace::kept_total), taken once per reactive stage.  Every one holds the
+// contaminants of a cell in one column of ld entries (no surfactant: component ict is
+// contaminant ict), so contaminant ict of cell ix is entry (ix - 1) * ld + ict - 1.
+struct KeptRoute {
+    const LayerState* ls = nullptr;  // the layer it was taken for; nullptr: not taken
+    int it = 0;                      // and the step (the inflow of cell 1)
+    bool on = false;                 // false: every cell takes the full route
+    bool fronts = false;             // richer entering water is looked at
+    int n = 0;                       // contaminants
+    long ld = 0;                     // entries per column
+    long nix = 0;                    // cells the columns cover
+    const int* bio_type = nullptr;
+    const double* c_tot = nullptr;
+    const double* c_diss = nullptr;
+    const double* c_in_top = nullptr;  // inflow of the step, one per contaminant
+    const double* kept_total = nullptr;
+    const double* kept_c = nullptr;
+    const double* kept_retard = nullptr;
+    const int* kept_constant = nullptr;
+    double* c_red = nullptr;
+    int* even = nullptr;
+    double* retard = nullptr;
+};
+
 // Work space of the reactive step, allocated once per layer and reused for every cell
 // and step.  Nothing in it outlives one call of react; the sub-step tables (tges_sub,
 // surf_sub) and the grain contents at the start of the step (c_diff_old) are the
@@ -46,6 +71,7 @@ struct ReactionWorkspace {
     // (nc, nix) for the same cells: 1 where the factor is the same at every
     // concentration, 0 where not, -1 not yet known.
     Int2 kept_constant;
+    KeptRoute kept;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for

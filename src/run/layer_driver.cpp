@@ -68,6 +68,14 @@ void transport_stage(LayerRun& lr, int it, int& ierr) {
     lr.stages.displace(lr.units, lr.rs, lr.counts, lr.st, lr.ls, it, ierr);
 }
 
+// Whether the table holds the subsystem's own routine: it is then called directly,
+// without the indirection of the table, which counts in a loop over every cell.
+template <class Fn, class Sig>
+bool holds_own(const std::function<Sig>& f, Fn* own) {
+    Fn* const* held = f.template target<Fn*>();
+    return held != nullptr && *held == own;
+}
+
 // Per cell, in ascending order, the summation of its parcels and its reactive step;
 // then the empty cells take the retardation of the cell above them.
 void reactive_stage(LayerRun& lr, ReactionWorkspace& work, int it, int& ierr) {
@@ -79,18 +87,20 @@ void reactive_stage(LayerRun& lr, ReactionWorkspace& work, int it, int& ierr) {
     if (rs.sw.checkparcels == 1) write_pdi_step(lr.units, rs.un.ipdi, it);
     const bool trace3 = traced(lr, 3, it);
     const bool trace5 = traced(lr, 5, it);
-    // Without trace and listing, the table's own summation forms every cell's totals at
+    const bool own = holds_own(lr.stages.parc2cell, &torva::parc2cell) && holds_own(lr.stages.react, &torva::react);
+    // Without trace and listing, the program's own summation forms every cell's totals at
     // once: a cell's reactive step reads no other cell's totals and changes no parcel.
-    using SumFn = void (*)(Units&, const RunSetup&, const Counts&, RunState&, LayerState&, int, int);
-    const SumFn* const sum = lr.stages.parc2cell.target<SumFn>();
-    const bool at_once = !trace3 && rs.sw.checkparcels != 1 && sum != nullptr && *sum == &torva::parc2cell;
+    const bool at_once = own && !trace3 && rs.sw.checkparcels != 1;
     if (at_once) parc2cell_range(rs, lr.counts, lr.st, lr.ls, 1, lr.ls.nix);
     bind_reaction_stage(work, lr.st);
     for (int ix = 1; ix <= lr.ls.nix; ++ix) {
         if (trace3) lr.units.write(iout, f_cell, {ix});
         if (!at_once) lr.stages.parc2cell(lr.units, rs, lr.counts, lr.st, lr.ls, ix, it);
         if (trace5) lr.units.write(iout, f_react, {ix});
-        lr.stages.react(lr.units, rs, lr.counts, lr.st, lr.ls, work, ix, it, ierr);
+        if (own)
+            torva::react(lr.units, rs, lr.counts, lr.st, lr.ls, work, ix, it, ierr);
+        else
+            lr.stages.react(lr.units, rs, lr.counts, lr.st, lr.ls, work, ix, it, ierr);
         if (ierr == 1) break;
     }
     unbind_reaction_stage(work);

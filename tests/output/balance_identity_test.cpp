@@ -211,6 +211,73 @@ TEST_F(StepMasses, SumsOfTheWrittenProducts) {
     EXPECT_EQ(column_masses(rs, st, ls, 1, MassState::step).sorb, ssorb * 0.7);
 }
 
+// Without surfactant the contaminant sums take a lean loop, compiled apart for one
+// lithocomponent of one grain class: the same sums of the same products, at the step
+// and at the start (the sorbed share in equilibrium, f_eq), for two contaminants, the
+// second summed.  Expected values: those sums evaluated in the test.
+class LeanMasses : public PostTest {
+protected:
+    void layer(int nj, int nk) {
+        LayerSize z;
+        z.nix = 3;
+        z.ns = 0;
+        z.nc = 2;
+        z.nj = nj;
+        z.nk = nk;
+        make(z);
+        st.col.flow_area = 0.7;
+        for (int ix = 1; ix <= 3; ++ix) {
+            st.col.delx(ix) = 0.3 * ix;
+            st.col.por(ix) = 0.37 + 0.01 * ix;
+            ls.cells.b_dens(ix) = 1.7 + 0.01 * ix;
+            for (int c = 1; c <= 2; ++c) {
+                st.conc.c_tot(c, ix) = 1.1 * ix + 0.3 * c;
+                ls.ph.c_diss(c, ix) = 0.41 * ix + 0.05 * c;
+                ls.ph.c_red(c, ix) = 0.017 * ix + 0.002 * c;
+            }
+            for (int j = 1; j <= nj; ++j) {
+                ls.cells.f_lith(j, ix) = 0.3 + 0.11 * j;
+                st.soil.f_eq(j, 2) = 0.6 + 0.07 * j;
+                for (int c = 1; c <= 2; ++c) ls.ph.c_sorb(j, c, ix) = 0.013 * j + 0.17 * ix + 0.2 * c;
+                for (int k = 1; k <= nk; ++k) {
+                    st.soil.f_grli(k, j, ix) = 0.1 * k + 0.13 * j;
+                    for (int c = 1; c <= 2; ++c) ls.ph.c_diff(k, j, c, ix) = 0.0123 * k + 0.071 * j + 0.3 * ix + 0.5 * c;
+                }
+            }
+        }
+    }
+};
+
+TEST_F(LeanMasses, SumsOfTheWrittenProducts) {
+    for (const auto& [nj, nk] : {std::pair{1, 1}, std::pair{2, 3}}) {
+        layer(nj, nk);
+        for (const MassState when : {MassState::step, MassState::start}) {
+            double tot = 0.0, diss = 0.0, red = 0.0, sorb = 0.0, diff = 0.0;
+            for (int ix = 1; ix <= 3; ++ix) {
+                const double dx = st.col.delx(ix), bd = ls.cells.b_dens(ix), w = dx * st.col.por(ix);
+                tot = tot + st.conc.c_tot(2, ix) * dx;
+                diss = diss + ls.ph.c_diss(2, ix) * w;
+                red = red + ls.ph.c_red(2, ix) * w;
+                for (int j = 1; j <= nj; ++j) {
+                    const double share = when == MassState::start ? st.soil.f_eq(j, 2) : 1.0;
+                    sorb = sorb + share * ls.ph.c_sorb(j, 2, ix) * ls.cells.f_lith(j, ix) * bd * dx;
+                }
+                for (int j = 1; j <= nj; ++j)
+                    for (int k = 1; k <= nk; ++k)
+                        diff = diff + ls.ph.c_diff(k, j, 2, ix) * st.soil.f_grli(k, j, ix) * bd * dx;
+            }
+            const ComponentMasses m = column_masses(rs, st, ls, 2, when);
+            EXPECT_EQ(m.tot, (tot + diff) * 0.7) << "nj " << nj;
+            EXPECT_EQ(m.diss, diss * 0.7) << "nj " << nj;
+            EXPECT_EQ(m.red, red * 0.7) << "nj " << nj;
+            EXPECT_EQ(m.sorb, sorb * 0.7) << "nj " << nj;
+            EXPECT_EQ(m.diff, diff * 0.7) << "nj " << nj;
+            EXPECT_EQ(m.mic, 0.0);
+            EXPECT_EQ(m.mono, 0.0);
+        }
+    }
+}
+
 // A balance that does not close: initial mass 10 (set here), 2 entered, 0.5 left,
 // 0.25 per pore water degraded in cell 1, the column holding 10.532: 7.75 % of the
 // introduced 12 is missing.  The error column shows it with its

@@ -267,6 +267,82 @@ TEST_F(Postpare, TraceOfOneCell) {
               "    new partition data yv[iv=  1,ip=  1] = 0.50000000E+00\n");
 }
 
+// Without protocol a step without surfactant takes a lean cell loop; it must leave
+// every total, height, factor and outlet value exactly as the traced loop does
+// (expected values: the traced loop's own, step 2 traced, step 1 not, on the same
+// state).  One contaminant on one lithocomponent (its own compiled loop) and two on
+// two; cells with a rise, a fall, a change within round-off, a dissolved -0 and an
+// evening-out flag; breakthrough by parcels (mode 1) and by travel time (mode 3).
+TEST_F(Postpare, UntracedLoopMatchesTracedLoop) {
+    struct Result {
+        std::vector<double> tot, rf, vret, passt, heights, outlet;
+    };
+    for (const int mode : {1, 3, 11, 13}) {
+        const int n = mode > 10 ? 1 : 2;
+        auto step = [&](int it) {
+            LayerSize z;
+            z.nix = 4;
+            z.ns = 0;
+            z.nc = n;
+            z.nj = n;
+            layer(z, mode % 10);
+            rs.sw.pr_mode.v = {32, 2, 2};
+            for (int ix = 1; ix <= 4; ++ix) {
+                ls.cells.f_lith(1, ix) = n == 1 ? 1.0 : 0.3;
+                if (n == 2) ls.cells.f_lith(2, ix) = 0.7;
+                ls.cells.va(ix) = 0.1 * ix;
+                ls.cells.maxt(ix) = 3.0 + ix;
+                ls.cells.deltau(ix) = 0.5 + 0.1 * ix;
+                st.tt.pdf_arr(ix, 1) = 0.2 * ix;
+                for (int c = 1; c <= n; ++c) {
+                    ls.ph.c_diss(c, ix) = 0.37 * ix + 0.11 * c;
+                    double sorbed = 0.0;
+                    for (int j = 1; j <= n; ++j) {
+                        ls.ph.c_sorb(j, c, ix) = 0.13 * ix * c + 0.9 * (j - 1);
+                        sorbed += ls.cells.f_lith(j, ix) * ls.ph.c_sorb(j, c, ix);
+                    }
+                    ls.ret.retard(c, ix) = 1.5 + 0.25 * ix + c;
+                    st.conc.c_tot(c, ix) = 0.5 * ls.ph.c_diss(c, ix) + 2.0 * sorbed;
+                }
+            }
+            ls.ph.c_diss(n, 4) = -0.0;
+            ls.ret.even(1, 3) = 1;
+            parcels_from_totals();
+            st.conc.c_tot(1, 1) *= 0.9;            // rise onto the parcels
+            st.conc.c_tot(n, 2) *= 1.1;            // fall
+            st.conc.c_tot(1, 3) *= 1.0 + 0x1p-52;  // round-off: no change
+            int ierr = -1;
+            postpare(units, rs, counts, st, ls, it, ierr);
+            EXPECT_EQ(ierr, 0);
+            Result r;
+            for (int c = 1; c <= n; ++c) {
+                r.outlet.push_back(st.tim.cbtc(c, 1, it, 1));
+                for (int ix = 1; ix <= 4; ++ix) {
+                    r.tot.push_back(st.conc.c_tot(c, ix));
+                    r.rf.push_back(ls.ret.rf(c, ix));
+                    r.vret.push_back(ls.ret.vret(ix, c));
+                    r.passt.push_back(ls.ret.passt(ix, c));
+                    r.heights.push_back(st.parc.yv(5 - ix, 1, c));
+                }
+            }
+            return r;
+        };
+        const Result lean = step(1);
+        const Result traced = step(2);
+        EXPECT_NE(file("run.out").find("new partition data"), std::string::npos) << "mode " << mode;
+        for (const auto& [a, b] : {std::pair{&lean.tot, &traced.tot}, {&lean.rf, &traced.rf},
+                                   {&lean.vret, &traced.vret}, {&lean.passt, &traced.passt},
+                                   {&lean.heights, &traced.heights}, {&lean.outlet, &traced.outlet}}) {
+            ASSERT_EQ(a->size(), b->size());
+            for (std::size_t i = 0; i < a->size(); ++i) {
+                EXPECT_EQ(std::signbit((*a)[i]), std::signbit((*b)[i])) << "mode " << mode << " entry " << i;
+                EXPECT_EQ((*a)[i], (*b)[i]) << "mode " << mode << " entry " << i;
+            }
+        }
+        EXPECT_FALSE(std::signbit(lean.rf.back())) << "a dissolved -0 leaves +0";
+    }
+}
+
 // State records: five values to a line in single precision; a switch selects only
 // when it is 1; no surfactant instances without surfactants.  Expected text: gfortran
 // output of (5(2x,e14.7)) with real() of the values; the first three print otherwise

@@ -541,5 +541,23 @@ TEST(ReactKeptEquilibrium, FollowsTheTotal) {
     EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.6 / 2.0, 1e-15);
 }
 
+// A kept step writes what the full step of such a cell writes: no mass degraded,
+// whatever was stored there in between; also after the binding was taken again for
+// another step.  Reference: no degradation law, so nothing is degraded.
+TEST(ReactKeptEquilibrium, DegradesNothing) {
+    ReactionSizes z;
+    ReactionCell c(z);
+    c.st.iso.psorp_ct(1, 1, 1) = 0.5;
+    c.st.conc.c_tot(1, 1) = 0.6;
+    for (int it = 1; it <= 3; ++it) {
+        bind_reaction_stage(c.work, c.st);
+        c.ls.ph.c_red(1, 1) = 5.0;
+        ASSERT_EQ(c.react_step(it), 0);
+        EXPECT_EQ(c.ls.ph.c_red(1, 1), 0.0) << "step " << it;
+        EXPECT_NEAR(c.ls.ret.retard(1, 1), 3.0, 1e-14) << "step " << it;
+        unbind_reaction_stage(c.work);
+    }
+}
+
 }  // namespace
 }  // namespace torva
