@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -226,39 +227,83 @@ private:
 // ---------------------------------------------------------------------------
 // Field rendering.  Digits come from std::to_chars, which rounds correctly (ties
 // of exact binary values to even), as the run-time library of the reference
-// compiler does.
+// compiler does; the E form takes a shorter route wherever it is sure of the same
+// digits.  Every data field is laid out in exactly its width, at a place that has
+// room for it.
 // ---------------------------------------------------------------------------
 
-void stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
+// The records of one render call are laid out in a small buffer that goes to the
+// output string in pieces, so that a field costs no growth of the string of its own.
+class Sink {
+public:
+    static constexpr std::size_t kSize = 2048;  // more than the widest field
+    explicit Sink(std::string& out) : out_(out) {}
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
 
-void right(std::string& out, int w, const char* s, std::size_t n) {
-    out.append(static_cast<std::size_t>(w) - n, ' ');
-    out.append(s, n);
+    // Room for n <= kSize characters; the caller lays them out and hands back their end.
+    char* room(std::size_t n) {
+        if (kSize - used_ < n) drain();
+        return buf_.data() + used_;
+    }
+    void commit(char* end) { used_ = static_cast<std::size_t>(end - buf_.data()); }
+    void put(char c) { *room(1) = c, ++used_; }
+    void text(const char* s, std::size_t n) {
+        if (n > kSize) {
+            drain();
+            out_.append(s, n);
+            return;
+        }
+        commit(std::copy_n(s, n, room(n)));
+    }
+    void blanks(std::size_t n) {
+        if (n > kSize) {
+            drain();
+            out_.append(n, ' ');
+            return;
+        }
+        commit(std::fill_n(room(n), n, ' '));
+    }
+    void drain() {
+        out_.append(buf_.data(), used_);
+        used_ = 0;
+    }
+
+private:
+    std::string& out_;
+    std::array<char, kSize> buf_;
+    std::size_t used_ = 0;
+};
+
+char* stars(char* p, int w) { return std::fill_n(p, w, '*'); }
+
+// s (n <= w characters) right-aligned in a field of w.
+char* right(char* p, int w, const char* s, std::size_t n) {
+    p = std::fill_n(p, static_cast<std::size_t>(w) - n, ' ');
+    return std::copy_n(s, n, p);
 }
 
-void put_integer(std::string& out, int w, long long v) {
+char* put_integer(char* p, int w, long long v) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     const auto n = static_cast<std::size_t>(r.ptr - buf);
-    if (n > static_cast<std::size_t>(w)) return stars(out, w);
-    right(out, w, buf, n);
+    if (n > static_cast<std::size_t>(w)) return stars(p, w);
+    return right(p, w, buf, n);
 }
 
 // NaN and infinities: as many letters as the field allows.
-void put_nonfinite(std::string& out, int w, double v) {
-    if (std::isnan(v)) return w < 3 ? stars(out, w) : right(out, w, "NaN", 3);
-    if (v > 0) return w < 3 ? stars(out, w) : w < 8 ? right(out, w, "Inf", 3) : right(out, w, "Infinity", 8);
-    return w < 4 ? stars(out, w) : w < 9 ? right(out, w, "-Inf", 4) : right(out, w, "-Infinity", 9);
+char* put_nonfinite(char* p, int w, double v) {
+    if (std::isnan(v)) return w < 3 ? stars(p, w) : right(p, w, "NaN", 3);
+    if (v > 0) return w < 3 ? stars(p, w) : w < 8 ? right(p, w, "Inf", 3) : right(p, w, "Infinity", 8);
+    return w < 4 ? stars(p, w) : w < 9 ? right(p, w, "-Inf", 4) : right(p, w, "-Infinity", 9);
 }
 
 // fW.D: the leading 0 of a value below 1 is dropped when the field is one short
 // (not in f.0, where it is the only digit); a negative value keeps its sign even
-// when it rounds to zero.  false when the field is filled with asterisks.
-bool put_fixed(std::string& out, int w, int d, double v) {
-    if (!std::isfinite(v)) {
-        put_nonfinite(out, w, v);
-        return true;
-    }
+// when it rounds to zero.  nullptr, with nothing written, when the value does not
+// fit the field.
+char* try_fixed(char* p, int w, int d, double v) {
+    if (!std::isfinite(v)) return put_nonfinite(p, w, v);
     const bool neg = std::signbit(v);
     const double a = std::fabs(v);
     std::array<char, 320 + kMaxDigits> buf;  // the largest double has 309 digits
@@ -272,20 +317,103 @@ bool put_fixed(std::string& out, int w, int d, double v) {
     }
     if (neg) *--s = '-';
     const auto n = static_cast<std::size_t>(end - s);
-    if (n > static_cast<std::size_t>(w)) {
-        stars(out, w);
-        return false;
+    if (n > static_cast<std::size_t>(w)) return nullptr;
+    return right(p, w, s, n);
+}
+
+char* put_fixed(char* p, int w, int d, double v) {
+    char* end = try_fixed(p, w, d, v);
+    return end != nullptr ? end : stars(p, w);
+}
+
+constexpr std::array<std::uint64_t, 16> kPow10 = [] {
+    std::array<std::uint64_t, 16> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+// "00" to "99".
+constexpr std::array<char, 200> kPairs = [] {
+    std::array<char, 200> p{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        p[2 * i] = static_cast<char>('0' + i / 10);
+        p[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
-    right(out, w, s, n);
+    return p;
+}();
+
+char* put_pair(char* p, unsigned v) { return std::copy_n(&kPairs[2 * v], 2, p); }
+
+// The d decimal digits of n < 10**d, with leading zeros.
+char* put_digits(char* p, std::uint64_t n, int d) {
+    char* q = p + d;
+    while (q - p >= 2) {
+        q -= 2;
+        put_pair(q, static_cast<unsigned>(n % 100));
+        n /= 100;
+    }
+    if (q > p) *--q = static_cast<char>('0' + n);
+    return p + d;
+}
+
+// The doubles nearest to 10**k for |k| <= kTens.
+constexpr int kTens = 300;
+const double* nearest_tens() {
+    static const auto t = [] {
+        std::array<double, 2 * kTens + 1> p{};
+        for (int k = -kTens; k <= kTens; ++k) {
+            char s[8] = {'1', 'e'};
+            const auto r = std::to_chars(s + 2, s + sizeof s, k);
+            std::from_chars(s, r.ptr, p[static_cast<std::size_t>(k + kTens)]);  // correctly rounded
+        }
+        return p;
+    }();
+    return t.data() + kTens;
+}
+
+// The d (1..11) significant digits of a > 0 as the integer n, rounded to nearest, and
+// the exponent of a = 0.ddd * 10**exp10, from one product with the double nearest to a
+// power of ten.  That product is within 2**-52 of a * 10**k relatively, so below 3e-5
+// absolutely for 11 digits: its rounding is sure except within 1e-3 of a tie, where
+// (as for a subnormal a or one far from 1) the caller's exact conversion decides (false).
+bool short_digits(double a, int d, std::uint64_t& n, int& exp10) {
+    const auto bits = std::bit_cast<std::uint64_t>(a);
+    const int e2 = static_cast<int>(bits >> 52) - 1023;  // a in [2**e2, 2**(e2+1))
+    if (e2 == -1023 || d < 1 || d > 11) return false;
+    const double* tens = nearest_tens();
+    int e = (e2 * 78913) >> 18;  // floor(e2 * log10(2)): 10**e <= a < 10**(e+2)
+    if (a >= tens[e + 1]) ++e;   // now 10**e <= a < 10**(e+1), maybe off by one at the edges
+    const auto lo = static_cast<double>(kPow10[static_cast<std::size_t>(d - 1)]);
+    const auto hi = static_cast<double>(kPow10[static_cast<std::size_t>(d)]);
+    double m = 0.0;
+    for (int tries = 0;; ++tries) {
+        const int k = d - 1 - e;
+        if (k < -kTens || k > kTens || tries == 2) return false;
+        m = a * tens[k];
+        if (m < lo)
+            --e;
+        else if (m >= hi)
+            ++e;
+        else
+            break;
+    }
+    n = static_cast<std::uint64_t>(m);
+    const double frac = m - static_cast<double>(n);
+    if (std::fabs(frac - 0.5) < 1.0e-3) return false;
+    if (frac > 0.5) ++n;
+    if (n == kPow10[static_cast<std::size_t>(d)]) {  // 9.99.. rounded up
+        n /= 10;
+        ++e;
+    }
+    exp10 = e + 1;
     return true;
 }
 
-// The d (1..15) significant digits of a > 0, rounded to nearest, and the exponent of
-// a = 0.ddd * 10**exp10, by one scaling with an exact power of ten in extended
-// precision; false, for the exact conversion to decide, where that scaling cannot be
-// sure of the rounding: without 64-bit extended precision, far from 1, or within
+// As short_digits, for 1..15 digits, by one scaling with an exact power of ten in
+// extended precision: false without 64-bit extended precision, far from 1, or within
 // 1e-3 of a tie (the scaled value is below 2**50, so its error is below 1e-4).
-bool quick_digits(double a, int d, char* dig, int& exp10) {
+bool quick_digits(double a, int d, std::uint64_t& n, int& exp10) {
     if constexpr (std::numeric_limits<long double>::digits < 64) return false;
     constexpr int kMaxScale = 27;  // 10**27 = 5**27 * 2**27 with 5**27 < 2**64: exact
     static const auto tens = [] {
@@ -313,60 +441,55 @@ bool quick_digits(double a, int d, char* dig, int& exp10) {
     const long double whole = std::floor(m);
     const long double frac = m - whole;
     if (std::fabs(frac - 0.5L) < 1.0e-3L) return false;
-    auto n = static_cast<unsigned long long>(whole) + (frac > 0.5L ? 1 : 0);
-    if (static_cast<long double>(n) == tens[static_cast<std::size_t>(d)]) {  // 9.99.. rounded up
+    n = static_cast<unsigned long long>(whole) + (frac > 0.5L ? 1 : 0);
+    if (n == kPow10[static_cast<std::size_t>(d)]) {  // 9.99.. rounded up
         n /= 10;
         ++e;
-    }
-    for (int i = d - 1; i >= 0; --i) {
-        dig[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
     }
     exp10 = e + 1;
     return true;
 }
 
+// The d digits of a > 0 by the exact conversion, and exp10 as above.
+void exact_digits(double a, int d, char* dig, int& exp10) {
+    std::array<char, kMaxDigits + 16> buf;  // d.ddde+xx
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::scientific, d - 1);
+    const char* e = std::find(buf.data(), r.ptr, 'e');
+    int x = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, x);
+    exp10 = x + 1;
+    dig[0] = buf[0];
+    std::copy_n(buf.data() + 2, d - 1, dig + 1);
+}
+
 // eW.D: [-]0.ddddE+xx; three exponent digits without the letter beyond 99.
-void put_expo(std::string& out, int w, int d, double v) {
-    if (!std::isfinite(v)) return put_nonfinite(out, w, v);
+char* put_expo(char* p, int w, int d, double v) {
+    if (!std::isfinite(v)) return put_nonfinite(p, w, v);
     const bool neg = std::signbit(v);
-    const double a = std::fabs(v);
-    std::array<char, kMaxDigits + 16> digits;  // d.ddd...e+xx
-    int exp10 = 0;
-    char* dig = digits.data();
-    if (a == 0.0) {
-        std::fill_n(dig, d, '0');
-    } else if (!quick_digits(a, d, dig, exp10)) {
-        const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), a, std::chars_format::scientific,
-                                     d - 1);
-        // Turn "d.ddde+xx" into the digit string and 0.ddd scaling.
-        const char* e = std::find(digits.data(), r.ptr, 'e');
-        int x = 0;
-        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, x);
-        exp10 = x + 1;
-        if (d > 1) std::memmove(digits.data() + 1, digits.data() + 2, static_cast<std::size_t>(d - 1));
-    }
-    const int ax = std::abs(exp10);
-    if (ax > 999) return stars(out, w);
     const int need = (neg ? 1 : 0) + 2 + d + 4;
     const bool zero = need <= w;
-    if (!zero && need - 1 != w) return stars(out, w);
-    const int blanks = w - need + (zero ? 0 : 1);
-    if (blanks > 0) out.append(static_cast<std::size_t>(blanks), ' ');
-    // The rest of the field (at most d + 8 characters) is laid out here and appended
-    // in one piece.
-    std::array<char, kMaxDigits + 16> field;
-    char* f = field.data();
-    if (neg) *f++ = '-';
-    if (zero) *f++ = '0';
-    *f++ = '.';
-    f = std::copy_n(dig, d, f);
-    if (ax <= 99) *f++ = 'E';
-    *f++ = exp10 < 0 ? '-' : '+';
-    if (ax > 99) *f++ = static_cast<char>('0' + ax / 100);
-    *f++ = static_cast<char>('0' + ax / 10 % 10);
-    *f++ = static_cast<char>('0' + ax % 10);
-    out.append(field.data(), static_cast<std::size_t>(f - field.data()));
+    if (!zero && need - 1 != w) return stars(p, w);
+    const double a = std::fabs(v);
+    std::uint64_t n = 0;
+    int exp10 = 0;
+    std::array<char, kMaxDigits> dig;
+    const bool whole = a == 0.0 || short_digits(a, d, n, exp10) || quick_digits(a, d, n, exp10);
+    if (!whole) exact_digits(a, d, dig.data(), exp10);
+    const int ax = std::abs(exp10);
+    if (ax > 999) return stars(p, w);
+    p = std::fill_n(p, w - need + (zero ? 0 : 1), ' ');
+    if (neg) *p++ = '-';
+    if (zero) *p++ = '0';
+    *p++ = '.';
+    p = whole ? put_digits(p, n, d) : std::copy_n(dig.data(), d, p);
+    if (ax <= 99) {
+        *p++ = 'E';
+        *p++ = exp10 < 0 ? '-' : '+';
+    } else {
+        *p++ = exp10 < 0 ? '-' : '+';
+        *p++ = static_cast<char>('0' + ax / 100);
+    }
+    return put_pair(p, static_cast<unsigned>(ax % 100));
 }
 
 // 10**k computed the way the run-time library does (repeated products).
@@ -382,14 +505,14 @@ T power_of_ten(int k) {
 // item, with the same boundary arithmetic as the reference library; values just
 // below a power of ten therefore take the F form with one digit less.
 template <class T>
-void put_general(std::string& out, int w, int d, double v) {
-    if (!std::isfinite(v)) return put_nonfinite(out, w, v);
+char* put_general(char* p, int w, int d, double v) {
+    if (!std::isfinite(v)) return put_nonfinite(p, w, v);
     const T m = static_cast<T>(std::fabs(v));
     const T r = T(0.5);
     const T exp_d = power_of_ten<T>(d);
     const T r_sc = T(1) - r / exp_d;
     volatile T temp = static_cast<T>(0.1 * static_cast<double>(r_sc));  // a double constant times r_sc
-    if (m > 0 && (m < temp || r >= exp_d - m)) return put_expo(out, w, d, v);
+    if (m > 0 && (m < temp || r >= exp_d - m)) return put_expo(p, w, d, v);
 
     int mid = 0, low = 0, high = d + 1, lbound = 0, ubound = d + 1;
     while (low <= high) {
@@ -413,22 +536,13 @@ void put_general(std::string& out, int w, int d, double v) {
     }
     // A value that does not fit the F form fills the whole field with asterisks.
     const int npad = std::min(4, w - 1);
-    const std::size_t start = out.size();
-    if (!put_fixed(out, w - npad, m == 0 ? d - 1 : d - mid + 1, v)) {
-        out.resize(start);
-        return stars(out, w);
-    }
-    out.append(static_cast<std::size_t>(npad), ' ');
+    char* end = try_fixed(p, w - npad, m == 0 ? d - 1 : d - mid + 1, v);
+    return end != nullptr ? std::fill_n(end, npad, ' ') : stars(p, w);
 }
 
-void put_alpha(std::string& out, int w, std::string_view s) {
-    if (w < 0) {
-        out.append(s);
-    } else if (s.size() >= static_cast<std::size_t>(w)) {
-        out.append(s.substr(0, static_cast<std::size_t>(w)));
-    } else {
-        right(out, w, s.data(), s.size());
-    }
+char* put_alpha(char* p, int w, std::string_view s) {
+    if (s.size() >= static_cast<std::size_t>(w)) return std::copy_n(s.data(), w, p);
+    return right(p, w, s.data(), s.size());
 }
 
 // Walks the items; a run stands for as many items as it holds.
@@ -489,25 +603,29 @@ private:
     std::size_t j_ = 0;
 };
 
-void put_item(std::string& out, const Node& n, Cursor& items) {
+void put_item(Sink& out, const Node& n, Cursor& items) {
+    const auto w = static_cast<std::size_t>(n.w);
     switch (n.op) {
         case Op::integer:
-            return put_integer(out, n.w, items.next_int());
-        case Op::alpha:
-            return put_alpha(out, n.w, items.next_text());
+            return out.commit(put_integer(out.room(w), n.w, items.next_int()));
+        case Op::alpha: {
+            const std::string_view s = items.next_text();
+            if (n.w < 0) return out.text(s.data(), s.size());
+            return out.commit(put_alpha(out.room(w), n.w, s));
+        }
         default:
             break;
     }
     bool single = false;
     const double v = items.next_real(single);
+    char* p = out.room(w);
     switch (n.op) {
         case Op::fixed:
-            put_fixed(out, n.w, n.d, v);
-            return;
+            return out.commit(put_fixed(p, n.w, n.d, v));
         case Op::expo:
-            return put_expo(out, n.w, n.d, v);
+            return out.commit(put_expo(p, n.w, n.d, v));
         default:
-            return single ? put_general<float>(out, n.w, n.d, v) : put_general<double>(out, n.w, n.d, v);
+            return out.commit(single ? put_general<float>(p, n.w, n.d, v) : put_general<double>(p, n.w, n.d, v));
     }
 }
 
@@ -522,19 +640,20 @@ Format& Format::operator=(Format&&) noexcept = default;
 // same record, so a record never ends in blanks from X.
 void Format::render(std::string& out, std::span<const FmtArg> items) const {
     const FormatProgram& p = *prog_;
+    Sink sink(out);
     Cursor cur(items);
     struct Level {
         std::size_t begin;
         std::uint32_t left;
     };
-    std::array<Level, kMaxDepth> stack{};
+    std::array<Level, kMaxDepth> stack;  // entries are written before they are read
     int depth = 0;
     std::size_t pending = 0;
     std::size_t pc = 0;
     for (;;) {
         if (pc == p.ops.size()) {
-            out.push_back('\n');
-            if (!cur.more()) return;
+            sink.put('\n');
+            if (!cur.more()) return sink.drain();
             if (!p.data_after_revert) throw std::logic_error("format: more items than edit descriptors");
             pending = 0;
             depth = 0;
@@ -560,21 +679,21 @@ void Format::render(std::string& out, std::span<const FmtArg> items) const {
                 break;
             case Op::slash:
                 pending = 0;
-                out.push_back('\n');
+                sink.put('\n');
                 break;
             case Op::literal:
-                if (pending != 0) out.append(pending, ' ');
+                if (pending != 0) sink.blanks(pending);
                 pending = 0;
-                out.append(p.pool, n.a, n.b);
+                sink.text(p.pool.data() + n.a, n.b);
                 break;
             default:  // a data edit descriptor
                 if (!cur.more()) {
-                    out.push_back('\n');
-                    return;
+                    sink.put('\n');
+                    return sink.drain();
                 }
-                if (pending != 0) out.append(pending, ' ');
+                if (pending != 0) sink.blanks(pending);
                 pending = 0;
-                put_item(out, n, cur);
+                put_item(sink, n, cur);
                 break;
         }
         ++pc;
