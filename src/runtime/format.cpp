@@ -452,8 +452,8 @@ char* put_exponent(char* p, int exp10) {
     return p + 2;
 }
 
-// The doubles nearest to 10**k for |k| <= kTens (the pointer is to 10**0).
-constexpr int kTens = 330;
+// The doubles nearest to 10**k for |k| <= kTens, all normal (the pointer is to 10**0).
+constexpr int kTens = 307;
 const double* nearest_tens() {
     static const auto t = [] {
         std::array<double, 2 * kTens + 1> p{};
@@ -467,20 +467,23 @@ const double* nearest_tens() {
     return t.data() + kTens;
 }
 
-// The d (1..9) significant digits of a > 0 (its bits: `bits`) as the integer n, rounded
-// to nearest, and the exponent of a = 0.ddd * 10**exp10, from one product with the
-// double nearest to a power of ten.  That product is within 2**-52 of a * 10**k
-// relatively, below 1e-6 absolutely for 9 digits: its rounding is sure except within
-// 1e-3 of a tie, where (as for a subnormal a, one beyond 1e290 or next to a power of
-// ten) the exact conversion decides (false).
 constexpr std::array<double, 10> kBound{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};  // exact
 
+// The d (1..9) significant digits of a > 0 (its bits: `bits`) as the integer n, rounded
+// to nearest, and the exponent of a = 0.ddd * 10**exp10, from one product with the
+// double nearest to a power of ten (`tens` is nearest_tens()).  That product is within
+// 2**-52 of a * 10**k relatively, below 1e-6 absolutely for 9 digits: its rounding is
+// sure except within 1e-3 of a tie, where (as for a subnormal a, one within a few
+// decades of the ends of the range, or one next to a power of ten) the exact
+// conversion decides (false).
 bool short_digits(double a, std::uint64_t bits, int d, const double* tens, std::uint32_t& n, int& exp10) {
     const int e2 = static_cast<int>(bits >> 52) - 1023;  // a in [2**e2, 2**(e2+1))
     int e = (e2 * 78913) >> 18;  // floor(e2 * log10(2)): 10**e <= a < 10**(e+2)
-    if (e2 == -1023 || e < 10 - kTens || e > kTens - 10) return false;
+    if (e2 == -1023 || e < -kTens || e >= kTens) return false;
     if (a >= tens[e + 1]) ++e;  // 10**e <= a < 10**(e+1) but at the edges
-    const double m = a * tens[d - 1 - e];
+    const int k = d - 1 - e;
+    if (k < -kTens || k > kTens) return false;
+    const double m = a * tens[k];
     if (!(m >= kBound[static_cast<std::size_t>(d - 1)] && m < kBound[static_cast<std::size_t>(d)])) return false;
     n = static_cast<std::uint32_t>(m);
     const double frac = m - static_cast<double>(n);
