@@ -1,5 +1,6 @@
 #include "runtime/units.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -8,9 +9,13 @@
 namespace torva {
 
 namespace {
-// Pending records go to the stream in pieces of this size: a stream buffer's worth,
-// so a failing file (a full disk) shows within as many records as before.
-constexpr std::size_t kPiece = 8 * 1024;
+// Pending records go to the stream in pieces: a stream buffer's worth at first, so a
+// failing file (a full disk) shows as early as ever, then a quarter of what the file
+// has taken so far up to a limit, so a large file costs few system calls.
+constexpr std::size_t kFirstPiece = 8 * 1024;
+constexpr std::size_t kLargestPiece = 256 * 1024;
+
+std::size_t piece_after(std::size_t written) { return std::clamp(written / 4, kFirstPiece, kLargestPiece); }
 
 std::string trimmed_name(std::string_view name) { return std::string(without_trailing_blanks(name)); }
 
@@ -62,7 +67,7 @@ bool Units::open(int unit, std::string_view name, OpenMode mode) {
                 f->out->stream.rdbuf()->pubsetbuf(nullptr, 0);
                 f->out->stream.open(f->name, std::ios::out | std::ios::trunc | std::ios::binary);
                 if (!f->out->stream) return false;
-                f->out->pending.reserve(kPiece + kPiece / 4);
+                f->out->pending.reserve(kFirstPiece + kFirstPiece / 4);
             }
             break;
         case OpenMode::old:
@@ -167,8 +172,9 @@ Units::Output* Units::output_of(int unit) {
 }
 
 bool Units::hand_over(Output& out, bool all) {
-    if (!out.pending.empty() && (all || out.pending.size() >= kPiece)) {
+    if (!out.pending.empty() && (all || out.pending.size() >= piece_after(out.written))) {
         out.stream.write(out.pending.data(), static_cast<std::streamsize>(out.pending.size()));
+        out.written += out.pending.size();
         out.pending.clear();
     }
     if (!out.stream) lost_ = true;

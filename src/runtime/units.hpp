@@ -105,6 +105,7 @@ private:
     struct Output {
         std::ofstream stream;  // unbuffered: `pending` is its buffer
         std::string pending;
+        std::size_t written = 0;  // bytes handed to the stream
     };
     struct File {
         std::string name;
