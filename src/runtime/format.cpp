@@ -452,6 +452,17 @@ char* put_exponent(char* p, int exp10) {
     return p + 2;
 }
 
+// "E-99" to "E+99", the exponent parts of exp10 = -99..99 at exp10 + 99.
+constexpr auto kExponents = [] {
+    std::array<std::array<char, 4>, 199> t{};
+    for (int x = -99; x <= 99; ++x) {
+        const int ax = x < 0 ? -x : x;
+        t[static_cast<std::size_t>(x + 99)] = {'E', x < 0 ? '-' : '+', static_cast<char>('0' + ax / 10),
+                                               static_cast<char>('0' + ax % 10)};
+    }
+    return t;
+}();
+
 // The doubles nearest to 10**k for |k| <= kTens, all normal (the pointer is to 10**0).
 constexpr int kTens = 307;
 const double* nearest_tens() {
@@ -476,7 +487,7 @@ constexpr std::array<double, 10> kBound{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 
 // sure except within 1e-3 of a tie, where (as for a subnormal a, one within a few
 // decades of the ends of the range, or one next to a power of ten) the exact
 // conversion decides (false).
-bool short_digits(double a, std::uint64_t bits, int d, const double* tens, std::uint32_t& n, int& exp10) {
+inline bool short_digits(double a, std::uint64_t bits, int d, const double* tens, std::uint32_t& n, int& exp10) {
     const int e2 = static_cast<int>(bits >> 52) - 1023;  // a in [2**e2, 2**(e2+1))
     int e = (e2 * 78913) >> 18;  // floor(e2 * log10(2)): 10**e <= a < 10**(e+2)
     if (e2 == -1023 || e < -kTens || e >= kTens) return false;
@@ -589,10 +600,7 @@ char* short_expo(char* p, int w, int d, double v, const double* tens) {
     p += lead >= 0 ? 1 : 0;
     *p++ = '.';
     p = put_short_digits(p, n, d);
-    const auto ax = static_cast<std::size_t>(exp10 < 0 ? -exp10 : exp10);
-    const std::array<char, 4> e{'E', exp10 < 0 ? '-' : '+', kPairs[2 * ax], kPairs[2 * ax + 1]};
-    std::memcpy(p, e.data(), e.size());
-    return p + e.size();
+    return std::copy_n(kExponents[static_cast<std::size_t>(exp10 + 99)].data(), 4, p);
 }
 
 char* put_expo(char* p, int w, int d, double v, const double* tens) {
