@@ -300,7 +300,11 @@ public:
         return at_;
     }
     void commit(char* end) { at_ = end; }
-    void put(char c) { *room(1) = c, ++at_; }
+    void put(char c) {
+        char* p = room(1);
+        *p = c;
+        at_ = p + 1;
+    }
     void text(const char* s, std::size_t n) {
         if (n > kSize / 2) {
             drain();
