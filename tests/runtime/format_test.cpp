@@ -172,7 +172,7 @@ std::string reference_e_field(double v, int w, int d) {
     if (d > 1) digits += std::string(ref + 2, static_cast<std::size_t>(d - 1));
     const int exp10 = v == 0.0 ? 0 : std::atoi(std::strchr(ref, 'e') + 1) + 1;
     const int ax = std::abs(exp10);
-    char ex[8];
+    char ex[16];
     if (ax <= 99)
         std::snprintf(ex, sizeof ex, "E%c%02d", exp10 < 0 ? '-' : '+', ax);
     else
