@@ -11,13 +11,16 @@ namespace {
 
 constexpr std::size_t kNameLen = 20;
 
-// Values v(1)..v(n) five to a line, in double precision or converted to single.
+// Values v(1)..v(n) five to a line, in double precision or converted to single.  The
+// format repeats its group of five on a new line as long as values remain, so a piece
+// of whole lines goes out in one write.
 template <class Value>
 void value_lines(Units& units, int unit, int n, bool single, Value v) {
     static const Format line("(5(2x,e14.7))");
-    std::array<double, 5> buf{};
-    for (int first = 1; first <= n; first += 5) {
-        const int count = n - first + 1 < 5 ? n - first + 1 : 5;
+    constexpr int kPiece = 200;  // values per write: whole lines
+    std::array<double, kPiece> buf;
+    for (int first = 1; first <= n; first += kPiece) {
+        const int count = n - first + 1 < kPiece ? n - first + 1 : kPiece;
         for (int i = 0; i < count; ++i) buf[static_cast<std::size_t>(i)] = v(first + i);
         const std::span<const double> vals(buf.data(), static_cast<std::size_t>(count));
         const FmtArg arg = single ? FmtArg::singles(vals) : FmtArg::reals(vals);

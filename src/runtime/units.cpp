@@ -1,5 +1,6 @@
 #include "runtime/units.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -8,6 +9,14 @@
 namespace torva {
 
 namespace {
+// Pending records go to the stream in pieces: a stream buffer's worth at first, so a
+// failing file (a full disk) shows as early as ever, then a quarter of what the file
+// has taken so far up to a limit, so a large file costs few system calls.
+constexpr std::size_t kFirstPiece = 8 * 1024;
+constexpr std::size_t kLargestPiece = 256 * 1024;
+
+std::size_t piece_after(std::size_t written) { return std::clamp(written / 4, kFirstPiece, kLargestPiece); }
+
 std::string trimmed_name(std::string_view name) { return std::string(without_trailing_blanks(name)); }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -31,8 +40,8 @@ bool Units::exists(std::string_view name) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// The stream of an output unit that writes the file `path`, if there is one.
-std::shared_ptr<std::ofstream> Units::output_stream_of(const std::string& path) const {
+// The output of a unit that writes the file `path`, if there is one.
+std::shared_ptr<Units::Output> Units::output_stream_of(const std::string& path) const {
     if (!exists(path)) return nullptr;
     for (const auto& [u, f] : files_)
         if (!f->input && same_file(f->name, path)) return f->out;
@@ -48,14 +57,17 @@ bool Units::open(int unit, std::string_view name, OpenMode mode) {
     if (f->name.empty()) return false;
     if (input) {
         // What other units have written must be in the file before it is read.
-        if (auto writer = output_stream_of(f->name)) writer->flush();
+        if (auto writer = output_stream_of(f->name)) finish(*writer, false);
     }
     switch (mode) {
         case OpenMode::replace:
             f->out = output_stream_of(f->name);
             if (!f->out) {
-                f->out = std::make_shared<std::ofstream>(f->name, std::ios::out | std::ios::trunc | std::ios::binary);
-                if (!*f->out) return false;
+                f->out = std::make_shared<Output>();
+                f->out->stream.rdbuf()->pubsetbuf(nullptr, 0);
+                f->out->stream.open(f->name, std::ios::out | std::ios::trunc | std::ios::binary);
+                if (!f->out->stream) return false;
+                f->out->pending.reserve(kFirstPiece + kFirstPiece / 4);
             }
             break;
         case OpenMode::old:
@@ -112,7 +124,7 @@ void Units::close(int unit) {
 
 void Units::close_all() {
     for (auto& [unit, f] : files_)
-        if (!f->input && f->out->is_open()) finish(*f->out, true);
+        if (!f->input && f->out->stream.is_open()) finish(*f->out, true);
     files_.clear();
     con_out_->flush();
 }
@@ -123,12 +135,13 @@ void Units::flush_all() {
     con_out_->flush();
 }
 
-void Units::finish(std::ofstream& out, bool close) {
-    out.flush();
-    if (!out) lost_ = true;
+void Units::finish(Output& out, bool close) {
+    hand_over(out, true);
+    out.stream.flush();
+    if (!out.stream) lost_ = true;
     if (close) {
-        out.close();
-        if (out.fail()) lost_ = true;
+        out.stream.close();
+        if (out.stream.fail()) lost_ = true;
     }
 }
 
@@ -152,31 +165,50 @@ ReadStatus Units::read_console_line(std::string& line) {
     return ReadStatus::ok;
 }
 
-bool Units::emit(int unit, std::string_view text) {
-    if (unit == kConsole) {
-        con_out_->write(text.data(), static_cast<std::streamsize>(text.size()));
-        return static_cast<bool>(*con_out_);
-    }
+Units::Output* Units::output_of(int unit) {
     auto it = files_.find(unit);
-    if (it == files_.end() || it->second->input) return false;
-    std::ofstream& out = *it->second->out;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) lost_ = true;
-    return static_cast<bool>(out);
+    if (it == files_.end() || it->second->input) return nullptr;
+    return it->second->out.get();
+}
+
+bool Units::hand_over(Output& out, bool all) {
+    if (!out.pending.empty() && (all || out.pending.size() >= piece_after(out.written))) {
+        out.stream.write(out.pending.data(), static_cast<std::streamsize>(out.pending.size()));
+        out.written += out.pending.size();
+        out.pending.clear();
+    }
+    if (!out.stream) lost_ = true;
+    return static_cast<bool>(out.stream);
+}
+
+bool Units::to_console(std::string_view text) {
+    con_out_->write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(*con_out_);
 }
 
 bool Units::write(int unit, const Format& fmt, std::span<const FmtArg> items) {
-    if (!is_output(unit)) return false;
-    scratch_.clear();
-    fmt.render(scratch_, items);
-    return emit(unit, scratch_);
+    if (unit == kConsole) {
+        scratch_.clear();
+        fmt.render(scratch_, items);
+        return to_console(scratch_);
+    }
+    Output* out = output_of(unit);
+    if (out == nullptr) return false;
+    fmt.render(out->pending, items);
+    return hand_over(*out, false);
 }
 
 bool Units::write_text(int unit, std::string_view text) {
-    if (!is_output(unit)) return false;
-    scratch_.assign(text);
-    scratch_.push_back('\n');
-    return emit(unit, scratch_);
+    if (unit == kConsole) {
+        scratch_.assign(text);
+        scratch_.push_back('\n');
+        return to_console(scratch_);
+    }
+    Output* out = output_of(unit);
+    if (out == nullptr) return false;
+    out->pending.append(text);
+    out->pending.push_back('\n');
+    return hand_over(*out, false);
 }
 
 }  // namespace torva

@@ -100,17 +100,29 @@ public:
     bool output_lost() const { return lost_; }
 
 private:
+    // An output file.  Its records gather in `pending` and go to the stream in large
+    // pieces, so a record costs no call into the stream of its own.
+    struct Output {
+        std::ofstream stream;  // unbuffered: `pending` is its buffer
+        std::string pending;
+        std::size_t written = 0;  // bytes handed to the stream
+    };
     struct File {
         std::string name;
         bool input = false;
         std::string content;  // input: whole file
         std::size_t pos = 0;  // input: offset of the next line
-        std::shared_ptr<std::ofstream> out;  // output; shared by the units of one file
+        std::shared_ptr<Output> out;  // output; shared by the units of one file
     };
-    bool emit(int unit, std::string_view text);
+    // The output of an output unit; nullptr for the console, input and closed units.
+    Output* output_of(int unit);
+    // Hands the pending records to the stream once they fill a piece (all of them
+    // with `all`); false, remembered, when the stream has failed.
+    bool hand_over(Output& out, bool all);
+    bool to_console(std::string_view text);
     // Flushes, and with `close` closes, an output stream; remembers a failure.
-    void finish(std::ofstream& out, bool close);
-    std::shared_ptr<std::ofstream> output_stream_of(const std::string& path) const;
+    void finish(Output& out, bool close);
+    std::shared_ptr<Output> output_stream_of(const std::string& path) const;
 
     std::ostream* con_out_;
     std::istream* con_in_;

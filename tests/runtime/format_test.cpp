@@ -161,6 +161,88 @@ TEST(Format, ExponentDigitsMatchTheExactConversion) {
     }
 }
 
+// The E field laid out from the C library's printf digits (rounded from the exact
+// binary value, ties to even): [-]0.ddddE+xx, "+xxx" beyond 99, the zero dropped when
+// the field is one short, asterisks when shorter or beyond 999.  An independent
+// reference for whole fields of any width and digit count.
+std::string reference_e_field(double v, int w, int d) {
+    char ref[64];
+    std::snprintf(ref, sizeof ref, "%.*e", d - 1, std::fabs(v));
+    std::string digits(ref, 1);
+    if (d > 1) digits += std::string(ref + 2, static_cast<std::size_t>(d - 1));
+    const int exp10 = v == 0.0 ? 0 : std::atoi(std::strchr(ref, 'e') + 1) + 1;
+    const int ax = std::abs(exp10);
+    char ex[16];
+    if (ax <= 99)
+        std::snprintf(ex, sizeof ex, "E%c%02d", exp10 < 0 ? '-' : '+', ax);
+    else
+        std::snprintf(ex, sizeof ex, "%c%03d", exp10 < 0 ? '-' : '+', ax);
+    std::string body = std::string(std::signbit(v) ? "-" : "") + "0." + digits + ex;
+    if (ax > 999) return std::string(static_cast<std::size_t>(w), '*');
+    if (body.size() == static_cast<std::size_t>(w) + 1) body.erase(body.find('0'), 1);
+    if (body.size() > static_cast<std::size_t>(w)) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+}
+
+// Whole E fields of 1..9 digits in every layout (no zero, no blank, up to 8 blanks and
+// beyond) over values the fast route must hand on or get right: the extremes of the
+// range and subnormals, powers of ten and their neighbours, exact ties and their
+// neighbours, values rounding up to the next power, single-precision values, negative
+// zero.  Written as one run each, with repeated values next to each other, the way
+// result lines carry them.  Reference: reference_e_field (the C library's printf).
+TEST(Format, ExponentFieldsMatchTheExactConversion) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {0.0, -0.0, 0.0, 5e-324, 2.2250738585072014e-308, 2.2250738585072009e-308,
+                                  1e-307, 1e-300, 1.7976931348623157e308, 1e300, 9.9999995e99, 9.9999995e-100,
+                                  0.99999995, 9.9999999, 999999.95, 0.5, 1.5, 2.5, 0.125, 0.375};
+    std::mt19937_64 gen(20261215);
+    std::uniform_int_distribution<int> decade(-320, 307);  // finite products
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    for (int k = -307; k <= 308; k += 7) {
+        const double p = std::pow(10.0, k);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, kInf), -p});
+    }
+    for (int i = 0; i < 1000; ++i) {
+        const double v = mantissa(gen) * std::pow(10.0, decade(gen));
+        const auto tie = static_cast<double>(gen() % 1000000000) + 0.5;  // exact binary tie at some digit count
+        const double t = tie * std::pow(2.0, static_cast<int>(gen() % 40) - 20);
+        const auto single = static_cast<double>(static_cast<float>(v));  // infinite beyond 3.4e38
+        values.insert(values.end(), {v, -v, std::nextafter(v, 0.0), std::isfinite(single) ? single : v, t,
+                                     std::nextafter(t, 0.0), std::nextafter(t, kInf)});
+        if (i % 4 == 0) values.insert(values.end(), {v, v, -0.0, 0.0});  // repeated values
+    }
+    for (int d = 1; d <= 9; ++d) {
+        for (int w : {d + 5, d + 6, d + 7, d + 14, d + 15}) {
+            const std::string item = "e" + std::to_string(w) + "." + std::to_string(d);
+            std::string want;
+            for (double v : values) want += reference_e_field(v, w, d) + "\n";
+            EXPECT_EQ(Format("(" + item + ")")({FmtArg::reals(values)}), want) << item;
+        }
+    }
+}
+
+// Formats whose groups unroll into a short list, with blanks of nX before and after
+// the point where reversion resumes, one value repeated under different descriptors,
+// and formats too long to unroll, which keep their groups.  Expected: gfortran 12.2
+// (the long record spelt out from its pattern).
+TEST(Format, UnrolledAndLongFormatsMatchGfortran) {
+    std::vector<int> n(1102);
+    for (std::size_t i = 0; i < n.size(); ++i) n[i] = static_cast<int>((i + 1) % 10);
+    const auto first = [&](std::size_t k) { return FmtArg::ints(std::span<const int>(n).first(k)); };
+    EXPECT_EQ(Format("(2x,4(i3))")({first(6)}), "    1  2  3  4\n  5  6\n");
+    EXPECT_EQ(Format("(1x,3i5,2x,3(1x,i2))")({first(9)}), "     1    2    3    4  5  6\n  7  8  9\n");
+    EXPECT_EQ(Format("(1x,i2,3x)")({first(2)}), "  1\n  2\n");
+    // one value under several descriptors in a row
+    EXPECT_EQ(Format("(e12.5,e12.6,e13.6,e12.5,e12.5)")({1.5, 1.5, 1.5, 1.5, -0.0}),
+              " 0.15000E+010.150000E+01 0.150000E+01 0.15000E+01-0.00000E+00\n");
+    const std::array<double, 3> a{1.5, -2.5, 3.0e-120};
+    EXPECT_EQ(Format("(1x,2000(1x,e12.5))")({FmtArg::reals(a)}), "   0.15000E+01 -0.25000E+01  0.30000-119\n");
+    EXPECT_EQ(Format("(1x,1500(i1,1x,2(i1)))")({first(8)}), " 1 234 567 8\n");
+    std::string record = " 1";
+    for (std::size_t i = 1; i < 1101; ++i) record += " " + std::to_string(n[i]);
+    EXPECT_EQ(Format("(i2,1100(1x,i1))")({FmtArg::ints(n)}), record + "\n 2\n");
+}
+
 TEST(Format, NonFiniteValuesMatchGfortran) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
