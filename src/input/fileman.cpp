@@ -60,8 +60,8 @@ struct FirstPass {
 };
 
 void line(FirstPass& p, std::string_view text) { p.units.write_text(kConsole, text); }
-void set_keyword(FirstPass& p, std::string_view kw) { p.keyword = fixed(kw, len_msg); }
-void set_item(FirstPass& p, std::string_view it) { p.item = fixed(it, len_msg); }
+void set_keyword(FirstPass& p, std::string_view kw) { assign_fixed(p.keyword, kw, len_msg); }
+void set_item(FirstPass& p, std::string_view it) { assign_fixed(p.item, it, len_msg); }
 
 bool fail(FirstPass& p) {
     p.ierr = p.flag;
@@ -160,7 +160,7 @@ bool read_name_value(FirstPass& p, std::string& wide, std::string& name, std::si
     static const Format f1("(' Name given for ',a,' is longer than ',i2,' characters!')");
     if (used_length(wide) > len)
         return refuse_value(p, what, [&] { p.units.write(kConsole, f1, {what, static_cast<int>(len)}); });
-    name = fixed(wide, len);
+    assign_fixed(name, wide, len);
     return true;
 }
 
@@ -403,7 +403,7 @@ bool open_protocol(FirstPass& p) {
     if (!read_name(p, fn.basnam, len_basnam, "basnam")) return false;
     p.lbas = lenbasnam(fn.basnam);
     const std::size_t l = static_cast<std::size_t>(p.lbas);
-    fn.outnam = fixed(fn.basnam.substr(0, l) + ".out", len_filnam);
+    assign_fixed(fn.outnam, fn.basnam.substr(0, l) + ".out", len_filnam);
     const std::string name = fn.outnam.substr(0, l + 4);
     if (!p.units.open(p.rs.un.iout, name, OpenMode::replace)) {
         file_block(p, " -> File cannot be opened: ", " -> Datei kann nicht geoeffnet werden: ", name);
@@ -560,8 +560,8 @@ bool build_profile_names(FirstPass& p) {
     for (int q = 1; q <= nprf; ++q) {
         const char num[3] = {static_cast<char>('0' + q / 10), static_cast<char>('0' + q % 10), '\0'};
         const std::string stem = base + "." + std::string(num) + ".prf";
-        p.rs.fn.prfnam(q) = fixed(stem + std::string(ext), len_filnam);
-        p.rs.fn.prfnam(nprf + q) = fixed(stem + ".sdo", len_filnam);
+        assign_fixed(p.rs.fn.prfnam(q), stem + std::string(ext), len_filnam);
+        assign_fixed(p.rs.fn.prfnam(nprf + q), stem + ".sdo", len_filnam);
     }
     return true;
 }

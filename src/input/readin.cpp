@@ -48,8 +48,8 @@ struct SecondPass {
     Fixed<int, mxlay> ipdf;  // unit of the external travel-time file of each model
 };
 
-void set_keyword(SecondPass& p, std::string_view kw) { p.keyword = fixed(kw, len_msg); }
-void set_item(SecondPass& p, std::string_view it) { p.item = fixed(it, len_msg); }
+void set_keyword(SecondPass& p, std::string_view kw) { assign_fixed(p.keyword, kw, len_msg); }
+void set_item(SecondPass& p, std::string_view it) { assign_fixed(p.item, it, len_msg); }
 
 void console(SecondPass& p, std::initializer_list<std::string_view> lines) {
     for (std::string_view l : lines) p.units.write_text(kConsole, l);

@@ -40,13 +40,13 @@ LayerFileNames layer_file_names(const RunSetup& rs, int imod) {
     const FileNames& fn = rs.fn;
     const std::string base = fn.basnam.substr(0, static_cast<std::size_t>(lenbasnam(fn.basnam)));
     const std::string ll = two_digits(imod);
-    n.basnam_act = fixed(base + "." + ll, len_basnam);
+    assign_fixed(n.basnam_act, base + "." + ll, len_basnam);
     const std::string stem = base + "." + ll;
-    n.datnam = fixed(stem + ".dat", len_filnam);
-    n.bl1nam = fixed(stem + ".ba1", len_filnam);
-    n.bl2nam = fixed(stem + ".ba2", len_filnam);
-    n.retnam = fixed(stem + ".ret", len_filnam);
-    n.pdinam = fixed(stem + ".pdi", len_filnam);
+    assign_fixed(n.datnam, stem + ".dat", len_filnam);
+    assign_fixed(n.bl1nam, stem + ".ba1", len_filnam);
+    assign_fixed(n.bl2nam, stem + ".ba2", len_filnam);
+    assign_fixed(n.retnam, stem + ".ret", len_filnam);
+    assign_fixed(n.pdinam, stem + ".pdi", len_filnam);
     const int nbtc = rs.dim.nbtc;
     const std::string_view ext = format_extension(rs.sw.iformat);
     for (int i = 1; i <= nbtc + 1; ++i) {
@@ -55,8 +55,8 @@ LayerFileNames layer_file_names(const RunSetup& rs, int imod) {
         const std::string nn =
             !travel_time_mode(rs.sw.sim_mode) ? two_digits(i - 1) : imod == rs.geo.nmod ? "00" : ll;
         const std::string btc = base + "." + nn + ".btc";
-        n.btcnam(i) = fixed(btc + std::string(ext), len_filnam);
-        n.btcnam(nbtc + 1 + i) = fixed(btc + ".sdo", len_filnam);
+        assign_fixed(n.btcnam(i), btc + std::string(ext), len_filnam);
+        assign_fixed(n.btcnam(nbtc + 1 + i), btc + ".sdo", len_filnam);
     }
     return n;
 }
