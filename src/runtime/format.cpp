@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 
 namespace torva {
@@ -512,47 +511,6 @@ inline bool short_digits(double a, std::uint64_t bits, int d, const double* tens
     return true;
 }
 
-// The d (1..15) significant digits of a > 0 as the integer n, as short_digits, by one
-// scaling with an exact power of ten in extended precision: false without 64-bit
-// extended precision, far from 1, or within 1e-3 of a tie (the scaled value is below
-// 2**50, so its error is below 1e-4).
-bool quick_digits(double a, int d, std::uint64_t& n, int& exp10) {
-    if constexpr (std::numeric_limits<long double>::digits < 64) return false;
-    constexpr int kMaxScale = 27;  // 10**27 = 5**27 * 2**27 with 5**27 < 2**64: exact
-    static const auto tens = [] {
-        std::array<long double, kMaxScale + 1> p{};
-        p[0] = 1.0L;
-        for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10.0L;
-        return p;
-    }();
-    if (d < 1 || d > 15) return false;
-    int e = static_cast<int>(std::floor(std::log10(a)));  // a in [10**e, 10**(e+1)), maybe off by one
-    long double m = 0.0L;
-    for (int tries = 0; tries < 2; ++tries) {
-        const int k = d - 1 - e;
-        if (k < -kMaxScale || k > kMaxScale) return false;
-        const long double p = tens[static_cast<std::size_t>(std::abs(k))];
-        m = k >= 0 ? static_cast<long double>(a) * p : static_cast<long double>(a) / p;
-        if (m < tens[static_cast<std::size_t>(d - 1)])
-            --e;
-        else if (m >= tens[static_cast<std::size_t>(d)])
-            ++e;
-        else
-            break;
-        if (tries == 1) return false;
-    }
-    const long double whole = std::floor(m);
-    const long double frac = m - whole;
-    if (std::fabs(frac - 0.5L) < 1.0e-3L) return false;
-    n = static_cast<unsigned long long>(whole) + (frac > 0.5L ? 1 : 0);
-    if (n == kPow10[static_cast<std::size_t>(d)]) {  // 9.99.. rounded up
-        n /= 10;
-        ++e;
-    }
-    exp10 = e + 1;
-    return true;
-}
-
 // eW.D: [-]0.ddddE+xx; three exponent digits without the letter beyond 99.  The
 // leading zero goes when the field is one short; asterisks when it is shorter.
 char* put_expo_general(char* p, int w, int d, double v) {
@@ -562,10 +520,11 @@ char* put_expo_general(char* p, int w, int d, double v) {
     const bool zero = need <= w;
     if (!zero && need - 1 != w) return stars(p, w);
     const double a = std::fabs(v);
-    std::uint64_t n = 0;
+    std::uint32_t n = 0;
     int exp10 = 0;
     std::array<char, kMaxDigits + 16> buf;  // d.ddde+xx
-    const bool whole = a == 0.0 || quick_digits(a, d, n, exp10);
+    const bool whole =
+        a == 0.0 || (d <= 9 && short_digits(a, std::bit_cast<std::uint64_t>(a), d, nearest_tens(), n, exp10));
     if (!whole) {
         const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::scientific, d - 1);
         const char* e = std::find(buf.data(), r.ptr, 'e');

@@ -56,6 +56,30 @@ inline void check_entry([[maybe_unused]] const CellBlock& b, [[maybe_unused]] in
 #endif
 }
 
+// Width times height of the n entries at e (component arrays xv, yv with mxv rows),
+// two entries per round, the additions one after the other in entry order; check(k,
+// iv, ip) is the checked builds' test of entry k.
+template <class Check>
+[[gnu::always_inline]] inline double entries_sum(const int* e, int n, const double* xv, const double* yv, long mxv,
+                                                 Check check) {
+    double sum = 0.0;
+    int k = 0;
+    for (; k + 1 < n; k += 2, e += 4) {
+        check(k, e[0], e[1]);
+        check(k + 1, e[2], e[3]);
+        const long a1 = (e[0] - 1) + (e[1] - 1) * mxv;
+        const long a2 = (e[2] - 1) + (e[3] - 1) * mxv;
+        sum = sum + xv[a1] * yv[a1];
+        sum = sum + xv[a2] * yv[a2];
+    }
+    if (k < n) {
+        check(k, e[0], e[1]);
+        const long a1 = (e[0] - 1) + (e[1] - 1) * mxv;
+        sum = sum + xv[a1] * yv[a1];
+    }
+    return sum;
+}
+
 [[gnu::always_inline]] inline void cell_totals(const CellBlock& b, int ncomp, int nsurf, double delx, double* s_cell,
                                                double* c_cell) {
     for (int ic = 1; ic <= ncomp; ++ic) {
@@ -63,22 +87,8 @@ inline void check_entry([[maybe_unused]] const CellBlock& b, [[maybe_unused]] in
         const int* e = b.entries + (ic - 1) * 2 * b.mxpic;
         const double* xv = b.xv + (ic - 1) * b.per_comp;
         const double* yv = b.yv + (ic - 1) * b.per_comp;
-        double sum = 0.0;
-        // Two entries per round (the additions stay one after the other, in entry order).
-        int k = 0;
-        for (; k + 1 < np; k += 2, e += 4) {
-            check_entry(b, k, e[0], e[1]);
-            check_entry(b, k + 1, e[2], e[3]);
-            const long a1 = (e[0] - 1) + (e[1] - 1) * b.mxv;
-            const long a2 = (e[2] - 1) + (e[3] - 1) * b.mxv;
-            sum = sum + xv[a1] * yv[a1];
-            sum = sum + xv[a2] * yv[a2];
-        }
-        if (k < np) {
-            check_entry(b, k, e[0], e[1]);
-            const long a1 = (e[0] - 1) + (e[1] - 1) * b.mxv;
-            sum = sum + xv[a1] * yv[a1];
-        }
+        const double sum =
+            entries_sum(e, np, xv, yv, b.mxv, [&](int k, int iv, int ip) { check_entry(b, k, iv, ip); });
         const double total = sum / delx;
         if (ic <= nsurf) {
             s_cell[ic - 1] = total;
@@ -169,23 +179,9 @@ void parc2cell_range(const RunSetup& rs, const Counts& counts, RunState& st, con
         (void)st.col.delx(ix_last);
 #endif
         for (int j = 0; j <= ix_last - ix_first; ++j, np += np_step, entries += entry_step, out += out_step) {
-            const int n = *np;
-            const int* e = entries;
-            double sum = 0.0;
-            int k = 0;
-            for (; k + 1 < n; k += 2, e += 4) {
-                (void)&st.parc.xv(e[0], e[1], ic);  // checked builds: the entries name partitions
-                (void)&st.parc.xv(e[2], e[3], ic);
-                const long a1 = (e[0] - 1) + (e[1] - 1) * mxv;
-                const long a2 = (e[2] - 1) + (e[3] - 1) * mxv;
-                sum = sum + xv[a1] * yv[a1];
-                sum = sum + xv[a2] * yv[a2];
-            }
-            if (k < n) {
-                (void)&st.parc.xv(e[0], e[1], ic);
-                const long a1 = (e[0] - 1) + (e[1] - 1) * mxv;
-                sum = sum + xv[a1] * yv[a1];
-            }
+            // Checked builds: the entries name partitions.
+            const double sum = entries_sum(entries, *np, xv, yv, mxv,
+                                           [&](int, int iv, int ip) { (void)&st.parc.xv(iv, ip, ic); });
             *out = sum / delx[j];
         }
     }
