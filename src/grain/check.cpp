@@ -53,8 +53,16 @@ bool scheme_ok(const Reporter& rep, const RunParams& p) {
         rep.real(" -> The grid refinement of the grain model must be greater than 0.", "agrid", p.agrid);
         return false;
     }
-    if (!(p.wtime >= 0.0 && p.wtime < 1.0)) {
-        rep.real(" -> The time weight of the grain model must be at least 0 and below 1.", "wtime", p.wtime);
+    // wtime weights the old time level: up to 0.5 the inner steps are stable at any
+    // length; above it they grow without bound unless they are shorter than the grid
+    // allows (the grain example diverges at 0.51), and the files would fill with
+    // numbers that are none.
+    if (!(p.wtime >= 0.0 && p.wtime <= 0.5)) {
+        rep.head();
+        rep.text(" -> The time weight of the grain model must be at least 0 and at most 0.5:");
+        rep.text(" -> above 0.5 the inner time steps are unstable.");
+        rep.value("wtime", p.wtime);
+        rep.tail();
         return false;
     }
     if (!(p.tol_t > 0.0)) {

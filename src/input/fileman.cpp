@@ -448,15 +448,20 @@ bool read_run_parameters(FirstPass& p) {
           rd(r.dtfac) && rd(r.wtime) && rd(r.tol_conv) && rd(r.tol_t) && rd(r.cref) && rd(r.agrid) &&
           rd(r.maxit_bio) && rd(r.xacc_bio) && rd(r.tol_abs) && rd(r.mxp) && rd(r.pdf_sum_min)))
         return false;
-    // The capacities are extents of run-level arrays that are indexed from 1 on.
+    // The capacities are extents of run-level arrays that are indexed from 1 on.  Every
+    // run moves parcels and evaluates isotherms; sub-time-steps, series terms and grain
+    // nodes serve features a run may not use, so there an extent of 0 is enough (the
+    // reactive step and the grain model's check refuse too few where they are used).
     struct Capacity {
         const char* name;
         int v;
+        int least;
     };
-    const Capacity caps[] = {{"mxv", r.mxv},       {"mxip", r.mxip},     {"mxpic", r.mxpic}, {"mxitsub", r.mxitsub},
-                             {"mxterm", r.mxterm}, {"nrad", r.nrad},     {"mxp", r.mxp}};
+    const Capacity caps[] = {{"mxv", r.mxv, 1},         {"mxip", r.mxip, 1},     {"mxpic", r.mxpic, 1},
+                             {"mxitsub", r.mxitsub, 0}, {"mxterm", r.mxterm, 0}, {"nrad", r.nrad, 0},
+                             {"mxp", r.mxp, 1}};
     for (const Capacity& c : caps)
-        if (!at_least(p, c.name, c.v, 1)) return false;
+        if (!at_least(p, c.name, c.v, c.least)) return false;
     return true;
 }
 

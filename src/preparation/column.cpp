@@ -131,7 +131,6 @@ void travel_time_distribution(PrepareArgs& a, int& ierr) {
     p.lalpha = tt.lalpha(m);
     p.rlength = tt.rlength(m);
     p.lana = tt.lana(m);
-    p.pdf_sum_min = a.rs.par.pdf_sum_min;
     distr1(a.units, a.ls.nix, mxdt, m, p, tt.pdf_arr.slice(m), a.ls.cells.deltau, a.ls.cells.va, a.rs.fn.basnam,
            a.rs.un.iout, ierr);
 }

@@ -64,9 +64,10 @@ void report_large_area(Units& units, double s, int iout) {
     report_area(units, a2, {&a3, &a4}, s, iout);
 }
 
-// Every density, not only the analytic one, carries the inflow to the outlet by its
-// area over the cells: what the area lacks is lost from the balance, what it has
-// beyond 1 is made up.  An area below `least` (or not a number) is refused with the
+// In the layered mode every density, not only the analytic one, carries the inflow of
+// a layer to its outlet and on to the next layer by its area over the cells: what the
+// area lacks is lost from the balance, what it has beyond 1 is made up.  (In modes 3
+// and 4 the density only shapes the breakthrough curve; the balances do not use it.)  An area below `least` (or not a number) is refused with the
 // area block, one above 2 - least (as far above 1 as least lies below it) with its
 // counterpart.
 bool area_reaches(Units& units, int n, View<const double, 1> pdf_arr, View<const double, 1> widths, double least,
@@ -455,10 +456,6 @@ void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<
             if (ierr == 1) return;
             break;
         default: break;
-    }
-    if (p.pdftype != 0 && !area_reaches(units, nix, pdf_arr, deltau, p.pdf_sum_min, iout)) {
-        ierr = 1;
-        return;
     }
     wrdistr(units, imod, nix, deltau, pdf_arr, basnam);
 }

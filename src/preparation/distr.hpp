@@ -19,7 +19,6 @@ struct PdfParams {
     double lalpha = 0.0;     // dispersivity [L] (type 0)
     double rlength = 0.0;    // travel distance [L] (type 0)
     int lana = 0;            // 1: compute the type-0 density
-    double pdf_sum_min = 0.0;  // least area of the other types' density on the cells [-]
 };
 
 // Relative concentration at distance x and time t of 1-D advection-dispersion with
@@ -33,8 +32,7 @@ double normal(double mu, double sigma, double t);
 
 // Density of the column's nix time cells (widths deltau) into pdf_arr(1..nix), its
 // protocol and the layer's pdf file.  Only va(1) is read.  ierr 1 when the analytic
-// density's area is below 0.99, another type's area is below p.pdf_sum_min (the area
-// block, no pdf file), a protocol dump fails, or nix exceeds mxdt or the extent of
+// density's area is below 0.99 (the area block, no pdf file), a protocol dump fails, or nix exceeds mxdt or the extent of
 // pdf_arr (refused before anything is written into it).
 void distr1(Units& units, int nix, int mxdt, int imod, const PdfParams& p, View<double, 1> pdf_arr,
             View<const double, 1> deltau, View<const double, 1> va, std::string_view basnam, int iout, int& ierr);

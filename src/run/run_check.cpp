@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -113,9 +114,24 @@ bool soil_ok(const Refusal& no, const SoilState& soil, const ComponentState& com
     return true;
 }
 
+// Soil over water in a cell: the bulk density of the densest solid, l_dens*(1 - por),
+// over the water-filled porosity por*sat.  It turns a content per mass of soil into a
+// concentration in the pore water.
+double soil_over_water(double dens, const ColumnState& col, long ix) {
+    const double p = col.por(ix);
+    return dens * (1.0 - std::min(p, 1.0)) / (p * col.sat(ix));
+}
+
+double densest_solid(const RunSetup& rs, const ComponentState& comp) {
+    double dens = 0.0;
+    for (long j = 1; j <= std::min<long>(rs.dim.nj, comp.l_dens.extent(1)); ++j) dens = std::max(dens, comp.l_dens(j));
+    return dens;
+}
+
 // The largest concentration the run's contaminants reach in the pore water: the
-// largest inflow, or the initial content taken wholly into the water (bulk density
-// of the densest solid over the porosity); 0 when there is no contaminant.
+// largest inflow, or the initial content (its magnitude: a negative one asks for a
+// sorbed-only start of that content) taken wholly into the water; 0 when there is no
+// contaminant.
 double reference_concentration(const RunSetup& rs, const RunState& st) {
     const int nc = rs.dim.fc * rs.dim.nc;
     const int first = rs.dim.fs * rs.dim.ns;
@@ -123,21 +139,12 @@ double reference_concentration(const RunSetup& rs, const RunState& st) {
     const Real2& inp = st.conc.c_inp;
     for (long it = 1; it <= inp.extent(2); ++it)
         for (int ict = 1; ict <= nc && first + ict <= inp.extent(1); ++ict) c = std::max(c, std::fabs(inp(first + ict, it)));
-    double dens = 0.0;
-    for (long j = 1; j <= st.comp.l_dens.extent(1); ++j) dens = std::max(dens, st.comp.l_dens(j));
+    const double dens = densest_solid(rs, st.comp);
     const Real2& tot = st.conc.c_tot;
-    for (long ix = 1; ix <= std::min(tot.extent(2), st.col.por.extent(1)); ++ix) {
-        const double p = st.col.por(ix);
+    for (long ix = 1; ix <= std::min(tot.extent(2), st.col.por.extent(1)); ++ix)
         for (int ict = 1; ict <= nc && ict <= tot.extent(1); ++ict)
-            c = std::max(c, std::fabs(tot(ict, ix)) * dens * (1.0 - std::min(p, 1.0)) / p);
-    }
+            c = std::max(c, std::fabs(tot(ict, ix)) * soil_over_water(dens, st.col, ix));
     return std::isfinite(c) ? c : 0.0;
-}
-
-double smallest_porosity(const ColumnState& col) {
-    double p = 1.0;
-    for (long ix = 1; ix <= col.por.extent(1); ++ix) p = std::min(p, col.por(ix) * col.sat(ix));
-    return p;
 }
 
 // One isotherm table of the contaminants: where they bind and how the bound amount is
@@ -150,13 +157,27 @@ struct IsoTable {
     bool per_soil;
 };
 
+// Natural logarithm of bound over dissolved mass at the concentration c_ref: q(c)/c of
+// the isotherm (K1; K1*c^(K2-1); K1*K2/(K1*c + 1); K1*s_ref for the partner form).
+// Taken in logarithms, so that a steep Freundlich form neither overflows nor
+// underflows on its way; -infinity when nothing binds.
+double log_partition(int type, double k1, double k2, double c_ref, double s_ref) {
+    if (k1 == 0.0) return -HUGE_VAL;
+    const double l1 = std::log(k1);
+    switch (type) {
+        case 2: return c_ref > 0.0 ? l1 + (k2 - 1.0) * std::log(c_ref) : l1;
+        case 3: return k2 > 0.0 ? l1 + std::log(k2) - std::log1p(k1 * c_ref) : -HUGE_VAL;
+        case 6: return s_ref > 0.0 ? l1 + std::log(s_ref) : -HUGE_VAL;
+        default: return l1;
+    }
+}
+
 // The contaminants' isotherms (the mineral surface's also inside the grains with
 // diff_mode 2): every parameter finite; the coefficient K1 of the linear, Freundlich,
 // Langmuir and partner forms not below 0 (0: no binding), the Freundlich exponent K2
 // above 0 and the Langmuir capacity K2 not below 0.  The partition ratio, bound over
-// dissolved mass, must stay within partition_max: the slope at c_ref (K1, K1*c_ref^(K2-1),
-// K1*K2, K1*s_ref for the partner form) times the bulk density over the porosity for
-// a per-soil table (densest solid, smallest water-filled porosity).
+// dissolved mass at c_ref, must stay within partition_max; for a per-soil table it is
+// q/c times the soil over the water of the cell where that is largest.
 bool isotherm_ok(const Refusal& no, const IsoTable& t, int ict, long j, double soil_factor, double c_ref,
                  double s_ref) {
     const std::string where = std::string(" of contaminant ") + std::to_string(ict) + ", " + t.where + " " + std::to_string(j);
@@ -177,25 +198,22 @@ bool isotherm_ok(const Refusal& no, const IsoTable& t, int ict, long j, double s
     if (type == 3 && k2 < 0.0)
         return no(" -> The Langmuir capacity must not be below 0.",
                   " -> Die Langmuir-Kapazitaet darf nicht kleiner als 0 sein.", "K2" + where, k2, "0 <= K2");
-    double slope = k1;
-    if (type == 2 && c_ref > 0.0) slope = k1 * std::pow(c_ref, k2 - 1.0);
-    if (type == 3) slope = k1 * k2;
-    if (type == 6) slope = k1 * s_ref;
-    const double ratio = slope * (t.per_soil ? soil_factor : 1.0);
-    if (!(ratio <= partition_max))
+    const double log_ratio =
+        log_partition(type, k1, k2, c_ref, s_ref) + (t.per_soil ? std::log(soil_factor) : 0.0);
+    if (!(log_ratio <= std::log(partition_max)))
         return no(" -> Binding so strong that the balances cannot resolve the dissolved mass.",
                   " -> Bindung so stark, dass die Bilanzen die geloeste Masse nicht aufloesen.",
-                  "bound/dissolved" + where, ratio, "bound/dissolved <= 4.5e7");
+                  "bound/dissolved" + where, std::exp(std::min(log_ratio, std::log(std::numeric_limits<double>::max()))),
+                  "bound/dissolved <= 4.5e7");
     return true;
 }
 
 bool isotherms_ok(const Refusal& no, const RunSetup& rs, const RunState& st, double c_ref, double s_ref) {
     const int nc = rs.dim.fc * rs.dim.nc;
     const int ns = rs.dim.fs * rs.dim.ns;
-    const double pmin = smallest_porosity(st.col);
-    double dens = 0.0;
-    for (long j = 1; j <= std::min<long>(rs.dim.nj, st.comp.l_dens.extent(1)); ++j) dens = std::max(dens, st.comp.l_dens(j));
-    const double soil_factor = dens * (1.0 - std::min(pmin, 1.0)) / pmin;
+    const double dens = densest_solid(rs, st.comp);
+    double soil_factor = 0.0;
+    for (long ix = 1; ix <= st.col.por.extent(1); ++ix) soil_factor = std::max(soil_factor, soil_over_water(dens, st.col, ix));
     const IsoTable tables[] = {
         {"lithocomponent", st.iso.isorp_ct.view(), st.iso.psorp_ct.view(), rs.dim.nj, true},
         {"sorbed surfactant", st.iso.imono_ct.view(), st.iso.pmono_ct.view(), ns, true},
@@ -208,11 +226,13 @@ bool isotherms_ok(const Refusal& no, const RunSetup& rs, const RunState& st, dou
     return true;
 }
 
-// Concentrations the run starts from or lets in: not below 0; a soil cannot hold more
-// contaminant than its own mass (c_tot in kg/kg up to 1), and no solution more than
-// ten times the mass of its water (1e4 kg/m3).  An inflow other than 0 is at least
-// 1e-100 kg/m3 (one molecule per m3 is above 1e-25): below it its masses fall out of
-// the normal range of double precision and their balance loses its digits.
+// Concentrations the run starts from or lets in: an inflow or an initial surfactant
+// concentration not below 0 and no solution more than ten times the mass of its water
+// (1e4 kg/m3).  An initial contaminant content below 0 asks for a sorbed-only start of
+// its magnitude; the magnitude stays within content_max, beyond which the
+// single-precision records overflow.  An inflow other than 0 is at least 1e-100
+// kg/m3 (one molecule per m3 is above 1e-25): below it its masses fall out of the
+// normal range of double precision and their balance loses its digits.
 bool trace_ok(double c) { return c == 0.0 || c >= 1.0e-100; }
 bool concentrations_ok(const Refusal& no, const RunSetup& rs, const ConcentrationState& conc) {
     const int ns = rs.dim.fs * rs.dim.ns;
@@ -226,11 +246,11 @@ bool concentrations_ok(const Refusal& no, const RunSetup& rs, const Concentratio
                           "c_inp = 0 or 1e-100 <= c_inp <= 1e4 kg/m3");
     for (long ix = 1; ix <= conc.c_tot.extent(2); ++ix)
         for (long k = 1; k <= std::min<long>(rs.dim.fc * rs.dim.nc, conc.c_tot.extent(1)); ++k)
-            if (!(conc.c_tot(k, ix) >= 0.0 && conc.c_tot(k, ix) <= 1.0))
+            if (!(std::fabs(conc.c_tot(k, ix)) <= content_max))
                 return no(" -> An initial contaminant content lies outside its range.",
                           " -> Ein Anfangsgehalt eines Schadstoffs liegt ausserhalb seines Bereichs.",
                           "c_tot of contaminant " + std::to_string(k) + " in cell " + std::to_string(ix), conc.c_tot(k, ix),
-                          "0 <= c_tot <= 1 kg/kg");
+                          "|c_tot| <= 1e20 kg/kg");
     for (long ix = 1; ix <= conc.s_tot.extent(2); ++ix)
         for (long k = 1; k <= std::min<long>(ns, conc.s_tot.extent(1)); ++k)
             if (!(conc.s_tot(k, ix) >= 0.0 && conc.s_tot(k, ix) <= 1.0e4))
@@ -292,11 +312,12 @@ bool density_ok(const Refusal& no, const TravelTimeState& tt, int m, int ncell, 
 bool travel_times_ok(const Refusal& no, const RunSetup& rs, const TravelTimeState& tt, const ColumnState& col) {
     const int mode = rs.sw.sim_mode;
     if (mode != 3 && mode != 4 && mode != 5) return true;
-    // A density whose area falls short of pdf_sum_min is refused; at 0 or below a
-    // density without area would pass.  (Above 1 no density passes: each layer then
-    // ends with its own area block.)
+    // In the layered mode a layer's density passes the inflow on to the next layer, so
+    // its area must reach pdf_sum_min; at 0 or below a density without area would pass.
+    // (Above 1 no density passes: each layer then ends with its own area block.)  Modes
+    // 3 and 4 do not use it.
     const double s = rs.par.pdf_sum_min;
-    if (!positive(s))
+    if (mode == 5 && !positive(s))
         return no(" -> The least area of a travel-time density must be greater than 0.",
                   " -> Die kleinste Flaeche einer Fliesszeitverteilung muss groesser als 0 sein.", "pdf_sum_min", s,
                   "0 < pdf_sum_min");
@@ -312,58 +333,59 @@ bool travel_times_ok(const Refusal& no, const RunSetup& rs, const TravelTimeStat
     return true;
 }
 
+// The accuracy settings are a user's trade of accuracy for speed, and the balance files
+// show what a looser value costs; they are bounded only where their meaning ends.
 // tol: a partition boundary that reaches a cell face within dt*tol of the step's end
-// is put at the face, so it moves up to the share tol of its travel in the step too
-// far or too short; the same value is the slack of the step-length check.  It exists
-// to absorb the rounding of the summed travel times (some tens of eps, hence at least
-// 1e-14; at 0 the tracking misses faces it reaches exactly).  Above 1e-5 the shifted
-// boundaries show in the balances: the mode-4 example is off by 6e-3 % at 1e-4 and
-// by 4 % at 1e-2, a plain column by 0.4 % at 0.1 and 54 % at 1.
-// eps_nochange: a diffusion step whose relative change stays below it is dropped for
-// the step.  The mode-2 example keeps its balances at round-off up to 1e-3 and is off
-// by 0.03 % from 3e-3 on; 1e-4 leaves a margin.
+// is put at the face, so it moves up to the share tol of its travel in the step; the
+// same value is the slack of the step-length check.  It must absorb the rounding of
+// the summed travel times (some tens of eps, hence at least 1e-14: at 0 the mode-4
+// example's tracking misses a face it reaches exactly and stops).  A share of the step
+// is below 1.  The examples keep every output up to 1e-3; from 1e-2 on the balances
+// show the shifted boundaries (mode 0: 0.05 % at 1e-2, 3.5 % at 0.1, 77 % at 0.3).
+// eps_nochange: a diffusion pass whose change, relative to the dissolved
+// concentration, stays below it is dropped.  The relative change of a cell whose
+// water is empty counts as 1, so a threshold above 1 is no share of anything.  (The
+// mode-2 example: round-off up to 1e-3, 0.03 % from 1e-2 to 1.)
 // xacc: a root is accepted when its Newton step is below xacc*|x|.  A step cannot be
-// smaller than the rounding of x, so below 4 eps the finders never accept one; the
-// root's relative error falls with the square of xacc, and the balances stay at
-// round-off up to 1e-6 (the mode-4 example: 3e-12 % at 1e-6, 3e-7 % at 1e-4, 0.7 % in
-// mode 2 at 8).
+// smaller than the rounding of x, so below 4 eps the finders never accept one; at 1 a
+// step as long as the root itself is accepted, and the root carries no digit.  (The
+// mode-4 example: 3e-7 % at 1e-4 and 1e-3, 0.16 % at 0.1, 80 % at 0.99.)
 bool tolerances_ok(const Refusal& no, const RunParams& p) {
-    if (!(p.tol >= tol_min && p.tol <= tol_max))
+    if (!(p.tol >= tol_min && p.tol < 1.0))
         return no(" -> The time tolerance lies outside its range.", " -> Die Zeittoleranz liegt ausserhalb ihres Bereichs.",
-                  "tol", p.tol, "1e-14 <= tol <= 1e-5");
-    if (!(p.eps_nochange >= 0.0 && p.eps_nochange <= eps_nochange_max))
+                  "tol", p.tol, "1e-14 <= tol < 1");
+    if (!(p.eps_nochange >= 0.0 && p.eps_nochange <= 1.0))
         return no(" -> The least relative change of the diffusion step lies outside its range.",
                   " -> Die kleinste relative Aenderung des Diffusionsschritts liegt ausserhalb ihres Bereichs.",
-                  "eps_nochange", p.eps_nochange, "0 <= eps_nochange <= 1e-4");
-    if (!(p.xacc >= xacc_min && p.xacc <= xacc_max))
+                  "eps_nochange", p.eps_nochange, "0 <= eps_nochange <= 1");
+    if (!(p.xacc >= xacc_min && p.xacc < 1.0))
         return no(" -> The accuracy of the root finders lies outside its range.",
                   " -> Die Genauigkeit der Nullstellensuche liegt ausserhalb ihres Bereichs.", "xacc", p.xacc,
-                  "8.9e-16 <= xacc <= 1e-6");
+                  "8.9e-16 <= xacc < 1");
     return true;
 }
 
-// xacc_bio is the absolute width (a concentration) at which the bisection of the
-// degradation law 2 stops: the degraded concentration is off by up to that much per
-// cell and step, which must stay small against the concentrations degraded.
-bool degradation_ok(const Refusal& no, const RunSetup& rs, const ConcentrationState& conc, double c_ref) {
+// xacc_bio is the width (a concentration) at which the bisection of the degradation
+// law 2 stops; 0 bisects to the iteration limit.  The balances close at every width
+// (the degraded amount is booked as computed), so only a width below 0 is refused.
+bool degradation_ok(const Refusal& no, const ConcentrationState& conc, double xacc_bio) {
     bool bisects = false;
     for (long ix = 1; ix <= conc.bio_type.extent(2); ++ix)
         for (long ict = 1; ict <= conc.bio_type.extent(1); ++ict)
             bisects = bisects || (conc.bio_type(ict, ix) == 2 && conc.bio_exp(ict, ix) != 0.0);
-    if (!bisects) return true;
-    const double x = rs.par.xacc_bio;
-    if (!positive(x) || (c_ref > 0.0 && x > balance_rel * c_ref))
-        return no(" -> The accuracy of the degradation law lies outside its range.",
-                  " -> Die Genauigkeit des Abbaugesetzes liegt ausserhalb ihres Bereichs.", "xacc_bio", x,
-                  "0 < xacc_bio <= 1e-8 * c_ref");
-    return true;
+    if (!bisects || (xacc_bio >= 0.0 && std::isfinite(xacc_bio))) return true;
+    return no(" -> The accuracy of the degradation law lies outside its range.",
+              " -> Die Genauigkeit des Abbaugesetzes liegt ausserhalb ihres Bereichs.", "xacc_bio", xacc_bio,
+              "0 <= xacc_bio");
 }
 
-// The grain model's inner steps start at dtmin and grow by dtfac up to dtmax; each
-// takes up to itmax iterations, which stop when no node changes by more than tol_conv
-// (or 1e-10 of its value).  tol_conv is an absolute concentration: the grains keep an
-// error of about that much, which must stay small against the concentrations they see.
-bool grain_ok(const Refusal& no, const RunParams& p, double c_ref) {
+// The grain model's inner steps start at dtmin and grow by dtfac up to dtmax, but
+// never below dtmin (dtfac 1 keeps them constant; dtmax below dtmin makes every step
+// dtmin); each takes up to itmax iterations, which stop when no node changes by more
+// than tol_conv (or 1e-10 of its value; 0: by the relative test alone, or itmax).
+// tol_conv is an accuracy setting: in the grain example 1e-6 costs 8e-5 % of the
+// balance, 1 or more 7.7 % (one iteration per inner step), and the run stays sound.
+bool grain_ok(const Refusal& no, const RunParams& p) {
     if (p.itmax < 1)
         return no(" -> The grain model needs at least 1 iteration per inner step.",
                   " -> Das Kornmodell braucht mindestens 1 Iteration je innerem Zeitschritt.", "itmax", p.itmax,
@@ -372,18 +394,18 @@ bool grain_ok(const Refusal& no, const RunParams& p, double c_ref) {
         return no(" -> The smallest inner step of the grain model must be greater than 0.",
                   " -> Der kleinste innere Zeitschritt des Kornmodells muss groesser als 0 sein.", "dtmin", p.dtmin,
                   "0 < dtmin");
-    if (!(p.dtmax >= p.dtmin && std::isfinite(p.dtmax)))
-        return no(" -> The largest inner step of the grain model must not be below the smallest.",
-                  " -> Der groesste innere Zeitschritt des Kornmodells darf nicht kleiner als der kleinste sein.",
-                  "dtmax", p.dtmax, "dtmin <= dtmax");
-    if (!(p.dtfac > 1.0 && std::isfinite(p.dtfac)))
-        return no(" -> The growth factor of the inner step must be greater than 1.",
-                  " -> Der Wachstumsfaktor des inneren Zeitschritts muss groesser als 1 sein.", "dtfac", p.dtfac,
-                  "1 < dtfac");
-    if (!positive(p.tol_conv) || (c_ref > 0.0 && p.tol_conv > balance_rel * c_ref))
+    if (!std::isfinite(p.dtmax))
+        return no(" -> The largest inner step of the grain model must be finite.",
+                  " -> Der groesste innere Zeitschritt des Kornmodells muss endlich sein.", "dtmax", p.dtmax,
+                  "finite");
+    if (!positive(p.dtfac))
+        return no(" -> The growth factor of the inner step must be greater than 0.",
+                  " -> Der Wachstumsfaktor des inneren Zeitschritts muss groesser als 0 sein.", "dtfac", p.dtfac,
+                  "0 < dtfac");
+    if (!(p.tol_conv >= 0.0 && std::isfinite(p.tol_conv)))
         return no(" -> The convergence tolerance of the grain model lies outside its range.",
                   " -> Die Konvergenztoleranz des Kornmodells liegt ausserhalb ihres Bereichs.", "tol_conv",
-                  p.tol_conv, "0 < tol_conv <= 1e-8 * c_ref");
+                  p.tol_conv, "0 <= tol_conv");
     return true;
 }
 
@@ -423,9 +445,9 @@ void check_run_params(Units& units, const RunSetup& rs, const RunState& st, int 
     const double c_ref = reference_concentration(rs, st);
     const double s_ref = surfactant_reference(rs, st.conc);
     const bool ok = (!soil || isotherms_ok(no, rs, st, c_ref, s_ref)) && travel_times_ok(no, rs, st.tt, st.col) &&
-                    tolerances_ok(no, rs.par) && degradation_ok(no, rs, st.conc, c_ref) &&
+                    tolerances_ok(no, rs.par) && degradation_ok(no, st.conc, rs.par.xacc_bio) &&
                     (!soil || diffusion_ok(no, st.soil, st.comp, nc)) &&
-                    (!uses_grain_model(st.soil) || grain_ok(no, rs.par, c_ref));
+                    (!uses_grain_model(st.soil) || grain_ok(no, rs.par));
     if (!ok) ierr = 1;
 }
 

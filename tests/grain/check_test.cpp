@@ -69,6 +69,12 @@ Outcome check(const std::function<void(GrainRun&)>& spoil) {
     return o;
 }
 
+std::string wtime_block(const std::string& value) {
+    return " -> The time weight of the grain model must be at least 0 and at most 0.5:\n"
+           " -> above 0.5 the inner time steps are unstable.\n    wtime = " +
+           std::string(value[0] == '-' ? "" : " ") + value + "\n";
+}
+
 TEST(GrainCheck, RefusesValuesTheModelCannotRunWith) {
     const std::string head = "\n Subroutine CHECK_GRAIN_PARAMS:\n";
     const std::string tail = " TORVA will stop now.\n";
@@ -84,10 +90,11 @@ TEST(GrainCheck, RefusesValuesTheModelCannotRunWith) {
          " -> The grain model needs at least 2 radial nodes.\n    nrad =      1\n"},
         {"agrid 0", [](GrainRun& r) { r.rs.par.agrid = 0.0; },
          " -> The grid refinement of the grain model must be greater than 0.\n    agrid =  0.00000E+00\n"},
-        {"wtime 1", [](GrainRun& r) { r.rs.par.wtime = 1.0; },
-         " -> The time weight of the grain model must be at least 0 and below 1.\n    wtime =  0.10000E+01\n"},
-        {"wtime -0.1", [](GrainRun& r) { r.rs.par.wtime = -0.1; },
-         " -> The time weight of the grain model must be at least 0 and below 1.\n    wtime = -0.10000E+00\n"},
+        // Above 0.5 the time-weighted scheme is only conditionally stable: the grain
+        // example diverges from 0.51 on (see the run check's table).
+        {"wtime 1", [](GrainRun& r) { r.rs.par.wtime = 1.0; }, wtime_block("0.10000E+01")},
+        {"wtime 0.51", [](GrainRun& r) { r.rs.par.wtime = 0.51; }, wtime_block("0.51000E+00")},
+        {"wtime -0.1", [](GrainRun& r) { r.rs.par.wtime = -0.1; }, wtime_block("-0.10000E+00")},
         {"tol_t 0", [](GrainRun& r) { r.rs.par.tol_t = 0.0; },
          " -> The time tolerance of the grain model must be greater than 0.\n    tol_t =  0.00000E+00\n"},
         {"tol_t NaN", [](GrainRun& r) { r.rs.par.tol_t = std::nan(""); },

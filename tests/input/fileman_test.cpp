@@ -66,9 +66,11 @@ const std::string stop = " TORVA will stop now.\n";
 std::string out_of_range(const std::string& name, const std::string& range) {
     return "\n Parameter value of " + name + " is out of range!\n It must lie between " + range + ".\n" + stop;
 }
-std::string at_least_1(const std::string& name) {
-    return "\n Parameter value of " + name + " is out of range!\n It must be at least 1.\n" + stop;
+std::string at_least(const std::string& name, int least) {
+    return "\n Parameter value of " + name + " is out of range!\n It must be at least " + std::to_string(least) +
+           ".\n" + stop;
 }
+std::string at_least_1(const std::string& name) { return at_least(name, 1); }
 std::string too_long(int room) {
     return "\n Base name longer than " + std::to_string(room) +
            " characters:\n it leaves no room for the output file names.\n" + stop +
@@ -338,12 +340,14 @@ TEST_F(Fileman, RefusedInputs) {
          at_least_1("mxip") + read_error("__SIMULATION_PARAMETER", "mxip")},
         {"mxpic 0", with(base, "50\n100\n20\n", "50\n0\n20\n"), 1, 1,
          at_least_1("mxpic") + read_error("__SIMULATION_PARAMETER", "mxpic")},
-        {"mxitsub 0", with(base, "100\n20\n1.0e-6", "100\n0\n1.0e-6"), 1, 1,
-         at_least_1("mxitsub") + read_error("__SIMULATION_PARAMETER", "mxitsub")},
-        {"mxterm and n_inf 0", with(base, "30\n30\n2.0e-6", "0\n0\n2.0e-6"), 1, 1,
-         at_least_1("mxterm") + read_error("__SIMULATION_PARAMETER", "mxterm")},
-        {"nrad 0", with(base, "1.0e-15\n11\n12\n", "1.0e-15\n0\n12\n"), 1, 1,
-         at_least_1("nrad") + read_error("__SIMULATION_PARAMETER", "nrad")},
+        // Sub-time-steps, series terms and grain nodes serve features a run may not use:
+        // 0 is enough here, their users refuse too few.
+        {"mxitsub -1", with(base, "100\n20\n1.0e-6", "100\n-1\n1.0e-6"), 1, 1,
+         at_least("mxitsub", 0) + read_error("__SIMULATION_PARAMETER", "mxitsub")},
+        {"mxterm and n_inf -1", with(base, "30\n30\n2.0e-6", "-1\n-1\n2.0e-6"), 1, 1,
+         at_least("mxterm", 0) + read_error("__SIMULATION_PARAMETER", "mxterm")},
+        {"nrad -1", with(base, "1.0e-15\n11\n12\n", "1.0e-15\n-1\n12\n"), 1, 1,
+         at_least("nrad", 0) + read_error("__SIMULATION_PARAMETER", "nrad")},
         {"mxp 0, German", with(base, "\n6\n0.95", "\n0\n0.95"), 2, 1,
          at_least_1("mxp") + read_error("__SIMULATION_PARAMETER", "mxp", 2)},
         {"n_inf above mxterm", with(base, "30\n30\n2.0e-6", "30\n31\n2.0e-6"), 1, 1,

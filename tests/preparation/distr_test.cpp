@@ -213,41 +213,28 @@ TEST_F(Distr, GivenValuesArePassedThrough) {
     EXPECT_EQ(slurp("run1.03.pdf.txt"), "         2\n         2.5    0.30000E+00\n         5.0    0.10000E+00\n");
 }
 
-// Every type, not only the analytic one, must bring its area over the cells within
-// pdf_sum_min of 1: the given values 0.3 and 0.1 on cells of 2.5 hold 1.0; halved they
-// hold 0.5 (half the inflow would be lost), tripled 3.0 (it would be made up).  Either
-// is refused with its block, ierr 1 and no pdf file; the log-normal density on too
-// short a grid (mean 3, all of it beyond the two cells of 0.5) is refused likewise.
-TEST_F(Distr, EveryTypeNeedsItsArea) {
+// In modes 3 and 4 the density only shapes the breakthrough curve (the balances do not
+// use it), so a given or computed density keeps its area: the values 0.3 and 0.1 on
+// cells of 2.5 hold 1.0, halved 0.5, tripled 3.0, and the log-normal density with mean
+// 3 on two cells of 0.5 holds nearly nothing; each is written to the pdf file as it
+// is, without an area block.
+TEST_F(Distr, OtherTypesKeepTheirArea) {
     struct Case {
         int type;
         double scale;
-        int ierr;
-        const char* line;  // the area line of the block
     };
-    const Case cases[] = {
-        {4, 1.0, 0, ""},
-        {4, 0.5, 1, " Total area below the pdf is only  0.500\n"},
-        {3, 3.0, 1, " Total area below the pdf is  0.30000E+01\n"},
-        {1, 1.0, 1, " Total area below the pdf is only  0.000\n"},
-    };
+    const Case cases[] = {{4, 1.0}, {4, 0.5}, {3, 3.0}, {1, 1.0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(units.open(kIout, "protocol.txt", OpenMode::replace));
         con.str("");
         grid(2, c.type == 1 ? 0.5 : 2.5, 1.0);
         pdf_arr(1) = 0.3 * c.scale;
         pdf_arr(2) = 0.1 * c.scale;
-        PdfParams p = params(c.type, 3.0, 0.01);
-        p.pdf_sum_min = 0.99;
-        EXPECT_EQ(run(p), c.ierr) << c.type << " " << c.scale;
-        EXPECT_EQ(std::filesystem::exists("run1.03.pdf.txt"), c.ierr == 0) << c.type << " " << c.scale;
+        EXPECT_EQ(run(params(c.type, 3.0, 0.01)), 0) << c.type << " " << c.scale;
+        EXPECT_TRUE(std::filesystem::exists("run1.03.pdf.txt")) << c.type << " " << c.scale;
         std::filesystem::remove("run1.03.pdf.txt");
-        if (c.ierr == 1) {
-            const std::string text = protocol();
-            EXPECT_NE(text.find(std::string("\n Subroutine DISTRx - pdf generation:\n") + c.line), std::string::npos)
-                << text;
-            EXPECT_EQ(con.str(), " TORVA will stop now.\n");
-        }
+        EXPECT_EQ(protocol().find("Total area below the pdf"), std::string::npos) << c.type << " " << c.scale;
+        EXPECT_EQ(con.str(), "") << c.type << " " << c.scale;
     }
 }
 

@@ -1,9 +1,11 @@
 // One-value changes of the examples that used to end "normally" with NaN or Infinity in
-// their files, with balances off by percent to millions of percent, with a grain model
-// that crawled, or with a stop that left no "err.msg".  The built program runs each and
-// must end with the refusal block that names the value (or the block of the routine
-// that stops), status 1, "err.msg" and the console line that points to the protocol;
-// a legitimate value runs to a sound end.
+// their files, with balances off by percent to millions of percent, or with a stop that
+// left no "err.msg".  The built program runs each and must end with the refusal block
+// that names the value (or the block of the routine that stops), status 1, "err.msg"
+// and the console line that points to the protocol.  A legitimate value (a behaviour
+// the computation defines, a loosened accuracy setting, a capacity of an unused
+// feature) runs to a sound end with the balances the run has without the check.  No
+// run writes a number that is none.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,6 +69,13 @@ std::string protocol_text() {
 
 const char* const kPointer = " Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.";
 
+struct Edit {
+    const char* file;
+    const char* section;
+    int line, token;
+    const char* value;
+};
+
 struct Case {
     const char* finding;
     const char* example;
@@ -77,6 +86,11 @@ struct Case {
     // Lines of the expected block in the protocol (English), in order; empty for a
     // legitimate value, which must run to a sound end.
     std::vector<std::string> block;
+    // Further changes of the same input set, for a case that needs more than one value.
+    std::vector<Edit> more = {};
+    // For a legitimate value: the largest balance error (%) of its ".ba1" files, from
+    // the same run with the check skipped; an accuracy setting may cost some.
+    double balance = 1.0e-6;
 };
 
 const std::string kRefusal = " Subroutine CHECK_RUN_PARAMS:";
@@ -85,6 +99,8 @@ const char* const kParams = "__SIMULATION_PARAMETER";
 const char* const kGrain = "__GRAIN_SIZE_CLASSES";
 const char* const kIso = "__SORPTION_ONTO_MINERALSURFACES";
 const char* const kPdf = "__PDF_DATA";
+const char* const kContent = "__MASS_PER_MASS_SOIL";
+const std::vector<Edit> kLaw2 = {{"torva.inp", "__BIO_REDUCTION", 1, 2, "2"}, {"torva.inp", "__BIO_REDUCTION", 1, 5, "1.0e-4"}};
 
 std::vector<Case> cases() {
     return {
@@ -135,15 +151,18 @@ std::vector<Case> cases() {
         // Meaningless balances.
         {"log-normal density without area in its cells", "mode5", "torva.inp", kPdf, 8, 1, "4.3e9",
          {kArea, " Total area below the pdf is only  0.000"}},
-        {"tol 0.1", "column", "torva.inp", kParams, 5, 1, "0.1",
-         {kRefusal, " -> The time tolerance lies outside its range.", "    accepted: 1e-14 <= tol <= 1e-5"}},
+        // tol is a share of the step's travel: at 1 a boundary anywhere in it may be put at
+        // a face.
+        {"tol 1", "column", "torva.inp", kParams, 5, 1, "1",
+         {kRefusal, " -> The time tolerance lies outside its range.", "    accepted: 1e-14 <= tol < 1"}},
         {"tol 1.5", "column", "torva.inp", kParams, 5, 1, "1.5", {kRefusal, "    tol =  0.15000E+01"}},
         {"xacc 8", "column", "torva.inp", kParams, 7, 1, "8",
          {kRefusal, " -> The accuracy of the root finders lies outside its range."}},
         {"itmax 0", "grain", "torva.inp", kParams, 16, 1, "0",
          {kRefusal, " -> The grain model needs at least 1 iteration per inner step.", "    accepted: 1 <= itmax"}},
-        {"huge tol_conv", "grain", "torva.inp", kParams, 21, 1, "1.0",
-         {kRefusal, " -> The convergence tolerance of the grain model lies outside its range."}},
+        {"tol_conv below 0", "grain", "torva.inp", kParams, 21, 1, "-1.0e-6",
+         {kRefusal, " -> The convergence tolerance of the grain model lies outside its range.",
+          "    accepted: 0 <= tol_conv"}},
         {"Freundlich exponent 0 inside the grains", "grain", "torva.inp", kIso, 2, 2, "0",
          {kRefusal, " -> The Freundlich exponent must be greater than 0."}},
         {"Freundlich coefficient 9.2e18", "grain", "torva.inp", kIso, 2, 1, "9.2e18",
@@ -154,11 +173,8 @@ std::vector<Case> cases() {
          {kRefusal, " -> With intra-particle diffusion diff_cal must be 1 (series) or 2 (grain model)."}},
         {"aqueous diffusion coefficient -1", "grain", "contaminants.cat", "__DATA", 1, 3, "-1",
          {kRefusal, " -> The aqueous diffusion coefficient lies outside its range.", "    daq(1) = -0.10000E+01"}},
-        // Runs that crawl.
-        {"dtmax 0", "grain", "torva.inp", kParams, 18, 1, "0",
-         {kRefusal, " -> The largest inner step of the grain model must not be below the smallest."}},
-        {"dtfac 1", "grain", "torva.inp", kParams, 19, 1, "1",
-         {kRefusal, " -> The growth factor of the inner step must be greater than 1."}},
+        {"dtfac 0", "grain", "torva.inp", kParams, 19, 1, "0",
+         {kRefusal, " -> The growth factor of the inner step must be greater than 0.", "    accepted: 0 < dtfac"}},
         {"intra-particle porosity 1.5", "grain", "lithocomponents.cat", "__DATA", 1, 7, "1.5",
          {kRefusal, " -> The intra-particle porosity must be at least 0 and below 1.", "    accepted: 0 <= nip_lith < 1"}},
         // Stops that left no trace: the travel-time density's own stop (distance over
@@ -169,7 +185,7 @@ std::vector<Case> cases() {
         // content beyond the soil's own mass, binding too strong to balance.
         {"eps_nochange 99999999999", "mode2", "torva.inp", kParams, 13, 1, "99999999999",
          {kRefusal, " -> The least relative change of the diffusion step lies outside its range.",
-          "    accepted: 0 <= eps_nochange <= 1e-4"}},
+          "    accepted: 0 <= eps_nochange <= 1"}},
         {"initial content 1e308 mg/kg", "mode2", "contamination.dat", "", 1, 1, "1e308",
          {kRefusal, " -> An initial contaminant content lies outside its range.",
           "    c_tot of contaminant 1 in cell 1 =  0.10000+303"}},
@@ -191,6 +207,50 @@ std::vector<Case> cases() {
         {"grain radius 100 m", "mode2", "torva.inp", kGrain, 1, 1, "100", {}},
         // A legitimate value: a coefficient of 0 is no sorption inside the grains.
         {"Freundlich coefficient 0", "grain", "torva.inp", kIso, 2, 1, "0.0", {}},
+        // Values the computation defines a behaviour for, and accuracy settings a user
+        // loosens on purpose; the balances are those of the same runs with the check
+        // skipped.
+        // A negative content asks for a sorbed-only start; contents beyond the soil's
+        // own mass still compute (here up to 13 kg/kg); from 1e28 kg/kg on the
+        // single-precision breakthrough records would read Infinity.
+        {"sorbed-only start", "mode4", "torva.inp", kContent, 1, 2, "-1.0e-5", {}},
+        {"contents above 1 kg/kg", "mode2", "torva.inp", kContent, 1, 2, "0.3333", {}},
+        {"content 1e21 kg/kg", "mode4", "torva.inp", kContent, 1, 2, "1e21",
+         {kRefusal, " -> An initial contaminant content lies outside its range.", "    accepted: |c_tot| <= 1e20 kg/kg"}},
+        {"tol_conv 1e-6", "grain", "torva.inp", kParams, 21, 1, "1.0e-6", {}, {}, 1.0e-4},
+        {"tol_conv 0: itmax or the relative test", "grain", "torva.inp", kParams, 21, 1, "0", {}},
+        {"tol_conv 1: one iteration per inner step", "grain", "torva.inp", kParams, 21, 1, "1.0", {}, {}, 8.0},
+        {"xacc 1e-3", "mode4", "torva.inp", kParams, 7, 1, "1.0e-3", {}, {}, 2.0e-6},
+        {"tol 1e-3", "column", "torva.inp", kParams, 5, 1, "1.0e-3", {}},
+        // Soil over water is l_dens*(1 - por)/(por*sat): 2600*0.6/0.04 = 3.9e4, so a
+        // linear K1 of 1000 m3/kg binds 3.9e7 times the dissolved mass.
+        {"Kd 1e6 L/kg in an unsaturated column", "mode2", "torva.inp", kIso, 6, 1, "1000", {},
+         {{"torva.inp", "__HYDRAULIC_DATA", 4, 1, "0"}, {"torva.inp", "__HYDRAULIC_DATA", 4, 2, "0.1"}}},
+        // q/c = 1e300*c^99999 is 0 at the example's concentrations: binds nothing.
+        {"steep Freundlich form", "mode4", "torva.inp", kIso, 2, 1, "1e300", {}, {{"torva.inp", kIso, 2, 2, "1e5"}}},
+        // Modes 3 and 4 use the density for the breakthrough curve only, whatever its area.
+        {"external density in mode 4", "mode3", "torva.inp", "__SIMULATION_MODE", 1, 1, "4", {}},
+        {"normal density of sigma 500 s on 1440 s cells", "mode4", "torva.inp", kPdf, 1, 1, "2", {},
+         {{"torva.inp", kPdf, 2, 1, "20880"}, {"torva.inp", kPdf, 2, 2, "250000"}}},
+        // dtfac 1: constant inner steps; dtmax below dtmin: every step dtmin (steps of
+        // 10 s keep the run short).
+        {"dtfac 1", "grain", "torva.inp", kParams, 19, 1, "1", {}, {{"torva.inp", kParams, 17, 1, "10"}}},
+        {"dtmax 0", "grain", "torva.inp", kParams, 18, 1, "0", {}, {{"torva.inp", kParams, 17, 1, "10"}}},
+        // Degradation law 2 (exponent 1, half-saturation 1e-4 kg/m3) bisects to xacc_bio.
+        {"xacc_bio 0", "mode3", "torva.inp", kParams, 26, 1, "0", {}, kLaw2},
+        {"xacc_bio 1e-10 against an inflow of 1e-6 kg/m3", "mode3", "torva.inp", "__INFLOW_CONCENTRATIONS", 3, 1,
+         "1.0e-6", {}, kLaw2},
+        {"eps_nochange 1e-3", "mode2", "torva.inp", kParams, 13, 1, "1.0e-3", {}},
+        // Capacities of features the plain column does not use.
+        {"nrad 0 without grain model", "column", "torva.inp", kParams, 15, 1, "0", {}},
+        {"mxitsub 0 without sub-steps", "column", "torva.inp", kParams, 4, 1, "0", {}},
+        {"mxterm and n_inf 0 without series", "column", "torva.inp", kParams, 11, 1, "0", {},
+         {{"torva.inp", kParams, 12, 1, "0"}}},
+        // A scheme weight above 0.5 makes the inner steps diverge (the balance reaches
+        // 1e19 % at 0.51, Infinity at 0.55): refused before anything is written.
+        {"wtime 0.6", "grain", "torva.inp", kParams, 20, 1, "0.6",
+         {" Subroutine CHECK_GRAIN_PARAMS:", " -> The time weight of the grain model must be at least 0 and at most 0.5:",
+          " -> above 0.5 the inner time steps are unstable.", "    wtime =  0.60000E+00", " TORVA will stop now."}},
     };
 }
 
@@ -210,14 +270,16 @@ TEST(RunCheck, EveryFindingEndsWithItsBlockOrRunsSoundly) {
         copy_example(c.example);
         const std::set<std::string> inputs = test_support::files_here();
         set_value(c.file, c.section, c.line, c.token, c.value);
+        for (const Edit& e : c.more) set_value(e.file, e.section, e.line, e.token, e.value);
         std::string console;
         const int status = run_exe(console);
+        EXPECT_EQ(test_support::nonfinite_value(inputs), "") << c.finding;
         if (c.block.empty()) {
             EXPECT_EQ(status, 0) << c.finding << "\n" << console;
             EXPECT_FALSE(TempDir::exists("err.msg")) << c.finding;
-            EXPECT_EQ(test_support::nonfinite_value(inputs), "") << c.finding;
             int lines = 0;
-            for (const std::string& f : test_support::balance_faults(1.0e-6, lines)) ADD_FAILURE() << c.finding << " " << f;
+            for (const std::string& f : test_support::balance_faults(c.balance, lines))
+                ADD_FAILURE() << c.finding << " " << f;
             EXPECT_GT(lines, 0) << c.finding;
             continue;
         }
