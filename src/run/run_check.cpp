@@ -16,7 +16,7 @@ namespace {
 using namespace run_limits;
 
 // Writes the block of one refused value: the console in the run's language, the
-// protocol in English.  `range` is the accepted range in the notation of the README.
+// protocol in English.  `range` is the accepted range in the notation of docs/ranges.md.
 struct Refusal {
     Units& units;
     int iout;
