@@ -226,6 +226,10 @@ std::vector<Case> cases() {
         // linear K1 of 1000 m3/kg binds 3.9e7 times the dissolved mass.
         {"Kd 1e6 L/kg in an unsaturated column", "mode2", "torva.inp", kIso, 6, 1, "1000", {},
          {{"torva.inp", "__HYDRAULIC_DATA", 4, 1, "0"}, {"torva.inp", "__HYDRAULIC_DATA", 4, 2, "0.1"}}},
+        // Langmuir q/c = K1*K2/(K1*c + 1): 1e6 m3/kg at c = 0 (some 5e9 times the
+        // dissolved mass with the soil), but c_ref is some tenths of kg/m3, so K1*c_ref is
+        // some 1e5 and q/c there a few m3/kg.
+        {"Langmuir form taken at c_ref", "mode2", "torva.inp", kIso, 8, 1, "1e6", {}, {{"torva.inp", kIso, 8, 2, "1.0"}}},
         // q/c = 1e300*c^99999 is 0 at the example's concentrations: binds nothing.
         {"steep Freundlich form", "mode4", "torva.inp", kIso, 2, 1, "1e300", {}, {{"torva.inp", kIso, 2, 2, "1e5"}}},
         // Modes 3 and 4 use the density for the breakthrough curve only, whatever its area.
