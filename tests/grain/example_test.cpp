@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.hpp"
 #include "support/scratch.hpp"
 
 namespace torva {
@@ -17,9 +18,7 @@ namespace {
 using test_support::TempDir;
 
 void copy_example() {
-    const std::filesystem::path from = std::filesystem::path(TORVA_EXAMPLES) / "grain";
-    for (const auto& e : std::filesystem::directory_iterator(from))
-        std::filesystem::copy_file(e.path(), e.path().filename(), std::filesystem::copy_options::overwrite_existing);
+    test_support::copy_run_inputs(std::filesystem::path(TORVA_EXAMPLES) / "grain");
 }
 
 void replace(std::string& text, const std::string& what, const std::string& with) {

@@ -21,6 +21,7 @@
 #include "input/fileman.hpp"
 #include "run/allocate.hpp"
 #include "run/torva.hpp"
+#include "support/files.hpp"
 #include "support/program.hpp"
 #include "support/scratch.hpp"
 
@@ -40,10 +41,7 @@ struct PassRun {
     RunState st;
 };
 
-void copy_folder(const std::filesystem::path& from) {
-    for (const auto& e : std::filesystem::directory_iterator(from))
-        std::filesystem::copy_file(e.path(), e.path().filename(), std::filesystem::copy_options::overwrite_existing);
-}
+void copy_folder(const std::filesystem::path& from) { test_support::copy_run_inputs(from); }
 
 std::string data_file(const std::string& name) {
     return TempDir::read(std::string(TORVA_TEST_DATA) + "/pass2/" + name);

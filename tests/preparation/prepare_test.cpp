@@ -21,6 +21,7 @@
 #include "input/readin.hpp"
 #include "preparation/prep_fixture.hpp"
 #include "run/allocate.hpp"
+#include "support/files.hpp"
 #include "support/scratch.hpp"
 #include "run/torva.hpp"
 
@@ -485,8 +486,7 @@ struct Prepared {
 // working directory; edit changes the input before the preparation.
 template <class Edit>
 Prepared prepare_example(const std::string& folder, Edit edit) {
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TORVA_EXAMPLES) / folder))
-        std::filesystem::copy_file(e.path(), e.path().filename(), std::filesystem::copy_options::overwrite_existing);
+    test_support::copy_run_inputs(std::filesystem::path(TORVA_EXAMPLES) / folder);
     std::ostringstream con;
     std::istringstream in;
     RunSetup rs;

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/run_outputs.hpp"
 #include "support/scratch.hpp"
 #include "run/torva.hpp"
@@ -59,14 +60,6 @@ void replace_number(std::vector<std::string>& lines, std::size_t start, const st
         l.replace(b, e - b, by);
         return;
     }
-}
-
-// The first word of the line after "__MASTER_FILENAME".
-std::string base_name(const std::string& main_text) {
-    std::istringstream in(main_text.substr(main_text.find("__MASTER_FILENAME\n") + 18));
-    std::string word;
-    in >> word;
-    return word;
 }
 
 std::string damage(const std::string& text, std::mt19937& rng) {
@@ -153,13 +146,12 @@ TEST(DamagedInput, EveryRunEndsWithStatusZeroOrTheFailureBlock) {
         const std::string main_text = TempDir::read((src / "torva.inp").string());
         ASSERT_FALSE(main_text.empty()) << folder;
         // Catalogues and further input files; output of an earlier run in the folder
-        // (named by the base name) is no input.
-        const std::string base = base_name(main_text) + ".";
+        // is no input.
         std::vector<std::filesystem::path> others;
         for (const auto& entry : std::filesystem::directory_iterator(src)) {
             const std::string name = entry.path().filename().string();
             if (entry.is_regular_file() && name != "torva.inp" && entry.path().extension() != ".md" &&
-                name.rfind(base, 0) != 0 && name != "err.msg")
+                !test_support::is_run_output(src, name))
                 others.push_back(entry.path());
         }
         std::sort(others.begin(), others.end());

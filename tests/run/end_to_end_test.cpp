@@ -38,11 +38,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/compare_files.hpp"
+#include "support/files.hpp"
 #include "support/program.hpp"
 #include "support/run_outputs.hpp"
 #include "support/scratch.hpp"
@@ -56,10 +58,7 @@ using test_support::TempDir;
 
 const fs::path cases_dir = fs::path(TORVA_TEST_DATA) / "endtoend";
 
-void copy_inputs(const fs::path& from) {
-    for (const auto& e : fs::directory_iterator(from))
-        if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename());
-}
+void copy_inputs(const fs::path& from) { test_support::copy_run_inputs(from); }
 
 std::vector<std::string> written_files() {
     std::vector<std::string> names;
@@ -109,6 +108,34 @@ TEST(EndToEnd, EveryExampleClosesItsBalances) {
         EXPECT_GT(files, 0) << folder;
         EXPECT_GT(lines, 0) << folder;
     }
+}
+
+// The examples are run in place (their READMEs say so), and a failed run leaves
+// "err.msg" there too; the tests that take an example folder as their input set must
+// still get its inputs alone.  A copy of the mode-3 folder (a further input file among
+// its inputs) is run once normally and once with a missing catalogue; copying it then
+// gives exactly the files it had before.
+TEST(EndToEnd, ExampleFolderRunInPlaceStillGivesItsInputs) {
+    TempDir dir;
+    fs::create_directory("example");
+    fs::create_directory("copy");
+    fs::current_path("example");
+    copy_inputs(fs::path(TORVA_EXAMPLES) / "mode3");
+    const std::set<std::string> inputs = test_support::files_here();
+    ASSERT_TRUE(inputs.contains("pdf_input.txt"));
+    std::string console;
+    ASSERT_EQ(run_exe(console), 0) << console;
+    fs::rename("contaminants.cat", "hidden.cat");
+    EXPECT_EQ(run_exe(console), 1) << console;
+    fs::rename("hidden.cat", "contaminants.cat");
+    ASSERT_TRUE(TempDir::exists("err.msg"));
+    ASSERT_TRUE(TempDir::exists("traveltime.01.ba1"));
+    // What the test harness itself captured of the runs is no output of the program.
+    fs::remove("console.txt");
+    fs::remove("status.txt");
+    fs::current_path("../copy");
+    copy_inputs("../example");
+    EXPECT_EQ(test_support::files_here(), inputs);
 }
 
 // No example writes a value that does not fit its field or is not a finite number: no

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/program.hpp"
 
 namespace torva {
@@ -50,10 +51,7 @@ void PrintTo(const Column& c, std::ostream* os) {
         << ", decay " << c.decay << ", tol_abs " << c.tol_abs << ", inflow " << c.c_in;
 }
 
-void copy_inputs_from(const fs::path& from) {
-    for (const auto& e : fs::directory_iterator(from))
-        if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename());
-}
+void copy_inputs_from(const fs::path& from) { test_support::copy_run_inputs(from); }
 
 std::string sci(double v) {
     std::ostringstream s;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/program.hpp"
 #include "support/run_outputs.hpp"
 #include "support/scratch.hpp"
@@ -57,8 +58,7 @@ void set_value(const std::string& file, const std::string& section, int line, in
 }
 
 void copy_example(const char* folder) {
-    for (const auto& e : fs::directory_iterator(fs::path(TORVA_EXAMPLES) / folder))
-        if (e.is_regular_file() && e.path().extension() != ".md") fs::copy_file(e.path(), e.path().filename());
+    test_support::copy_run_inputs(fs::path(TORVA_EXAMPLES) / folder, false);
 }
 
 std::string protocol_text() {

@@ -36,6 +36,42 @@ inline std::string with(std::string text, std::string_view from, std::string_vie
     return text.replace(pos, from.size(), to);
 }
 
+// The base name of the output files that the main input file `main_text` names (the
+// first word after "__MASTER_FILENAME"); "" when it names none.
+inline std::string base_name_of(const std::string& main_text) {
+    std::istringstream in(main_text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("__MASTER_FILENAME")) continue;
+        std::string word;
+        if (!(in >> word)) return {};
+        if (word.size() >= 2 && (word.front() == '\'' || word.front() == '"')) word = word.substr(1, word.size() - 2);
+        return word;
+    }
+    return {};
+}
+
+// Whether the file `name` in the run folder `folder` was written by a run there rather
+// than being one of its inputs: the status file, or a file named by the base name of the
+// folder's main input file.  The examples are meant to be run in place, so their
+// folders may hold the output of such a run.
+inline bool is_run_output(const std::filesystem::path& folder, const std::string& name) {
+    if (name == "err.msg") return true;
+    const std::string base = base_name_of(read_file(folder / "torva.inp"));
+    return !base.empty() && name.starts_with(base + ".");
+}
+
+// Copies the input files of the run folder `from` into the current folder: every
+// regular file but the output of an earlier run there, and with `readme` false also
+// without the folder's README.
+inline void copy_run_inputs(const std::filesystem::path& from, bool readme = true) {
+    for (const auto& e : std::filesystem::directory_iterator(from)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || is_run_output(from, name)) continue;
+        if (!readme && e.path().extension() == ".md") continue;
+        std::filesystem::copy_file(e.path(), name, std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
 // A character field: `s` filled with blanks to n characters.
 inline std::string pad(std::string s, std::size_t n) {
     s.resize(std::max(n, s.size()), ' ');
