@@ -564,9 +564,9 @@ TEST(ReactKeptEquilibrium, DegradesNothing) {
 // richer water enters it: then the full step looks at the front.  Bound and unbound
 // calls (the latter always the full step) must leave every phase, factor, evening-out
 // flag and degraded amount the same to the bit, step after step.  Five cells under a
-// concave Freundlich isotherm (the entering water's factor is smaller), one of two
-// contaminants also linear (a factor the same at every concentration: a front there
-// changes nothing); step 2 raises the inflow above cell 1 and leaves every total,
+// concave Freundlich isotherm (the entering water's factor is smaller), and a second
+// contaminant under a linear one (a factor the same at every concentration: a front
+// there changes nothing); step 2 raises the inflow above cell 1 and leaves every total,
 // step 3 raises cell 3's total so that cell 4, whose own total stays, takes richer
 // water; step 4 lowers it again.  Cells 2 and 4 hold water in their partitions (a
 // front there evens the cell out), the others none (the front's factor replaces the
