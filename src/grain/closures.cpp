@@ -51,8 +51,9 @@ void freundlich_node(const FreundlichNodes& f, double ck, double p1, double& s, 
 // s and d of len contiguous nodes c; p (len) is scratch.  The common case, a power
 // that holds, an empty node below cref, is formed without a branch, every node alike;
 // the nodes it does not cover go through freundlich_node, which gives the same value
-// where both apply.
-TORVA_NODE_BLOCK void freundlich_block(const FreundlichNodes& f, const double* c, double* p, double* s, double* d, int len) {
+// where both apply.  Compiled into each route of the block below.
+[[gnu::always_inline]] inline void freundlich_nodes(const FreundlichNodes& f, const double* c, double* p, double* s,
+                                                    double* d, int len) {
     pow_block(c, f.m - 1.0, p, len);
     const double gk = f.gk, gkm = f.gkm, g = f.g, lin = f.lin, quad = f.quad, cref = f.cref;
     const double lo = std::numeric_limits<double>::min();
@@ -72,10 +73,40 @@ TORVA_NODE_BLOCK void freundlich_block(const FreundlichNodes& f, const double* c
     for (int t = 0; t < len; ++t) freundlich_node(f, c[t], p[t], s[t], d[t]);
 }
 
+using FreundlichBlock = void (*)(const FreundlichNodes&, const double*, double*, double*, double*, int);
+
+// The block for the x86-64 baseline (two nodes at a time) and, where the build has it,
+// for AVX2 (four): the same operations in the same order, the same bits.
+void freundlich_block_baseline(const FreundlichNodes& f, const double* c, double* p, double* s, double* d, int len) {
+    freundlich_nodes(f, c, p, s, d, len);
+}
+#ifdef TORVA_NODE_BLOCK_AVX2
+TORVA_NODE_BLOCK_AVX2 void freundlich_block_avx2(const FreundlichNodes& f, const double* c, double* p, double* s,
+                                                 double* d, int len) {
+    freundlich_nodes(f, c, p, s, d, len);
+}
+#endif
+
+FreundlichBlock freundlich_block(NodeBlockRoute route) {
+#ifdef TORVA_NODE_BLOCK_AVX2
+    if (route == NodeBlockRoute::machine && node_block_avx2()) return freundlich_block_avx2;
+#endif
+    (void)route;
+    return freundlich_block_baseline;
+}
+
 }  // namespace
 
+bool node_block_avx2() {
+#ifdef TORVA_NODE_BLOCK_AVX2
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
 void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const double, 1> nah2, int j, NodeColumn c,
-            NodeColumn s, NodeColumn d) {
+            NodeColumn s, NodeColumn d, NodeBlockRoute route) {
     const double g = 1.0 - sp.f_eq(j);
     const double k = sp.kf_iso(j);
     const double m = sp.nf(j);
@@ -107,14 +138,15 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
     const FreundlichNodes fr{gk, gkm, g, lin, quad, cref, m};
     const int n = static_cast<int>(c.n);
     const bool contiguous = c.step == 1 && s.step == 1 && d.step == 1;
+    const FreundlichBlock nodes = freundlich_block(route);
     for (int k0 = 1; k0 <= n; k0 += block) {
         const int len = n - k0 + 1 < block ? n - k0 + 1 : block;
         if (contiguous) {
-            freundlich_block(fr, &c(k0), pb, &s(k0), &d(k0), len);
+            nodes(fr, &c(k0), pb, &s(k0), &d(k0), len);
             continue;
         }
         for (int t = 0; t < len; ++t) cb[t] = c(k0 + t);
-        freundlich_block(fr, cb, pb, sb, db, len);
+        nodes(fr, cb, pb, sb, db, len);
         for (int t = 0; t < len; ++t) {
             s(k0 + t) = sb[t];
             d(k0 + t) = db[t];

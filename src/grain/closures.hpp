@@ -30,8 +30,16 @@ inline constexpr double bet_cap = 1.0 - 1.0e-6;
 void nf_appro(int j, double cref, View<const double, 1> kf_iso, View<const double, 1> nf, View<double, 1> nah1,
               View<double, 1> nah2);
 
+// The route of the Freundlich closure's node block: the one the processor takes (AVX2
+// where the build and the processor have it) or the x86-64 baseline, which every
+// processor runs; both give the same bits.
+enum class NodeBlockRoute { machine, baseline };
+
+// Whether NodeBlockRoute::machine takes the AVX2 route on this processor.
+bool node_block_avx2();
+
 void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const double, 1> nah2, int j, NodeColumn c,
-            NodeColumn s, NodeColumn d);
+            NodeColumn s, NodeColumn d, NodeBlockRoute route = NodeBlockRoute::machine);
 void s1_dsl(const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeColumn d);
 void s1_dsbet(const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeColumn d);
 // `units` receives the library's lines when isorp_ct(j) is undefined (the run stops).

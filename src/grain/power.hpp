@@ -13,18 +13,15 @@
 #include <bit>
 #include <cstdint>
 
-// A routine over a block of nodes marked TORVA_NODE_BLOCK is compiled twice where the
-// compiler can choose between the two when the program starts: for the x86-64
-// baseline (two nodes at a time) and for AVX2 (four).  Both run the same operations in
-// the same order (AVX2 brings no fused multiply-add), so results are the same to the
-// bit on every machine.
+// A routine over a block of nodes is compiled twice where the compiler can target
+// AVX2 besides the x86-64 baseline: once plain (two nodes at a time) and once marked
+// TORVA_NODE_BLOCK_AVX2 (four); its caller takes the AVX2 one where the processor has
+// it.  Both run the same operations in the same order (AVX2 brings no fused
+// multiply-add), so results are the same to the bit on every machine.
 #if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define TORVA_NODE_BLOCK __attribute__((target_clones("avx2", "default")))
+#if __has_attribute(target)
+#define TORVA_NODE_BLOCK_AVX2 __attribute__((target("avx2")))
 #endif
-#endif
-#ifndef TORVA_NODE_BLOCK
-#define TORVA_NODE_BLOCK
 #endif
 
 namespace torva {

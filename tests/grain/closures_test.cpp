@@ -1,8 +1,11 @@
 // Sorption closures at the grain nodes.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -132,6 +135,52 @@ TEST(GrainClosures, FreundlichApproximationNearZero) {
     EXPECT_EQ(el.s[1], 0.75 * 2.0 * 2e-3);
     EXPECT_EQ(el.d[0], 1.5);
     EXPECT_EQ(el.d[1], 1.5);
+}
+
+// The Freundlich closure's node block on the x86-64 baseline route and on the route
+// this processor takes (AVX2 where it has it, which a build for x86-64 must offer):
+// the same bits for every value and slope.  Blocks of ordinary nodes only (the
+// branch-free pass alone), a block that also holds nodes the pass hands on (0, a
+// subnormal, c = cref, powers beyond the block's bounds), a short tail; exponents
+// below and above 1; nodes next to each other and strided.  Reference: the baseline
+// route, which every processor runs.
+TEST(GrainClosures, NodeBlockRoutesAgreeBitForBit) {
+#if defined(__x86_64__)
+    EXPECT_EQ(node_block_avx2(), __builtin_cpu_supports("avx2") != 0) << "the AVX2 route of an x86-64 build";
+#endif
+    std::ostringstream con;
+    Units u(con);
+    std::mt19937_64 gen(20261215);
+    std::uniform_real_distribution<double> decade(-7.0, 4.0);
+    std::vector<double> nodes;
+    for (int k = 0; k < 128; ++k) nodes.push_back(std::pow(10.0, decade(gen)));
+    for (int k = 0; k < 64; ++k) nodes.push_back(std::pow(10.0, decade(gen)));
+    const double odd[] = {0.0, 5e-324, 1e-3, std::nextafter(1e-3, 0.0), 1e-200, 1e250, 2.2250738585072014e-308};
+    for (int k = 0; k < 7; ++k) nodes[static_cast<std::size_t>(128 + 9 * k)] = odd[k];
+    for (int k = 0; k < 11; ++k) nodes.push_back(std::pow(10.0, decade(gen)));
+    const long n = static_cast<long>(nodes.size());
+    for (const double m : {0.6, 0.31, 1.4, 2.5}) {
+        for (const double cref : {1e-3, 0.0}) {
+            Litho l{1, 2.0, m, 0.0, 0.25, cref, 2, {2.0, m}};
+            const GrainSorption sp = l.sorption();
+            for (const long step : {1L, 3L}) {
+                std::vector<double> c(static_cast<std::size_t>(n * step), -1.0);
+                for (long k = 0; k < n; ++k) c[static_cast<std::size_t>(k * step)] = nodes[static_cast<std::size_t>(k)];
+                std::vector<double> s_base(c.size()), d_base(c.size()), s_mach(c.size()), d_mach(c.size());
+                auto col = [&](std::vector<double>& v) { return NodeColumn{v.data(), n, step}; };
+                s1_dsf(sp, l.nah1, l.nah2, 1, col(c), col(s_base), col(d_base), NodeBlockRoute::baseline);
+                s1_dsf(sp, l.nah1, l.nah2, 1, col(c), col(s_mach), col(d_mach), NodeBlockRoute::machine);
+                for (long k = 0; k < n; ++k) {
+                    const auto i = static_cast<std::size_t>(k * step);
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(s_mach[i]), std::bit_cast<std::uint64_t>(s_base[i]))
+                        << "s at c = " << c[i] << ", m = " << m << ", cref = " << cref << ", step " << step;
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(d_mach[i]), std::bit_cast<std::uint64_t>(d_base[i]))
+                        << "d at c = " << c[i] << ", m = " << m << ", cref = " << cref << ", step " << step;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(con.str(), "");
 }
 
 // Concentration 0 and f_eq 1 give the floor; the slopes at 0 follow each closure (the

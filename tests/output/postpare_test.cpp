@@ -343,6 +343,126 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoop) {
     }
 }
 
+// The same two loops where they differ in what they do: cells of unequal, non-unit
+// widths holding two or three partitions of unequal heights, evening-out flags on
+// such cells (one whose total changes, one whose total stays within round-off, so
+// that only the evening moves its heights), and breakthrough positions inside cells,
+// before the first centre and after the last (mode 1), which the traced loop samples
+// cell by cell and the lean loop at the end.  Reference: the traced loop on the same
+// state, to the bit.
+TEST_F(Postpare, UntracedLoopMatchesTracedLoopOnPartitionedCells) {
+    const double width[] = {0.4, 1.3, 0.7, 0.9};
+    // Entries of cell ix: parcel nix - ix + 1 with two partitions; cell 2 also the
+    // first partition of parcel 5.  Shares of the cell's width and relative heights.
+    const double share[] = {0.35, 0.65, 0.0};
+    const double share2[] = {0.3, 0.2, 0.5};
+    const double rel[] = {0.6, 1.3, 0.9};
+    struct Result {
+        std::vector<double> tot, rf, vret, passt, heights, btc;
+    };
+    for (const int mode : {1, 3, 11, 13}) {
+        const int n = mode > 10 ? 1 : 2;
+        auto step = [&](int it) {
+            LayerSize z;
+            z.nix = 4;
+            z.ns = 0;
+            z.nc = n;
+            z.nj = n;
+            z.nbtc = 4;
+            layer(z, mode % 10);
+            rs.sw.pr_mode.v = {32, 2, 2};
+            for (int ix = 1; ix <= 4; ++ix) {
+                st.col.delx(ix) = width[ix - 1];
+                st.col.por(ix) = 0.3 + 0.05 * ix;
+                ls.cells.b_dens(ix) = 1.4 + 0.1 * ix;
+                ls.cells.f_lith(1, ix) = n == 1 ? 1.0 : 0.3;
+                if (n == 2) ls.cells.f_lith(2, ix) = 0.7;
+                ls.cells.va(ix) = 0.1 * ix;
+                ls.cells.maxt(ix) = width[ix - 1] / ls.cells.va(ix);
+                ls.cells.deltau(ix) = 0.5 + 0.1 * ix;
+                st.tt.pdf_arr(ix, 1) = 0.2 * ix;
+                for (int c = 1; c <= n; ++c) {
+                    ls.ph.c_diss(c, ix) = 0.37 * ix + 0.11 * c;
+                    double sorbed = 0.0;
+                    for (int j = 1; j <= n; ++j) {
+                        ls.ph.c_sorb(j, c, ix) = 0.13 * ix * c + 0.9 * (j - 1);
+                        sorbed += ls.cells.f_lith(j, ix) * ls.ph.c_sorb(j, c, ix);
+                    }
+                    ls.ret.retard(c, ix) = 1.5 + 0.25 * ix + c;
+                    st.conc.c_tot(c, ix) = st.col.por(ix) * ls.ph.c_diss(c, ix) + ls.cells.b_dens(ix) * sorbed;
+                }
+            }
+            // Partitions whose content is the cell's total (up to round-off).
+            for (int c = 1; c <= n; ++c) {
+                st.parc.nv(c) = 5;
+                for (int ix = 1; ix <= 4; ++ix) {
+                    const int iv = 5 - ix;
+                    const double* sh = ix == 2 ? share2 : share;
+                    const int m = ix == 2 ? 3 : 2;
+                    double content = 0.0;
+                    for (int k = 0; k < m; ++k) content += sh[k] * rel[k];
+                    st.parc.nip(iv, c) = 2;
+                    ls.rel.npincell(c, ix) = m;
+                    for (int k = 0; k < m; ++k) {
+                        const int pv = k < 2 ? iv : 5;
+                        const int ip = k < 2 ? k + 1 : 1;
+                        ls.rel.ipincell(1, k + 1, c, ix) = pv;
+                        ls.rel.ipincell(2, k + 1, c, ix) = ip;
+                        st.parc.xv(pv, ip, c) = sh[k] * width[ix - 1];
+                        st.parc.yv(pv, ip, c) = rel[k] / content * st.conc.c_tot(c, ix);
+                    }
+                }
+                st.parc.nip(5, c) = 1;
+            }
+            ls.ret.even(1, 2) = 1;          // three partitions, total changes
+            ls.ret.even(n, 3) = 1;          // two partitions, total stays
+            st.conc.c_tot(1, 2) *= 0.9;     // rise onto the parcels
+            st.conc.c_tot(n, 4) *= 1.1;     // fall
+            struct Pos {
+                int up, down;
+                double l1, l2;
+            } pos[] = {{1, 2, 0.3, 0.55}, {0, 1, 0.05, 0.15}, {3, 4, 0.6, 0.2}, {4, 5, 0.1, 0.35}};
+            for (int b = 1; b <= 4; ++b) {
+                st.tim.is_relf_btc(b, 1) = pos[b - 1].up;
+                st.tim.is_relf_btc(b, 2) = pos[b - 1].down;
+                st.tim.ipollvr_btc(b, 1) = pos[b - 1].l1;
+                st.tim.ipollvr_btc(b, 2) = pos[b - 1].l2;
+            }
+            for (int c = 1; c <= n; ++c) st.conc.c_inp(c, it) = 0.77 * c;
+            st.conc.massout(1) = 0.3;
+            int ierr = -1;
+            postpare(units, rs, counts, st, ls, it, ierr);
+            EXPECT_EQ(ierr, 0);
+            Result r;
+            for (int c = 1; c <= n; ++c) {
+                for (int b = 0; b <= 4; ++b) r.btc.push_back(st.tim.cbtc(c, 1 + b, it, 1));
+                for (int ix = 1; ix <= 4; ++ix) {
+                    r.tot.push_back(st.conc.c_tot(c, ix));
+                    r.rf.push_back(ls.ret.rf(c, ix));
+                    r.vret.push_back(ls.ret.vret(ix, c));
+                    r.passt.push_back(ls.ret.passt(ix, c));
+                }
+                for (int iv = 1; iv <= 5; ++iv)
+                    for (int ip = 1; ip <= 2; ++ip) r.heights.push_back(st.parc.yv(iv, ip, c));
+            }
+            return r;
+        };
+        const Result lean = step(1);
+        const Result traced = step(2);
+        EXPECT_NE(file("run.out").find("new partition data"), std::string::npos) << "mode " << mode;
+        if (mode % 10 == 1) {
+            EXPECT_NE(file("run.out").find("RELEVANCE"), std::string::npos) << "mode " << mode;
+        }
+        for (const auto& [a, b] : {std::pair{&lean.tot, &traced.tot}, {&lean.rf, &traced.rf},
+                                   {&lean.vret, &traced.vret}, {&lean.passt, &traced.passt},
+                                   {&lean.heights, &traced.heights}, {&lean.btc, &traced.btc}}) {
+            ASSERT_EQ(a->size(), b->size());
+            for (std::size_t i = 0; i < a->size(); ++i)
+                EXPECT_EQ((*a)[i], (*b)[i]) << "mode " << mode << " entry " << i;
+        }
+    }
+}
+
 // State records: five values to a line in single precision; a switch selects only
 // when it is 1; no surfactant instances without surfactants.  Expected text: gfortran
 // output of (5(2x,e14.7)) with real() of the values; the first three print otherwise

@@ -559,5 +559,85 @@ TEST(ReactKeptEquilibrium, DegradesNothing) {
     }
 }
 
+
+// Within bound stages a cell whose total has not changed keeps its equilibrium, unless
+// richer water enters it: then the full step looks at the front.  Bound and unbound
+// calls (the latter always the full step) must leave every phase, factor, evening-out
+// flag and degraded amount the same to the bit, step after step.  Five cells under a
+// concave Freundlich isotherm (the entering water's factor is smaller), and a second
+// contaminant under a linear one (a factor the same at every concentration: a front
+// there changes nothing); step 2 raises the inflow above cell 1 and leaves every total,
+// step 3 raises cell 3's total so that cell 4, whose own total stays, takes richer
+// water; step 4 lowers it again.  Cells 2 and 4 hold water in their partitions (a
+// front there evens the cell out), the others none (the front's factor replaces the
+// cell's).  Without transport (sim_mode 2) no front is looked at.  Reference: the
+// unbound call on an identical cell.
+TEST(ReactKeptEquilibrium, KeptRouteMatchesFullRouteBitForBit) {
+    struct Case {
+        int nc, mode;
+    };
+    for (const Case k : {Case{1, 1}, Case{2, 1}, Case{2, 2}}) {
+        ReactionSizes z;
+        z.nix = 5;
+        z.nc = k.nc;
+        z.nit = 4;
+        auto make = [&](ReactionCell& c) {
+            c.rs.sw.sim_mode = k.mode;
+            for (int ict = 1; ict <= k.nc; ++ict) {
+                c.st.iso.isorp_ct(1, ict) = ict == 1 ? 2 : 1;  // Freundlich, linear
+                c.st.iso.psorp_ct(1, 1, ict) = 0.5;
+                c.st.iso.psorp_ct(2, 1, ict) = ict == 1 ? 0.6 : 1.0;
+                c.st.conc.c_inp(ict, 1) = 0.3;
+                c.st.conc.c_inp(ict, 2) = 1.5;
+                c.st.conc.c_inp(ict, 3) = 1.5;
+                c.st.conc.c_inp(ict, 4) = 0.2;
+            }
+            c.st.parc.yv(1, 1, 1) = 1.0;
+            for (int ix : {2, 4}) {
+                for (int ict = 1; ict <= k.nc; ++ict) {
+                    c.ls.rel.npincell(ict, ix) = 1;
+                    c.ls.rel.ipincell(1, 1, ict, ix) = 1;
+                    c.ls.rel.ipincell(2, 1, ict, ix) = 1;
+                }
+            }
+        };
+        ReactionCell kept(z), full(z);
+        make(kept);
+        make(full);
+        const double totals[4][5] = {{0.4, 0.2, 0.6, 0.6, 0.3},
+                                     {0.4, 0.2, 0.6, 0.6, 0.3},
+                                     {0.4, 0.2, 1.7, 0.6, 0.3},
+                                     {0.4, 0.2, 0.6, 0.6, 0.3}};
+        int fronts = 0;  // cells a front evened out
+        for (int it = 1; it <= 4; ++it) {
+            for (ReactionCell* c : {&kept, &full}) {
+                for (int ix = 1; ix <= 5; ++ix)
+                    for (int ict = 1; ict <= k.nc; ++ict) c->st.conc.c_tot(ict, ix) = totals[it - 1][ix - 1] * ict;
+                if (c == &kept) bind_reaction_stage(c->work, c->st);
+                for (int ix = 1; ix <= 5; ++ix) ASSERT_EQ(c->react_step(it, ix), 0);
+                if (c == &kept) unbind_reaction_stage(c->work);
+            }
+            for (int ix = 1; ix <= 5; ++ix) {
+                for (int ict = 1; ict <= k.nc; ++ict) {
+                    const std::string at = "nc " + std::to_string(k.nc) + " mode " + std::to_string(k.mode) +
+                                           " step " + std::to_string(it) + " cell " + std::to_string(ix) +
+                                           " contaminant " + std::to_string(ict);
+                    EXPECT_EQ(kept.ls.ph.c_diss(ict, ix), full.ls.ph.c_diss(ict, ix)) << at;
+                    EXPECT_EQ(kept.ls.ph.c_sorb(1, ict, ix), full.ls.ph.c_sorb(1, ict, ix)) << at;
+                    EXPECT_EQ(kept.ls.ph.c_red(ict, ix), full.ls.ph.c_red(ict, ix)) << at;
+                    EXPECT_EQ(kept.ls.ret.retard(ict, ix), full.ls.ret.retard(ict, ix)) << at;
+                    EXPECT_EQ(kept.ls.ret.even(ict, ix), full.ls.ret.even(ict, ix)) << at;
+                    if (full.ls.ret.even(ict, ix) != 0) ++fronts;
+                }
+            }
+        }
+        if (k.mode == 1) {
+            EXPECT_GT(fronts, 0) << "no cell was evened out";
+        } else {
+            EXPECT_EQ(fronts, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace torva

@@ -221,6 +221,40 @@ TEST(Format, ExponentFieldsMatchTheExactConversion) {
     }
 }
 
+// Values next to a decimal tie at the field's last digit: the double nearest to a
+// d+1 digit decimal ending in 5 (within half a unit of its last place of the tie, far
+// inside the window in which the writer's short route hands a value to the exact
+// conversion) and its two neighbours, over all digit counts of the short route and
+// decades where the power of ten is exact and where it is not.  A short route that
+// decided such a value from its own rounded product would get some of them wrong.
+// Reference: reference_e_field (the C library's printf).
+TEST(Format, ExponentFieldsNextToTiesMatchTheExactConversion) {
+    std::mt19937_64 gen(20261216);
+    for (int d = 1; d <= 9; ++d) {
+        std::vector<double> values;
+        std::uniform_int_distribution<long long> lead(1, 9);
+        std::uniform_int_distribution<int> decade(-60, 60);
+        for (int i = 0; i < 6000; ++i) {
+            std::string digits = std::to_string(lead(gen));
+            for (int k = 1; k < d; ++k) digits += static_cast<char>('0' + gen() % 10);
+            const std::string text = digits + "5e" + std::to_string(decade(gen));
+            const double v = std::strtod(text.c_str(), nullptr);  // nearest double
+            values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+        }
+        const int w = d + 7;
+        const std::string item = "e" + std::to_string(w) + "." + std::to_string(d);
+        std::string want;
+        for (double v : values) want += reference_e_field(v, w, d) + "\n";
+        const std::string got = Format("(" + item + ")")({FmtArg::reals(values)});
+        if (got == want) continue;
+        // The first value that differs, for the message.
+        std::size_t line = 0;
+        while (got.compare(line * (w + 1), w + 1, want, line * (w + 1), w + 1) == 0) ++line;
+        ADD_FAILURE() << item << ": " << values[line] << " written as '" << got.substr(line * (w + 1), w)
+                      << "', exact '" << want.substr(line * (w + 1), w) << "'";
+    }
+}
+
 // Formats whose groups unroll into a short list, with blanks of nX before and after
 // the point where reversion resumes, one value repeated under different descriptors,
 // and formats too long to unroll, which keep their groups.  Expected: gfortran 12.2

@@ -131,6 +131,58 @@ TEST_F(TransportTest, PlainTracedAndRangeSummationAgreeBitForBit) {
     EXPECT_TRUE(counts_seen[1] && counts_seen[2] && counts_seen[3]);
 }
 
+// The same three summations on cells of unequal, non-unit widths, where dividing the
+// sum by the width and multiplying it by the width's reciprocal differ in the last bit
+// for many of the totals: a surfactant and two contaminants at their own velocities,
+// inflow of varying mass, so that cells take one to several entries over the steps.
+// Reference: the per-cell summation (plain and traced) for every cell, step and
+// component, to the bit.
+TEST_F(TransportTest, RangeSummationMatchesPerCellOnUnequalCells) {
+    ColumnShape s;
+    s.delx = {0.3, 0.7, 0.45, 1.9, 0.55, 0.37};
+    s.vret = {{0.9, 0.4, 1.3, 0.6, 1.1, 0.7}, {0.5, 0.8, 0.35, 1.7, 0.6, 0.9}, {0.8, 0.3, 0.8, 0.45, 1.4, 0.5}};
+    s.ns = 1;
+    s.dt = 0.29;  // below the shortest passage time, 0.3 / 0.9
+    s.nit = 7;
+    Column col(s);
+    col.initial_parcels({{0.7, 1.3, 0.11, 2.9, 0.37, 1.01}, {3.3, 0.21, 1.7, 0.93, 2.2, 0.61},
+                         {0.19, 2.7, 0.83, 1.49, 0.07, 3.1}});
+    for (int it = 1; it <= s.nit; ++it)
+        for (int ic = 1; ic <= 3; ++ic) col.st.conc.m0(ic, it) = 0.13 * it + 0.71 * ic;
+    col.rs.sw.pr_mode(2) = 1;
+    col.rs.sw.pr_mode(3) = s.nit;
+    int differs = 0;  // totals where width times reciprocal would not do
+    int many = 0;     // cells of three or more entries
+    for (int it = 1; it <= s.nit; ++it) {
+        int ierr = 1;
+        displace(units, col.rs, col.counts, col.st, col.ls, it, ierr);
+        ASSERT_EQ(ierr, 0) << col.dump(1) << protocol();
+        parc2cell_range(col.rs, col.counts, col.st, col.ls, 1, col.nix());
+        std::vector<double> range;
+        for (int ix = 1; ix <= col.nix(); ++ix) {
+            range.push_back(col.st.conc.s_tot(1, ix));
+            for (int c = 1; c <= 2; ++c) range.push_back(col.st.conc.c_tot(c, ix));
+        }
+        for (const int code : {0, 4}) {
+            col.rs.sw.pr_mode(1) = code;  // 4: traced
+            for (int ix = 1; ix <= col.nix(); ++ix) {
+                parc2cell(units, col.rs, col.counts, col.st, col.ls, ix, it);
+                for (int ic = 1; ic <= 3; ++ic) {
+                    const double cell = ic == 1 ? col.st.conc.s_tot(1, ix) : col.st.conc.c_tot(ic - 1, ix);
+                    const double got = range[static_cast<std::size_t>(3 * (ix - 1) + ic - 1)];
+                    EXPECT_EQ(got, cell) << "cell " << ix << ", component " << ic << ", step " << it << ", code "
+                                         << code;
+                    const double sum = cell * col.st.col.delx(ix);
+                    if (sum * (1.0 / col.st.col.delx(ix)) != sum / col.st.col.delx(ix)) ++differs;
+                    if (col.ls.rel.npincell(ic, ix) >= 3) ++many;
+                }
+            }
+        }
+    }
+    EXPECT_GT(differs, 0) << "no total tells the two divisions apart";
+    EXPECT_GT(many, 0);
+}
+
 // A cell without entries of a component (cell 1 after a solute-free partition was
 // appended) sums to 0 and its listing row names no entry.
 TEST_F(TransportTest, CellWithoutEntriesSumsToZeroAndListsNoEntry) {
