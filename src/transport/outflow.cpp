@@ -1,0 +1,54 @@
+#include "transport/outflow.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torva {
+
+bool materially_different(const OutflowCase& c) {
+    if (!differ_by(c.own, c.entering, kRoundingShare)) return false;
+    if (differ_by(c.entering, c.entering_here, kSurfactantShare)) return true;
+    if (!(c.c_in > 0.0) || !(c.c_own > 0.0)) return true;
+    const double step_r = std::fabs(std::log(c.entering_here / c.own));
+    const double step_c = std::fabs(std::log(c.c_in / c.c_own));
+    return step_r > kCurvatureShare * step_c;
+}
+
+Outflow outflow_rule(const OutflowCase& c) {
+    if (c.empty) return differ_by(c.own, c.entering, kRoundingShare) ? Outflow::entering : Outflow::own;
+    if (!materially_different(c)) return Outflow::own;
+    if (!c.holds && !c.evened && c.entering < c.own && !differ_by(c.entering, c.entering_here, kSurfactantShare))
+        return Outflow::entering;
+    return Outflow::even;
+}
+
+namespace {
+
+// Share of the largest height below which a partition counts as clean water.
+constexpr double kTraceShare = 1.0e-3;
+
+}  // namespace
+
+bool cell_holds(const CellParcelRelation& rel, const ParcelState& parc, int comp, int ix) {
+    const int n = rel.npincell(comp, ix);
+    if (n < 1) return false;
+    View<const int, 2> pic = rel.ipincell.slice(ix).slice(comp);
+    View<const double, 2> yv = parc.yv.slice(comp);
+    double lo = yv(pic(1, 1), pic(2, 1));
+    double hi = lo;
+    for (int k = 2; k <= n; ++k) {
+        const double h = yv(pic(1, k), pic(2, k));
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
+    }
+    return hi > 0.0 && lo > kTraceShare * hi;
+}
+
+bool same_soil(const LayerCells& cells, const ColumnState& col, int i, int k) {
+    if (cells.b_dens(i) != cells.b_dens(k) || col.por(i) != col.por(k) || col.epor(i) != col.epor(k)) return false;
+    for (int j = 1; j <= cells.f_lith.extent(1); ++j)
+        if (cells.f_lith(j, i) != cells.f_lith(j, k)) return false;
+    return true;
+}
+
+}  // namespace torva
