@@ -133,12 +133,14 @@ void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     oc.own = retard;
     oc.evened = evened;
     oc.empty = !(c > 0.0);
-    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
+    // Clean water moves at its speed near 0, where c_ret_02 has no water to judge.
+    const double c_judged = c_in > 0.0 ? c_in : kCleanProbe * c;
+    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, rc.sf, rc.cell, ierr);
     if (ierr == 1) return;
     oc.entering = oc.entering_here;
     if (!same_sf) {
         const SurfPhases above{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)};
-        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, above, rc.cell, ierr);
+        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, above, rc.cell, ierr);
         if (ierr == 1) return;
     }
     apply_outflow(rc, comp, oc, retard);

@@ -37,6 +37,8 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, b
     oc.own = retard;
     oc.evened = evened;
     oc.empty = !(ph.s_mono(isurf, ix) + ph.s_mic(isurf, ix) > 0.0);
+    // Clean water moves at its speed near 0, where s_ret_02 has no water to judge.
+    if (!(mono + mic > 0.0)) mono = kCleanProbe * oc.c_own;
     oc.entering = s_ret_02(rc.protocol(), mono, mic, sp, rc.d, rc.cell, ierr);
     if (ierr == 1) return;
     oc.entering_here = oc.entering;

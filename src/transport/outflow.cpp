@@ -17,7 +17,10 @@ bool materially_different(const OutflowCase& c) {
 Outflow outflow_rule(const OutflowCase& c) {
     if (c.empty) return differ_by(c.own, c.entering, kRoundingShare) ? Outflow::entering : Outflow::own;
     if (!materially_different(c)) return Outflow::own;
-    if (!c.holds && !c.evened && c.entering < c.own && !differ_by(c.entering, c.entering_here, kSurfactantShare))
+    // Slower water entering spreads into a fan: each partition keeps the equilibrium it
+    // has, and the parcel scheme carries the fan without numerical dispersion.
+    if (c.entering > c.own) return Outflow::own;
+    if (!c.holds && !c.evened && c.c_in > c.c_own && c.entering < c.own && !differ_by(c.entering, c.entering_here, kSurfactantShare))
         return Outflow::entering;
     return Outflow::even;
 }

@@ -35,6 +35,9 @@ inline constexpr double kSurfactantShare = 1.0e-3;
 // scheme, free of numerical dispersion, is the better one.
 inline constexpr double kCurvatureShare = 1.0e-2;
 
+// Share of a cell's concentration at which clean entering water's factor is judged.
+inline constexpr double kCleanProbe = 1.0e-9;
+
 // Whether factors a and b differ by more than share of the larger.
 inline bool differ_by(double a, double b, double share) {
     const double d = a > b ? a - b : b - a;
@@ -45,7 +48,9 @@ inline bool differ_by(double a, double b, double share) {
 // What decides the outflow of one component in one cell.
 struct OutflowCase {
     double c_own = 0.0;     // mobile concentration of the cell's water
-    double c_in = 0.0;      // mobile concentration of the entering water
+    double c_in = 0.0;      // mobile concentration of the entering water (its factor is
+                            // taken at a trace of the cell's where it holds nothing:
+                            // the speed of clean water in the soil)
     double own = 1.0;       // the cell's factor at its own state
     double entering = 1.0;  // the factor of the entering water's full state (component,
                             // surfactant) in the cell's soil
@@ -67,14 +72,17 @@ bool materially_different(const OutflowCase& c);
 // The decision:
 // - Entering water in the cell's own equilibrium: own.
 // - A cell whose water holds nothing moves with the entering water's factor.
-// - Into clean water (partitions ahead of the front hold nothing) the entering water
+// - Slower water entering (a larger factor: the water behind is slower than the water
+//   ahead) spreads into a fan: own.
+// - Into clean water (richer water enters, partitions ahead of it hold nothing) it
 //   crosses the cell at the chord from nothing to itself, its own total over mobile
 //   amount: the cell takes that factor where it is smaller than its own (a loading
 //   front of a concave isotherm, a shock) and where the surfactant the entering water
 //   brings is the one the cell holds, so that the entering pieces keep their height
 //   and the front crosses the cell at the shock speed.
-// - Otherwise no one factor moves both waters right: the old water would leave at the
-//   new water's speed, or the new at the old's, and pile up or run ahead.  The cell
+// - Otherwise faster water enters and a shock forms (whichever way the concentration
+//   steps), and no one factor moves both waters right: the old water would leave at
+//   the new water's speed, or the new at the old's, and pile up or run ahead.  The cell
 //   keeps its own factor and is evened out (the upwind flux), which keeps every
 //   concentration within those that entered or were there and moves fronts and fans
 //   at the speed of mass conservation.  A cell evened out at the last step stays so
