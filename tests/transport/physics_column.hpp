@@ -42,8 +42,8 @@ struct PhysColumn {
     double half_life = 0.0;       // > 0: first-order decay
     double f_eq = 1.0;            // < 1: porous grains, the rest of the sites by the grain model
     bool surfactant = false;      // a surfactant (cmc 0.5, monomers sorbing 1 c) flows in at 1
-    double mono = 1.0, mic = 4.0; // contaminant bound to admicelles (mono s_sorb c) and
-                                  // micelles (mic s_mic c)
+    bool proportional = true;     // contaminant bound to admicelles mono s_sorb c and to
+    double mono = 1.0, mic = 4.0; // micelles mic s_mic c; otherwise mono c and mic c
     double tol_abs = 1.0e-12;
     std::vector<double> profiles; // profile times
 
@@ -71,7 +71,7 @@ inline std::string input(const PhysColumn& c) {
       << "__MASTER_FILENAME\ncase\n\n__DATA_BASE_FILES\ncont.cat\nlith.cat\n" << (c.surfactant ? "surf.cat\n" : "")
       << "\n"
       << "__SIMULATION_PARAMETER\n2000\n1000\n400\n100\n1.0e-6\n100\n1.0e-10\n1.0\n20\n0.1\n50\n20\n1.0e-6\n"
-         "1.0e-14\n20\n50\n1.0e-3\n100.0\n1.5\n1.0\n1.0e-14\n1.0e-6\n1.0e-9\n1.2\n100\n1.0e-10\n"
+         "1.0e-14\n20\n50\n1.0e-3\n100.0\n1.5\n0.0\n1.0e-14\n1.0e-6\n1.0e-9\n1.2\n100\n1.0e-10\n"
       << c.tol_abs << "\n6\n0.99\n\n";
     if (c.layered)
         s << "__FURTHER_INPUT_FILES\n2\n41  strong.dat\n42  weak.dat\n\n";
@@ -106,8 +106,8 @@ inline std::string input(const PhysColumn& c) {
     s << "__ISOTHERM_DEFINITIONS\n__SORPTION_ONTO_MINERALSURFACES\n" << iso_text(1, 1, c.strong);
     if (c.layered) s << iso_text(2, 1, c.weak);
     if (c.surfactant) {
-        s << "__SORPTION_ONTO_MONOMERELAYERS\n" << iso_text(1, 1, {6, c.mono, 0.0})
-          << "__SOLUTION_WITHIN_MICELLES\n" << iso_text(1, 1, {6, c.mic, 0.0})
+        s << "__SORPTION_ONTO_MONOMERELAYERS\n" << iso_text(1, 1, {c.proportional ? 6 : 1, c.mono, 0.0})
+          << "__SOLUTION_WITHIN_MICELLES\n" << iso_text(1, 1, {c.proportional ? 6 : 1, c.mic, 0.0})
           << "__MONOMERELAYER_FORMATION\n" << iso_text(1, 1, {1, 1.0, 0.0});
     }
     if (nprf > 0) {

@@ -122,17 +122,22 @@ inline OutletRecord solve(const GodunovColumn& g, double t_end) {
 
 // A surfactant whose monomers sorb linearly (Kd `ks`) up to its cmc, the rest forming
 // micelles, and a contaminant with Langmuir sorption that also binds to the sorbed
-// surfactant (admicelles: `mono` s_sorb c per mass of soil) and dissolves in the
-// micelles (`mic` s_mic c per water volume); both flow in from the start.  Mobile are
-// monomers plus micelles and dissolved plus micellar contaminant.  The bound amounts
-// follow the surfactant's phases continuously, so the fine grid converges (a
-// contaminant bound at full strength to a vanishing phase would be trapped in the
-// smeared surfactant front instead).
+// surfactant (admicelles) and dissolves in the micelles; both flow in from the start.
+// Mobile are monomers plus micelles and dissolved plus micellar contaminant.
+// - `proportional`: the bound amounts follow the phases, `mono` s_sorb c per mass of
+//   soil and `mic` s_mic c per water volume.  The fine grid converges to the fronts of
+//   `surfactant_fronts`.
+// - otherwise `mono` c and `mic` c wherever the phase exists at all.  Inside the smeared
+//   surfactant front the water then holds sorbed surfactant without micelles, where the
+//   contaminant is slower than the front, while behind it the contaminant is faster:
+//   the contaminant is caught in the front and leaves with it (a peak that grows as
+//   the cells are refined), not ahead of it.
 struct SurfactantColumn {
     int n = 1600;
     double v = 0.1, rt = 3.75;
     double cmc = 0.5, ks = 1.0, s_in = 1.0;
     Sorption sorb{3, 2.0, 0.5};
+    bool proportional = true;
     double mono = 1.0, mic = 4.0;
     double c_in = 1.0;  // mobile contaminant concentration of the entering water
 };
@@ -166,8 +171,9 @@ inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
             const double monomers = s <= s_full ? s / (1.0 + g.rt * g.ks) : g.cmc;
             const double micelles = s <= s_full ? 0.0 : s - s_full;
             sm[i] = monomers + micelles;
-            const double in_mic = g.mic * micelles;
-            const double lin = g.rt * g.mono * g.ks * monomers + in_mic;
+            const double in_mic = g.proportional ? g.mic * micelles : (micelles > 0.0 ? g.mic : 0.0);
+            const double on_mono = g.proportional ? g.mono * g.ks * monomers : (monomers > 0.0 ? g.mono : 0.0);
+            const double lin = g.rt * on_mono + in_mic;
             cd[i] = conc_of(g.sorb, g.rt, lin, cu[i], cd[i]);
             cm[i] = cd[i] * (1.0 + in_mic);
         }
@@ -246,7 +252,8 @@ inline double step_mean(const std::function<double(double)>& f, double a, double
     return sum / n;
 }
 
-// The fronts of the surfactant column: the surfactant enters as a shock at its chord
+// The fronts of the surfactant column with bound amounts in proportion to the phases:
+// the surfactant enters as a shock at its chord
 // speed; behind it the contaminant (mobile c_in, dissolved c_in/(1 + mic)) is faster and
 // crosses it.  Ahead of the surfactant the contaminant holds the dissolved value c_a that
 // conserves its mass across the surfactant front,
@@ -260,7 +267,8 @@ inline SurfactantFronts surfactant_fronts(const SurfactantColumn& g) {
     const double s_full = (1.0 + g.rt * g.ks) * g.cmc;
     const double micelles = g.s_in - g.cmc;  // the entering water is above the cmc
     const double r_surf = (s_full + micelles) / g.s_in;
-    const double in_mic = g.mic * micelles, on_mono = g.mono * g.ks * g.cmc;
+    const double in_mic = g.proportional ? g.mic * micelles : g.mic;
+    const double on_mono = g.proportional ? g.mono * g.ks * g.cmc : g.mono;
     const double cd_b = g.c_in / (1.0 + in_mic);
     const double t_b = cd_b * (1.0 + g.rt * on_mono + in_mic) + g.rt * g.sorb.q(cd_b);
     const double lhs = g.c_in - t_b / r_surf;

@@ -11,7 +11,8 @@
 //   plus one step of the physics;
 // - no mass (nothing above 1 % of c0) earlier than that;
 // - the time-integrated outlet error falling as the cells are refined;
-// - balances at round-off.
+// - balances at round-off, or within what the time tolerance of the tracking allows
+//   (up to a few 1e-6 % where boundaries snap onto cell boundaries).
 // A test whose name begins with DISABLED_ fails with today's transport; its comment gives
 // the figure that today's program yields.
 #include <gtest/gtest.h>
@@ -142,6 +143,21 @@ TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
         l1_coarse = l1;
         high_coarse = high;
     }
+    // Bound at full strength wherever the phase exists: the contaminant is caught in the
+    // surfactant front; nothing leaves before it, and the peak grows with the cells.
+    s.proportional = false;
+    s.mono = 0.5;
+    s.mic = 2.0;
+    high_coarse = 0.0;
+    for (int n : {200, 800}) {
+        s.n = n;
+        const CoupledRecord out = solve(s, 35.0);
+        EXPECT_LT(out.contaminant.mean(0.0, 27.0), 1.0e-4) << n << " cells";
+        double high = 0.0;
+        for (double t = 27.0; t < 35.0; t += 0.1) high = std::max(high, out.contaminant.mean(t, t + 0.1));
+        EXPECT_GT(high, std::max(2.0, high_coarse)) << n << " cells";
+        high_coarse = high;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -171,7 +187,7 @@ TEST(PhysicsReference, DISABLED_PulseShockDecaysAsTheFanCatchesIt) {
         EXPECT_LE(e.early, 0.01) << nix << " cells";
         EXPECT_LT(e.l1, l1_coarse) << nix << " cells";
         l1_coarse = e.l1;
-        EXPECT_LT(r.balance, 1.0e-6) << nix << " cells";
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
     }
 }
 
@@ -208,7 +224,7 @@ TEST(PhysicsReference, DISABLED_DesorptionHeadTravelsAtTheSlopeSpeed) {
         EXPECT_LT(e.largest, largest_coarse) << nix << " cells";
         l1_coarse = e.l1;
         largest_coarse = e.largest;
-        EXPECT_LT(r.balance, 1.0e-6) << nix << " cells";
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
     }
 }
 
@@ -237,7 +253,7 @@ TEST(PhysicsReference, DISABLED_ConvexIsothermDesorbsAsAShock) {
         EXPECT_NEAR(first_fall(r.outlet, dt, 0.5, 1.0), ts, window) << nix << " cells";
         EXPECT_LT(e.l1, l1_coarse) << nix << " cells";
         l1_coarse = e.l1;
-        EXPECT_LT(r.balance, 1.0e-6) << nix << " cells";
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
     }
 }
 
@@ -277,44 +293,67 @@ TEST(PhysicsReference, DISABLED_FrontIntoAWeakerSoilStaysBelowTheInflow) {
             EXPECT_LE(e.early, 0.01) << k.name << ", " << nix << " cells";
             EXPECT_LT(e.l1, l1_coarse) << k.name << ", " << nix << " cells";
             l1_coarse = e.l1;
-            EXPECT_LT(r.balance, 1.0e-6) << k.name << ", " << nix << " cells";
+            EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
         }
     }
 }
 
 // ---------------------------------------------------------------------------------------
 // A contaminant crossing a surfactant front in which it is bound: surfactant (cmc 0.5,
-// monomers sorbing 1 c) and Langmuir (2, 0.5) contaminant, bound to admicelles 1 s_sorb c
-// and micelles 4 s_mic c (0.5 c and 2 c behind the front), both entering at 1.  Closed form of the fronts (SurfactantFronts, checked
-// against the fine-grid solver above): the outlet is 0 until 23.27, 0.9127 until 28.75,
-// then 1 (mobile: dissolved plus micellar).
-// Today: peaks 13.2/10.0/37.2/69.0 c0 at 20/40/80/160 cells; the first step above 1 % at
-// 29.2/24.8/19.2/17.5.
+// monomers sorbing 1 c) and Langmuir (2, 0.5) contaminant, both entering at 1, bound to
+// admicelles 0.5 c and micelles 2 c behind the front.
+// - Bound in proportion to the phases (1 s_sorb c, 4 s_mic c): closed form of the fronts
+//   (SurfactantFronts, met by the fine-grid solver above): the outlet is 0 until 23.27,
+//   0.9127 until 28.75, then 1 (mobile: dissolved plus micellar).
+// - Bound at full strength to any admicelle or micelle (0.5 c, 2 c): the fine-grid
+//   solver keeps the contaminant in the surfactant front, so nothing may leave before
+//   the surfactant, and the outlet ends at 1.
+// Today, proportional: peaks 6.8/8.6/8.8/9.4 c0 at 20/40/80/160 cells, the first step
+// above 1 % at 23.6/19.8/17.9/17.0; full strength: peaks 13.2/10.0/37.2/69.0, the first
+// step above 1 % at 29.2/24.8/19.2/17.5.
 TEST(PhysicsReference, DISABLED_ContaminantCrossesASurfactantFront) {
-    const SurfactantColumn ref;
-    const SurfactantFronts f = surfactant_fronts(ref);
-    const double t1 = f.r_ahead / kV, t2 = f.r_surf / kV;
-    auto exact = [&](double a, double b) { return jump(t1, 0.0, f.c_ahead)(a, b) + jump(t2, 0.0, 1.0 - f.c_ahead)(a, b); };
-    double l1_coarse = INFINITY;
-    for (int nix : kCells) {
-        TempDir dir;
-        PhysColumn col;
-        col.nix = nix;
-        col.t_end = 40.0;
-        col.surfactant = true;
-        const RunResult r = run_column(col);
-        ASSERT_TRUE(r.ok) << nix;
-        const double dt = col.dt();
-        const double w1 = f.r_ahead / nix / kV + dt, w2 = f.r_surf / nix / kV + dt;
-        const OutletError e = compare(r.outlet, dt, exact, t1 - w1);
-        EXPECT_LE(top(r.outlet), 1.02) << nix << " cells";
-        EXPECT_LE(e.early, 0.01) << nix << " cells";
-        EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * f.c_ahead), t1, w1) << nix << " cells";
-        EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * (1.0 + f.c_ahead)), t2, w2) << nix << " cells";
-        EXPECT_NEAR(first_reach(r.surf_outlet, dt, 0.5), t2, w2) << nix << " cells";
-        EXPECT_LT(e.l1, l1_coarse) << nix << " cells";
-        l1_coarse = e.l1;
-        EXPECT_LT(r.balance, 1.0e-6) << nix << " cells";
+    for (bool proportional : {true, false}) {
+        SurfactantColumn ref;
+        ref.proportional = proportional;
+        if (!proportional) {
+            ref.mono = 0.5;
+            ref.mic = 2.0;
+        }
+        const SurfactantFronts f = surfactant_fronts(ref);
+        const double t1 = f.r_ahead / kV, t2 = f.r_surf / kV;
+        auto exact = [&](double a, double b) {
+            return jump(t1, 0.0, f.c_ahead)(a, b) + jump(t2, 0.0, 1.0 - f.c_ahead)(a, b);
+        };
+        const char* name = proportional ? "in proportion" : "full strength";
+        double l1_coarse = INFINITY;
+        for (int nix : kCells) {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.t_end = 40.0;
+            col.surfactant = true;
+            col.proportional = proportional;
+            col.mono = ref.mono;
+            col.mic = ref.mic;
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << name << ", " << nix;
+            const double dt = col.dt();
+            const double w1 = f.r_ahead / nix / kV + dt, w2 = f.r_surf / nix / kV + dt;
+            EXPECT_NEAR(first_reach(r.surf_outlet, dt, 0.5), t2, w2) << name << ", " << nix << " cells";
+            EXPECT_NEAR(r.outlet.back(), 1.0, 1.0e-6) << name << ", " << nix << " cells";
+            EXPECT_LT(r.balance, 1.0e-5) << name << ", " << nix << " cells";
+            if (!proportional) {
+                EXPECT_LE(compare(r.outlet, dt, exact, t2 - w2).early, 0.01) << name << ", " << nix << " cells";
+                continue;
+            }
+            const OutletError e = compare(r.outlet, dt, exact, t1 - w1);
+            EXPECT_LE(top(r.outlet), 1.02) << name << ", " << nix << " cells";
+            EXPECT_LE(e.early, 0.01) << name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * f.c_ahead), t1, w1) << name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * (1.0 + f.c_ahead)), t2, w2) << name << ", " << nix << " cells";
+            EXPECT_LT(e.l1, l1_coarse) << name << ", " << nix << " cells";
+            l1_coarse = e.l1;
+        }
     }
 }
 
@@ -340,7 +379,7 @@ TEST(PhysicsReference, DISABLED_NearlyLinearIsothermFollowsItsLinearTwin) {
             const RunResult r = run_column(col);
             ASSERT_TRUE(r.ok) << "f_eq " << f_eq;
             outlets[twin] = r.outlet;
-            EXPECT_LT(r.balance, 1.0e-6) << "f_eq " << f_eq;
+            EXPECT_LT(r.balance, 1.0e-5) << "f_eq " << f_eq;
         }
         const double scale = top(outlets[1]);
         ASSERT_GT(scale, 0.1) << "f_eq " << f_eq;
@@ -378,7 +417,7 @@ TEST(PhysicsReference, DISABLED_TracesKeepTheMaximumPrinciple) {
             ASSERT_TRUE(r.ok) << nix;
             for (std::size_t p = 0; p < r.mobile.size(); ++p)
                 EXPECT_LE(top(r.mobile[p]), 1.02) << "trace column, " << nix << " cells, step " << p + 1;
-            EXPECT_LT(r.balance, 1.0e-6) << nix << " cells";
+            EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
         }
         {
             TempDir dir;
