@@ -17,11 +17,14 @@ bool materially_different(const OutflowCase& c) {
 Outflow outflow_rule(const OutflowCase& c) {
     if (c.empty) return differ_by(c.own, c.entering, kRoundingShare) ? Outflow::entering : Outflow::own;
     if (!materially_different(c)) return Outflow::own;
+    // The surfactant the entering water brings changes the component's equilibrium
+    // itself: no fan of the component's own, and no factor of water the cell lacks.
+    const bool surfactant = differ_by(c.entering, c.entering_here, kSurfactantShare);
+    if (surfactant) return Outflow::even;
     // Slower water entering spreads into a fan: each partition keeps the equilibrium it
     // has, and the parcel scheme carries the fan without numerical dispersion.
     if (c.entering > c.own) return Outflow::own;
-    if (!c.holds && !c.evened && c.c_in > c.c_own && c.entering < c.own && !differ_by(c.entering, c.entering_here, kSurfactantShare))
-        return Outflow::entering;
+    if (!c.holds && !c.evened && c.c_in > c.c_own) return Outflow::entering;
     return Outflow::even;
 }
 
