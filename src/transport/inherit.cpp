@@ -37,13 +37,14 @@ void inherit_retardation(View<const double, 2> s_tot, View<const double, 2> c_to
     for (int c = 1; c <= ncomp; ++c) {
         const bool surfactant = c <= fs_ns;
         const double limit = surfactant ? absent.surf : absent.cont;
-        auto total = [&](int i) { return surfactant ? s_tot(c, i) : c_tot(c - fs_ns, i); };
+        const View<const double, 2>& tot = surfactant ? s_tot : c_tot;
+        const int row = surfactant ? c : c - fs_ns;
         // The last cell above that holds the component (0: none).
-        int source = !(std::abs(total(1)) <= limit) ? 1 : 0;
+        int source = !(std::abs(tot(row, 1)) <= limit) ? 1 : 0;
         for (int i = 2; i <= nix; ++i) {
             // Absent only when within the threshold of 0: a total that is not a number
             // is no absence and keeps its own factor.
-            if (!(std::abs(total(i)) <= limit)) {
+            if (!(std::abs(tot(row, i)) <= limit)) {
                 source = i;
                 continue;
             }
