@@ -167,7 +167,8 @@ TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
 // Langmuir (2, 0.5) pulse: c0 = 1 for 4 time units, then clean water.  Reference: the
 // shock path by characteristics (PulseShock): it reaches the outlet at 24.86 carrying
 // 0.429, then the fan follows.
-// Today: the first outlet step carries 0.62/0.65/0.67/0.55 at 20/40/80/160 cells.
+// Today: the outlet peaks at 0.62/0.65/0.67/0.55 at 20/40/80/160 cells (allowed about
+// 0.47/0.45/0.44/0.44).
 TEST(PhysicsReference, DISABLED_PulseShockDecaysAsTheFanCatchesIt) {
     const PulseShock ref(Sorption{3, 2.0, 0.5});
     const double c_arr = ref.carried(ref.arrival);
@@ -198,7 +199,8 @@ TEST(PhysicsReference, DISABLED_PulseShockDecaysAsTheFanCatchesIt) {
 // Head of a desorption wave: Langmuir (2, 0.5) column at c0 = 1 flushed with clean water.
 // Characteristics: c leaves at v / (1 + rt q'(c)), so the outlet stays at 1 until
 // 10 (1 + 3.75/9) = 14.17 and passes 0.95 at 10 (1 + 3.75/2.9^2) = 14.46.
-// Today: the 0.95 level lags 0.33 at every resolution; the largest error stays 0.06.
+// Today: the 0.95 level is passed at 14.29/14.61/14.80/14.80 (20/40/80/160 cells); the
+// largest error stays 0.061/0.053/0.057/0.060.
 TEST(PhysicsReference, DISABLED_DesorptionHeadTravelsAtTheSlopeSpeed) {
     const Sorption s{3, 2.0, 0.5};
     auto exact = [&](double t) {
@@ -265,7 +267,8 @@ TEST(PhysicsReference, DISABLED_ConvexIsothermDesorbsAsAShock) {
 // column, c0 = 1 from the first step.  The concentration is continuous across the soil
 // boundary, so the front crosses each half at its own chord speed: it arrives at
 // 0.5 (R_strong + R_weak) / v with R = 1 + 3.75 q(1), and nothing exceeds c0.
-// Today (linear Kd 1 then 0.2): outlet peaks above c0 (see the report of the branch).
+// Today: outlet peaks 1.163/1.094/1.000/1.000 (linear), 1.367/1.138/1.095/1.147
+// (Langmuir), 1.020/1.031/1.010/1.058 (Freundlich) at 20/40/80/160 cells.
 TEST(PhysicsReference, DISABLED_FrontIntoAWeakerSoilStaysBelowTheInflow) {
     struct Case {
         const char* name;
@@ -366,8 +369,8 @@ TEST(PhysicsReference, DISABLED_ContaminantCrossesASurfactantFront) {
 // than 0.7 % down to c = 1e-3, so every outlet value stays within 0.5 % of the twin's
 // largest, with equilibrium sorption and with half of the sites reached by the grain
 // model.
-// Today: 0.2727 against 0.2563 at the end (after 0.329); with the grain model 0.441
-// against 0.247 at t = 20.
+// Today: 0.2727 against 0.2563 at the end, after 0.329 at t = 29.6; with the grain
+// model 0.0817 against 0.0338 at t = 21.6, 0.2647 against 0.2531 at the end.
 TEST(PhysicsReference, DISABLED_NearlyLinearIsothermFollowsItsLinearTwin) {
     for (double f_eq : {1.0, 0.5}) {
         std::vector<double> outlets[2];
@@ -405,7 +408,7 @@ TEST(PhysicsReference, DISABLED_NearlyLinearIsothermFollowsItsLinearTwin) {
 // end of steps 1 to 8).  (b) Freundlich (1e-3, 0.6), inflow 1e-9, below tol_abs 1e-8: the
 // dissolved concentration nowhere exceeds the inflow.
 // Today: (a) the first cell starts with its trace factor (30.7 instead of 2.875) and
-// reaches 1.157 c0 at step 4; (b) dissolved values up to 2.4 times the inflow.
+// reaches 1.157 c0 at step 4; (b) dissolved values 2.17/2.29/2.29/2.26 times the inflow.
 TEST(PhysicsReference, DISABLED_TracesKeepTheMaximumPrinciple) {
     for (int nix : kCells) {
         {
