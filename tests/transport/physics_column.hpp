@@ -74,7 +74,7 @@ inline std::string input(const PhysColumn& c) {
          "1.0e-14\n20\n50\n1.0e-3\n100.0\n1.5\n0.0\n1.0e-14\n1.0e-6\n1.0e-9\n1.2\n100\n1.0e-10\n"
       << c.tol_abs << "\n6\n0.99\n\n";
     if (c.layered)
-        s << "__FURTHER_INPUT_FILES\n2\n41  strong.dat\n42  weak.dat\n\n";
+        s << "__FURTHER_INPUT_FILES\n2\n81  strong.dat\n82  weak.dat\n\n";
     else
         s << "__FURTHER_INPUT_FILES\n0\n\n";
     s << "__FORMAT_OF_OUTPUT\nASCII\n\n__OUTPUT_CONTROL\n0\n\n"
@@ -82,7 +82,7 @@ inline std::string input(const PhysColumn& c) {
       << "__BOUNDARY_CONDITIONS\n2  0.0  0.0  0.04\n\n__HYDRAULIC_DATA\n0  1.0e-3\n0  0.4\n0  0.4\n\n"
       << "__TIME_DATA\n1\n" << c.dt() << "\n\n__CALCULATION_DATA\n" << (grain ? "2\n2\n2\n\n" : "0\n1\n2\n\n")
       << "__LITHOCOMPONENTS\n1  'strong'\n" << (c.layered ? "2  'weak'\n" : "") << "\n"
-      << "__GRAIN_SIZE_CLASSES\n2.5e-4\n0  1.0\n" << (c.layered ? "41  1.0\n42  1.0\n" : "0  1.0\n") << "\n"
+      << "__GRAIN_SIZE_CLASSES\n2.5e-4\n0  1.0\n" << (c.layered ? "81  1.0\n82  1.0\n" : "0  1.0\n") << "\n"
       << (c.surfactant ? "__SURFACTANTS\n1  1  'surf'\n\n" : "") << "__CONTAMINANTS\n1  1  'solute'\n\n";
     if (grain) {
         s << "__EQUILIBRIUM_FRACTIONS\n";
