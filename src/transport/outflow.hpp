@@ -102,6 +102,11 @@ bool cell_holds(const CellParcelRelation& rel, const ParcelState& parc, int comp
 
 // Whether the soils of cells i and k are the same to the bit for the equilibrium of a
 // component: bulk density, porosities and lithocomponent fractions.
-bool same_soil(const LayerCells& cells, const ColumnState& col, int i, int k);
+inline bool same_soil(const LayerCells& cells, const ColumnState& col, int i, int k) {
+    if (cells.b_dens(i) != cells.b_dens(k) || col.por(i) != col.por(k) || col.epor(i) != col.epor(k)) return false;
+    for (int j = 1; j <= cells.f_lith.extent(1); ++j)
+        if (cells.f_lith(j, i) != cells.f_lith(j, k)) return false;
+    return true;
+}
 
 }  // namespace torva
