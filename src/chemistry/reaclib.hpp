@@ -144,13 +144,6 @@ double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& c
 // negative, so that every term of the factor is a non-negative multiple of c.
 bool c_ret_constant(const ContSorption& cs, const ChemDims& d, const CellSoil& cell);
 
-// The factor of a cell that richer water enters: the entering water's factor where it
-// is smaller than the cell's own by more than rounding (1e-12 relative), else the
-// cell's own, so that a linear isotherm keeps its factor bit for bit.
-inline double front_retardation(double own, double entering) {
-    return entering < own * (1.0 - 1.0e-12) ? entering : own;
-}
-
 // ---------------------------------------------------------------------------------
 // Safeguarded root finders on the balances (Newton with bisection, bracket [x1, x2])
 // ---------------------------------------------------------------------------------

@@ -347,7 +347,9 @@ void postpare(Units& units, const RunSetup& rs, const Counts& counts, RunState& 
     // The outlet value does not depend on the cells; positions next to the outlet use it.
     if (mode == 0 || mode == 1) outlet_from_outflow(counts, st, it);
     cell_loop(p);
-    inherit_retardation(st.conc.s_tot, st.conc.c_tot, p.fs_ns, counts.ncomp, ls.nix, ls.cells, ls.ret, kAbsent);
+    const InheritChemistry chem{units,  rs.un.iout, rs.sw.pr_mode, it,    ChemDims{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp},
+                                st.iso, st.soil,    ls.ph,         st.col};
+    inherit_retardation(st.conc.s_tot, st.conc.c_tot, p.fs_ns, counts.ncomp, ls.nix, ls.cells, ls.ret, kAbsent, &chem);
 
     write_result_step_line(units, rs.un.idat, it);
     mass_balance_step(units, rs, counts, st, ls, it);

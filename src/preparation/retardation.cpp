@@ -7,10 +7,24 @@
 #include "input/utility.hpp"
 #include "preparation/sections.hpp"
 #include "transport/inherit.hpp"
+#include "transport/outflow.hpp"
 
 namespace torva {
 
 namespace {
+
+// The factor of an empty first cell that the first inflow fills: the outflow rule on a
+// clean cell (own: the factor of the inflow's diluted equilibrium).  Nothing is evened
+// out before the first step.
+double inflow_front_factor(double own, double entering, double c_own, double c_in) {
+    OutflowCase oc;
+    oc.c_own = c_own;
+    oc.c_in = c_in;
+    oc.own = own;
+    oc.entering = entering;
+    oc.entering_here = entering;
+    return outflow_factor(outflow_rule(oc), oc);
+}
 
 void inflow_masses(PrepareArgs& a) {
     ConcentrationState& conc = a.st.conc;
@@ -98,11 +112,11 @@ void surfactant_in_cell(PrepareArgs& a, const CellCall& cc, int s, int ix, int& 
                 equilibrate(a.st.col.por(1) * c_in);
                 if (ierr == 1) return;
                 // As for a contaminant below: the factor of the inflow itself (monomers
-                // up to the cmc, micelles beyond) where it is smaller beyond rounding.
+                // up to the cmc, micelles beyond) where the outflow rule takes it.
                 const double mono = std::min(c_in, cmc);
                 const double entering = s_ret_02(cc.pc, mono, c_in - mono, sp, cc.d, cc.soil, ierr);
                 if (ierr == 1) return;
-                retard = front_retardation(retard, entering);
+                retard = inflow_front_factor(retard, entering, ph.s_mono(s, ix) + ph.s_mic(s, ix), c_in);
             }
             inflow_factor_lines(cc, retard);
         }
@@ -156,13 +170,12 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
                 retard = c_ret_02(cc.pc, cc.d, cs, ph.c_diss(ict, 1), sf, cc.soil, ierr);
                 if (ierr == 1) return;
                 // The inflow fills the clean cell from its start as a front: where it is
-                // retarded less at its own concentration than at the diluted equilibrium
-                // (a concave isotherm), its first piece takes that factor and so the
-                // height of the water behind the front, not a denser one.  A factor that
-                // differs by rounding only, as under linear sorption, stays.
+                // retarded materially less at its own concentration than at the diluted
+                // equilibrium (a concave isotherm), its first piece takes that factor and
+                // so the height of the water behind the front, not a denser one.
                 const double entering = c_ret_02(cc.pc, cc.d, cs, c_in, sf, cc.soil, ierr);
                 if (ierr == 1) return;
-                retard = front_retardation(retard, entering);
+                retard = inflow_front_factor(retard, entering, ph.c_diss(ict, 1), c_in);
             }
             inflow_factor_lines(cc, retard);
         }
@@ -231,8 +244,11 @@ void prep_cell_retardation(PrepareArgs& a, int& ierr) {
 
 void prep_inheritance(PrepareArgs& a) {
     const double tol_abs = a.rs.par.tol_abs;
-    inherit_retardation(a.st.conc.s_tot, a.st.conc.c_tot, a.rs.dim.fs * a.rs.dim.ns, a.counts.ncomp, a.ls.nix,
-                        a.ls.cells, a.ls.ret, AbsentThresholds{tol_abs, tol_abs});
+    const RunSetup& rs = a.rs;
+    const InheritChemistry chem{a.units,  rs.un.iout, rs.sw.pr_mode, 0,      ChemDims{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp},
+                                a.st.iso, a.st.soil,  a.ls.ph,       a.st.col};
+    inherit_retardation(a.st.conc.s_tot, a.st.conc.c_tot, rs.dim.fs * rs.dim.ns, a.counts.ncomp, a.ls.nix, a.ls.cells,
+                        a.ls.ret, AbsentThresholds{tol_abs, tol_abs}, &chem);
 }
 
 void prep_series_exponents(PrepareArgs& a) {

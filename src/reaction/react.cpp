@@ -82,9 +82,23 @@ bool reuses_factor(ReactCell& rc, const ContStep& s, double c) {
     return ordinary(c) && ordinary(kept) && ret_constant(rc, s, true);
 }
 
+// Whether the surfactant of cells i and k is in the same phases to the bit.
+bool same_surfactant(const ReactCell& rc, int i, int k) {
+    const LayerPhases& ph = rc.ls.ph;
+    for (int s = 1; s <= rc.d.fs * rc.d.ns; ++s) {
+        if (ph.s_mic(s, i) != ph.s_mic(s, k)) return false;
+        for (int j = 1; j <= rc.d.nj; ++j)
+            if (ph.s_sorb(j, s, i) != ph.s_sorb(j, s, k)) return false;
+    }
+    return true;
+}
+
 // Retardation factor of the contaminant, stored before its error flag is looked at.
-// Where richer water enters the cell, front_factor may replace it; the entering water's
-// factor is not evaluated where it cannot depend on the concentration.
+// Where the entering water's equilibrium differs from the cell's, the outflow rule may
+// replace it or even out the cell.  The entering water is the cell above's (its
+// dissolved contaminant and its surfactant) or the inflow (with the cell's own
+// surfactant); its factor is not evaluated where it is the cell's own: the same water,
+// or a factor the same at every concentration with the same surfactant.
 void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
@@ -106,32 +120,30 @@ void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
         }
     }
     if (rc.rs.sw.sim_mode == 2) return;
-    const double c_in = rc.ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, rc.ix - 1);
-    if (!(c_in > c) || (ordinary(c) && ordinary(c_in) && ret_constant(rc, s, only))) return;
-    const double entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_in, rc.sf, rc.cell, ierr);
+    const int ix = rc.ix;
+    const double c_in = ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, ix - 1);
+    const bool same_sf = ix == 1 || rc.d.fs * rc.d.ns == 0 || same_surfactant(rc, ix, ix - 1);
+    if (same_sf && (!(c_in != c) || (ordinary(c) && ordinary(c_in) && ret_constant(rc, s, only)))) return;
+    // Clean water entering: the cell's factor stays where it is the same at every
+    // concentration (the water brings nothing that could move at another).
+    if (same_sf && c_in == 0.0 && ordinary(c) && ret_constant(rc, s, only)) return;
+    OutflowCase oc;
+    oc.c_own = c;
+    oc.c_in = c_in;
+    oc.own = retard;
+    oc.evened = evened;
+    oc.empty = !(c > 0.0);
+    // Clean water moves at its speed near 0, where c_ret_02 has no water to judge.
+    const double c_judged = c_in > 0.0 ? c_in : kCleanProbe * c;
+    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, rc.sf, rc.cell, ierr);
     if (ierr == 1) return;
-    front_factor(rc, comp, entering, evened, retard);
-}
-
-// Share of the largest height below which a partition counts as clean water.
-constexpr double kTraceShare = 1.0e-3;
-
-// Whether every partition of component comp in the cell holds some of it: the smallest
-// height above kTraceShare of the largest.  A front that has just entered clean water
-// leaves partitions at 0 (or at the round-off of a redistribution) ahead of it.
-bool cell_holds(const ReactCell& rc, int comp) {
-    const int n = rc.ls.rel.npincell(comp, rc.ix);
-    if (n < 1) return false;
-    View<const int, 2> pic = rc.ls.rel.ipincell.slice(rc.ix).slice(comp);
-    View<const double, 2> yv = rc.st.parc.yv.slice(comp);
-    double lo = yv(pic(1, 1), pic(2, 1));
-    double hi = lo;
-    for (int k = 2; k <= n; ++k) {
-        const double h = yv(pic(1, k), pic(2, k));
-        lo = std::min(lo, h);
-        hi = std::max(hi, h);
+    oc.entering = oc.entering_here;
+    if (!same_sf) {
+        const SurfPhases above{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)};
+        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, above, rc.cell, ierr);
+        if (ierr == 1) return;
     }
-    return hi > 0.0 && lo > kTraceShare * hi;
+    apply_outflow(rc, comp, oc, retard);
 }
 
 // The step of one contaminant from its first group B to the end of its group C.
@@ -273,7 +285,7 @@ void take_kept_route(const RunSetup& rs, RunState& st, LayerState& ls, ReactionW
         if (k.bio_type[i] != 0 || k.kept_total[i] != k.c_tot[i] || k.kept_c[i] != c) return false;
         if (!k.fronts) continue;
         const double c_in = ix == 1 ? k.c_in_top[i - o] : k.c_diss[i - ld];
-        if (c_in > c && !(ordinary(c) && ordinary(c_in) && k.kept_constant[i] == 1)) return false;
+        if (c_in != c && !(ordinary(c) && ordinary(c_in) && k.kept_constant[i] == 1)) return false;
     }
     for (long i = o; i < o + n; ++i) {
         k.c_red[i] = 0.0;
@@ -294,35 +306,12 @@ bool kept_cell(const KeptRoute& k, int ix) {
 
 namespace reaction_detail {
 
-// Every partition of the cell moves at the one velocity v/R of the cell, and a piece
-// entering the next cell has its height scaled by the ratio of the two factors.  A
-// loading front of a concave isotherm (or of micelles above the cmc) is a shock whose
-// speed mass conservation fixes: the chord between the states on its two sides.
-// - Into clean water the chord is the entering water's own total over mobile amount.
-//   The cell then takes that factor where it is smaller than its own at its mean (far
-//   higher for a half-filled cell, without bound for a nearly empty one under a
-//   Freundlich isotherm below 1): the entering pieces keep their height and the front
-//   crosses the cell at the shock speed.  The own factor would squeeze them into slivers
-//   far above the inflow that later run ahead of the front.
-// - Into water the cell already held, no one factor moves both sides right: the old
-//   water would leave at the new water's speed and pile up in the slower cell ahead,
-//   far above the inflow.  The cell keeps its own factor and its partitions are evened
-//   out to its total after the step (flag even): the cell then passes on v times its
-//   mobile concentration, the upwind flux, which keeps every concentration within those
-//   that entered or were there and moves the front at the speed of mass conservation,
-//   spread over a few cells.  A cell evened out at the last step stays so while the
-//   front is in it: the pieces that entered it were scaled to its own factor, and with
-//   the entering water's factor they would run ahead as dense slivers.
-// A factor that differs by rounding only, as under linear sorption, is not replaced and
-// no cell is evened out.
-void front_factor(ReactCell& rc, int comp, double entering, bool evened, double& retard) {
-    const double front = front_retardation(retard, entering);
-    if (front == retard) return;
-    if (evened || cell_holds(rc, comp)) {
-        rc.ls.ret.even(comp, rc.ix) = 1;
-        return;
-    }
-    retard = front;
+// See outflow_rule; an evened cell is flagged for the post-step processing.
+void apply_outflow(ReactCell& rc, int comp, OutflowCase oc, double& retard) {
+    oc.holds = cell_holds(rc.ls.rel, rc.st.parc, comp, rc.ix);
+    const Outflow o = outflow_rule(oc);
+    if (o == Outflow::even) rc.ls.ret.even(comp, rc.ix) = 1;
+    retard = outflow_factor(o, oc);
 }
 
 ContSorption ReactCell::sorption(int ict) const { return sorption_of(st, ict); }

@@ -13,6 +13,7 @@
 
 #include "chemistry/reaclib.hpp"
 #include "reaction/reaction.hpp"
+#include "transport/outflow.hpp"
 
 namespace torva::reaction_detail {
 
@@ -68,10 +69,10 @@ struct ContStep {
 // Where a contaminant goes after its group B.
 enum class Path { end, skip, grain_model, series };
 
-// The factor of the cell for component comp where richer water enters it (entering:
-// that water's factor; evened: the cell was evened out at the last step), and whether
-// its partitions are evened out after the step: see front_factor in react.cpp.
-void front_factor(ReactCell& rc, int comp, double entering, bool evened, double& retard);
+// The factor of the cell for component comp where the entering water's factor differs
+// from the cell's own (oc.own, the cell's factor so far, is replaced where the outflow
+// rule says so), and whether its partitions are evened out after the step.
+void apply_outflow(ReactCell& rc, int comp, OutflowCase oc, double& retard);
 
 // Equilibrium stages.  ierr 1 after their blocks and the cell-and-step line.
 void stage_a(ReactCell& rc, int& ierr);

@@ -21,7 +21,7 @@ struct KeptRoute {
     const LayerState* ls = nullptr;  // the layer it was taken for; nullptr: not taken
     int it = 0;                      // and the step (the inflow of cell 1)
     bool on = false;                 // false: every cell takes the full route
-    bool fronts = false;             // richer entering water is looked at
+    bool fronts = false;             // the entering water is looked at
     int n = 0;                       // contaminants
     long ld = 0;                     // entries per column
     long nix = 0;                    // cells the columns cover

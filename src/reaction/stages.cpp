@@ -13,9 +13,10 @@ namespace {
     rc.units.write(rc.iout, f, {rc.ix, rc.it});
 }
 
-// The surfactant's factor where richer water enters the cell, as for a contaminant
-// (see the contaminant's retardation in react): the entering water is the cell above's
-// monomers and micelles, or the inflow, monomers up to the cmc and micelles beyond.
+// The surfactant's factor where the entering water differs from the cell's, as for a
+// contaminant (see the contaminant's retardation in react): the entering water is the
+// cell above's monomers and micelles, or the inflow, monomers up to the cmc and
+// micelles beyond.
 void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, bool evened, double& retard,
                              int& ierr) {
     const LayerPhases& ph = rc.ls.ph;
@@ -29,10 +30,19 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, b
         mono = ph.s_mono(isurf, ix - 1);
         mic = ph.s_mic(isurf, ix - 1);
     }
-    if (!(mono + mic > ph.s_mono(isurf, ix) + ph.s_mic(isurf, ix))) return;
-    const double entering = s_ret_02(rc.protocol(), mono, mic, sp, rc.d, rc.cell, ierr);
+    if (mono == ph.s_mono(isurf, ix) && mic == ph.s_mic(isurf, ix)) return;
+    OutflowCase oc;
+    oc.c_own = ph.s_mono(isurf, ix) + ph.s_mic(isurf, ix);
+    oc.c_in = mono + mic;
+    oc.own = retard;
+    oc.evened = evened;
+    oc.empty = !(ph.s_mono(isurf, ix) + ph.s_mic(isurf, ix) > 0.0);
+    // Clean water moves at its speed near 0, where s_ret_02 has no water to judge.
+    if (!(mono + mic > 0.0)) mono = kCleanProbe * oc.c_own;
+    oc.entering = s_ret_02(rc.protocol(), mono, mic, sp, rc.d, rc.cell, ierr);
     if (ierr == 1) return;
-    front_factor(rc, isurf, entering, evened, retard);
+    oc.entering_here = oc.entering;
+    apply_outflow(rc, isurf, oc, retard);
 }
 
 }  // namespace

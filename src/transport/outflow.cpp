@@ -1,0 +1,53 @@
+#include "transport/outflow.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torva {
+
+bool materially_different(const OutflowCase& c) {
+    if (!differ_by(c.own, c.entering, kRoundingShare)) return false;
+    if (differ_by(c.entering, c.entering_here, kSurfactantShare)) return true;
+    if (!(c.c_in > 0.0) || !(c.c_own > 0.0)) return true;
+    const double step_r = std::fabs(std::log(c.entering_here / c.own));
+    const double step_c = std::fabs(std::log(c.c_in / c.c_own));
+    return step_r > kCurvatureShare * step_c;
+}
+
+Outflow outflow_rule(const OutflowCase& c) {
+    if (c.empty) return differ_by(c.own, c.entering, kRoundingShare) ? Outflow::entering : Outflow::own;
+    if (!materially_different(c)) return Outflow::own;
+    // The surfactant the entering water brings changes the component's equilibrium
+    // itself: no fan of the component's own, and no factor of water the cell lacks.
+    const bool surfactant = differ_by(c.entering, c.entering_here, kSurfactantShare);
+    if (surfactant) return Outflow::even;
+    // Slower water entering spreads into a fan: each partition keeps the equilibrium it
+    // has, and the parcel scheme carries the fan without numerical dispersion.
+    if (c.entering > c.own) return Outflow::own;
+    if (!c.holds && !c.evened && c.c_in > c.c_own) return Outflow::entering;
+    return Outflow::even;
+}
+
+namespace {
+
+// Share of the largest height below which a partition counts as clean water.
+constexpr double kTraceShare = 1.0e-3;
+
+}  // namespace
+
+bool cell_holds(const CellParcelRelation& rel, const ParcelState& parc, int comp, int ix) {
+    const int n = rel.npincell(comp, ix);
+    if (n < 1) return false;
+    View<const int, 2> pic = rel.ipincell.slice(ix).slice(comp);
+    View<const double, 2> yv = parc.yv.slice(comp);
+    double lo = yv(pic(1, 1), pic(2, 1));
+    double hi = lo;
+    for (int k = 2; k <= n; ++k) {
+        const double h = yv(pic(1, k), pic(2, k));
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
+    }
+    return hi > 0.0 && lo > kTraceShare * hi;
+}
+
+}  // namespace torva

@@ -1,0 +1,285 @@
+// Physics of the reference tests, written independently of the program: closed forms
+// and characteristics with shock fitting where they exist, and a fine-grid conservative
+// upwind (Godunov) solver of 1-D advection with equilibrium sorption
+//     c_t + (rho/theta) q(c)_t + v c_x = 0,
+// in the conserved form u_t + v m(u)_x = 0 with u the amount per water volume (dissolved
+// plus sorbed) and m the mobile concentration.  The flux v m is increasing in u, so the
+// Godunov flux at a face is the upwind cell's: u_i -= (v dt/dx) (m_i - m_(i-1)).  Its
+// characteristic speeds never exceed v, so steps of 0.8 dx/v are stable.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace torva::physics {
+
+// Sorption per mass of soil, as a function of the dissolved concentration.
+struct Sorption {
+    int type;   // 1 linear, 2 Freundlich, 3 Langmuir
+    double k1;  // Kd, Freundlich K, Langmuir affinity
+    double k2;  // Freundlich exponent, Langmuir capacity
+    double q(double c) const {
+        if (c <= 0.0) return 0.0;
+        if (type == 1) return k1 * c;
+        if (type == 2) return k1 * std::pow(c, k2);
+        return k1 * k2 * c / (k1 * c + 1.0);
+    }
+    double dq(double c) const {
+        if (type == 1) return k1;
+        if (type == 2) return c > 0.0 ? k1 * k2 * std::pow(c, k2 - 1.0) : (k2 < 1.0 ? INFINITY : 0.0);
+        return k1 * k2 / ((k1 * c + 1.0) * (k1 * c + 1.0));
+    }
+};
+
+// The positive root c of a c^2 + b c - u = 0 (a >= 0, u >= 0), without cancellation.
+inline double positive_root(double a, double b, double u) {
+    if (a == 0.0) return u / b;
+    const double d = std::sqrt(b * b + 4.0 * a * u);
+    return b >= 0.0 ? 2.0 * u / (b + d) : (d - b) / (2.0 * a);
+}
+
+// The dissolved concentration c of amount u = (1 + lin) c + rt q(c) per water volume;
+// `lin` holds further linear terms (micelles, admicelles).  Langmuir and linear in
+// closed form, Freundlich by Newton's method kept inside a shrinking bracket.
+inline double conc_of(const Sorption& s, double rt, double lin, double u, double guess) {
+    if (u <= 0.0) return 0.0;
+    if (s.type == 1) return u / (1.0 + lin + rt * s.k1);
+    if (s.type == 3) {
+        const double a = s.k1;
+        return positive_root((1.0 + lin) * a, (1.0 + lin) + rt * a * s.k2 - a * u, u);
+    }
+    double lo = 0.0, hi = u / (1.0 + lin);
+    double c = (guess > lo && guess < hi) ? guess : 0.5 * hi;
+    for (int it = 0; it < 200; ++it) {
+        const double g = (1.0 + lin) * c + rt * s.q(c) - u;
+        if (g > 0.0) hi = c; else lo = c;
+        const double dg = (1.0 + lin) + rt * s.dq(c);
+        double next = c - g / dg;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - c) <= 1.0e-15 * c || hi - lo <= 1.0e-15 * hi) return next;
+        c = next;
+    }
+    return c;
+}
+
+// Outlet record of a fine-grid run: cumulated outflow (mobile concentration times time)
+// at the end of every fine step; `mean` gives the mean outlet concentration over a
+// program step.
+struct OutletRecord {
+    double dt = 0.0;
+    std::vector<double> cum{0.0};
+    double at(double t) const {
+        const double k = t / dt;
+        const std::size_t i = static_cast<std::size_t>(k);
+        if (i + 1 >= cum.size()) return cum.back();
+        return cum[i] + (k - static_cast<double>(i)) * (cum[i + 1] - cum[i]);
+    }
+    double mean(double a, double b) const { return (at(b) - at(a)) / (b - a); }
+};
+
+// One contaminant: soil by cell, inflow by time, initial dissolved concentration, and
+// first-order decay of the dissolved amount (rate `lambda`, split after the advection).
+struct GodunovColumn {
+    int n = 1600;
+    double v = 0.1, rt = 3.75, length = 1.0;
+    std::function<Sorption(double x)> soil;
+    std::function<double(double t)> inflow;  // dissolved concentration of the entering water
+    double c_init = 0.0;
+    double lambda = 0.0;
+};
+
+inline OutletRecord solve(const GodunovColumn& g, double t_end) {
+    const double dx = g.length / g.n;
+    const double dt = 0.8 * dx / g.v;
+    std::vector<Sorption> soil(static_cast<std::size_t>(g.n));
+    std::vector<double> u(soil.size()), c(soil.size(), g.c_init);
+    for (std::size_t i = 0; i < soil.size(); ++i) {
+        soil[i] = g.soil((static_cast<double>(i) + 0.5) * dx);
+        u[i] = g.c_init + g.rt * soil[i].q(g.c_init);
+    }
+    OutletRecord out;
+    out.dt = dt;
+    const double cfl = g.v * dt / dx;
+    for (double t = 0.0; t < t_end; t += dt) {
+        double upstream = g.inflow(t + 0.5 * dt);
+        for (std::size_t i = 0; i < u.size(); ++i) {
+            const double own = c[i];
+            u[i] -= cfl * (own - upstream);
+            upstream = own;
+        }
+        out.cum.push_back(out.cum.back() + upstream * dt);
+        for (std::size_t i = 0; i < u.size(); ++i) {
+            c[i] = conc_of(soil[i], g.rt, 0.0, u[i], c[i]);
+            if (g.lambda > 0.0) {
+                u[i] -= (1.0 - std::exp(-g.lambda * dt)) * c[i];
+                c[i] = conc_of(soil[i], g.rt, 0.0, u[i], c[i]);
+            }
+        }
+    }
+    return out;
+}
+
+// A surfactant whose monomers sorb linearly (Kd `ks`) up to its cmc, the rest forming
+// micelles, and a contaminant with Langmuir sorption that also binds to the sorbed
+// surfactant (admicelles) and dissolves in the micelles; both flow in from the start.
+// Mobile are monomers plus micelles and dissolved plus micellar contaminant.
+// - `proportional`: the bound amounts follow the phases, `mono` s_sorb c per mass of
+//   soil and `mic` s_mic c per water volume.  The fine grid converges to the fronts of
+//   `surfactant_fronts`.
+// - otherwise `mono` c and `mic` c wherever the phase exists at all.  Inside the smeared
+//   surfactant front the water then holds sorbed surfactant without micelles, where the
+//   contaminant is slower than the front, while behind it the contaminant is faster:
+//   the contaminant is caught in the front and leaves with it (a peak that grows as
+//   the cells are refined), not ahead of it.
+struct SurfactantColumn {
+    int n = 1600;
+    double v = 0.1, rt = 3.75;
+    double cmc = 0.5, ks = 1.0, s_in = 1.0;
+    Sorption sorb{3, 2.0, 0.5};
+    bool proportional = true;
+    double mono = 1.0, mic = 4.0;
+    double c_in = 1.0;  // mobile contaminant concentration of the entering water
+};
+
+struct CoupledRecord {
+    OutletRecord contaminant, surfactant;
+};
+
+inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
+    const double dx = 1.0 / g.n;
+    const double dt = 0.8 * dx / g.v;
+    const double s_full = (1.0 + g.rt * g.ks) * g.cmc;  // amount at which micelles start
+    std::vector<double> su(static_cast<std::size_t>(g.n), 0.0), sm(su.size(), 0.0);
+    std::vector<double> cu(su.size(), 0.0), cm(su.size(), 0.0), cd(su.size(), 0.0);
+    CoupledRecord out;
+    out.contaminant.dt = out.surfactant.dt = dt;
+    const double cfl = g.v * dt / dx;
+    for (double t = 0.0; t < t_end; t += dt) {
+        double up_s = g.s_in, up_c = g.c_in;
+        for (std::size_t i = 0; i < su.size(); ++i) {
+            const double own_s = sm[i], own_c = cm[i];
+            su[i] -= cfl * (own_s - up_s);
+            cu[i] -= cfl * (own_c - up_c);
+            up_s = own_s;
+            up_c = own_c;
+        }
+        out.surfactant.cum.push_back(out.surfactant.cum.back() + up_s * dt);
+        out.contaminant.cum.push_back(out.contaminant.cum.back() + up_c * dt);
+        for (std::size_t i = 0; i < su.size(); ++i) {
+            const double s = std::max(su[i], 0.0);
+            const double monomers = s <= s_full ? s / (1.0 + g.rt * g.ks) : g.cmc;
+            const double micelles = s <= s_full ? 0.0 : s - s_full;
+            sm[i] = monomers + micelles;
+            const double in_mic = g.proportional ? g.mic * micelles : (micelles > 0.0 ? g.mic : 0.0);
+            const double on_mono = g.proportional ? g.mono * g.ks * monomers : (monomers > 0.0 ? g.mono : 0.0);
+            const double lin = g.rt * on_mono + in_mic;
+            cd[i] = conc_of(g.sorb, g.rt, lin, cu[i], cd[i]);
+            cm[i] = cd[i] * (1.0 + in_mic);
+        }
+    }
+    return out;
+}
+
+// Langmuir pulse: the column is clean, water at c0 enters up to t_pulse, then clean
+// water.  The loading shock (chord speed) is caught by the head of the desorption fan
+// that starts at (x 0, t_pulse); from then on it carries the fan value c found on the
+// characteristic x = v (t - t_pulse) / (1 + rt q'(c)) and moves at
+// v / (1 + rt q(c)/c).  The shock path is integrated by classical Runge-Kutta in tiny
+// steps.  `arrival` is when it reaches x = 1, `carried(t)` the value it carries.
+struct PulseShock {
+    explicit PulseShock(const Sorption& iso) : s(iso) { integrate(); }
+    Sorption s;
+    double rt = 3.75, v = 0.1, c0 = 1.0, t_pulse = 4.0;
+    double arrival = 0.0;
+    std::vector<double> t_path, c_path;
+
+    // Fan value at (x, t): q'(c) = (v (t - t_pulse)/x - 1)/rt, inverted for Langmuir.
+    double fan(double x, double t) const {
+        const double dq = (v * (t - t_pulse) / x - 1.0) / rt;
+        if (dq >= s.dq(0.0)) return 0.0;
+        const double c = (std::sqrt(s.k1 * s.k2 / dq) - 1.0) / s.k1;
+        return std::min(c, c0);
+    }
+    void integrate() {
+        const double rs = 1.0 + rt * s.q(c0) / c0;
+        const double rh = 1.0 + rt * s.dq(c0);
+        // The head of the fan catches the shock.
+        const double t1 = (t_pulse / rh) / (1.0 / rh - 1.0 / rs);
+        double t = t1, x = v * t1 / rs;
+        t_path = {0.0, t1};
+        c_path = {c0, c0};
+        if (x >= 1.0) {
+            arrival = rs / v;
+            return;
+        }
+        const double h = 1.0e-3;
+        auto speed = [&](double tt, double xx) {
+            const double c = fan(xx, tt);
+            return c > 0.0 ? v / (1.0 + rt * s.q(c) / c) : v / (1.0 + rt * s.dq(0.0));
+        };
+        while (x < 1.0) {
+            const double k1 = speed(t, x), k2 = speed(t + h / 2, x + h / 2 * k1), k3 = speed(t + h / 2, x + h / 2 * k2),
+                         k4 = speed(t + h, x + h * k3);
+            const double xn = x + h / 6.0 * (k1 + 2 * k2 + 2 * k3 + k4);
+            if (xn >= 1.0) {
+                t += h * (1.0 - x) / (xn - x);
+                x = 1.0;
+            } else {
+                t += h;
+                x = xn;
+            }
+            t_path.push_back(t);
+            c_path.push_back(fan(x, t));
+        }
+        arrival = t;
+    }
+    double carried(double t) const {
+        if (t <= t_path[1]) return c0;
+        for (std::size_t k = 1; k < t_path.size(); ++k)
+            if (t_path[k] >= t) return c_path[k - 1] + (t - t_path[k - 1]) / (t_path[k] - t_path[k - 1]) * (c_path[k] - c_path[k - 1]);
+        return c_path.back();
+    }
+    // Outlet concentration: 0 before the shock, then the fan, 0 after its tail.
+    double outlet(double t) const { return t < arrival ? 0.0 : fan(1.0, t); }
+};
+
+// Mean of a piecewise smooth outlet function over [a, b] (midpoint sums).
+inline double step_mean(const std::function<double(double)>& f, double a, double b) {
+    constexpr int n = 200;
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) sum += f(a + (b - a) * (k + 0.5) / n);
+    return sum / n;
+}
+
+// The fronts of the surfactant column with bound amounts in proportion to the phases:
+// the surfactant enters as a shock at its chord
+// speed; behind it the contaminant (mobile c_in, dissolved c_in/(1 + mic)) is faster and
+// crosses it.  Ahead of the surfactant the contaminant holds the dissolved value c_a that
+// conserves its mass across the surfactant front,
+//     m_b - sigma T_b = c_a - sigma (c_a + rt q(c_a)),  sigma = 1/R_surf,
+// and reaches the outlet as a Langmuir shock from 0 to c_a at v / (1 + rt q(c_a)/c_a).
+struct SurfactantFronts {
+    double r_surf, c_ahead, r_ahead;
+};
+
+inline SurfactantFronts surfactant_fronts(const SurfactantColumn& g) {
+    const double s_full = (1.0 + g.rt * g.ks) * g.cmc;
+    const double micelles = g.s_in - g.cmc;  // the entering water is above the cmc
+    const double r_surf = (s_full + micelles) / g.s_in;
+    const double in_mic = g.proportional ? g.mic * micelles : g.mic;
+    const double on_mono = g.proportional ? g.mono * g.ks * g.cmc : g.mono;
+    const double cd_b = g.c_in / (1.0 + in_mic);
+    const double t_b = cd_b * (1.0 + g.rt * on_mono + in_mic) + g.rt * g.sorb.q(cd_b);
+    const double lhs = g.c_in - t_b / r_surf;
+    // c - (c + rt q(c)) / r_surf rises with c where the front is admissible: bisection.
+    double lo = 0.0, hi = g.c_in;
+    for (int it = 0; it < 200; ++it) {
+        const double c = 0.5 * (lo + hi);
+        if (c - (c + g.rt * g.sorb.q(c)) / r_surf < lhs) lo = c; else hi = c;
+    }
+    const double c_a = 0.5 * (lo + hi);
+    return {r_surf, c_a, 1.0 + g.rt * g.sorb.q(c_a) / c_a};
+}
+
+}  // namespace torva::physics

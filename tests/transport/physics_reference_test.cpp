@@ -1,0 +1,456 @@
+// Whole runs of the built program against physics written independently of it (see
+// physics_reference.hpp): pulses, desorption heads, convex isotherms, layered soils,
+// surfactant fronts, nearly linear isotherms with decay, and traces.  Column of
+// physics_column.hpp: L = 1, v = 0.1, rho/theta = 3.75, steps of 0.8 dx/v, over 20, 40,
+// 80 and 160 cells.
+//
+// The limits every front case meets:
+// - no outlet value above what the physics allows plus 2 % (for a decaying shock, the
+//   value it carried one retarded cell passage plus one step before it arrives);
+// - arrival (the outlet passing the middle of the jump) within one retarded cell passage
+//   plus one step of the physics;
+// - no mass (nothing above 1 % of c0) earlier than that;
+// - the time-integrated outlet error falling as the cells are refined;
+// - balances at round-off, or within what the time tolerance of the tracking allows
+//   (up to a few 1e-6 % where boundaries snap onto cell boundaries).
+// A test whose name begins with DISABLED_ fails with today's transport; its comment gives
+// the figure that today's program yields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/scratch.hpp"
+#include "transport/physics_column.hpp"
+#include "transport/physics_reference.hpp"
+
+namespace torva::physics {
+namespace {
+
+using test_support::TempDir;
+
+const int kCells[] = {20, 40, 80, 160};
+
+// Outlet against a reference: the time-integrated (L1) error, the largest error of a
+// step, and the largest value before `t_quiet` (where nothing may have arrived yet).
+struct OutletError {
+    double l1 = 0.0, largest = 0.0, early = 0.0;
+};
+
+OutletError compare(const std::vector<double>& c, double dt, const std::function<double(double, double)>& exact_mean,
+                    double t_quiet) {
+    OutletError e;
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const double a = dt * static_cast<double>(k), b = a + dt;
+        const double d = std::fabs(c[k] - exact_mean(a, b));
+        e.l1 += d * dt;
+        e.largest = std::max(e.largest, d);
+        if (b <= t_quiet) e.early = std::max(e.early, c[k]);
+    }
+    return e;
+}
+
+// An error that falls with refinement, or is already nothing but round-off.
+bool falls(double error, double coarse) { return error < coarse || error < 1.0e-9; }
+
+// A jump of the outlet from `low` to `high` at `t_jump` (a step function of time).
+std::function<double(double, double)> jump(double t_jump, double low, double high) {
+    return [=](double a, double b) {
+        if (b <= t_jump) return low;
+        if (a >= t_jump) return high;
+        return (low * (t_jump - a) + high * (b - t_jump)) / (b - a);
+    };
+}
+
+// ---------------------------------------------------------------------------------------
+// The reference itself: the fine-grid solver meets the closed forms (so that the tables
+// below may lean on either).
+
+TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
+    // Langmuir pulse: shock path by characteristics (arrival 24.86 carrying 0.429).
+    const PulseShock pulse(Sorption{3, 2.0, 0.5});
+    EXPECT_NEAR(pulse.arrival, 24.86, 0.01);
+    EXPECT_NEAR(pulse.carried(pulse.arrival), 0.429, 0.001);
+
+    GodunovColumn g;
+    g.soil = [](double) { return Sorption{3, 2.0, 0.5}; };
+    g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
+    double l1_coarse = INFINITY;
+    for (int n : {400, 1600}) {
+        g.n = n;
+        const OutletRecord out = solve(g, 60.0);
+        double l1 = 0.0;
+        for (double t = 0.0; t < 60.0; t += 0.1)
+            l1 += std::fabs(out.mean(t, t + 0.1) - step_mean([&](double s) { return pulse.outlet(s); }, t, t + 0.1)) * 0.1;
+        EXPECT_LT(l1, 0.5 * l1_coarse) << n << " cells";
+        EXPECT_LT(l1, n == 1600 ? 0.06 : 0.2) << n << " cells";  // of 4 entered
+        l1_coarse = l1;
+    }
+
+    // Convex Freundlich (0.5, 1.5) at c0 flushed: desorption shock at v/2.875.
+    g.n = 400;
+    g.soil = [](double) { return Sorption{2, 0.5, 1.5}; };
+    g.inflow = [](double) { return 0.0; };
+    g.c_init = 1.0;
+    {
+        const OutletRecord out = solve(g, 40.0);
+        EXPECT_NEAR(out.mean(27.0, 28.0), 1.0, 1.0e-4);
+        EXPECT_NEAR(out.mean(29.5, 30.5), 0.0, 1.0e-4);
+        EXPECT_NEAR(out.mean(20.0, 40.0), 8.75 / 20.0, 2.0e-3);  // the jump at 28.75
+    }
+
+    // Layered soil, linear: the front takes 0.5 R1/v + 0.5 R2/v.
+    g.soil = [](double x) { return x < 0.5 ? Sorption{1, 1.0, 0.0} : Sorption{1, 0.2, 0.0}; };
+    g.inflow = [](double) { return 1.0; };
+    g.c_init = 0.0;
+    {
+        const OutletRecord out = solve(g, 45.0);
+        EXPECT_NEAR(out.mean(25.0, 45.0), 12.5 / 20.0, 0.01);  // jump at 32.5
+    }
+
+    // Linear with first-order decay of the dissolved amount (half-life 5): steady outlet
+    // exp(-lambda L / v).
+    g.soil = [](double) { return Sorption{1, 0.5, 0.0}; };
+    g.lambda = std::log(2.0) / 5.0;
+    {
+        const OutletRecord out = solve(g, 60.0);
+        EXPECT_NEAR(out.mean(55.0, 60.0), std::exp(-g.lambda * 10.0), 2.0e-3);
+    }
+
+    // Surfactant column: the fronts of the closed form (contaminant 0 until 23.27, 0.9127
+    // until 28.75, then 1), and the fine grid converging to them.
+    SurfactantColumn s;
+    const SurfactantFronts f = surfactant_fronts(s);
+    EXPECT_NEAR(f.r_surf, 2.875, 1.0e-12);
+    EXPECT_NEAR(f.c_ahead, 0.9127, 1.0e-4);
+    EXPECT_NEAR(f.r_ahead * 10.0, 23.27, 0.01);
+    auto fronts = [&](double a, double b) {
+        return jump(f.r_ahead * 10.0, 0.0, f.c_ahead)(a, b) + jump(f.r_surf * 10.0, 0.0, 1.0 - f.c_ahead)(a, b);
+    };
+    l1_coarse = INFINITY;
+    double high_coarse = INFINITY;
+    for (int n : {200, 800}) {
+        s.n = n;
+        const CoupledRecord out = solve(s, 40.0);
+        double l1 = 0.0, high = 0.0;
+        for (double t = 0.0; t < 40.0; t += 0.1) {
+            l1 += std::fabs(out.contaminant.mean(t, t + 0.1) - fronts(t, t + 0.1)) * 0.1;
+            high = std::max(high, out.contaminant.mean(t, t + 0.1));
+        }
+        // A bump where the surfactant arrives, shrinking with the cells.
+        EXPECT_LT(l1, 0.6 * l1_coarse) << n << " cells";
+        EXPECT_LT(high, high_coarse) << n << " cells";
+        EXPECT_LE(high, n == 800 ? 1.7 : 2.5) << n << " cells";
+        l1_coarse = l1;
+        high_coarse = high;
+    }
+    // Bound at full strength wherever the phase exists: the contaminant is caught in the
+    // surfactant front; nothing leaves before it, and the peak grows with the cells.
+    s.proportional = false;
+    s.mono = 0.5;
+    s.mic = 2.0;
+    high_coarse = 0.0;
+    for (int n : {200, 800}) {
+        s.n = n;
+        const CoupledRecord out = solve(s, 35.0);
+        EXPECT_LT(out.contaminant.mean(0.0, 27.0), 1.0e-4) << n << " cells";
+        double high = 0.0;
+        for (double t = 27.0; t < 35.0; t += 0.1) high = std::max(high, out.contaminant.mean(t, t + 0.1));
+        EXPECT_GT(high, std::max(2.0, high_coarse)) << n << " cells";
+        high_coarse = high;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Langmuir (2, 0.5) pulse: c0 = 1 for 4 time units, then clean water.  Reference: the
+// shock path by characteristics (PulseShock): it reaches the outlet at 24.86 carrying
+// 0.429, then the fan follows.
+// Today: the outlet peaks at 0.62/0.65/0.67/0.55 at 20/40/80/160 cells (allowed about
+// 0.47/0.45/0.44/0.44).
+TEST(PhysicsReference, DISABLED_PulseShockDecaysAsTheFanCatchesIt) {
+    const PulseShock ref(Sorption{3, 2.0, 0.5});
+    const double c_arr = ref.carried(ref.arrival);
+    const double r_arr = 1.0 + kRhoTheta * ref.s.q(c_arr) / c_arr;
+    double l1_coarse = INFINITY;
+    for (int nix : kCells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = 60.0;
+        col.t_pulse = 4.0;
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix;
+        const double dt = col.dt(), window = r_arr / nix / kV + dt;
+        const OutletError e = compare(
+            r.outlet, dt, [&](double a, double b) { return step_mean([&](double t) { return ref.outlet(t); }, a, b); },
+            ref.arrival - window);
+        EXPECT_LE(top(r.outlet), 1.02 * ref.carried(ref.arrival - window)) << nix << " cells";
+        EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), ref.arrival, window) << nix << " cells";
+        EXPECT_LE(e.early, 0.01) << nix << " cells";
+        EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+        l1_coarse = e.l1;
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Head of a desorption wave: Langmuir (2, 0.5) column at c0 = 1 flushed with clean water.
+// Characteristics: c leaves at v / (1 + rt q'(c)), so the outlet stays at 1 until
+// 10 (1 + 3.75/9) = 14.17 and passes 0.95 at 10 (1 + 3.75/2.9^2) = 14.46.
+// Today: the 0.95 level is passed at 14.29/14.61/14.80/14.80 (20/40/80/160 cells); the
+// largest error stays 0.061/0.053/0.057/0.060.
+TEST(PhysicsReference, DISABLED_DesorptionHeadTravelsAtTheSlopeSpeed) {
+    const Sorption s{3, 2.0, 0.5};
+    auto exact = [&](double t) {
+        if (t <= 10.0 * (1.0 + kRhoTheta * s.dq(1.0))) return 1.0;
+        if (t >= 10.0 * (1.0 + kRhoTheta * s.dq(0.0))) return 0.0;
+        return (std::sqrt(kRhoTheta / (t / 10.0 - 1.0)) - 1.0) / 2.0;
+    };
+    const double t95 = 10.0 * (1.0 + kRhoTheta * s.dq(0.95));
+    double l1_coarse = INFINITY, largest_coarse = INFINITY;
+    for (int nix : kCells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = 55.0;
+        col.c_in = 0.0;
+        col.loaded = s.q(1.0);
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix;
+        const double dt = col.dt();
+        const OutletError e =
+            compare(r.outlet, dt, [&](double a, double b) { return step_mean(exact, a, b); }, 0.0);
+        EXPECT_LE(top(r.outlet), 1.02) << nix << " cells";
+        EXPECT_NEAR(first_fall(r.outlet, dt, 0.95, 1.0), t95, (1.0 + kRhoTheta * s.dq(0.95)) / nix / kV + dt)
+            << nix << " cells";
+        EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+        EXPECT_TRUE(falls(e.largest, largest_coarse)) << "largest error " << e.largest << " after " << largest_coarse << ", " << nix << " cells";
+        l1_coarse = e.l1;
+        largest_coarse = e.largest;
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Convex isotherm: Freundlich (0.5, 1.5) column at c0 = 1 flushed with clean water.  The
+// poorer water behind is faster: a desorption shock at v / (1 + 3.75 q(1)/1) = v/2.875,
+// so the outlet stays at 1 until 28.75 and is 0 after it.
+// Before the outflow rule: the outlet swings around c0 and reaches 2.79/2.64/2.22/2.50 in the last step
+// before the front.
+TEST(PhysicsReference, ConvexIsothermDesorbsAsAShock) {
+    const double ts = 28.75;
+    double l1_coarse = INFINITY;
+    for (int nix : kCells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = 40.0;
+        col.strong = {2, 0.5, 1.5};
+        col.c_in = 0.0;
+        col.loaded = 0.5;
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix;
+        const double dt = col.dt(), window = 2.875 / nix / kV + dt;
+        const OutletError e = compare(r.outlet, dt, jump(ts, 1.0, 0.0), 0.0);
+        EXPECT_LE(top(r.outlet), 1.02) << nix << " cells";
+        EXPECT_NEAR(first_fall(r.outlet, dt, 0.5, 1.0), ts, window) << nix << " cells";
+        EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+        l1_coarse = e.l1;
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// A front passing into a weaker-sorbing soil: cells 1..N/2 strong, the rest weak, clean
+// column, c0 = 1 from the first step.  The concentration is continuous across the soil
+// boundary, so the front crosses each half at its own chord speed: it arrives at
+// 0.5 (R_strong + R_weak) / v with R = 1 + 3.75 q(1), and nothing exceeds c0.
+// Before the outflow rule: outlet peaks 1.163/1.094/1.000/1.000 (linear), 1.367/1.138/1.095/1.147
+// (Langmuir), 1.020/1.031/1.010/1.058 (Freundlich) at 20/40/80/160 cells.
+TEST(PhysicsReference, FrontIntoAWeakerSoilStaysBelowTheInflow) {
+    struct Case {
+        const char* name;
+        Iso strong, weak;
+    };
+    const Case cases[] = {{"linear 1 then 0.2", {1, 1.0, 0.0}, {1, 0.2, 0.0}},
+                          {"Langmuir (2, 0.5) then (2, 0.1)", {3, 2.0, 0.5}, {3, 2.0, 0.1}},
+                          {"Freundlich (0.5, 0.6) then (0.2, 0.6)", {2, 0.5, 0.6}, {2, 0.2, 0.6}}};
+    for (const Case& k : cases) {
+        const double r1 = 1.0 + kRhoTheta * Sorption{k.strong.type, k.strong.k1, k.strong.k2}.q(1.0);
+        const double r2 = 1.0 + kRhoTheta * Sorption{k.weak.type, k.weak.k1, k.weak.k2}.q(1.0);
+        const double ts = 0.5 * (r1 + r2) / kV;
+        double l1_coarse = INFINITY;
+        for (int nix : kCells) {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.t_end = 1.4 * ts;
+            col.strong = k.strong;
+            col.weak = k.weak;
+            col.layered = true;
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << k.name << ", " << nix;
+            const double dt = col.dt(), window = r1 / nix / kV + dt;
+            const OutletError e = compare(r.outlet, dt, jump(ts, 0.0, 1.0), ts - window);
+            EXPECT_LE(top(r.outlet), 1.02) << k.name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5), ts, window) << k.name << ", " << nix << " cells";
+            EXPECT_LE(e.early, 0.01) << k.name << ", " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << k.name << ", " << nix << " cells";
+            l1_coarse = e.l1;
+            EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// A contaminant crossing a surfactant front in which it is bound: surfactant (cmc 0.5,
+// monomers sorbing 1 c) and Langmuir (2, 0.5) contaminant, both entering at 1, bound to
+// admicelles 0.5 c and micelles 2 c behind the front.
+// - Bound in proportion to the phases (1 s_sorb c, 4 s_mic c): closed form of the fronts
+//   (SurfactantFronts, met by the fine-grid solver above): the outlet is 0 until 23.27,
+//   0.9127 until 28.75, then 1 (mobile: dissolved plus micellar).
+// - Bound at full strength to any admicelle or micelle (0.5 c, 2 c): the fine-grid
+//   solver keeps the contaminant in the surfactant front, so nothing may leave before
+//   the surfactant, and the outlet ends at 1.
+// Today, proportional: peaks 6.8/8.6/8.8/9.4 c0 at 20/40/80/160 cells, the first step
+// above 1 % at 23.6/19.8/17.9/17.0; full strength: peaks 13.2/10.0/37.2/69.0, the first
+// step above 1 % at 29.2/24.8/19.2/17.5.
+TEST(PhysicsReference, DISABLED_ContaminantCrossesASurfactantFront) {
+    for (bool proportional : {true, false}) {
+        SurfactantColumn ref;
+        ref.proportional = proportional;
+        if (!proportional) {
+            ref.mono = 0.5;
+            ref.mic = 2.0;
+        }
+        const SurfactantFronts f = surfactant_fronts(ref);
+        const double t1 = f.r_ahead / kV, t2 = f.r_surf / kV;
+        auto exact = [&](double a, double b) {
+            return jump(t1, 0.0, f.c_ahead)(a, b) + jump(t2, 0.0, 1.0 - f.c_ahead)(a, b);
+        };
+        const char* name = proportional ? "in proportion" : "full strength";
+        double l1_coarse = INFINITY;
+        for (int nix : kCells) {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.t_end = 40.0;
+            col.surfactant = true;
+            col.proportional = proportional;
+            col.mono = ref.mono;
+            col.mic = ref.mic;
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << name << ", " << nix;
+            const double dt = col.dt();
+            const double w1 = f.r_ahead / nix / kV + dt, w2 = f.r_surf / nix / kV + dt;
+            EXPECT_NEAR(first_reach(r.surf_outlet, dt, 0.5), t2, w2) << name << ", " << nix << " cells";
+            EXPECT_NEAR(r.outlet.back(), 1.0, 1.0e-6) << name << ", " << nix << " cells";
+            EXPECT_LT(r.balance, 1.0e-5) << name << ", " << nix << " cells";
+            if (!proportional) {
+                EXPECT_LE(compare(r.outlet, dt, exact, t2 - w2).early, 0.01) << name << ", " << nix << " cells";
+                continue;
+            }
+            const OutletError e = compare(r.outlet, dt, exact, t1 - w1);
+            EXPECT_LE(top(r.outlet), 1.02) << name << ", " << nix << " cells";
+            EXPECT_LE(e.early, 0.01) << name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * f.c_ahead), t1, w1) << name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * (1.0 + f.c_ahead)), t2, w2) << name << ", " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << name << ", " << nix << " cells";
+            l1_coarse = e.l1;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// No front at all: Freundlich (0.5, 0.999) with first-order decay of the dissolved amount
+// (half-life 5), 10 cells, against its linear twin (Kd 0.5): the isotherms differ by less
+// than 0.7 % down to c = 1e-3, so every outlet value stays within 0.5 % of the twin's
+// largest, with equilibrium sorption and with half of the sites reached by the grain
+// model.
+// Before the outflow rule: 0.2727 against 0.2563 at the end, after 0.329 at t = 29.6; with the grain
+// model 0.0817 against 0.0338 at t = 21.6, 0.2647 against 0.2531 at the end.
+// Now: the grain case within the limit; without grains 0.25630 against 0.25632 at the
+// end, but 0.2587 against 0.2563 (0.9 %) in the step after the front.
+TEST(PhysicsReference, DISABLED_NearlyLinearIsothermFollowsItsLinearTwin) {
+    for (double f_eq : {1.0, 0.5}) {
+        std::vector<double> outlets[2];
+        for (int twin = 0; twin < 2; ++twin) {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = 10;
+            col.t_end = 60.0;
+            col.strong = twin == 0 ? Iso{2, 0.5, 0.999} : Iso{1, 0.5, 0.0};
+            col.half_life = 5.0;
+            col.f_eq = f_eq;
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << "f_eq " << f_eq;
+            outlets[twin] = r.outlet;
+            EXPECT_LT(r.balance, 1.0e-5) << "f_eq " << f_eq;
+        }
+        const double scale = top(outlets[1]);
+        ASSERT_GT(scale, 0.1) << "f_eq " << f_eq;
+        ASSERT_EQ(outlets[0].size(), outlets[1].size());
+        double apart = 0.0;
+        std::size_t where = 0;
+        // The step the sharp front arrives in is left out: there the nearly linear
+        // isotherm's own chord (1 + 3.75 * 0.5 c^-0.001, 0.1 % above the twin's 2.875 at
+        // the outlet's 0.25) moves the jump by a few hundredths of a time unit, which
+        // shifts that one step's value by far more than 0.5 % of the scale.
+        const double t_front = 2.875 / kV, dt = 0.8 / 10 / kV;
+        for (std::size_t k = 0; k < outlets[0].size(); ++k) {
+            const double t = static_cast<double>(k + 1) * dt;
+            if (t > t_front && t - dt < t_front) continue;
+            if (std::fabs(outlets[0][k] - outlets[1][k]) > apart) where = k;
+            apart = std::max(apart, std::fabs(outlets[0][k] - outlets[1][k]));
+        }
+        EXPECT_LE(apart, 0.005 * scale) << "f_eq " << f_eq << ", step " << where + 1 << ": " << outlets[0][where]
+                                        << " against " << outlets[1][where] << "; at the end " << outlets[0].back()
+                                        << " against " << outlets[1].back();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Traces.  (a) A column holding a Freundlich (0.5, 0.6) trace at 1e-3, c0 = 1 flowing in:
+// no cell's water may exceed c0 while the front passes the first cells (profiles at the
+// end of steps 1 to 8).  (b) Freundlich (1e-3, 0.6), inflow 1e-9, below tol_abs 1e-8: the
+// dissolved concentration nowhere exceeds the inflow.
+// Today: (a) the first cell starts with its trace factor (30.7 instead of 2.875) and
+// reaches 1.157 c0 at step 4; (b) dissolved values 2.17/2.29/2.29/2.26 times the inflow.
+TEST(PhysicsReference, DISABLED_TracesKeepTheMaximumPrinciple) {
+    for (int nix : kCells) {
+        {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.strong = {2, 0.5, 0.6};
+            col.loaded = 0.5 * std::pow(1.0e-3, 0.6);
+            col.t_end = 10.0 * col.dt();
+            for (int k = 1; k <= 8; ++k) col.profiles.push_back(k * col.dt());
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << nix;
+            for (std::size_t p = 0; p < r.mobile.size(); ++p)
+                EXPECT_LE(top(r.mobile[p]), 1.02) << "trace column, " << nix << " cells, step " << p + 1;
+            EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+        }
+        {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.strong = {2, 1.0e-3, 0.6};
+            col.c_in = 1.0e-9;
+            col.tol_abs = 1.0e-8;
+            col.t_end = 20.0;
+            col.profiles = {5.0, 10.0, 15.0};
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << nix;
+            EXPECT_LE(top(r.outlet), 1.02e-9) << "below tol_abs, " << nix << " cells";
+            for (std::size_t p = 0; p < r.diss.size(); ++p)
+                EXPECT_LE(top(r.diss[p]), 1.02e-9) << "below tol_abs, " << nix << " cells, profile " << p + 1;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace torva::physics
