@@ -39,26 +39,18 @@ bool any_signed(const CellEntries& ce, int n) {
     return false;
 }
 
-// Weights of a rise, into rellev; returns their width-weighted sum D.
-double rise_weights(const CellEntries& ce, int n, double dc) {
-    double hmax = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        const Entry e = ce.at(k);
-        const double h = ce.yv(e.iv, e.ip);
-        if (h > hmax) hmax = h;
-    }
-    double sum = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        const Entry e = ce.at(k);
-        const double h = ce.yv(e.iv, e.ip);
-        ce.rellev(k) = dc + hmax - h;
-        sum = sum + ce.rellev(k);
-    }
-    const double inv_sum = 1.0 / sum;
+// Weights of a rise, into rellev: each partition's gap below the cell's new mean
+// height `level` (0 for a partition at or above it); returns their width-weighted sum
+// D.  The rise delta <= D (D is at least the content the level adds over all
+// partitions), so a share delta/D of each gap fills no partition above the new mean
+// nor moves one already above it: mass the grains give back enters the water where
+// it is poorer, and no partition is lifted beyond what the cell holds.
+double rise_weights(const CellEntries& ce, int n, double level) {
     double dsum = 0.0;
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
-        ce.rellev(k) = ce.rellev(k) * inv_sum;
+        const double gap = level - ce.yv(e.iv, e.ip);
+        ce.rellev(k) = gap > 0.0 ? gap : 0.0;
         dsum = dsum + ce.rellev(k) * ce.xv(e.iv, e.ip);
     }
     return dsum;
@@ -132,13 +124,12 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     double widths = 0.0;
     cell_content(ce, n, content, widths);
     const double target = content + delta;
-    const double dc = delta / t.delx;
     const bool rise = delta > 0.0;
     double lift = 0.0;   // rise: height per unit weight
     double scale = 1.0;  // fall: factor on every height
     double shift = 0.0;  // fall from a content of 0 or below: the same drop for every height
     if (rise) {
-        const double d = rise_weights(ce, n, dc);
+        const double d = widths > 0.0 ? rise_weights(ce, n, target / widths) : 0.0;
         if (d > 0.0) {
             lift = delta / d;
         } else if (widths > 0.0) {
