@@ -77,28 +77,26 @@ bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, co
     return false;
 }
 
-// con1, s1, ds, f1 of every active class into the retry copies (save) or back (restore;
-// the previous iterate cm then starts from the restored con1 as well).
-void keep_step_start(GrainWork& w, GrainProfile& prof, bool save) {
+// Back to the start of the inner step for a retry: con1, s1, ds and f1 as the step
+// began, which are its old level (con2, s2 and the closures there, f2), but in the
+// first step of the period, whose surface node and flux intro set.  The previous
+// iterate cm starts from the restored con1.
+void restart_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainClasses& gc,
+                  GrainWork& w, GrainProfile& prof) {
+    const int n = w.nrad;
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
-            if (save)
-                w.f_try(i, j) = w.f1(i, j);
-            else
-                w.f1(i, j) = w.f_try(i, j);
-            for (int k = 1; k <= w.nrad; ++k) {
-                if (save) {
-                    w.con_try(i, j, k) = prof.con1(i, j, k);
-                    w.s_try(i, j, k) = prof.s1(i, j, k);
-                    w.ds_try(i, j, k) = w.ds(i, j, k);
-                } else {
-                    prof.con1(i, j, k) = w.con_try(i, j, k);
-                    prof.cm(i, j, k) = w.con_try(i, j, k);
-                    prof.s1(i, j, k) = w.s_try(i, j, k);
-                    w.ds(i, j, k) = w.ds_try(i, j, k);
-                }
+            for (int k = 1; k <= n; ++k) prof.con1(i, j, k) = w.con2(i, j, k);
+            if (w.first_step == 1 && w.rb_type == 1) {
+                prof.con1(i, j, n) = ow.c_diss0 < 0.0 ? 0.0 : ow.c_diss0;
+                w.f1(i, j) = -w.de(j) * (prof.con1(i, j, n) - prof.con1(i, j, n - 1)) /
+                             ((w.r(n) - w.r(n - 1)) * gc.radien(i));
+            } else {
+                w.f1(i, j) = w.f2(i, j);
             }
+            for (int k = 1; k <= n; ++k) prof.cm(i, j, k) = prof.con1(i, j, k);
+            closure(units, sp, w, prof.con1, prof.s1, i, j);
         }
 }
 
@@ -116,6 +114,19 @@ struct WaterStep {
     double shortfall = 0.0;
 };
 
+// Whether the cell water holds the contaminant alone: no equilibrium sites, no
+// micelles, no sorbed surfactant.
+bool outside_is_water(const GrainSorption& sp, const OuterWater& ow) {
+    for (int j = 1; j <= static_cast<int>(ow.f_lith.extent(1)); ++j)
+        if (ow.f_lith(j) * sp.f_eq(j) != 0.0) return false;
+    for (int is = 1; is <= ow.ns; ++is) {
+        if (ow.s_mic(is) > 0.0) return false;
+        for (int j = 1; j <= static_cast<int>(ow.f_lith.extent(1)); ++j)
+            if (ow.s_sorb(j, is) > 0.0) return false;
+    }
+    return true;
+}
+
 WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c_old,
                      double guess, double gain) {
     const double rw_old = outer_ratio(units, sp, ow, c_old);
@@ -127,6 +138,16 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
     };
     double k = 0.0;
     WaterStep ws;
+    // No degradation and nothing outside the grains but the water: the balance is
+    // linear, c = c_old - gain/vfl.
+    if (!(ow.bio_type == 1 || ow.bio_type == 2) && rw_old == 0.0 && outside_is_water(sp, ow)) {
+        ws.c = c_old - need;
+        if (ws.c < 0.0) {
+            ws.shortfall = -ow.vfl * ws.c;
+            ws.c = 0.0;
+        }
+        return ws;
+    }
     const double g0 = residual(0.0, k);
     if (!(g0 < 0.0)) {
         ws.c = 0.0;
@@ -253,7 +274,6 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             }
             const double t_old = w.t;
             zeit(w, par.dtmax, par.dtmin, par.dtfac, par.tol_t);
-            if (retry) keep_step_start(w, prof, true);
             if (linear) konstant(units, w, gc, sp, ow, par, prof);
             bool converged = iterate_step(units, par, gc, sp, ow, prof, w, linear);
             // An inner step whose iterations run out is taken again from its start,
@@ -261,7 +281,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             while (!converged && retry) {
                 const double cut = std::max(w.dt / 3.0, par.dtmin);
                 if (!(cut < w.dt) || w.t_end - (t_old + cut) <= par.tol_t) break;
-                keep_step_start(w, prof, false);
+                restart_step(units, sp, ow, gc, w, prof);
                 w.dt = cut;
                 w.t = t_old + cut;
                 w.cut_mark = 0;

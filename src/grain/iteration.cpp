@@ -108,15 +108,38 @@ double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double 
             double* a = w.a.data();
             double* b = w.b.data();
             double* c = w.c.data();
+            // Both right-hand sides in one elimination (the interior rows are
+            // diagonally dominant: b = -(a + c + storage)): p from rese, q from the
+            // surface value's coefficient -c(n-1) in the last interior row.
+            double* gam = w.gam.data();
             double* q = w.rhs_q.data();
-            for (int k = 0; k < n - 1; ++k) q[k] = 0.0;
-            q[n - 2] = -c[n - 2];
+            const double* d = w.rese.data();
             NodeColumn pc = node_column(w.pp, i, j);
             NodeColumn qc = node_column(w.qq, i, j);
-            tridag_solve(units, n - 1, a, b, c, w.rese.data(), w.x.data(), w.gam.data());
-            for (int k = 1; k < n; ++k) pc(k) = w.x(k);
-            tridag_solve(units, n - 1, a, b, c, q, w.x.data(), w.gam.data());
-            for (int k = 1; k < n; ++k) qc(k) = w.x(k);
+            const int m = n - 1;
+            // A zero pivot (grains without capacity) stops the run as the solver does.
+            double bet = b[0];
+            for (int kk = 1; kk < m && bet != 0.0; ++kk) bet = b[kk] - a[kk] * (c[kk - 1] / bet);
+            if (bet == 0.0) tridag_solve(units, m, a, b, c, w.rese.data(), w.x.data(), gam);
+            bet = b[0];
+            double up = d[0] / bet;
+            double uq = m == 1 ? -c[0] / bet : 0.0;
+            pc(1) = up;
+            q[0] = uq;
+            for (int kk = 1; kk < m; ++kk) {
+                gam[kk] = c[kk - 1] / bet;
+                bet = b[kk] - a[kk] * gam[kk];
+                up = (d[kk] - a[kk] * up) / bet;
+                uq = ((kk == m - 1 ? -c[kk] : 0.0) - a[kk] * uq) / bet;
+                pc(kk + 1) = up;
+                q[kk] = uq;
+            }
+            qc(m) = q[m - 1];
+            for (int kk = m - 2; kk >= 0; --kk) {
+                pc(kk + 1) -= gam[kk + 1] * pc(kk + 2);
+                q[kk] -= gam[kk + 1] * q[kk + 1];
+                qc(kk + 1) = q[kk];
+            }
             pc(n) = 0.0;
             qc(n) = 1.0;
             // Surface flux of the class, affine in c_w (fluss with the linearised

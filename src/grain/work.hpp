@@ -51,11 +51,7 @@ struct GrainWork {
     Real1 nah2;       // (nj) doubled quadratic coefficient of that slope
     Real1 vol;        // (nrad) volume of each node's finite volume per grain radius cubed
     Real2 m_iter;     // (nk,nj) content of each class at the previous iteration, per radius cubed
-    // con1, s1, ds and f1 as the inner step began, for a retry with a shorter step.
-    Real3 con_try;
-    Real3 s_try;
-    Real3 ds_try;
-    Real2 f_try;
+    Real3 con_try;  // (nk,nj,nrad) con1 of an unconverged step while it is scaled back
     // Several classes solved together: each class's profile as p + q c_w in the
     // common surface value c_w, and a scratch right-hand side.
     Real3 pp;
