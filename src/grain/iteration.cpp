@@ -119,9 +119,7 @@ double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double 
             const int m = n - 1;
             // A zero pivot (grains without capacity) stops the run as the solver does.
             double bet = b[0];
-            for (int kk = 1; kk < m && bet != 0.0; ++kk) bet = b[kk] - a[kk] * (c[kk - 1] / bet);
             if (bet == 0.0) tridag_solve(units, m, a, b, c, w.rese.data(), w.x.data(), gam);
-            bet = b[0];
             double up = d[0] / bet;
             double uq = m == 1 ? -c[0] / bet : 0.0;
             pc(1) = up;
@@ -129,6 +127,7 @@ double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double 
             for (int kk = 1; kk < m; ++kk) {
                 gam[kk] = c[kk - 1] / bet;
                 bet = b[kk] - a[kk] * gam[kk];
+                if (bet == 0.0) tridag_solve(units, m, a, b, c, d, w.x.data(), gam);
                 up = (d[kk] - a[kk] * up) / bet;
                 uq = ((kk == m - 1 ? -c[kk] : 0.0) - a[kk] * uq) / bet;
                 pc(kk + 1) = up;
