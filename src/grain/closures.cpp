@@ -25,13 +25,15 @@ struct FreundlichNodes {
 };
 
 // s and d at one node from c and p1 = c^(m-1) by the block's power (any value where
-// that does not hold): the block's formula where it holds and c /= cref, an empty node
-// below a positive cref without a power, the library's pow elsewhere.
+// that does not hold): below cref the quadratic, value and slope; above it the
+// block's formula where it holds and c /= cref, the library's pow elsewhere.
 void freundlich_node(const FreundlichNodes& f, double ck, double p1, double& s, double& d) {
     const bool fast = ck >= std::numeric_limits<double>::min() && ck <= std::numeric_limits<double>::max() &&
                       p1 > pow_fast_low && p1 < pow_fast_high;
     double sk;
-    if (fast)
+    if (f.cref > ck)
+        sk = f.g * (f.lin * ck + 0.5 * (f.quad * (ck * ck)));
+    else if (fast)
         sk = f.gk * (ck * p1);
     else if (ck == 0.0 && f.m > 0.0)  // an empty node (0^m = 0) needs no pow
         sk = 0.0;
@@ -64,7 +66,8 @@ void freundlich_node(const FreundlichNodes& f, double ck, double p1, double& s, 
         const double ck = c[t];
         const double p1 = p[t];
         const bool fast = (ck >= lo) & (ck <= hi) & (p1 > pow_fast_low) & (p1 < pow_fast_high);
-        const double sk = fast ? gk * (ck * p1) : 0.0;
+        const double below = g * (lin * ck + 0.5 * (quad * (ck * ck)));
+        const double sk = cref > ck ? below : fast ? gk * (ck * p1) : 0.0;
         s[t] = sk == 0.0 ? sorbed_floor : sk;
         d[t] = cref > ck ? g * (lin + quad * ck) : gkm * p1;
         odd += (fast & (ck != cref)) | (empty_ok & (ck == 0.0)) ? 0.0 : 1.0;
@@ -124,8 +127,9 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
         }
         return;
     }
-    // One power per node, c^(m-1) by pow_block over blocks of nodes: s = g K c c^(m-1)
-    // and, above cref, the slope g K m c^(m-1) without a division.  Both differ from
+    // One power per node, c^(m-1) by pow_block over blocks of nodes: above cref
+    // s = g K c c^(m-1) and the slope g K m c^(m-1) without a division; below it both
+    // from the quadratic.  Both differ from
     // the library's pow by round-off only.  The block is formed branch-free, so that
     // it runs several nodes at once; a node where the block's power does not hold (not
     // positive or not normal, a power beyond its bounds) or where the two branches of

@@ -3,8 +3,9 @@
 //
 // Sorption inside the grains is equilibrium on the kinetic share g = 1 - f_eq(j) of
 // the sites.  The closure types are the grain model's own numbering:
-//   1 Freundlich  s = g K c^m              (K = kf_iso, m = nf), slope below cref from
-//                                          the quadratic nah1 c + nah2 c^2/2
+//   1 Freundlich  s = g K c^m              (K = kf_iso, m = nf); below cref value and
+//                                          slope from the quadratic g (nah1 c + nah2 c^2/2),
+//                                          which joins the power law at cref
 //   2 Langmuir    s = g Q b c/(b c + 1)    (Q = kf_iso, b = nf)
 //   3 BET         s = g K1 K2 c/((K3 - c)((K1 - 1) c/K3 + 1))  (K1, K2, K3 = kf_iso, nf, bet3)
 //   4 general     s = g iso_val(isorp_ct(j), psorp_ct(., j), c, c)

@@ -2,9 +2,11 @@
 // results.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "grain/entry.hpp"
+#include "grain/closures.hpp"
 #include "grain/grid.hpp"
 #include "grain/kernel.hpp"
 #include "grain/outer.hpp"
@@ -27,6 +29,7 @@ void prepare_call(Units& units, const RunParams& par, const GrainCall& call, con
     if (!(w.grid_built && w.grid_agrid == par.agrid && w.grid_wtime == par.wtime)) {
         radius(w.nrad, par.agrid, w.r);
         matrix(w.nrad, par.wtime, w.r, w.a1, w.c1);
+        node_volumes(w);
         w.grid_built = true;
         w.grid_agrid = par.agrid;
         w.grid_wtime = par.wtime;
@@ -37,48 +40,197 @@ void prepare_call(Units& units, const RunParams& par, const GrainCall& call, con
         start1(units, w, call, sp, ow, par.wtime, prof);
 }
 
-// One inner step's iterations; true when every node converged.
+// Whether the content of every active class moved since the previous iteration by no
+// more than 1e-10 of itself, or than the pore water of the grain at tol_conv; stores
+// the contents for the next test.  A node test on concentrations alone passes while a
+// steep isotherm near c = 0 still moves sorbed mass well beyond that.
+bool contents_settled(const GrainWork& w, const GrainClasses& gc, double tol_conv, const GrainProfile& prof,
+                      View<double, 2> m_iter) {
+    static constexpr double rel = static_cast<double>(1.0e-10F);
+    bool settled = true;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            const double m = class_content(w, gc.por(j), prof, i, j);
+            const double floor = tol_conv * gc.por(j) * (4.0 * grain_pi / 3.0);
+            if (!(std::abs(m - m_iter(i, j)) <= std::max(rel * std::abs(m), floor))) settled = false;
+            m_iter(i, j) = m;
+        }
+    return settled;
+}
+
+// One inner step's iterations; true when every node converged and the contents of the
+// classes settled.
 bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, const GrainSorption& sp,
                   const OuterWater& ow, GrainProfile& prof, GrainWork& w, bool linear) {
     const int all = w.nj * w.nk * w.nrad;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j)
+            if (w.fw(i, j) != 0.0) w.m_iter(i, j) = class_content(w, gc.por(j), prof, i, j);
     for (w.n_iter = 1; w.n_iter <= par.itmax; ++w.n_iter) {
         if (!linear) konstant(units, w, gc, sp, ow, par, prof);
         iteration(units, w, gc, sp, ow, par, prof);
         konvergenz(w, par.tol_conv, prof);
-        if (w.n_conv == all) return true;
+        const bool settled = contents_settled(w, gc, par.tol_conv, prof, w.m_iter);
+        if (w.n_conv == all && settled) return true;
     }
     return false;
 }
 
-// The cell water's side of one inner step, from the state the step leaves: the mass
-// degraded in it, as the scheme's coefficients integrate the rate over the step (its
-// new-level and old-level content coefficients less the content itself), and the
-// imbalance of the water and the grains: the water's change, plus the grains' uptake
-// `uptake`, plus the degraded mass; the imbalance is 0 (to the iteration's tolerance)
-// when the step converged.
+// Back to the start of the inner step for a retry: con1, s1, ds and f1 as the step
+// began, which are its old level (con2, s2 and the closures there, f2), but in the
+// first step of the period, whose surface node and flux intro set.  The previous
+// iterate cm starts from the restored con1.
+void restart_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainClasses& gc,
+                  GrainWork& w, GrainProfile& prof) {
+    const int n = w.nrad;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            for (int k = 1; k <= n; ++k) prof.con1(i, j, k) = w.con2(i, j, k);
+            if (w.first_step == 1 && w.rb_type == 1) {
+                prof.con1(i, j, n) = ow.c_diss0 < 0.0 ? 0.0 : ow.c_diss0;
+                w.f1(i, j) = -w.de(j) * (prof.con1(i, j, n) - prof.con1(i, j, n - 1)) /
+                             ((w.r(n) - w.r(n - 1)) * gc.radien(i));
+            } else {
+                w.f1(i, j) = w.f2(i, j);
+            }
+            for (int k = 1; k <= n; ++k) prof.cm(i, j, k) = prof.con1(i, j, k);
+            closure(units, sp, w, prof.con1, prof.s1, i, j);
+        }
+}
+
+// The cell water over one inner step.  The water's content at the new level is
+// fac_w1(c) c against fac_w(c_old) c_old at the old level (both per unit volume, the
+// degradation over the step included); it gives what the grains gained, `gain`:
+//   vfl (fac_w1(c) c - fac_w(c_old) c_old) + gain = 0.
+// c is the root of that balance, which the converged iteration's surface value
+// satisfies to its tolerance and which also holds when it did not converge.  degraded:
+// the mass degraded, the content coefficients less the content itself; shortfall: the
+// mass the water could not give (the grains took more than it held; then c = 0).
 struct WaterStep {
+    double c = 0.0;
     double degraded = 0.0;
-    double imbalance = 0.0;
+    double shortfall = 0.0;
 };
 
-WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w,
-                     const GrainProfile& prof, double uptake) {
-    const int n = w.nrad;
-    const double c_old = w.n_step == 1 ? ow.c_diss0 : w.con2(w.i_last, w.j_last, n);
-    const double c_new = prof.con1(w.i_last, w.j_last, n);
+// Whether the cell water holds the contaminant alone: no equilibrium sites, no
+// micelles, no sorbed surfactant.
+bool outside_is_water(const GrainSorption& sp, const OuterWater& ow) {
+    for (int j = 1; j <= static_cast<int>(ow.f_lith.extent(1)); ++j)
+        if (ow.f_lith(j) * sp.f_eq(j) != 0.0) return false;
+    for (int is = 1; is <= ow.ns; ++is) {
+        if (ow.s_mic(is) > 0.0) return false;
+        for (int j = 1; j <= static_cast<int>(ow.f_lith.extent(1)); ++j)
+            if (ow.s_sorb(j, is) > 0.0) return false;
+    }
+    return true;
+}
+
+WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c_old,
+                     double guess, double gain) {
     const double rw_old = outer_ratio(units, sp, ow, c_old);
-    const double rw_new = outer_ratio(units, sp, ow, c_new);
-    const double k = k_deg(ow, c_bar_of(ow, c_new, c_old));
-    const double held_new = (1.0 + rw_new) * c_new;
-    const double held_old = (1.0 + rw_old) * c_old;
+    const double need = gain / ow.vfl;
+    // Balance residual at c, and the degradation rate there.
+    auto residual = [&](double c, double& k) {
+        k = k_deg(ow, c_bar_of(ow, c, c_old));
+        return fac_w1(ow, outer_ratio(units, sp, ow, c), k, w.dt) * c - fac_w(ow, rw_old, k, w.dt) * c_old + need;
+    };
+    double k = 0.0;
     WaterStep ws;
-    ws.degraded = ow.vfl * ((fac_w1(ow, rw_new, k, w.dt) * c_new - held_new) -
-                            (fac_w(ow, rw_old, k, w.dt) * c_old - held_old));
-    ws.imbalance = ow.vfl * (held_new - held_old) + uptake + ws.degraded;
+    // No degradation and nothing outside the grains but the water: the balance is
+    // linear, c = c_old - gain/vfl.
+    if (!(ow.bio_type == 1 || ow.bio_type == 2) && rw_old == 0.0 && outside_is_water(sp, ow)) {
+        ws.c = c_old - need;
+        if (ws.c < 0.0) {
+            ws.shortfall = -ow.vfl * ws.c;
+            ws.c = 0.0;
+        }
+        return ws;
+    }
+    const double g0 = residual(0.0, k);
+    if (!(g0 < 0.0)) {
+        ws.c = 0.0;
+        ws.shortfall = ow.vfl * g0;
+    } else {
+        // fac_w1 >= 1 and the old side does not grow with c: the residual is
+        // positive at c = -g0 at the latest.  Regula falsi (Illinois) from the
+        // iteration's own value, which is the root when the step converged.
+        double lo = 0.0, glo = g0;
+        double hi = -g0, ghi = residual(hi, k);
+        for (int grow = 0; ghi < 0.0 && grow < 200; ++grow) hi *= 2.0, ghi = residual(hi, k);
+        double c = guess > 0.0 && guess < hi ? guess : 0.5 * hi;
+        int side = 0;
+        for (int it = 0; it < 200; ++it) {
+            const double gc = residual(c, k);
+            if (gc == 0.0) {
+                lo = hi = c;
+                break;
+            }
+            if (gc < 0.0) {
+                lo = c, glo = gc;
+                if (side == -1) ghi *= 0.5;
+                side = -1;
+            } else {
+                hi = c, ghi = gc;
+                if (side == 1) glo *= 0.5;
+                side = 1;
+            }
+            if (!(hi - lo > 4.0 * std::numeric_limits<double>::epsilon() * hi)) break;
+            c = hi - ghi * (hi - lo) / (ghi - glo);
+            if (!(c > lo && c < hi)) c = 0.5 * (lo + hi);
+        }
+        ws.c = std::abs(residual(lo, k)) <= std::abs(residual(hi, k)) ? lo : hi;
+    }
+    if (ow.bio_type == 1 || ow.bio_type == 2) {
+        residual(ws.c, k);
+        const double rw_new = outer_ratio(units, sp, ow, ws.c);
+        ws.degraded = ow.vfl * ((fac_w1(ow, rw_new, k, w.dt) - (1.0 + rw_new)) * ws.c -
+                                (fac_w(ow, rw_old, k, w.dt) - (1.0 + rw_old)) * c_old);
+    }
     return ws;
 }
 
-bool decays(const OuterWater& ow) { return ow.bio_type == 1 || ow.bio_type == 2; }
+// An unconverged step whose grains took more than the cell water held: the grains'
+// change over the step is scaled back, every node to con2 + theta (con1 - con2), by
+// the largest theta (bisection) at which the water can give it; theta 0 is the old
+// profile, which the water always can.  The step then books that profile, its mass
+// fully accounted, instead of mass the water never had.  held: msorb before the step.
+WaterStep take_back(Units& units, const GrainSorption& sp, const OuterWater& ow, GrainWork& w,
+                    const GrainClasses& gc, GrainProfile& prof, double held) {
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j)
+            if (w.fw(i, j) != 0.0)
+                for (int k = 1; k <= w.nrad; ++k) w.con_try(i, j, k) = prof.con1(i, j, k);
+    auto profile_at = [&](double theta) {
+        for (int i = 1; i <= w.nk; ++i)
+            for (int j = 1; j <= w.nj; ++j) {
+                if (w.fw(i, j) == 0.0) continue;
+                for (int k = 1; k <= w.nrad; ++k)
+                    prof.con1(i, j, k) = w.con2(i, j, k) + theta * (w.con_try(i, j, k) - w.con2(i, j, k));
+                closure(units, sp, w, prof.con1, prof.s1, i, j);
+            }
+    };
+    auto step_at = [&](double theta) {
+        profile_at(theta);
+        double total = 0.0;
+        for (int i = 1; i <= w.nk; ++i)
+            for (int j = 1; j <= w.nj; ++j) {
+                if (w.fw(i, j) == 0.0) continue;
+                const double rad = gc.radien(i);
+                total += ow.masse * w.fw(i, j) * (rad * rad * rad) * class_content(w, gc.por(j), prof, i, j);
+            }
+        return water_step(units, sp, ow, w, w.c_water, 0.0, total - held);
+    };
+    double lo = 0.0, hi = 1.0;
+    for (int it = 0; it < 60; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (step_at(mid).shortfall > 0.0 ? hi : lo) = mid;
+    }
+    profile_at(lo);
+    bilanz(w, gc, ow.masse, prof);
+    return water_step(units, sp, ow, w, w.c_water, 0.0, *prof.msorb - held);
+}
 
 }  // namespace
 
@@ -101,9 +253,13 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     // concentration.  (A time tolerance or first step not above 0, refused before the
     // run, would never close the boundary period.)
     const bool run = find_last_active(w) && w.t_span > 0.0 && par.tol_t > 0.0 && par.dtmin > 0.0;
+    w.c_water = ow.c_diss0;
     if (run) {
         const bool linear = linear_decay(ow);
         double rb_flux = 0.0;
+        // Shorter steps are tried while they may help: once a step ran out of
+        // iterations at dtmin, the rest of the call takes its steps as they come.
+        bool retry = true;
         for (;;) {
             ++w.n_step;
             neubelegung(w, prof);
@@ -116,32 +272,47 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
                 if (w.n_event == 2) break;
                 intro(w, gc, ow.c_diss0, par.wtime, par.dtmin, prof);
             }
+            const double t_old = w.t;
             zeit(w, par.dtmax, par.dtmin, par.dtfac, par.tol_t);
             if (linear) konstant(units, w, gc, sp, ow, par, prof);
-            const bool converged = iterate_step(units, par, gc, sp, ow, prof, w, linear);
+            bool converged = iterate_step(units, par, gc, sp, ow, prof, w, linear);
+            // An inner step whose iterations run out is taken again from its start,
+            // a third as long (not below dtmin); the next step grows from there.
+            while (!converged && retry) {
+                const double cut = std::max(w.dt / 3.0, par.dtmin);
+                if (!(cut < w.dt) || w.t_end - (t_old + cut) <= par.tol_t) break;
+                restart_step(units, sp, ow, gc, w, prof);
+                w.dt = cut;
+                w.t = t_old + cut;
+                w.cut_mark = 0;
+                if (linear) konstant(units, w, gc, sp, ow, par, prof);
+                converged = iterate_step(units, par, gc, sp, ow, prof, w, linear);
+            }
             w.first_step = 0;
             if (!converged) {
+                retry = false;
                 static constexpr std::string_view limit = " Routine ZANTO: Max. Iterationszahl itmax ueberschritten.";
                 units.write_text(kConsole, limit);
                 if (w.iout != 0) units.write_text(w.iout, limit);
+                ++w.unconverged;
             }
-            const double in_grains = *prof.msorb;
-            bilanz(w, gc, par.wtime, ow.masse, prof);
-            if (decays(ow) || !converged) {
-                const WaterStep ws = water_step(units, sp, ow, w, prof, *prof.msorb - in_grains);
-                w.degraded += ws.degraded;
-                if (!converged) {
-                    ++w.unconverged;
-                    w.worst_imbalance = std::max(w.worst_imbalance, std::abs(ws.imbalance));
-                }
-            }
+            // The grains are booked at the content of their profiles, and the cell
+            // water gives exactly that: the balance holds whether or not the step
+            // converged; convergence decides the accuracy only.
+            const double held = *prof.msorb;
+            const double c_guess = prof.con1(w.i_last, w.j_last, w.nrad);
+            WaterStep ws = water_step(units, sp, ow, w, w.c_water, c_guess, bilanz(w, gc, ow.masse, prof));
+            if (ws.shortfall > 0.0) ws = take_back(units, sp, ow, w, gc, prof, held);
+            w.degraded += ws.degraded;
+            w.worst_imbalance = std::max(w.worst_imbalance, ws.shortfall);
+            w.c_water = ws.c;
         }
     }
 
     for (int i = 1; i <= nk; ++i)
         for (int j = 1; j <= nj; ++j)
             c_diff(i, j) = call.f(i, j) == 0.0 ? 0.0 : prof.mf(i, j) / (ow.masse * call.f(i, j));
-    c_diss = run ? prof.con1(w.i_last, w.j_last, w.nrad) : ow.c_diss0;
+    c_diss = w.c_water;
     t_end = w.t_span;
 }
 

@@ -1,7 +1,7 @@
 // The grain model's entry zanto_2 and the operations of its inner time loop: the
 // boundary period (eingabe_rb, intro), the step control (zeit), old values from new
-// (neubelegung), the first-call and later-call set-up (start, start1) and the mass
-// balance of the grains (bilanz).
+// (neubelegung), the first-call and later-call set-up (start, start1) and the booking
+// of the grains' contents (bilanz).
 #pragma once
 
 #include "grain/work.hpp"
@@ -69,9 +69,22 @@ void start(Units& units, GrainWork& w, const GrainCall& call, const GrainSorptio
 void start1(Units& units, GrainWork& w, const GrainCall& call, const GrainSorption& sp, const OuterWater& ow,
             double wtime, GrainProfile& prof);
 
-// Mass taken up by every active class over the inner step just taken (flux across
-// the inner face of the outer half-shell plus its change of content) into mf; msorb
-// the sum.
-void bilanz(GrainWork& w, const GrainClasses& gc, double wtime, double masse, GrainProfile& prof);
+// Volume of the finite volume of every node (between the faces midway to its
+// neighbours; the centre's from 0, the surface node's to the surface) per grain radius
+// cubed, into w.vol from w.r.
+void node_volumes(GrainWork& w);
+
+// Contaminant in one grain of class (i, j) per grain radius cubed: the content
+// por c + dich_temp s of every node of con1, s1 times its volume w.vol, summed.  These
+// are the volumes of the scheme's node balances, so this is the content that the
+// scheme moves between nodes and the cell water.
+double class_content(const GrainWork& w, double por, const GrainProfile& prof, int i, int j);
+
+// Books the grains after an inner step: mf of every active class becomes the content
+// of its profile (class_content of one grain times grains and radius cubed), msorb
+// their sum.  Returns what the grains gained against the mf they held, which the cell
+// water gives; booking the profile itself, converged or not, keeps the two sides
+// equal.
+double bilanz(GrainWork& w, const GrainClasses& gc, double masse, GrainProfile& prof);
 
 }  // namespace torva

@@ -20,7 +20,7 @@ double flux_sum(const GrainWork& w, const GrainClasses& gc) {
 // (which then runs over contiguous rows); the solution into w.x.  fac_w1 the new-level
 // content coefficient of the cell water.
 void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof,
-                        double fac_w1, int i, int j) {
+                        double fac_w1, int i, int j, bool solve = true) {
     const int n = w.nrad;
     const double rad = gc.radien(i);
     const double sc = w.de(j) / (rad * rad);
@@ -67,7 +67,7 @@ void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, doub
     const long q = (n - 1) * st;
     rese[n - 1] -= outflow;
     b[n - 1] = -(a[n - 1] + (por + dich * ds[q] + water) * inv_dt);
-    tridag_solve(units, n, a, b, c, rese, w.x.data(), w.gam.data());
+    if (solve) tridag_solve(units, n, a, b, c, rese, w.x.data(), w.gam.data());
 }
 
 // con = x where x >= 0, else 0 (not a number stays one).
@@ -81,6 +81,87 @@ void clamp_into(const double* x, NodeColumn con) {
         put(con.step);
 }
 
+// Several active classes: one Newton step of the whole cell.  Each class's interior
+// rows (its surface node held at a common value c_w, the cell water) give its profile
+// as p + q c_w; the balance of the cell water with the outflow of every class, time
+// weighted as the surface rows have it, then fixes c_w.  The classes one after the
+// other, each seeing the others' flux of the previous sweep, converge slowly where
+// the grains hold far more than the water; solved together they do not.
+double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, GrainProfile& prof,
+                     double fac_new, double fac_old, double c_old) {
+    const int n = w.nrad;
+    const double rn = w.r(n);
+    const double rm = w.r(n - 1);
+    const double g = rn + rm;
+    const double v = rn * rn * rn - 0.125 * (g * g * g);
+    const double rho = w.w_ratio;
+    const double inv_dt = 1.0 / w.dt;
+    // Water balance A0 + A1 c_w = 0 per pi masse: vfl/(pi masse) (fac_w1 c_w -
+    // fac_w c_old)/dt - 4 sum R^2 fw ((1 - w) f1 + w f2), the water gaining what the
+    // grains release; f1 affine in c_w.
+    double a0 = -w.fluid_fac * fac_old * c_old * inv_dt;
+    double a1 = w.fluid_fac * fac_new * inv_dt;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            assemble_and_solve(units, w, gc, wtime, prof, fac_new, i, j, false);
+            double* a = w.a.data();
+            double* b = w.b.data();
+            double* c = w.c.data();
+            // Both right-hand sides in one elimination (the interior rows are
+            // diagonally dominant: b = -(a + c + storage)): p from rese, q from the
+            // surface value's coefficient -c(n-1) in the last interior row.
+            double* gam = w.gam.data();
+            double* q = w.rhs_q.data();
+            const double* d = w.rese.data();
+            NodeColumn pc = node_column(w.pp, i, j);
+            NodeColumn qc = node_column(w.qq, i, j);
+            const int m = n - 1;
+            // A zero pivot (grains without capacity) stops the run as the solver does.
+            double bet = b[0];
+            if (bet == 0.0) tridag_solve(units, m, a, b, c, w.rese.data(), w.x.data(), gam);
+            double up = d[0] / bet;
+            double uq = m == 1 ? -c[0] / bet : 0.0;
+            pc(1) = up;
+            q[0] = uq;
+            for (int kk = 1; kk < m; ++kk) {
+                gam[kk] = c[kk - 1] / bet;
+                bet = b[kk] - a[kk] * gam[kk];
+                if (bet == 0.0) tridag_solve(units, m, a, b, c, d, w.x.data(), gam);
+                up = (d[kk] - a[kk] * up) / bet;
+                uq = ((kk == m - 1 ? -c[kk] : 0.0) - a[kk] * uq) / bet;
+                pc(kk + 1) = up;
+                q[kk] = uq;
+            }
+            qc(m) = q[m - 1];
+            for (int kk = m - 2; kk >= 0; --kk) {
+                pc(kk + 1) -= gam[kk + 1] * pc(kk + 2);
+                q[kk] -= gam[kk + 1] * q[kk + 1];
+                qc(kk + 1) = q[kk];
+            }
+            pc(n) = 0.0;
+            qc(n) = 1.0;
+            // Surface flux of the class, affine in c_w (fluss with the linearised
+            // sorbed value of the surface node).
+            const double rad = gc.radien(i);
+            const double por = gc.por(j);
+            const double dich = w.dich_temp(j);
+            const double dsn = w.ds(i, j, n);
+            const double m_old = por * w.con2(i, j, n) + dich * w.s2(i, j, n);
+            const double m0 = dich * (prof.s1(i, j, n) - dsn * prof.con1(i, j, n)) - m_old;
+            const double m1 = por + dich * dsn;
+            const double st = v * rad / (3.0 * rn * rn * (1.0 - wtime) * w.dt);
+            const double cond = w.de(j) * g * g / (rn * rn * (rn - rm) * rad * 4.0);
+            const double f0 = -st * m0 - rho * w.f2(i, j) + cond * (pc(n - 1) + rho * w.con2(i, j, n - 1)) -
+                              cond * rho * w.con2(i, j, n);
+            const double f1c = -st * m1 + cond * qc(n - 1) - cond;
+            const double wt = 4.0 * rad * rad * w.fw(i, j);
+            a0 -= wt * ((1.0 - wtime) * f0 + wtime * w.f2(i, j));
+            a1 -= wt * (1.0 - wtime) * f1c;
+        }
+    return -a0 / a1;
+}
+
 }  // namespace
 
 void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
@@ -88,11 +169,31 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     if (!find_last_active(w)) return;
     const int n = w.nrad;
     const double c_rep = prof.con1(w.i_last, w.j_last, n);
-    const double c_old = w.n_step == 1 ? ow.c_diss0 : w.con2(w.i_last, w.j_last, n);
+    const double c_old = w.c_water;
     const double rw = outer_ratio(units, sp, ow, c_rep);
     const double k = k_deg(ow, c_bar_of(ow, c_rep, c_old));
     const double fac_new = fac_w1(ow, rw, k, w.dt);
     const double wtime = par.wtime;
+    int active = 0;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) active += w.fw(i, j) != 0.0 ? 1 : 0;
+    if (active > 1 && w.rb_type == 1) {
+        const double fac_old = fac_w(ow, outer_ratio(units, sp, ow, c_old), k_deg(ow, c_bar_of(ow, c_rep, c_old)), w.dt);
+        const double c_w = coupled_water(units, w, gc, wtime, prof, fac_new, fac_old, c_old);
+        for (int i = 1; i <= w.nk; ++i)
+            for (int j = 1; j <= w.nj; ++j) {
+                if (w.fw(i, j) == 0.0) continue;
+                const NodeColumn pc = node_column(w.pp, i, j);
+                const NodeColumn qc = node_column(w.qq, i, j);
+                for (int kk = 1; kk <= n; ++kk) w.x(kk) = pc(kk) + qc(kk) * c_w;
+                clamp_into(w.x.data(), node_column(prof.con1, i, j));
+                closure(units, sp, w, prof.con1, prof.s1, i, j);
+            }
+        for (int i = 1; i <= w.nk; ++i)
+            for (int j = 1; j <= w.nj; ++j)
+                if (w.fw(i, j) != 0.0) fluss(w, gc, wtime, prof, i, j);
+        return;
+    }
     for (int i = 1; i <= w.nk; ++i) {
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;

@@ -17,8 +17,8 @@ namespace torva {
 // Explicit (old-level) part unab of every node of every active class for the step of
 // length w.dt ending at w.t: old-level diffusion weighted by wtime, the old storage,
 // and at the surface the old content of the cell water (retarded and degraded) and
-// the old outflow of the other classes; after a boundary event (first_step) the
-// cell water's old concentration is c_diss0.  Reads par.wtime; sets
+// the old outflow of the other classes; the cell water's old concentration is
+// w.c_water (c_diss0 in the first step of a call).  Reads par.wtime; sets
 // w.i_last, w.j_last.  Writes nothing when no class is active.
 void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
               const RunParams& par, const GrainProfile& prof);
@@ -27,7 +27,8 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
 // system of the new pore-water concentrations, the sorbed mass linearised about the
 // current iterate and the surface node joined to the cell water; solves it, sets
 // negative values to 0, updates s1 and ds by the class's closure and its surface flux
-// f1.  Reads par.wtime; sets w.i_last, w.j_last.
+// f1.  The cell water's old concentration is w.c_water.  Reads par.wtime; sets
+// w.i_last, w.j_last.
 void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
                const RunParams& par, GrainProfile& prof);
 

@@ -21,14 +21,13 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
               const RunParams& par, const GrainProfile& prof) {
     if (!find_last_active(w)) return;
     const int n = w.nrad;
-    const double c_rep_old = w.n_step == 1 ? ow.c_diss0 : w.con2(w.i_last, w.j_last, n);
+    const double c_rep_old = w.c_water;
     const double rw = outer_ratio(units, sp, ow, c_rep_old);
     const double k = k_deg(ow, c_bar_of(ow, prof.con1(w.i_last, w.j_last, n), c_rep_old));
     const double fw_old = fac_w(ow, rw, k, w.dt);
     const double inv_dt = 1.0 / w.dt;
     const double wr = w.w_ratio;
     const double all_f2 = flux_sum(w, gc, w.f2);
-    const bool first = w.first_step == 1;
     const double* a1 = w.a1.data();
     const double* c1 = w.c1.data();
     double* a = w.a.data();
@@ -51,11 +50,10 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
             for (int kk = 2; kk <= n - 1; ++kk)
                 u(kk) = -wr * (a[kk - 1] * c2(kk - 1) - (a[kk - 1] + c[kk - 1]) * c2(kk) + c[kk - 1] * c2(kk + 1)) -
                         (dich * s2(kk) + por * c2(kk)) * inv_dt;
-            // Old concentration of the cell water: after a boundary event the water
-            // holds c_diss0, whatever the length of the first step (the surface node's
-            // stored value belongs to the grain's outer shell, booked through con2).
-            const double c_w = first ? ow.c_diss0 : c2(n);
-            const double x_w = w.fluid_fac * fw_old * c_w * inv_dt;
+            // Old concentration of the cell water: what the water held after the last
+            // step's balance (c_diss0 in the first step).  The surface node's old
+            // value belongs to the grain's outer shell, booked through con2.
+            const double x_w = w.fluid_fac * fw_old * c_rep_old * inv_dt;
             const double s_other = all_f2 - rad * rad * w.f2(i, j) * w.fw(i, j);
             u(n) = wr * a[n - 1] * (c2(n) - c2(n - 1)) -
                    w.outer_fac * (x_w + 4.0 * par.wtime * s_other) / (w.fw(i, j) * (rad * rad * rad)) -

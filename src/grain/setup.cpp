@@ -35,24 +35,6 @@ void class_closure(Units& units, GrainWork& w, const GrainSorption& sp, GrainPro
     closure(units, sp, w, prof.con1, prof.s1, i, j);
 }
 
-// Contaminant in the grains of class (i, j): node contents times their finite volumes.
-double class_mass(const GrainWork& w, const GrainCall& call, double masse, const GrainProfile& prof, int i, int j) {
-    const int n = w.nrad;
-    const double por = call.por(j);
-    const double dich = w.dich_temp(j);
-    auto content = [&](int k) { return por * prof.con1(i, j, k) + dich * prof.s1(i, j, k); };
-    double sum = 0.0;
-    for (int k = 1; k <= n - 1; ++k) {
-        const double g = w.r(k) + w.r(k + 1);
-        sum += g * g * g * (content(k) - content(k + 1));
-    }
-    const double rn = w.r(n);
-    double vol = (grain_pi * sum) / 6.0 + (grain_4pi * content(n) * rn * rn * rn) / 3.0;
-    const double rad = call.radien(i);
-    vol = rad * rad * rad * vol;
-    return masse * w.fw(i, j) * vol;
-}
-
 }  // namespace
 
 void start(Units& units, GrainWork& w, const GrainCall& call, const GrainSorption& sp, const OuterWater& ow,
@@ -80,7 +62,8 @@ void start(Units& units, GrainWork& w, const GrainCall& call, const GrainSorptio
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
-            prof.mf(i, j) = class_mass(w, call, ow.masse, prof, i, j);
+            const double rad = call.radien(i);
+            prof.mf(i, j) = ow.masse * w.fw(i, j) * (rad * rad * rad) * class_content(w, call.por(j), prof, i, j);
             *prof.msorb += prof.mf(i, j);
         }
 }
@@ -158,29 +141,39 @@ void zeit(GrainWork& w, double dtmax, double dtmin, double dtfac, double tol_t) 
     if (w.t_span - w.t <= 0.0) w.cut_mark = 1;
 }
 
-void bilanz(GrainWork& w, const GrainClasses& gc, double wtime, double masse, GrainProfile& prof) {
+void node_volumes(GrainWork& w) {
     const int n = w.nrad;
-    const int m = n - 1;
-    const double rn = w.r(n);
-    const double rm = w.r(m);
-    const double g = rn + rm;
-    const double shell = grain_pi * (8.0 * rn * rn * rn - g * g * g);
+    double inner = 0.0;  // cube of the doubled radius of the node's inner face
+    for (int k = 1; k <= n; ++k) {
+        const double g = k < n ? w.r(k) + w.r(k + 1) : 2.0 * w.r(n);
+        const double outer = g * g * g;
+        w.vol(k) = grain_pi * (outer - inner) / 6.0;
+        inner = outer;
+    }
+}
+
+double class_content(const GrainWork& w, double por, const GrainProfile& prof, int i, int j) {
+    const double dich = w.dich_temp(j);
+    const NodeColumn c = node_column(prof.con1, i, j);
+    const NodeColumn s = node_column(prof.s1, i, j);
+    double sum = 0.0;
+    for (int k = 1; k <= w.nrad; ++k) sum += w.vol(k) * (por * c(k) + dich * s(k));
+    return sum;
+}
+
+double bilanz(GrainWork& w, const GrainClasses& gc, double masse, GrainProfile& prof) {
+    double gain = 0.0;
     *prof.msorb = 0.0;
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
             const double rad = gc.radien(i);
-            const double grad = (1.0 - wtime) * (prof.con1(i, j, n) - prof.con1(i, j, m)) +
-                                wtime * (w.con2(i, j, n) - w.con2(i, j, m));
-            const double flux = grain_pi * w.de(j) * w.dt * g * g * rad / (rn - rm) * grad;
-            const double vol = shell * rad * rad * rad / 6.0;
-            const double por = gc.por(j);
-            const double dich = w.dich_temp(j);
-            const double change = vol * ((por * prof.con1(i, j, n) + dich * prof.s1(i, j, n)) -
-                                         (por * w.con2(i, j, n) + dich * w.s2(i, j, n)));
-            prof.mf(i, j) += masse * w.fw(i, j) * (flux + change);
-            *prof.msorb += prof.mf(i, j);
+            const double m = masse * w.fw(i, j) * (rad * rad * rad) * class_content(w, gc.por(j), prof, i, j);
+            gain += m - prof.mf(i, j);
+            prof.mf(i, j) = m;
+            *prof.msorb += m;
         }
+    return gain;
 }
 
 }  // namespace torva

@@ -49,6 +49,14 @@ struct GrainWork {
     Real1 dich_temp;  // (nj) mass of grain material per grain volume
     Real1 nah1;       // (nj) linear coefficient of the Freundlich slope below cref
     Real1 nah2;       // (nj) doubled quadratic coefficient of that slope
+    Real1 vol;        // (nrad) volume of each node's finite volume per grain radius cubed
+    Real2 m_iter;     // (nk,nj) content of each class at the previous iteration, per radius cubed
+    Real3 con_try;  // (nk,nj,nrad) con1 of an unconverged step while it is scaled back
+    // Several classes solved together: each class's profile as p + q c_w in the
+    // common surface value c_w, and a scratch right-hand side.
+    Real3 pp;
+    Real3 qq;
+    Real1 rhs_q;
 
     double t_end = 0.0;   // end of the current boundary period
     double t_span = 0.0;  // length of the span of the call
@@ -65,6 +73,7 @@ struct GrainWork {
     double outer_fac = 0.0;  // 6/(8 r(n)^3 - (r(n) + r(n-1))^3)
     double fluid_fac = 0.0;  // vfl/(pi masse)
     double w_ratio = 0.0;    // wtime/(1 - wtime)
+    double c_water = 0.0;    // concentration of the cell water at the old level of the step
     int i_last = 0;  // last active class, i outer and j inner; 0 when none is active
     int j_last = 0;
     // The grid r, a1(1..nrad-1), c1 depends on nrad, agrid and wtime only: the entry
@@ -76,10 +85,11 @@ struct GrainWork {
     // What the inner steps leave for the caller.  degraded: the mass degraded in the
     // cell water over the call, as the scheme integrates it (set by every call).
     // iout: protocol unit that receives the iteration-limit line besides the console
-    // (none when 0; set by the caller).  unconverged and worst_imbalance: the
-    // inner steps that ran out of iterations since the work space was made, and the
-    // largest mass imbalance one of them left in the balance of the cell water and
-    // the grains.
+    // (none when 0; set by the caller).  unconverged: the inner steps that ran out of
+    // iterations, also at their shortest step, since the work space was made.
+    // worst_imbalance: the largest mass the cell water could not give because an
+    // unconverged step took more into the grains than the water held (0 otherwise:
+    // the water gives exactly what the grains gain).
     double degraded = 0.0;
     int iout = 0;
     long unconverged = 0;

@@ -39,29 +39,52 @@ bool any_signed(const CellEntries& ce, int n) {
     return false;
 }
 
-// Weights of a rise, into rellev; returns their width-weighted sum D.
-double rise_weights(const CellEntries& ce, int n, double dc) {
+// Increments of the heights on a rise `delta` (content) whose new mean height is
+// `mean`, into rellev.  The weights dC + hmax - h share the rise, each partition
+// lifted by delta/D times its weight (D their width-weighted sum), but none above the
+// larger of the cell's largest height and its new mean: a partition that would pass
+// that level stops at it, and what it leaves is shared among the others in the same
+// way, until none passes.  The rise never exceeds what filling every partition to the
+// level adds, so the sharing ends with the rise placed.  Mass the grains give back
+// thus enters the water where it is poorer, and no partition climbs beyond what the
+// cell holds.
+void rise_increments(const CellEntries& ce, int n, double delta, double dc, double mean) {
     double hmax = 0.0;
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
-        const double h = ce.yv(e.iv, e.ip);
-        if (h > hmax) hmax = h;
+        hmax = std::max(hmax, ce.yv(e.iv, e.ip));
     }
-    double sum = 0.0;
+    const double level = std::max(hmax, mean);
+    // Weights (dC > 0: every one positive); 0 marks a partition stopped at the level.
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
-        const double h = ce.yv(e.iv, e.ip);
-        ce.rellev(k) = dc + hmax - h;
-        sum = sum + ce.rellev(k);
+        ce.rellev(k) = dc + hmax - ce.yv(e.iv, e.ip);
     }
-    const double inv_sum = 1.0 / sum;
-    double dsum = 0.0;
+    double rest = delta;
+    double lift = 0.0;
+    for (int pass = 0; pass < n; ++pass) {
+        double d = 0.0;
+        for (int k = 1; k <= n; ++k) {
+            const Entry e = ce.at(k);
+            d = d + ce.rellev(k) * ce.xv(e.iv, e.ip);
+        }
+        lift = d > 0.0 ? rest / d : 0.0;
+        bool stopped = false;
+        for (int k = 1; k <= n; ++k) {
+            const Entry e = ce.at(k);
+            const double h = ce.yv(e.iv, e.ip);
+            if (ce.rellev(k) > 0.0 && h + lift * ce.rellev(k) > level) {
+                rest = rest - (level - h) * ce.xv(e.iv, e.ip);
+                ce.rellev(k) = 0.0;
+                stopped = true;
+            }
+        }
+        if (!stopped) break;
+    }
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
-        ce.rellev(k) = ce.rellev(k) * inv_sum;
-        dsum = dsum + ce.rellev(k) * ce.xv(e.iv, e.ip);
+        ce.rellev(k) = ce.rellev(k) > 0.0 ? lift * ce.rellev(k) : level - ce.yv(e.iv, e.ip);
     }
-    return dsum;
 }
 
 // Sets a height found below 0 to 0, with the notice that is written whatever the
@@ -132,18 +155,11 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     double widths = 0.0;
     cell_content(ce, n, content, widths);
     const double target = content + delta;
-    const double dc = delta / t.delx;
     const bool rise = delta > 0.0;
-    double lift = 0.0;   // rise: height per unit weight
     double scale = 1.0;  // fall: factor on every height
     double shift = 0.0;  // fall from a content of 0 or below: the same drop for every height
     if (rise) {
-        const double d = rise_weights(ce, n, dc);
-        if (d > 0.0) {
-            lift = delta / d;
-        } else if (widths > 0.0) {
-            shift = delta / widths;
-        }
+        if (widths > 0.0) rise_increments(ce, n, delta, delta / t.delx, target / widths);
     } else if (delta < 0.0) {
         if (content > 0.0) {
             scale = target / content;
@@ -160,8 +176,8 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
         const Entry e = ce.at(k);
         double& h = ce.yv(e.iv, e.ip);
         if (t.trace) units.write(t.iout, height_line(true), {e.iv, e.ip, h});
-        if (rise && lift > 0.0) {
-            h = h + lift * ce.rellev(k);
+        if (rise && widths > 0.0) {
+            h = h + ce.rellev(k);
         } else if (delta < 0.0) {
             h = h * scale;
         }

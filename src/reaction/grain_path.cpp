@@ -134,8 +134,8 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
 
     outside_phases(rc, ict, ph.c_diss(ict, ix));
     // Degraded: the mass the grain model's degradation removed from the cell water, as
-    // it integrated it; whatever else the cell's balance lacks (an inner step that ran
-    // out of iterations) stays visible in the balance error.
+    // it integrated it; the grain model books the rest of the cell's change into the
+    // grains, converged or not.
     const ConcentrationState& conc = rc.st.conc;
     if (conc.bio_type(ict, ix) > 0 && conc.half_time(ict, ix) != 0.0) ph.c_red(ict, ix) = w.grain.degraded / ow.vfl;
 }
@@ -149,12 +149,13 @@ void report_grain_iterations(Units& units, const RunSetup& rs, const ReactionWor
     if (g.unconverged == 0) return;
     static const Format count(
         "(/,\" Grain model:\",i9,\" inner time steps of this layer ended unconverged (itmax =\",i6,\").\")");
-    static const Format worst("(\" Largest mass imbalance one of them left:\",e12.5)");
-    static const Format hint("(\" It shows in the balance error of the mass balances; raise itmax.\")");
+    static const Format hint(
+        "(\" Their mass is booked in full; their values are those of the last iterate: raise itmax.\")");
+    static const Format worst("(\" Mass the cell water lacked for what they took into the grains:\",e12.5)");
     for (const int unit : {rs.un.iout, kConsole}) {
         units.write(unit, count, {g.unconverged, rs.par.itmax});
-        units.write(unit, worst, {g.worst_imbalance});
         units.write(unit, hint);
+        if (g.worst_imbalance > 0.0) units.write(unit, worst, {g.worst_imbalance});
     }
 }
 

@@ -104,9 +104,11 @@ TEST(GrainClosures, AgreeWithLibraryAndDifferences) {
     EXPECT_EQ(con.str(), "");
 }
 
-// The Freundlich slope below cref: nah1 + nah2 c, coefficients from a short Python
-// script (K 2, m 0.6, cref 1e-3); the quadratic nah1 c + nah2 c^2/2 joins K c^m at cref
-// in value and slope, and the slope stays positive and finite down to 0.
+// The Freundlich closure below cref: the quadratic nah1 c + nah2 c^2/2 and its slope
+// nah1 + nah2 c, coefficients from a short Python script (K 2, m 0.6, cref 1e-3); the
+// quadratic joins K c^m at cref in value and slope, and the slope stays positive and
+// finite down to 0.  Value and slope from the same curve: a value of the power law
+// with the quadratic's slope sends Newton's step past the root at the nodes near 0.
 TEST(GrainClosures, FreundlichApproximationNearZero) {
     std::ostringstream con;
     Units u(con);
@@ -122,7 +124,9 @@ TEST(GrainClosures, FreundlichApproximationNearZero) {
     const Eval e = run(u, l, {0.0, 0.25 * cref, below, cref});
     EXPECT_EQ(e.s[0], sorbed_floor);  // 0 stored as the floor
     EXPECT_EQ(e.d[0], g * l.nah1(1));
-    EXPECT_NEAR(e.s[1], g * k * std::pow(0.25 * cref, m), 1e-17);  // the value keeps the power law
+    const double q = 0.25 * cref;
+    EXPECT_NEAR(e.s[1], g * (l.nah1(1) * q + l.nah2(1) * q * q / 2.0), 1e-17);
+    EXPECT_NEAR(e.s[2], e.s[3], 1e-9 * e.s[3]);  // the two values join
     EXPECT_EQ(e.d[1], g * (l.nah1(1) + l.nah2(1) * 0.25 * cref));
     EXPECT_NEAR(e.d[2], e.d[3], 1e-9 * e.d[3]);                      // the two branches join
     EXPECT_EQ(e.d[3], g * k * m * std::pow(cref, m - 1.0));           // at cref: the power law

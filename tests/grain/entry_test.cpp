@@ -158,7 +158,7 @@ TEST(GrainEntry, ClassesAgreeAtTheSurface) {
         gc.par.dtmax = 500.0;
         double c = 1.0;
         for (int call = 1; call <= 40; ++call) c = gc.step(2000.0, c);
-        EXPECT_EQ(c, gc.con1(2, 1, 30));  // the last active class is returned
+        EXPECT_NEAR(c, gc.con1(2, 1, 30), 1e-12);  // the water's value is the surfaces'
         EXPECT_NEAR(gc.con1(1, 1, 30), c, 1e-12) << wtime;
         if (wtime == 0.0) {
             for (int i = 1; i <= 2; ++i)
@@ -278,33 +278,39 @@ TEST(GrainEntry, IterationLimitLine) {
     EXPECT_EQ(gc.con.str(), line + line + line);
 }
 
-// Balance of the outer half-shell, hand values: r(m) 0.5, r(n) 1, R 1, de 1, dt 1,
-// por 1, no sorption, new level 1 at the surface and 0 below, old level 0:
-// F = 4.5 pi, S = 4.625 pi/6; wtime 1 takes the old level only (F = 0).
-TEST(GrainEntry, BalanceOfTheOuterShell) {
-    for (const double wtime : {0.0, 1.0}) {
-        GrainWork w;
-        allocate_grain_work(w, 1, 1, 2);
-        Real3 con1(1, 1, 2), s1(1, 1, 2), cm(1, 1, 2);
-        Real2 mf(1, 1);
-        Real1 radien(1), por(1);
-        double msorb = 0.0;
-        radien(1) = 1.0;
-        por(1) = 1.0;
-        w.r(1) = 0.5;
-        w.r(2) = 1.0;
-        w.de(1) = 1.0;
-        w.dt = 1.0;
-        w.fw(1, 1) = 2.0;
-        con1(1, 1, 2) = 1.0;
-        mf(1, 1) = 0.25;
-        GrainProfile prof{con1, s1, cm, mf, &msorb};
-        bilanz(w, GrainClasses{radien, por}, wtime, 3.0, prof);
-        const double pi = grain_pi;
-        const double grow = (wtime == 0.0 ? 4.5 * pi : 0.0) + 4.625 * pi / 6.0;
-        EXPECT_NEAR(mf(1, 1), 0.25 + 3.0 * 2.0 * grow, 1e-12) << wtime;
-        EXPECT_EQ(msorb, mf(1, 1));
-    }
+// Booking of an inner step, hand values: r 0.5 and 1, R 1, grain count 2, masse 3,
+// porosity 1, grain density 2, profile c (0.4, 1), s (0.1, 0.3).  The node volumes
+// are the shells 0..0.75 and 0.75..1: pi 3.375/6 and pi 4.625/6; the class content
+// sum vol (por c + dich s) times masse fw R^3 becomes mf, and the gain is that less the
+// 0.25 held before.
+TEST(GrainEntry, BookingIsTheContentOfTheProfile) {
+    GrainWork w;
+    allocate_grain_work(w, 1, 1, 2);
+    Real3 con1(1, 1, 2), s1(1, 1, 2), cm(1, 1, 2);
+    Real2 mf(1, 1);
+    Real1 radien(1), por(1);
+    double msorb = 0.0;
+    radien(1) = 1.0;
+    por(1) = 1.0;
+    w.r(1) = 0.5;
+    w.r(2) = 1.0;
+    w.dich_temp(1) = 2.0;
+    w.fw(1, 1) = 2.0;
+    con1(1, 1, 1) = 0.4;
+    con1(1, 1, 2) = 1.0;
+    s1(1, 1, 1) = 0.1;
+    s1(1, 1, 2) = 0.3;
+    mf(1, 1) = 0.25;
+    node_volumes(w);
+    const double pi = grain_pi;
+    EXPECT_NEAR(w.vol(1), pi * 3.375 / 6.0, 1e-15);
+    EXPECT_NEAR(w.vol(2), pi * 4.625 / 6.0, 1e-15);
+    GrainProfile prof{con1, s1, cm, mf, &msorb};
+    const double gain = bilanz(w, GrainClasses{radien, por}, 3.0, prof);
+    const double content = pi * (3.375 * (0.4 + 2.0 * 0.1) + 4.625 * (1.0 + 2.0 * 0.3)) / 6.0;
+    EXPECT_NEAR(mf(1, 1), 3.0 * 2.0 * content, 1e-13);
+    EXPECT_NEAR(gain, 3.0 * 2.0 * content - 0.25, 1e-13);
+    EXPECT_EQ(msorb, mf(1, 1));
 }
 
 // A work space that served other grid settings gives the numbers of a fresh one: the

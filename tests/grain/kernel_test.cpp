@@ -134,38 +134,25 @@ TEST(GrainKernel, ClassesConserveMassAndFillUp) {
     }
 }
 
-// Old concentration of the cell water in the surface entry: con2 in later steps;
-// after a boundary event c_diss0, also when the first step is shorter than dtmin (the
-// sum con2 + c_diss0 would count the water twice).  The entry moves by the water term
-// outer_fac fluid_fac fac_w c_w/(dt fw R^3) (fac_w 1: no degradation, no equilibrium
-// sites).
-TEST(GrainKernel, OldWaterConcentrationAfterBoundaryEvent) {
-    struct Case {
-        int first_step;
-        double t, c_diss0, c_w;
-    };
-    const Case cases[] = {
-        {0, 10.0, 3.0, 1.0},  // con2(n) = 1
-        {1, 10.0, 3.0, 3.0},  // t = dtmin
-        {1, 4.0, 3.0, 3.0},   // a first step shorter than dtmin
-    };
-    for (const Case& cs : cases) {
+// Old concentration of the cell water in the surface entry: the water's own value
+// c_water (which the entry carries from step to step, c_diss0 in the first), not the
+// surface node's old value con2(n) = 1, which belongs to the outer shell.  The entry
+// moves by the water term outer_fac fluid_fac fac_w c_w/(dt fw R^3) (fac_w 1: no
+// degradation, no equilibrium sites).
+TEST(GrainKernel, OldWaterConcentrationIsTheWatersOwn) {
+    for (const double c_w : {1.0, 3.0, 0.0}) {
         GrainCase gc(1, 1, 4, 1.0, 0.5);
         small_case(gc);
-        gc.par.dtmin = 10.0;
-        gc.w.first_step = cs.first_step;
-        gc.w.t = cs.t;
-        gc.ow.c_diss0 = cs.c_diss0;
         GrainProfile prof = gc.profile();
+        gc.w.c_water = c_w;
         konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
         const double with = gc.w.unab(1, 1, 4);
-        gc.ow.c_diss0 = 0.0;
-        gc.w.first_step = 0;
+        gc.w.c_water = 1.0;
         konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
-        const double none = gc.w.unab(1, 1, 4);  // c_w = con2(n) = 1
+        const double none = gc.w.unab(1, 1, 4);
         const double rad = gc.radien(1);
         const double water = gc.w.outer_fac * gc.w.fluid_fac / (gc.w.dt * gc.w.fw(1, 1) * rad * rad * rad);
-        EXPECT_NEAR(with - none, -water * (cs.c_w - 1.0), 1e-12 * water) << cs.first_step << " " << cs.t;
+        EXPECT_NEAR(with - none, -water * (c_w - 1.0), 1e-12 * water) << c_w;
     }
 }
 
@@ -182,8 +169,7 @@ TEST(GrainKernel, SurfaceEntriesDivideByCountTimesCube) {
     gc.w.s2.fill(0.0);
     gc.w.dt = 1.0;
     gc.w.t = gc.par.dtmin;
-    gc.w.first_step = 1;
-    gc.ow.c_diss0 = 0.37;
+    gc.w.c_water = 0.37;
     GrainProfile prof = gc.profile();
     konstant(gc.units, gc.w, gc.classes(), gc.sorption(), gc.ow, gc.par, prof);
     const double r = gc.radien(1);

@@ -1,5 +1,6 @@
 // Carrying a cell's change onto its partitions.  Expected heights: hand computation
-// from the weights dC + hmax - h (rise) and the factor T1/T0 (fall); the ATTENTION
+// from the weights dC + hmax - h, no partition above the larger of hmax and the new
+// mean (rise), and the factor T1/T0 (fall); the ATTENTION
 // line is gfortran output of its format.
 #include <limits>
 #include <vector>
@@ -48,9 +49,14 @@ TEST_P(Redistribute, CellHoldsNewTotal) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Redistribute,
     ::testing::Values(
-        // weights (1+2):1:1 of 5, D = 0.5: each weight lifts by 1*1.5/0.5 = 3
+        // weights 3:1:1 (dC 1) would lift to 2.8, 3.6, 3.6, past the new mean 10/3
+        // (above hmax 3): the two stop there, the first takes the rest and all meet it
         RedistCase{"rise_fills_low_partitions_first", {0.5, 0.5, 0.5}, {1.0, 3.0, 3.0}, 10.0 / 3.0, 1e-12,
-                   {2.8, 3.6, 3.6}},
+                   {10.0 / 3.0, 10.0 / 3.0, 10.0 / 3.0}},
+        // weights 5.4, 4.4, 0.4 (dC 0.4): the top partition would pass hmax 6 and stays
+        // there; the rise 0.6 goes to the others by 5.4:4.4
+        RedistCase{"rise_lifts_no_partition_above_the_top", {0.5, 0.5, 0.5}, {1.0, 2.0, 6.0}, 3.4, 1e-12,
+                   {1.0 + 5.4 * 0.6 / 4.9, 2.0 + 4.4 * 0.6 / 4.9, 6.0}},
         RedistCase{"fall_scales_every_height", {0.5, 0.5}, {1.0, 3.0}, 1.5, 1e-12, {0.75, 2.25}},
         // all empty: every height rises by dC * delx / sum of widths
         RedistCase{"rise_from_empty", {0.25, 0.75}, {0.0, 0.0}, 0.4, 1e-12, {0.4, 0.4}},
@@ -113,7 +119,7 @@ TEST_F(RedistributeNotice, RoundOffChangeStaysOutOfTheFreePartition) {
             EXPECT_EQ(st.parc.yv(1, 1, 1), 0.0) << t_new;
             EXPECT_EQ(st.parc.yv(2, 1, 1), h2) << t_new;
         } else {
-            // A rise goes mostly to the lower partition, as the weights dC + hmax - h say.
+            // A rise goes to the lower partition, the one below the new mean.
             EXPECT_GT(st.parc.yv(1, 1, 1), 0.0);
             EXPECT_NEAR(cell_content(1, 1), content + (t_new - 0.17), 1e-17);
         }

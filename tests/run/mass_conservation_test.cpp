@@ -264,13 +264,13 @@ int count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
-// An inner step of the grain model that runs out of iterations (itmax 1) leaves its
-// imbalance where the user sees it: its line in the protocol as well as on the
-// console, a count and the largest imbalance at the end of the layer, and the balance
-// error, while the degraded mass is what the degradation removed (non-negative and at
+// An inner step of the grain model that runs out of iterations (itmax 1) is reported
+// where the user sees it: its line in the protocol as well as on the console and a
+// count at the end of the layer; its mass is booked all the same, so the balance error
+// stays at round-off, and the degraded mass is what the degradation removed (non-negative and at
 // most the rate ln 2 / 1e9 s times the input times the 14,400 s of the run).  With
 // enough iterations (50) the same column closes to round-off with no such line.
-TEST(GrainIterations, AnUnconvergedStepShowsInTheProtocolAndTheBalance) {
+TEST(GrainIterations, AnUnconvergedStepIsReportedAndLosesNoMass) {
     const std::string limit = "Routine ZANTO: Max. Iterationszahl itmax ueberschritten.";
     for (const int itmax : {1, 50}) {
         TempDir dir;
@@ -295,12 +295,10 @@ TEST(GrainIterations, AnUnconvergedStepShowsInTheProtocolAndTheBalance) {
         report << " Grain model:" << std::setw(9) << lines << " inner time steps of this layer ended unconverged (itmax =     1).";
         EXPECT_NE(protocol.find(report.str()), std::string::npos) << report.str();
         EXPECT_NE(console.find(report.str()), std::string::npos);
-        const std::size_t at = protocol.find(" Largest mass imbalance one of them left:");
-        ASSERT_NE(at, std::string::npos);
-        const double worst = std::stod(protocol.substr(at + 41, 12));
-        EXPECT_GT(worst, 0.0);
-        // The imbalance stays in the balance error instead of the degraded mass.
-        EXPECT_GT(std::fabs(r.err), 1e-6);
+        EXPECT_NE(protocol.find(" Their mass is booked in full"), std::string::npos);
+        // The grains are booked at their profiles' content and the water gives exactly
+        // that: no mass is lost although no step converged.
+        EXPECT_LT(std::fabs(r.err), 1e-10);
     }
 }
 

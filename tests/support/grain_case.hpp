@@ -85,11 +85,13 @@ struct GrainCase {
                 closure(units, sp, w, con1, s1, i, j);
             }
     }
-    // New values become old ones (every active class).
+    // New values become old ones (every active class); the cell water's old
+    // concentration is the surface value of the last active class.
     void shift() {
         for (int i = 1; i <= nk; ++i)
             for (int j = 1; j <= nj; ++j) {
                 if (w.fw(i, j) == 0.0) continue;
+                w.c_water = con1(i, j, n);
                 w.f2(i, j) = w.f1(i, j);
                 for (int k = 1; k <= n; ++k) {
                     w.con2(i, j, k) = con1(i, j, k);

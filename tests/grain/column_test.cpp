@@ -1,0 +1,175 @@
+// The grain example as a whole column: a linear grain column against the Laplace-domain
+// solution of plug flow with diffusion into spheres, and the overall balance of
+// Freundlich grains for exponents and iteration limits a user may give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program.hpp"
+
+namespace torva {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run_exe;
+using test_support::TempDir;
+
+void copy_example() {
+    for (const auto& e : fs::directory_iterator(fs::path(TORVA_EXAMPLES) / "grain"))
+        if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+void replace(std::string& text, const std::string& what, const std::string& with) {
+    const std::size_t p = text.find(what);
+    ASSERT_NE(p, std::string::npos) << what;
+    text.replace(p, what.size(), with);
+}
+
+// Rows (time, value) of a breakthrough file.
+std::vector<std::pair<double, double>> btc(const std::string& name) {
+    std::istringstream in(TempDir::read(name));
+    std::vector<std::pair<double, double>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        double t = 0.0, c = 0.0;
+        if (row >> t >> c) rows.emplace_back(t, c);
+    }
+    return rows;
+}
+
+// Largest |balance error| (%) of the cumulated rows of the overall balance.
+double worst_balance(const std::string& name) {
+    std::istringstream in(TempDir::read(name));
+    double worst = 0.0;
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        int step = 0;
+        std::string comp;
+        double v[5];
+        if (!(row >> step >> comp >> v[0] >> v[1] >> v[2] >> v[3] >> v[4])) continue;
+        ++rows;
+        worst = std::max(worst, std::abs(v[4]));
+    }
+    return rows == 144 ? worst : 1e300;
+}
+
+// Plug flow (Darcy flux q, porosity por) through grains filling 1 - por of the
+// volume, of two radii (mass fractions f), intra-particle porosity nip, grain density
+// p_dens, linear sorption K, effective diffusion de, all sites inside the grains.  The
+// concentration at depth x after a step of c0 at the inlet, in the Laplace domain:
+//   c0/s exp(-x/q s [por + (1 - por) cap sum f_i 3 (sqrt(z) coth sqrt(z) - 1)/z]),
+//   z = s R_i^2 cap/de, cap = nip + p_dens K
+// (uptake of a sphere from its surface, Crank ch. 6).  The delay x por/q comes out
+// exactly; the rest is inverted by the fixed Talbot contour (Abate and Valko 2004).
+struct LinearColumn {
+    double q, por, nip, p_dens, k, de;
+    double radius[2], f[2];
+
+    // log(s F(s)) without the delay: the uptake of the grains over depth x.
+    std::complex<double> exponent(std::complex<double> s, double x) const {
+        const double cap = nip + p_dens * k;
+        std::complex<double> sum = 0.0;
+        for (int i = 0; i < 2; ++i) {
+            const std::complex<double> z = s * radius[i] * radius[i] * cap / de;
+            const std::complex<double> r = std::sqrt(z);
+            sum += f[i] * 3.0 * (r / std::tanh(r) - 1.0) / z;
+        }
+        return -x / q * s * (1.0 - por) * cap * sum;
+    }
+    // Step response at depth x, time t.
+    double step(double x, double t) const {
+        const double tau = t - x * por / q;
+        if (tau <= 0.0) return 0.0;
+        const int m = 20;
+        const double r = 2.0 * m / (5.0 * tau);
+        double sum = 0.5 * (std::exp(r * tau + exponent(r, x)) / r).real();
+        for (int l = 1; l < m; ++l) {
+            const double th = l * std::numbers::pi / m;
+            const double cot = std::cos(th) / std::sin(th);
+            const std::complex<double> s = r * th * std::complex<double>(cot, 1.0);
+            const std::complex<double> sigma(1.0, th + (th * cot - 1.0) * cot);
+            sum += (std::exp(s * tau + exponent(s, x)) / s * sigma).real();
+        }
+        return r / m * sum;
+    }
+};
+
+// The example with linear sorption (exponent 1), grains of 2 mm radius in both classes
+// and por = epor (so that the water that moves is the water that stores): its
+// breakthrough at 0.05 m and at the outlet against the Laplace solution of the same
+// column, a pulse c0 over 43,200 s being the difference of two step responses.  The
+// reference has no cells; the program's 1 cm cells spread the fronts, by at most
+// 14.3 % of c0 at 0.05 m and 9.4 % at the outlet (13.6 % and 8.3 % when a rise of a
+// cell could still lift partitions above its largest height).  With every site inside
+// the grains no value exceeds c0.
+TEST(GrainColumn, LinearGrainsFollowTheLaplaceSolution) {
+    TempDir dir;
+    copy_example();
+    std::string inp = TempDir::read("torva.inp");
+    replace(inp, "1.0e-4  0.8  0.0", "1.0e-4  1.0  0.0");
+    replace(inp, "0  0.35         epor", "0  0.38         epor");
+    replace(inp, "2.5e-4          class 1", "2.0e-3          class 1");
+    replace(inp, "1.0e-3          class 2", "2.0e-3          class 2");
+    TempDir::write("torva.inp", inp);
+    std::string console;
+    ASSERT_EQ(run_exe(console), 0) << console;
+    const LinearColumn col{5.0e-9 / 1.9635e-3, 0.38, 0.2, 0.8 * 2650.0, 1.0e-4, 7.5e-10 * 0.2, {2.0e-3, 2.0e-3},
+                           {0.5, 0.5}};
+    const double c0 = 2.0e-2;
+    struct Curve {
+        const char* file;
+        double x, bound;
+    };
+    for (const Curve& cv : {Curve{"grain.01.btc.asc", 0.05, 0.15}, Curve{"grain.00.btc.asc", 0.2, 0.10}}) {
+        const auto rows = btc(cv.file);
+        ASSERT_EQ(rows.size(), 144u) << cv.file;
+        double worst = 0.0, top = 0.0;
+        for (const auto& [t, c] : rows) {
+            const double ref = c0 * (col.step(cv.x, t) - col.step(cv.x, t - 43200.0));
+            worst = std::max(worst, std::abs(c - ref));
+            top = std::max(top, c);
+        }
+        EXPECT_LT(worst, cv.bound * c0) << cv.file;
+        EXPECT_LE(top, c0) << cv.file;
+        RecordProperty(cv.file, std::to_string(worst / c0));
+    }
+}
+
+// Freundlich grains (exponents 0.3, 0.5, 0.8) with itmax 1, 50 and the example's
+// controls with a shorter longest inner step: the overall balance closes to round-off
+// (1e-10 %) in every case, converged or not; with itmax 50 every inner step converges.
+TEST(GrainColumn, FreundlichGrainsKeepTheBalanceConvergedOrNot) {
+    struct Case {
+        const char* expo;
+        int itmax;
+        const char* dtmax;
+    };
+    for (const Case& cs : {Case{"0.3", 1, "100.0"}, Case{"0.5", 1, "100.0"}, Case{"0.8", 1, "100.0"},
+                           Case{"0.3", 50, "100.0"}, Case{"0.5", 50, "100.0"}, Case{"0.8", 50, "100.0"},
+                           Case{"0.3", 50, "10.0 "}}) {
+        TempDir dir;
+        copy_example();
+        std::string inp = TempDir::read("torva.inp");
+        replace(inp, "1.0e-4  0.8  0.0", std::string("1.0e-4  ") + cs.expo + "  0.0");
+        replace(inp, "50              itmax", std::to_string(cs.itmax) + (cs.itmax < 10 ? " " : "") +
+                                                    "              itmax");
+        replace(inp, "100.0           dtmax", std::string(cs.dtmax) + "          dtmax");
+        TempDir::write("torva.inp", inp);
+        std::string console;
+        ASSERT_EQ(run_exe(console), 0) << console;
+        const std::string what = std::string(cs.expo) + " itmax " + std::to_string(cs.itmax) + " dtmax " + cs.dtmax;
+        EXPECT_LT(worst_balance("grain.01.ba1"), 1e-10) << what;
+        const bool unconverged = console.find("ZANTO") != std::string::npos;
+        EXPECT_EQ(unconverged, cs.itmax == 1) << what;
+    }
+}
+
+}  // namespace
+}  // namespace torva
