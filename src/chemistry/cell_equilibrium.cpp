@@ -26,18 +26,75 @@ void trace(const ChemProtocol& pc, const Format& rec) {
     pc.units.write(pc.iout, ends);
 }
 
-// A contaminant total within tol_abs of 0 gets no root search, but its amount stays
-// in the cell: split over the phases by the isotherms' secants over [0, total/por],
-// the largest dissolved concentration it can have.  That is the equilibrium for
-// linear isotherms and, for curved ones, the split towards their limit at 0.  The
-// secants of the equilibrium share on each lithocomponent, of the admicelles and of
-// the micelles that exist in the cell go into c_sorb, c_mono and c_mic, then every
-// bound amount follows from the dissolved one returned.  A split without a finite
-// positive capacity (an isotherm without a finite secant there) leaves the amount
-// dissolved.
-double contaminant_trace(const ChemProtocol& pc, const ChemDims& d, double c_tot, View<double, 2> c_mono,
-                         View<double, 1> c_mic, View<double, 1> c_sorb, const SurfPhases& sf, const CellSoil& cell,
-                         const ContSorption& cs) {
+// Root of the contaminant balance of a trace in [0, hi], from x with balance f and slope
+// df: Newton steps while they stay inside the bracket, bisection otherwise, to the
+// relative accuracy xacc or the iteration limit (then the last point, inside the
+// bracket: a trace's split stays bounded either way).  At 0 the balance is -c_tot, at
+// hi (all of it dissolved) the bound amounts, at least 0.
+double trace_root(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double c_tot, double x, double f,
+                  double df, double hi, const SurfPhases& sf, const CellSoil& cell, const ContSorption& cs) {
+    double xl = 0.0;
+    double xh = hi;
+    for (int j = 1; j <= tol.maxit; ++j) {
+        if (f == 0.0) return x;
+        if (f < 0.0)
+            xl = x;
+        else
+            xh = x;
+        double next = std::isfinite(df) && df > 0.0 ? x - f / df : xl - 1.0;
+        if (!(next > xl && next < xh)) next = 0.5 * (xl + xh);
+        const double dx = std::fabs(next - x);
+        x = next;
+        if (dx <= tol.xacc * x || xh - xl <= tol.xacc * xh) return x;
+        cont_eq(pc.units, x, c_tot, cs, sf, d, cell, f, df);
+        if (!std::isfinite(f)) return x;
+    }
+    return x;
+}
+
+// The phases bound at dissolved concentration c_diss: to the surfactant phases that
+// exist in the cell, and the equilibrium share sorbed onto each lithocomponent.
+void bound_at(const ChemProtocol& pc, const ChemDims& d, double c_diss, View<double, 2> c_mono, View<double, 1> c_mic,
+              View<double, 1> c_sorb, const SurfPhases& sf, const ContSorption& cs) {
+    const int nsurf = d.fs * d.ns;
+    for (int s = 1; s <= nsurf; ++s) {
+        for (int l = 1; l <= d.nj; ++l) {
+            const double r = sf.s_sorb(l, s);
+            if (r > 0.0) {
+                c_mono(l, s) = iso_val(pc.units, cs.imono_ct(s), cs.pmono_ct.slice(s), c_diss, r, d.mxp);
+            } else {
+                c_mono(l, s) = 0.0;
+            }
+        }
+        const double r = sf.s_mic(s);
+        if (r > 0.0) {
+            c_mic(s) = iso_val(pc.units, cs.imic_ct(s), cs.pmic_ct.slice(s), c_diss, r, d.mxp);
+        } else {
+            c_mic(s) = 0.0;
+        }
+    }
+    for (int l = 1; l <= d.nj; ++l) {
+        c_sorb(l) = cs.f_eq(l) * iso_val(pc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c_diss, c_diss, d.mxp);
+    }
+}
+
+// Share of the total by which the balance may miss at the secant split for that split
+// to count as the equilibrium: round-off of isotherms linear in the concentration.
+constexpr double kTraceBalanceShare = 1.0e-12;
+
+// A contaminant total within tol_abs of 0 gets no root search of the protocol, but its
+// amount stays in the cell, split over the phases in equilibrium.  The first guess is the
+// split by the isotherms' secants over [0, total/por], the largest dissolved
+// concentration it can have: the equilibrium for isotherms linear in the concentration,
+// kept as it is there.  A curved isotherm's secant there is not its secant at the
+// equilibrium (a concave one sorbs relatively more at lower concentrations, and the
+// secant split would leave far more dissolved than the water that brought the trace
+// held), so the balance is then solved in [0, total/por], quietly: a trace is no root
+// evaluation for the protocol.  A split without a finite positive capacity (an isotherm
+// without a finite secant there) leaves the amount dissolved.
+double contaminant_trace(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double c_tot,
+                         View<double, 2> c_mono, View<double, 1> c_mic, View<double, 1> c_sorb, const SurfPhases& sf,
+                         const CellSoil& cell, const ContSorption& cs) {
     const int nsurf = d.fs * d.ns;
     const double ref = c_tot / cell.por;
     double on_solid = 0.0;
@@ -59,6 +116,16 @@ double contaminant_trace(const ChemProtocol& pc, const ChemDims& d, double c_tot
     const double capacity = cell.por * in_water + cell.b_dens * on_solid;
     const bool split = std::isfinite(capacity) && capacity > 0.0;
     const double c_diss = split ? c_tot / capacity : ref;
+    if (split) {
+        double f = 0.0;
+        double df = 0.0;
+        cont_eq(pc.units, c_diss, c_tot, cs, sf, d, cell, f, df);
+        if (std::isfinite(f) && !(std::fabs(f) <= kTraceBalanceShare * c_tot)) {
+            const double c = trace_root(pc, d, tol, c_tot, c_diss, f, df, ref, sf, cell, cs);
+            bound_at(pc, d, c, c_mono, c_mic, c_sorb, sf, cs);
+            return c;
+        }
+    }
     const double f = split ? c_diss : 0.0;
     for (int l = 1; l <= d.nj; ++l) c_sorb(l) = c_sorb(l) * f;
     for (int s = 1; s <= nsurf; ++s) {
@@ -129,7 +196,7 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
             }
             c_diss = 0.0;
             if (c_tot > 0.0 && std::isfinite(c_tot / cell.por)) {
-                c_diss = contaminant_trace(pc, d, c_tot, c_mono, c_mic, c_sorb, sf, cell, cs);
+                c_diss = contaminant_trace(pc, d, tol, c_tot, c_mono, c_mic, c_sorb, sf, cell, cs);
                 c_tot_work = c_tot;
             }
             static const Format rec(R"((/," group B: c_tot=0 - no root evaluation."))");
@@ -158,28 +225,7 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
         trace(pc, rec);
     }
 
-    // Bound to the surfactant phases that exist in the cell.
-    for (int s = 1; s <= nsurf; ++s) {
-        for (int l = 1; l <= d.nj; ++l) {
-            const double r = sf.s_sorb(l, s);
-            if (r > 0.0) {
-                c_mono(l, s) = iso_val(pc.units, cs.imono_ct(s), cs.pmono_ct.slice(s), c_diss, r, d.mxp);
-            } else {
-                c_mono(l, s) = 0.0;
-            }
-        }
-        const double r = sf.s_mic(s);
-        if (r > 0.0) {
-            c_mic(s) = iso_val(pc.units, cs.imic_ct(s), cs.pmic_ct.slice(s), c_diss, r, d.mxp);
-        } else {
-            c_mic(s) = 0.0;
-        }
-    }
-
-    // Equilibrium share of the sorption onto each lithocomponent.
-    for (int l = 1; l <= d.nj; ++l) {
-        c_sorb(l) = cs.f_eq(l) * iso_val(pc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c_diss, c_diss, d.mxp);
-    }
+    bound_at(pc, d, c_diss, c_mono, c_mic, c_sorb, sf, cs);
 }
 
 }  // namespace torva

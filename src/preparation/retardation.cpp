@@ -138,6 +138,29 @@ void clear_contaminant_phases(LayerPhases& ph, int nj, int nsurf, int ict, int i
     for (int l = 1; l <= nj; ++l) ph.c_sorb(l, ict, ix) = 0.0;
 }
 
+// Whether a first cell that holds the contaminant already counts as evened out before
+// the first step.  The first inflow enters it at the cell's own factor, as the water of
+// the cell above enters a cell the outflow rule evens out; where the rule would even the
+// cell out against the inflow, the pieces of the first step were scaled to that factor
+// just so.  Under the large factor of a trace, the inflow's piece becomes a sliver so
+// much denser than the trace that the cell would look clean after the step, and would
+// move the sliver on at the inflow's factor: far above the inflow.
+int evened_before_inflow(const CellCall& cc, const ContSorption& cs, const SurfPhases& sf, double c_own, double c_in,
+                         double own, int& ierr) {
+    ierr = 0;
+    if (!(c_in > c_own)) return 0;  // the flag decides only where richer water enters
+    OutflowCase oc;
+    oc.c_own = c_own;
+    oc.c_in = c_in;
+    oc.own = own;
+    oc.entering = c_ret_02(cc.pc, cc.d, cs, c_in, sf, cc.soil, ierr);
+    if (ierr == 1) return 0;
+    oc.entering_here = oc.entering;
+    oc.holds = true;  // the initial state fills every partition of the cell alike
+    oc.empty = !(c_own > 0.0);
+    return outflow_rule(oc) == Outflow::even ? 1 : 0;
+}
+
 // Retardation of contaminant ict in cell ix: from the cell's initial equilibrium, or
 // in an empty cell 1 from the equilibrium of the first inflow.
 void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, int& ierr) {
@@ -155,6 +178,10 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
     if (comp_dbl(a.st.conc.c_tot(ict, ix), 0.0, cc.tol.tol_abs) == 0) {
         retard = c_ret_02(cc.pc, cc.d, cs, ph.c_diss(ict, ix), sf, cc.soil, ierr);
         if (ierr == 1) return;
+        if (ix == 1) {
+            a.ls.ret.even(c, 1) = evened_before_inflow(cc, cs, sf, ph.c_diss(ict, 1), a.st.conc.c_inp(c, 1), retard, ierr);
+            if (ierr == 1) return;
+        }
         write_if(cc, initial);
         write_if(cc, coeff, {retard});
     } else {

@@ -225,28 +225,31 @@ TEST(GroupB, RoundOffNegativeTotalCountsAsZero) {
     EXPECT_EQ(st.c_tot_work, -3.0);
 }
 
-// A positive total within tol_abs gets no root search but keeps its amount, split by
-// the isotherms' secants over [0, c_tot/por] and becoming the working total.
+// A positive total within tol_abs gets no root search of the protocol but keeps its
+// amount, split over the phases in equilibrium and becoming the working total.
 // Reference, with rho 1.6, theta 0.4, f_eq 0.5 and c_tot = 1e-9 (tol_abs 1e-6):
-// - linear Kd 2: the secant is Kd, so the split is the equilibrium,
-//   c_diss = c_tot/(theta + rho*f_eq*Kd) = 1e-9/2.0 = 5e-10, c_sorb = f_eq*Kd*c_diss;
-// - Freundlich 2*c^0.5: the secant at c_ref = c_tot/theta = 2.5e-9 is
-//   2/sqrt(2.5e-9) = 40000, so c_diss = c_tot/(0.4 + 1.6*0.5*40000);
+// - linear Kd 2: c_diss = c_tot/(theta + rho*f_eq*Kd) = 1e-9/2.0 = 5e-10, c_sorb =
+//   f_eq*Kd*c_diss;
+// - Freundlich 2*c^0.5: the balance 0.4 c + 1.6*0.5*2 sqrt(c) = 1e-9 is a quadratic in
+//   u = sqrt(c), u = 2e-9/(1.6 + sqrt(1.6^2 + 1.6e-9)); c_diss = u^2, about 3.9e-19 (the
+//   secant over [0, c_tot/theta] would leave 3.1e-14 dissolved, 80000 times as much);
 // - with micelles (linear, 5 times c_diss in the micelles, whatever s_mic 0.2) and
 //   an admicelle (linear, 3 times c_diss, on s_sorb 0.1): the water holds
 //   theta*(1 + 5)*c_diss and the solid rho*(f_eq*Kd + 3)*c_diss.
 // In every case the phases add back to c_tot.
 TEST(GroupB, TraceTotalKeepsItsAmountInTheIsothermsSplit) {
+    const double u = 2e-9 / (1.6 + std::sqrt(1.6 * 1.6 + 1.6e-9));
     struct Case {
         int isorp;
         double p1, p2;
         bool surfactant;
         double want_diss;
+        double rel;  // the linear splits are closed, the Freundlich one a root to xacc
     } cases[] = {
-        {1, 2.0, 0.0, false, 1e-9 / 2.0},
-        {2, 2.0, 0.5, false, 1e-9 / (0.4 + 1.6 * 0.5 * (2.0 / std::sqrt(2.5e-9)))},
+        {1, 2.0, 0.0, false, 1e-9 / 2.0, 1e-14},
+        {2, 2.0, 0.5, false, u * u, 1e-10},
         // micelles: theta*(1 + 5) of the water; admicelle 3 per lithocomponent mass
-        {1, 2.0, 0.0, true, 1e-9 / (0.4 * (1.0 + 5.0) + 1.6 * (0.5 * 2.0 + 3.0))},
+        {1, 2.0, 0.0, true, 1e-9 / (0.4 * (1.0 + 5.0) + 1.6 * (0.5 * 2.0 + 3.0)), 1e-14},
     };
     for (const Case& k : cases) {
         Io io;
@@ -265,7 +268,7 @@ TEST(GroupB, TraceTotalKeepsItsAmountInTheIsothermsSplit) {
         c.s_sorb(1, 1) = k.surfactant ? 0.1 : 0.0;
         ContState st(1, 1);
         ASSERT_EQ(run_b(io, c, 1e-9, st, 1, false, Tolerances{1e-6, 1e-12, 100}), 0);
-        EXPECT_NEAR(st.c_diss, k.want_diss, 1e-14 * k.want_diss) << k.isorp;
+        EXPECT_NEAR(st.c_diss, k.want_diss, k.rel * k.want_diss) << k.isorp;
         EXPECT_EQ(st.c_tot_work, 1e-9);
         const double back = c.b_dens * (st.c_sorb(1) + st.c_mono(1, 1)) + c.por * (st.c_diss + st.c_mic(1));
         EXPECT_NEAR(back, 1e-9, 1e-24) << k.isorp;

@@ -17,6 +17,7 @@
 // the figure that today's program yields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -414,24 +415,45 @@ TEST(PhysicsReference, DISABLED_NearlyLinearIsothermFollowsItsLinearTwin) {
 // ---------------------------------------------------------------------------------------
 // Traces.  (a) A column holding a Freundlich (0.5, 0.6) trace at 1e-3, c0 = 1 flowing in:
 // no cell's water may exceed c0 while the front passes the first cells (profiles at the
-// end of steps 1 to 8).  (b) Freundlich (1e-3, 0.6), inflow 1e-9, below tol_abs 1e-8: the
-// dissolved concentration nowhere exceeds the inflow.
-// Today: (a) the first cell starts with its trace factor (30.7 instead of 2.875) and
+// end of steps 1 to 8).  The loading front is a shock at the chord from the trace to c0,
+// R = 1 + 3.75 (q(1) - q(1e-3)) / (1 - 1e-3) = 2.846, so the outlet holds the trace
+// until 28.46 and c0 after it.  (b) Freundlich (1e-3, 0.6), inflow 1e-9, below tol_abs
+// 1e-8: the dissolved concentration nowhere exceeds the inflow, and the front is a shock
+// at R = 1 + 3.75 q(1e-9) / 1e-9 = 15.93 (at 0.0942 at t = 15), behind which the water
+// carries the inflow.  Into water that holds the trace the front is carried by the
+// upwind flux: it sharpens with refinement, but its foot runs a fixed number of cells
+// ahead of the shock (about 0.09 c0 one retarded cell passage plus one step before the
+// arrival, at every resolution), so no limit on early mass is set here.
+// Before: (a) the first cell starts with its trace factor (30.7 instead of 2.875) and
 // reaches 1.157 c0 at step 4; (b) dissolved values 2.17/2.29/2.29/2.26 times the inflow.
-TEST(PhysicsReference, DISABLED_TracesKeepTheMaximumPrinciple) {
+TEST(PhysicsReference, TracesKeepTheMaximumPrinciple) {
+    const Sorption trace_soil{2, 0.5, 0.6};
+    const double c_trace = 1.0e-3;
+    const double r_chord = 1.0 + kRhoTheta * (trace_soil.q(1.0) - trace_soil.q(c_trace)) / (1.0 - c_trace);
+    const double ts = r_chord / kV;
+    const double c_tiny = 1.0e-9;
+    const double r_tiny = 1.0 + kRhoTheta * Sorption{2, 1.0e-3, 0.6}.q(c_tiny) / c_tiny;
+    const double t_prf = 15.0, x_front = kV * t_prf / r_tiny;
+    double l1_coarse = INFINITY, prf_coarse = INFINITY;
     for (int nix : kCells) {
         {
             TempDir dir;
             PhysColumn col;
             col.nix = nix;
             col.strong = {2, 0.5, 0.6};
-            col.loaded = 0.5 * std::pow(1.0e-3, 0.6);
-            col.t_end = 10.0 * col.dt();
+            col.loaded = trace_soil.q(c_trace);
+            col.t_end = 40.0;
             for (int k = 1; k <= 8; ++k) col.profiles.push_back(k * col.dt());
             const RunResult r = run_column(col);
             ASSERT_TRUE(r.ok) << nix;
             for (std::size_t p = 0; p < r.mobile.size(); ++p)
                 EXPECT_LE(top(r.mobile[p]), 1.02) << "trace column, " << nix << " cells, step " << p + 1;
+            const double dt = col.dt(), window = r_chord / nix / kV + dt;
+            const OutletError e = compare(r.outlet, dt, jump(ts, c_trace, 1.0), 0.0);
+            EXPECT_LE(top(r.outlet), 1.02) << "trace column, " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5), ts, window) << "trace column, " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+            l1_coarse = e.l1;
             EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
         }
         {
@@ -439,15 +461,32 @@ TEST(PhysicsReference, DISABLED_TracesKeepTheMaximumPrinciple) {
             PhysColumn col;
             col.nix = nix;
             col.strong = {2, 1.0e-3, 0.6};
-            col.c_in = 1.0e-9;
+            col.c_in = c_tiny;
             col.tol_abs = 1.0e-8;
             col.t_end = 20.0;
-            col.profiles = {5.0, 10.0, 15.0};
+            col.profiles = {5.0, 10.0, t_prf};
             const RunResult r = run_column(col);
             ASSERT_TRUE(r.ok) << nix;
-            EXPECT_LE(top(r.outlet), 1.02e-9) << "below tol_abs, " << nix << " cells";
+            EXPECT_LE(top(r.outlet), 1.02 * c_tiny) << "below tol_abs, " << nix << " cells";
             for (std::size_t p = 0; p < r.diss.size(); ++p)
-                EXPECT_LE(top(r.diss[p]), 1.02e-9) << "below tol_abs, " << nix << " cells, profile " << p + 1;
+                EXPECT_LE(top(r.diss[p]), 1.02 * c_tiny) << "below tol_abs, " << nix << " cells, profile " << p + 1;
+            // The last profile against the shock: where it passes half the inflow (between
+            // cell centres), and its L1 error over the column.
+            const std::vector<double>& d = r.diss.back();
+            const double dx = 1.0 / nix;
+            double x_half = NAN, l1 = 0.0;
+            for (std::size_t i = 0; i < d.size(); ++i) {
+                const double x = (static_cast<double>(i) + 0.5) * dx;
+                const double lo = std::clamp((x_front - (x - 0.5 * dx)) / dx, 0.0, 1.0);  // share behind the front
+                l1 += std::fabs(d[i] - lo * c_tiny) * dx / c_tiny;
+                if (std::isnan(x_half) && d[i] < 0.5 * c_tiny)
+                    x_half = i == 0 ? 0.0 : x - dx * (0.5 * c_tiny - d[i]) / (d[i - 1] - d[i]);
+            }
+            EXPECT_NEAR(x_half, x_front, dx + kV * col.dt() / r_tiny) << "below tol_abs, " << nix << " cells";
+            EXPECT_GE(d.front(), 0.98 * c_tiny) << "below tol_abs, " << nix << " cells";
+            EXPECT_TRUE(falls(l1, prf_coarse)) << "profile L1 error " << l1 << " after " << prf_coarse << ", " << nix << " cells";
+            prf_coarse = l1;
+            EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
         }
     }
 }
