@@ -334,9 +334,15 @@ void cell_loop(Post& p) {
     }
 }
 
-// The factors of the cells that hold nothing for the next step.  Kept out of line: the
-// per-step cell loops above inline better into postpare without it.
+// The factors of the cells that hold nothing for the next step; the chemistry of their
+// own soil only where the soil changes.  Kept out of line: the per-step cell loops
+// above inline better into postpare without it.
 [[gnu::noinline]] void inherit_step(Post& p) {
+    if (p.ls.cells.soil_steps == 0) {
+        inherit_retardation(p.st.conc.s_tot, p.st.conc.c_tot, p.fs_ns, p.counts.ncomp, p.ls.nix, p.ls.cells, p.ls.ret,
+                            kAbsent);
+        return;
+    }
     const RunSetup& rs = p.rs;
     const InheritChemistry chem{p.units, rs.un.iout, rs.sw.pr_mode, p.it,  ChemDims{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp},
                                 p.st.iso, p.st.soil, p.ls.ph,       p.st.col};

@@ -109,11 +109,16 @@ inline bool same_soil(const LayerCells& cells, const ColumnState& col, int i, in
     return true;
 }
 
-// Sets cells.soil_step from same_soil for cells 1..nix, once the soil of a layer is set
-// up: the per-step passes then test one flag.
+// Sets cells.soil_step from same_soil for cells 1..nix, and counts them in
+// cells.soil_steps, once the soil of a layer is set up: the per-step passes then test
+// one flag, and a uniform soil needs no chemistry for them at all.
 inline void mark_soil_steps(LayerCells& cells, const ColumnState& col, int nix) {
     if (nix >= 1) cells.soil_step(1) = 0;
-    for (int i = 2; i <= nix; ++i) cells.soil_step(i) = same_soil(cells, col, i, i - 1) ? 0 : 1;
+    cells.soil_steps = 0;
+    for (int i = 2; i <= nix; ++i) {
+        cells.soil_step(i) = same_soil(cells, col, i, i - 1) ? 0 : 1;
+        cells.soil_steps += cells.soil_step(i);
+    }
 }
 
 }  // namespace torva
