@@ -70,8 +70,12 @@ struct OutflowCase {
 bool materially_different(const OutflowCase& c);
 
 // The decision:
-// - Entering water in the cell's own equilibrium: own.
 // - A cell whose water holds nothing moves with the entering water's factor.
+// - A front that has entered clean water (richer water enters, partitions ahead of it
+//   hold nothing) with a smaller factor beyond rounding takes that factor, the chord
+//   below, even where the waters are not materially different: the factor at the
+//   cell's mean would hold the front back (a nearly linear isotherm lagged its twin).
+// - Entering water in the cell's own equilibrium: own.
 // - Where the surfactant the entering water brings changes the component's factor
 //   (kSurfactantShare), even: the entering water's equilibrium is not one the cell's
 //   soil and surfactant hold.
