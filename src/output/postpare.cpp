@@ -334,6 +334,22 @@ void cell_loop(Post& p) {
     }
 }
 
+// The factors of the cells that hold nothing for the next step; the chemistry of their
+// own soil only where the soil changes.  Kept out of line: the per-step cell loops
+// above inline better into postpare without it.
+[[gnu::noinline]] void inherit_step(Post& p) {
+    if (p.ls.cells.soil_steps == 0) {
+        inherit_retardation(p.st.conc.s_tot, p.st.conc.c_tot, p.fs_ns, p.counts.ncomp, p.ls.nix, p.ls.cells, p.ls.ret,
+                            kAbsent);
+        return;
+    }
+    const RunSetup& rs = p.rs;
+    const InheritChemistry chem{p.units, rs.un.iout, rs.sw.pr_mode, p.it,  ChemDims{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp},
+                                p.st.iso, p.st.soil, p.ls.ph,       p.st.col};
+    inherit_retardation(p.st.conc.s_tot, p.st.conc.c_tot, p.fs_ns, p.counts.ncomp, p.ls.nix, p.ls.cells, p.ls.ret,
+                        kAbsent, &chem);
+}
+
 }  // namespace
 
 void postpare(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int it,
@@ -347,9 +363,7 @@ void postpare(Units& units, const RunSetup& rs, const Counts& counts, RunState& 
     // The outlet value does not depend on the cells; positions next to the outlet use it.
     if (mode == 0 || mode == 1) outlet_from_outflow(counts, st, it);
     cell_loop(p);
-    const InheritChemistry chem{units,  rs.un.iout, rs.sw.pr_mode, it,    ChemDims{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp},
-                                st.iso, st.soil,    ls.ph,         st.col};
-    inherit_retardation(st.conc.s_tot, st.conc.c_tot, p.fs_ns, counts.ncomp, ls.nix, ls.cells, ls.ret, kAbsent, &chem);
+    inherit_step(p);
 
     write_result_step_line(units, rs.un.idat, it);
     mass_balance_step(units, rs, counts, st, ls, it);

@@ -6,6 +6,7 @@
 #include "output/profbtc.hpp"
 #include "output/result_file.hpp"
 #include "preparation/sections.hpp"
+#include "transport/outflow.hpp"
 
 namespace torva {
 
@@ -41,6 +42,7 @@ void prepare(Units& units, const RunSetup& rs, const Counts& counts, RunState& s
     else
         prep_tracer_state(a, ierr);
     if (ierr != 0) return;
+    mark_soil_steps(a.ls.cells, a.st.col, a.ls.nix);
 
     // Every later section needs the parcels; this also refuses mxip < 2.
     prep_parcels(a, ierr);

@@ -308,7 +308,8 @@ namespace reaction_detail {
 
 // See outflow_rule; an evened cell is flagged for the post-step processing.
 void apply_outflow(ReactCell& rc, int comp, OutflowCase oc, double& retard) {
-    oc.holds = cell_holds(rc.ls.rel, rc.st.parc, comp, rc.ix);
+    // An empty cell's rule does not look at its partitions.
+    if (!oc.empty) oc.holds = cell_holds(rc.ls.rel, rc.st.parc, comp, rc.ix);
     const Outflow o = outflow_rule(oc);
     if (o == Outflow::even) rc.ls.ret.even(comp, rc.ix) = 1;
     retard = outflow_factor(o, oc);

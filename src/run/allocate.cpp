@@ -157,6 +157,7 @@ void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Coun
     v(cel.f_lith, nj, nix);
     v(cel.b_dens, nix);
     v(cel.gr_dens, nk, nj, nix);
+    v(cel.soil_step, nix);
     v(ret.retard, ncomp, nix);
     v(cel.maxt, nix);
     v(ret.passt, nix, ncomp);

@@ -107,10 +107,18 @@ void reactive_stage(LayerRun& lr, ReactionWorkspace& work, int it, int& ierr) {
     if (ierr == 1) return;
     caption(lr, 3, "Post Preparation");
     const double tol_abs = rs.par.tol_abs;
-    const InheritChemistry chem{lr.units,  iout,       rs.sw.pr_mode, it,       ChemDims{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp},
-                                lr.st.iso, lr.st.soil, lr.ls.ph,      lr.st.col};
-    inherit_retardation(lr.st.conc.s_tot, lr.st.conc.c_tot, rs.dim.fs * rs.dim.ns, lr.counts.ncomp, lr.ls.nix,
-                        lr.ls.cells, lr.ls.ret, AbsentThresholds{tol_abs, tol_abs}, &chem);
+    const AbsentThresholds absent{tol_abs, tol_abs};
+    const int fs_ns = rs.dim.fs * rs.dim.ns;
+    // A uniform soil needs no chemistry for the cells that hold nothing.
+    if (lr.ls.cells.soil_steps == 0) {
+        inherit_retardation(lr.st.conc.s_tot, lr.st.conc.c_tot, fs_ns, lr.counts.ncomp, lr.ls.nix, lr.ls.cells,
+                            lr.ls.ret, absent);
+    } else {
+        const InheritChemistry chem{lr.units,  iout,       rs.sw.pr_mode, it,       ChemDims{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp},
+                                    lr.st.iso, lr.st.soil, lr.ls.ph,      lr.st.col};
+        inherit_retardation(lr.st.conc.s_tot, lr.st.conc.c_tot, fs_ns, lr.counts.ncomp, lr.ls.nix, lr.ls.cells,
+                            lr.ls.ret, absent, &chem);
+    }
     if (rs.sw.checkretardation == 1)
         wri_retard_step(lr.units, rs.un.iret, it, lr.ls.ret.retard, lr.counts.ncomp, lr.ls.nix);
 }

@@ -23,6 +23,8 @@ struct LayerCells {
     Real1 b_dens;       // (nix) bulk density (M/L3)
     Real2 f_lith;       // (nj,nix) mass fraction of each lithocomponent (-)
     Real3 gr_dens;      // (nk,nj,nix) grains per bulk volume (1/L3)
+    Int1 soil_step;     // (nix) 1 where the soil is not the one of the cell above (cell 1: 0)
+    int soil_steps = 0; // cells marked in soil_step
 };
 
 // Retardation of every component in every cell.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "transport/outflow.hpp"
 
 namespace torva {
 
@@ -37,7 +36,8 @@ void inherit_retardation(View<const double, 2> s_tot, View<const double, 2> c_to
     for (int c = 1; c <= ncomp; ++c) {
         const bool surfactant = c <= fs_ns;
         const double limit = surfactant ? absent.surf : absent.cont;
-        const View<const double, 2>& tot = surfactant ? s_tot : c_tot;
+        // A copy: its bounds stay in registers while the factors are written.
+        const View<const double, 2> tot = surfactant ? s_tot : c_tot;
         const int row = surfactant ? c : c - fs_ns;
         // The last cell above that holds the component (0: none).
         int source = !(std::abs(tot(row, 1)) <= limit) ? 1 : 0;
@@ -49,7 +49,7 @@ void inherit_retardation(View<const double, 2> s_tot, View<const double, 2> c_to
                 continue;
             }
             double r = ret.retard(c, i - 1);
-            if (chem && source > 0 && !same_soil(cells, chem->col, i, i - 1)) {
+            if (chem && source > 0 && cells.soil_step(i) != 0) {
                 const double own = own_soil_factor(*chem, cells, fs_ns, c, i, source);
                 if (own > 0.0) r = own;
             }

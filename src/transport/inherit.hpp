@@ -34,7 +34,8 @@ struct InheritChemistry {
 // time (vret = va/retard, passt = maxt*retard), so that vret*passt stays the cell
 // length where the pore velocity varies.  A run of empty cells thus takes the factor
 // of the last cell above it that holds the component; cell 1 never inherits.
-// Where chem is given and the cell's soil is not the one of the cell above, the water
+// Where chem is given and the cell's soil is not the one of the cell above (soil_step,
+// set when the layer's soil is set up), the water
 // that will enter it (that of the last cell above that holds the component) takes the
 // factor of its equilibrium with this cell's soil instead: a front passing into a
 // weaker-sorbing soil would otherwise cross it at the stronger soil's speed.

@@ -16,10 +16,16 @@ bool materially_different(const OutflowCase& c) {
 
 Outflow outflow_rule(const OutflowCase& c) {
     if (c.empty) return differ_by(c.own, c.entering, kRoundingShare) ? Outflow::entering : Outflow::own;
-    if (!materially_different(c)) return Outflow::own;
     // The surfactant the entering water brings changes the component's equilibrium
     // itself: no fan of the component's own, and no factor of water the cell lacks.
     const bool surfactant = differ_by(c.entering, c.entering_here, kSurfactantShare);
+    // A front that has entered clean water crosses the cell at the chord from nothing to
+    // the entering water however little the factor follows the concentration: the
+    // cell's factor at its mean would hold the front's pieces back.
+    if (!surfactant && !c.holds && !c.evened && c.c_in > c.c_own && c.entering < c.own &&
+        differ_by(c.own, c.entering, kRoundingShare))
+        return Outflow::entering;
+    if (!materially_different(c)) return Outflow::own;
     if (surfactant) return Outflow::even;
     // Slower water entering spreads into a fan: each partition keeps the equilibrium it
     // has, and the parcel scheme carries the fan without numerical dispersion.

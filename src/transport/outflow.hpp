@@ -70,8 +70,12 @@ struct OutflowCase {
 bool materially_different(const OutflowCase& c);
 
 // The decision:
-// - Entering water in the cell's own equilibrium: own.
 // - A cell whose water holds nothing moves with the entering water's factor.
+// - A front that has entered clean water (richer water enters, partitions ahead of it
+//   hold nothing) with a smaller factor beyond rounding takes that factor, the chord
+//   below, even where the waters are not materially different: the factor at the
+//   cell's mean would hold the front back (a nearly linear isotherm lagged its twin).
+// - Entering water in the cell's own equilibrium: own.
 // - Where the surfactant the entering water brings changes the component's factor
 //   (kSurfactantShare), even: the entering water's equilibrium is not one the cell's
 //   soil and surfactant hold.
@@ -107,6 +111,18 @@ inline bool same_soil(const LayerCells& cells, const ColumnState& col, int i, in
     for (int j = 1; j <= cells.f_lith.extent(1); ++j)
         if (cells.f_lith(j, i) != cells.f_lith(j, k)) return false;
     return true;
+}
+
+// Sets cells.soil_step from same_soil for cells 1..nix, and counts them in
+// cells.soil_steps, once the soil of a layer is set up: the per-step passes then test
+// one flag, and a uniform soil needs no chemistry for them at all.
+inline void mark_soil_steps(LayerCells& cells, const ColumnState& col, int nix) {
+    if (nix >= 1) cells.soil_step(1) = 0;
+    cells.soil_steps = 0;
+    for (int i = 2; i <= nix; ++i) {
+        cells.soil_step(i) = same_soil(cells, col, i, i - 1) ? 0 : 1;
+        cells.soil_steps += cells.soil_step(i);
+    }
 }
 
 }  // namespace torva

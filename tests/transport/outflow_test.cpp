@@ -50,6 +50,10 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
          Outflow::even},
         // Nearly linear: the factor follows the concentration by 0.065 % of its step.
         {"Freundlich 0.999", water(0.2, freundlich(0.2, 0.999), 0.3, freundlich(0.3, 0.999), true), Outflow::own},
+        // Its front in the clean part of a cell still crosses at the chord: the factor at
+        // the cell's mean (0.02) would hold the entering pieces back.
+        {"Freundlich 0.999 into clean water", water(0.02, freundlich(0.02, 0.999), 0.25, freundlich(0.25, 0.999), false),
+         Outflow::entering},
         // The surfactant the entering water brings changes the component's factor.
         {"surfactant jump", surf, Outflow::even},
         // A cell holding nothing moves with the water that enters it.

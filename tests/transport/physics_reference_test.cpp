@@ -372,9 +372,11 @@ TEST(PhysicsReference, DISABLED_ContaminantCrossesASurfactantFront) {
 // model.
 // Before the outflow rule: 0.2727 against 0.2563 at the end, after 0.329 at t = 29.6; with the grain
 // model 0.0817 against 0.0338 at t = 21.6, 0.2647 against 0.2531 at the end.
-// Now: the grain case within the limit; without grains 0.25630 against 0.25632 at the
-// end, but 0.2587 against 0.2563 (0.9 %) in the step after the front.
-TEST(PhysicsReference, DISABLED_NearlyLinearIsothermFollowsItsLinearTwin) {
+// Now: largest gap 0.09 % of the twin's largest without grains (0.25610 against 0.25632
+// three steps after the front), 0.10 % with them; the front crosses the clean part of a
+// cell at the chord (before, the factor at the cell's mean held it back and it came out
+// 0.9 % high in the step after the front).
+TEST(PhysicsReference, NearlyLinearIsothermFollowsItsLinearTwin) {
     for (double f_eq : {1.0, 0.5}) {
         std::vector<double> outlets[2];
         for (int twin = 0; twin < 2; ++twin) {
