@@ -9,8 +9,9 @@
 //    react() takes the kept route (kept_cell) for a cell of a bound stage
 //    (bind_reaction_stage, called by reactive_stage in layer_driver.cpp) whose
 //    contaminants are all equilibrium-only, whose totals and dissolved concentrations
-//    are the ones last kept and into which no richer water enters (unless the factor
-//    is the same at every concentration); within the full step, contaminant() skips
+//    are the ones last kept and whose entering water is the water they hold (unless the
+//    factor is the same at every concentration: then the outflow rule has nothing to
+//    decide); within the full step, contaminant() skips
 //    group B on an unchanged total.  Off: unbound calls, output class 5 (any step),
 //    surfactants, grain diffusion, degradation.
 //    Guard: ReactKeptEquilibrium.KeptRouteMatchesFullRouteBitForBit (bound vs unbound
