@@ -120,23 +120,22 @@ double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double 
             // A zero pivot (grains without capacity) stops the run as the solver does.
             double bet = b[0];
             if (bet == 0.0) tridag_solve(units, m, a, b, c, w.rese.data(), w.x.data(), gam);
+            // q's right-hand side is 0 but in the last row, so its forward pass is 0
+            // up to there.
             double up = d[0] / bet;
-            double uq = m == 1 ? -c[0] / bet : 0.0;
             pc(1) = up;
-            q[0] = uq;
             for (int kk = 1; kk < m; ++kk) {
                 gam[kk] = c[kk - 1] / bet;
                 bet = b[kk] - a[kk] * gam[kk];
                 if (bet == 0.0) tridag_solve(units, m, a, b, c, d, w.x.data(), gam);
                 up = (d[kk] - a[kk] * up) / bet;
-                uq = ((kk == m - 1 ? -c[kk] : 0.0) - a[kk] * uq) / bet;
                 pc(kk + 1) = up;
-                q[kk] = uq;
             }
+            q[m - 1] = -c[m - 1] / bet;
             qc(m) = q[m - 1];
             for (int kk = m - 2; kk >= 0; --kk) {
                 pc(kk + 1) -= gam[kk + 1] * pc(kk + 2);
-                q[kk] -= gam[kk + 1] * q[kk + 1];
+                q[kk] = -(gam[kk + 1] * q[kk + 1]);
                 qc(kk + 1) = q[kk];
             }
             pc(n) = 0.0;
