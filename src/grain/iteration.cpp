@@ -108,36 +108,21 @@ double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double 
             double* a = w.a.data();
             double* b = w.b.data();
             double* c = w.c.data();
-            // Both right-hand sides in one elimination (the interior rows are
-            // diagonally dominant: b = -(a + c + storage)): p from rese, q from the
-            // surface value's coefficient -c(n-1) in the last interior row.
-            double* gam = w.gam.data();
-            double* q = w.rhs_q.data();
-            const double* d = w.rese.data();
+            // Both right-hand sides by the solver (the interior rows are diagonally
+            // dominant: b = -(a + c + storage)): p from rese, q from the surface
+            // value's coefficient -c(n-1) in the last interior row.  A zero pivot
+            // (grains without capacity) stops the run there.
+            const int m = n - 1;
+            double* x = w.x.data();
+            double* d = w.rese.data();
             NodeColumn pc = node_column(w.pp, i, j);
             NodeColumn qc = node_column(w.qq, i, j);
-            const int m = n - 1;
-            // A zero pivot (grains without capacity) stops the run as the solver does.
-            double bet = b[0];
-            if (bet == 0.0) tridag_solve(units, m, a, b, c, w.rese.data(), w.x.data(), gam);
-            // q's right-hand side is 0 but in the last row, so its forward pass is 0
-            // up to there.
-            double up = d[0] / bet;
-            pc(1) = up;
-            for (int kk = 1; kk < m; ++kk) {
-                gam[kk] = c[kk - 1] / bet;
-                bet = b[kk] - a[kk] * gam[kk];
-                if (bet == 0.0) tridag_solve(units, m, a, b, c, d, w.x.data(), gam);
-                up = (d[kk] - a[kk] * up) / bet;
-                pc(kk + 1) = up;
-            }
-            q[m - 1] = -c[m - 1] / bet;
-            qc(m) = q[m - 1];
-            for (int kk = m - 2; kk >= 0; --kk) {
-                pc(kk + 1) -= gam[kk + 1] * pc(kk + 2);
-                q[kk] = -(gam[kk + 1] * q[kk + 1]);
-                qc(kk + 1) = q[kk];
-            }
+            tridag_solve(units, m, a, b, c, d, x, w.gam.data());
+            for (int kk = 1; kk <= m; ++kk) pc(kk) = x[kk - 1];
+            for (int kk = 0; kk < m - 1; ++kk) d[kk] = 0.0;
+            d[m - 1] = -c[m - 1];
+            tridag_solve(units, m, a, b, c, d, x, w.gam.data());
+            for (int kk = 1; kk <= m; ++kk) qc(kk) = x[kk - 1];
             pc(n) = 0.0;
             qc(n) = 1.0;
             // Surface flux of the class, affine in c_w (fluss with the linearised
