@@ -60,13 +60,17 @@ bool contents_settled(const GrainWork& w, const GrainClasses& gc, double tol_con
 }
 
 // One inner step's iterations; true when every node converged and the contents of the
-// classes settled.
+// classes settled.  m_iter then holds the contents of the profile the step leaves.
+// fresh: the profile changed since it was last booked (the first step of a boundary
+// period, a retry), so its contents are formed anew; else m_iter holds them from the
+// booking of the step before.
 bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, const GrainSorption& sp,
-                  const OuterWater& ow, GrainProfile& prof, GrainWork& w, bool linear) {
+                  const OuterWater& ow, GrainProfile& prof, GrainWork& w, bool linear, bool fresh) {
     const int all = w.nj * w.nk * w.nrad;
-    for (int i = 1; i <= w.nk; ++i)
-        for (int j = 1; j <= w.nj; ++j)
-            if (w.fw(i, j) != 0.0) w.m_iter(i, j) = class_content(w, gc.por(j), prof, i, j);
+    if (fresh)
+        for (int i = 1; i <= w.nk; ++i)
+            for (int j = 1; j <= w.nj; ++j)
+                if (w.fw(i, j) != 0.0) w.m_iter(i, j) = class_content(w, gc.por(j), prof, i, j);
     for (w.n_iter = 1; w.n_iter <= par.itmax; ++w.n_iter) {
         if (!linear) konstant(units, w, gc, sp, ow, par, prof);
         iteration(units, w, gc, sp, ow, par, prof);
@@ -75,6 +79,23 @@ bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, co
         if (w.n_conv == all && settled) return true;
     }
     return false;
+}
+
+// The grains booked at the contents m_iter of their profiles, as bilanz books them
+// (which would form the same contents anew); returns what they gained.
+double book_contents(GrainWork& w, const GrainClasses& gc, double masse, GrainProfile& prof) {
+    double gain = 0.0;
+    *prof.msorb = 0.0;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            const double rad = gc.radien(i);
+            const double m = masse * w.fw(i, j) * (rad * rad * rad) * w.m_iter(i, j);
+            gain += m - prof.mf(i, j);
+            prof.mf(i, j) = m;
+            *prof.msorb += m;
+        }
+    return gain;
 }
 
 // Back to the start of the inner step for a retry: con1, s1, ds and f1 as the step
@@ -275,7 +296,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             const double t_old = w.t;
             zeit(w, par.dtmax, par.dtmin, par.dtfac, par.tol_t);
             if (linear) konstant(units, w, gc, sp, ow, par, prof);
-            bool converged = iterate_step(units, par, gc, sp, ow, prof, w, linear);
+            bool converged = iterate_step(units, par, gc, sp, ow, prof, w, linear, w.first_step == 1);
             // An inner step whose iterations run out is taken again from its start,
             // a third as long (not below dtmin); the next step grows from there.
             while (!converged && retry) {
@@ -286,7 +307,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
                 w.t = t_old + cut;
                 w.cut_mark = 0;
                 if (linear) konstant(units, w, gc, sp, ow, par, prof);
-                converged = iterate_step(units, par, gc, sp, ow, prof, w, linear);
+                converged = iterate_step(units, par, gc, sp, ow, prof, w, linear, true);
             }
             w.first_step = 0;
             if (!converged) {
@@ -301,7 +322,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             // converged; convergence decides the accuracy only.
             const double held = *prof.msorb;
             const double c_guess = prof.con1(w.i_last, w.j_last, w.nrad);
-            WaterStep ws = water_step(units, sp, ow, w, w.c_water, c_guess, bilanz(w, gc, ow.masse, prof));
+            WaterStep ws = water_step(units, sp, ow, w, w.c_water, c_guess, book_contents(w, gc, ow.masse, prof));
             if (ws.shortfall > 0.0) ws = take_back(units, sp, ow, w, gc, prof, held);
             w.degraded += ws.degraded;
             w.worst_imbalance = std::max(w.worst_imbalance, ws.shortfall);

@@ -84,7 +84,7 @@ double class_content(const GrainWork& w, double por, const GrainProfile& prof, i
 // of its profile (class_content of one grain times grains and radius cubed), msorb
 // their sum.  Returns what the grains gained against the mf they held, which the cell
 // water gives; booking the profile itself, converged or not, keeps the two sides
-// equal.
+// equal.  The contents per grain radius cubed stay in w.m_iter.
 double bilanz(GrainWork& w, const GrainClasses& gc, double masse, GrainProfile& prof);
 
 }  // namespace torva

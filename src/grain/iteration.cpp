@@ -1,3 +1,4 @@
+#include <cmath>
 #include <type_traits>
 
 #include "grain/closures.hpp"
@@ -108,36 +109,55 @@ double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double 
             double* a = w.a.data();
             double* b = w.b.data();
             double* c = w.c.data();
-            // Both right-hand sides in one elimination (the interior rows are
-            // diagonally dominant: b = -(a + c + storage)): p from rese, q from the
-            // surface value's coefficient -c(n-1) in the last interior row.
-            double* gam = w.gam.data();
-            double* q = w.rhs_q.data();
-            const double* d = w.rese.data();
+            // Both right-hand sides by the solver (the interior rows are diagonally
+            // dominant: b = -(a + c + storage)): p from rese, q from the surface
+            // value's coefficient -c(n-1) in the last interior row.  A zero pivot
+            // (grains without capacity) stops the run there.
+            const int m = n - 1;
+            double* x = w.x.data();
+            double* d = w.rese.data();
             NodeColumn pc = node_column(w.pp, i, j);
             NodeColumn qc = node_column(w.qq, i, j);
-            const int m = n - 1;
-            // A zero pivot (grains without capacity) stops the run as the solver does.
-            double bet = b[0];
-            if (bet == 0.0) tridag_solve(units, m, a, b, c, w.rese.data(), w.x.data(), gam);
-            double up = d[0] / bet;
-            double uq = m == 1 ? -c[0] / bet : 0.0;
-            pc(1) = up;
-            q[0] = uq;
-            for (int kk = 1; kk < m; ++kk) {
-                gam[kk] = c[kk - 1] / bet;
-                bet = b[kk] - a[kk] * gam[kk];
-                if (bet == 0.0) tridag_solve(units, m, a, b, c, d, w.x.data(), gam);
-                up = (d[kk] - a[kk] * up) / bet;
-                uq = ((kk == m - 1 ? -c[kk] : 0.0) - a[kk] * uq) / bet;
-                pc(kk + 1) = up;
-                q[kk] = uq;
-            }
-            qc(m) = q[m - 1];
-            for (int kk = m - 2; kk >= 0; --kk) {
-                pc(kk + 1) -= gam[kk + 1] * pc(kk + 2);
-                q[kk] -= gam[kk + 1] * q[kk + 1];
-                qc(kk + 1) = q[kk];
+            // The pivots as the solver forms them (ratios of continuants, no division
+            // on the chain); q's right-hand side is 0 but in the last row, so its
+            // forward pass is 0 up to there; the back substitutions of p and q run
+            // side by side with their running values in registers.
+            double* gam = w.gam.data();
+            if (m < 3 || b[0] == 0.0) {
+                tridag_solve(units, m, a, b, c, d, x, gam);
+                for (int kk = 1; kk <= m; ++kk) pc(kk) = x[kk - 1];
+                for (int kk = 0; kk < m - 1; ++kk) d[kk] = 0.0;
+                d[m - 1] = -c[m - 1];
+                tridag_solve(units, m, a, b, c, d, x, gam);
+                for (int kk = 1; kk <= m; ++kk) qc(kk) = x[kk - 1];
+            } else {
+                double inv = 1.0 / b[0];
+                double u_prev = d[0] * inv;
+                x[0] = u_prev;
+                double p1 = b[0], p2 = 1.0;
+                for (int kk = 1; kk < m; ++kk) {
+                    gam[kk] = c[kk - 1] * inv;
+                    const double pv = b[kk] * p1 - (a[kk] * c[kk - 1]) * p2;
+                    if (pv == 0.0) tridag_solve(units, m, a, b, c, d, x, gam);  // stops the run
+                    inv = p1 / pv;
+                    u_prev = d[kk] * inv - (a[kk] * inv) * u_prev;
+                    x[kk] = u_prev;
+                    p2 = p1;
+                    p1 = pv;
+                    const double mag = std::fabs(pv);
+                    if (mag > 0x1p+400 || mag < 0x1p-400) tridag_rescale(p1, p2);
+                }
+                double up = u_prev;
+                double uq = -c[m - 1] * inv;
+                pc(m) = up;
+                qc(m) = uq;
+                for (int kk = m - 2; kk >= 0; --kk) {
+                    const double gk = gam[kk + 1];
+                    up = x[kk] - gk * up;
+                    uq = -(gk * uq);
+                    pc(kk + 1) = up;
+                    qc(kk + 1) = uq;
+                }
             }
             pc(n) = 0.0;
             qc(n) = 1.0;

@@ -154,10 +154,13 @@ void node_volumes(GrainWork& w) {
 
 double class_content(const GrainWork& w, double por, const GrainProfile& prof, int i, int j) {
     const double dich = w.dich_temp(j);
-    const NodeColumn c = node_column(prof.con1, i, j);
-    const NodeColumn s = node_column(prof.s1, i, j);
+    // Runs once per class and iteration: plain pointers over the strided node columns.
+    const long st = static_cast<long>(w.nk) * w.nj;
+    const double* c = &prof.con1(i, j, 1);
+    const double* s = &prof.s1(i, j, 1);
+    const double* v = w.vol.data();
     double sum = 0.0;
-    for (int k = 1; k <= w.nrad; ++k) sum += w.vol(k) * (por * c(k) + dich * s(k));
+    for (int k = 0; k < w.nrad; ++k) sum += v[k] * (por * c[k * st] + dich * s[k * st]);
     return sum;
 }
 
@@ -168,7 +171,8 @@ double bilanz(GrainWork& w, const GrainClasses& gc, double masse, GrainProfile& 
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
             const double rad = gc.radien(i);
-            const double m = masse * w.fw(i, j) * (rad * rad * rad) * class_content(w, gc.por(j), prof, i, j);
+            w.m_iter(i, j) = class_content(w, gc.por(j), prof, i, j);
+            const double m = masse * w.fw(i, j) * (rad * rad * rad) * w.m_iter(i, j);
             gain += m - prof.mf(i, j);
             prof.mf(i, j) = m;
             *prof.msorb += m;

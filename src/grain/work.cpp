@@ -9,7 +9,7 @@ void allocate_grain_work(GrainWork& w, int nk, int nj, int nrad) {
     w.grid_built = false;
     for (Real3* a : {&w.con2, &w.s2, &w.ds, &w.unab, &w.con_try, &w.pp, &w.qq}) a->allocate(nk, nj, nrad);
     for (Real2* a : {&w.f1, &w.f2, &w.fw, &w.m_iter}) a->allocate(nk, nj);
-    for (Real1* a : {&w.r, &w.a1, &w.c1, &w.a, &w.b, &w.c, &w.rese, &w.gam, &w.x, &w.vol, &w.rhs_q}) a->allocate(nrad);
+    for (Real1* a : {&w.r, &w.a1, &w.c1, &w.a, &w.b, &w.c, &w.rese, &w.gam, &w.x, &w.vol}) a->allocate(nrad);
     for (Real1* a : {&w.de, &w.dich_temp, &w.nah1, &w.nah2}) a->allocate(nj);
 }
 

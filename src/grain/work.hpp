@@ -53,10 +53,9 @@ struct GrainWork {
     Real2 m_iter;     // (nk,nj) content of each class at the previous iteration, per radius cubed
     Real3 con_try;  // (nk,nj,nrad) con1 of an unconverged step while it is scaled back
     // Several classes solved together: each class's profile as p + q c_w in the
-    // common surface value c_w, and a scratch right-hand side.
+    // common surface value c_w.
     Real3 pp;
     Real3 qq;
-    Real1 rhs_q;
 
     double t_end = 0.0;   // end of the current boundary period
     double t_span = 0.0;  // length of the span of the call

@@ -2,8 +2,10 @@
 // agreement of the classes, degradation, and the edge cases of the inner loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "support/grain_call.hpp"
@@ -86,6 +88,156 @@ TEST(GrainEntry, SphereUptakeFollowsTheBathSeries) {
             EXPECT_NEAR(c, 0.5, 1e-6);  // half the solute in the grains
         }
         EXPECT_EQ(gc.con.str(), "");
+    }
+}
+
+// Uptake of Freundlich grains, sorbed K c^m, from a well-stirred bath of limited volume,
+// by an independent fine solver: vertex-centred finite volumes on `cells` equal
+// intervals of the radius, the surface node joined to the bath's water, implicit Euler
+// in time and Newton on y = c^m (c = y^(1/m) and the content por c + rho K y are smooth
+// in y where they are not in c at c = 0); BDF2 in time after a first implicit Euler
+// step.  The nodes' contents are what is stepped, so the bath and the grains hold
+// together what the bath held at the start.
+struct FreundlichBath {
+    double a, por, rho_k, m, de, water;  // water: bath volume per grain
+    int cells;
+    std::vector<double> vol, cond, y, old, prev, target;
+    bool started = false;
+
+    FreundlichBath(double a_, double por_, double rho_k_, double m_, double de_, double water_, int cells_, double c0)
+        : a(a_), por(por_), rho_k(rho_k_), m(m_), de(de_), water(water_), cells(cells_), vol(cells_ + 1),
+          cond(cells_), y(cells_ + 1, 0.0), old(cells_ + 1, 0.0), prev(cells_ + 1), target(cells_ + 1) {
+        const double h = a / cells;
+        const double f = 4.0 * std::numbers::pi / 3.0;
+        for (int k = 0; k <= cells; ++k) {
+            const double lo = std::max(0.0, (k - 0.5) * h), hi = std::min(a, (k + 0.5) * h);
+            vol[k] = f * (hi * hi * hi - lo * lo * lo);
+        }
+        for (int k = 0; k < cells; ++k) cond[k] = de * 4.0 * std::numbers::pi * ((k + 0.5) * h) * ((k + 0.5) * h) / h;
+        old[cells] = water * c0;  // the bath at c0, the grain empty
+    }
+    double conc(double v) const { return std::pow(v, 1.0 / m); }
+    double slope(double v) const { return v > 0.0 ? std::pow(v, 1.0 / m - 1.0) / m : (m == 1.0 ? 1.0 : 0.0); }
+    double content(int k) const { return vol[k] * (por * conc(y[k]) + rho_k * y[k]) + (k == cells ? water * conc(y[k]) : 0.0); }
+    // One step of dt: the node balances (content - target)/h = net inflow, by Newton on y
+    // (tridiagonal, column-wise diagonally dominant); target and h are the old contents
+    // and dt for implicit Euler, (4 old - prev)/3 and 2 dt/3 for BDF2.
+    void step(double dt_full) {
+        const int n = cells + 1;
+        double dt = dt_full;
+        for (int k = 0; k < n; ++k) target[k] = old[k];
+        if (started) {
+            dt = 2.0 * dt_full / 3.0;
+            for (int k = 0; k < n; ++k) target[k] = (4.0 * old[k] - prev[k]) / 3.0;
+        }
+        std::vector<double> lo(n), di(n), up(n), r(n), gam(n);
+        for (int it = 0; it < 100; ++it) {
+            double change = 0.0;
+            for (int k = 0; k < n; ++k) {
+                const double c = conc(y[k]), dc = slope(y[k]);
+                r[k] = (content(k) - target[k]) / dt;
+                di[k] = (vol[k] * (por * dc + rho_k) + (k == cells ? water * dc : 0.0)) / dt;
+                lo[k] = up[k] = 0.0;
+                if (k > 0) {
+                    r[k] += cond[k - 1] * (c - conc(y[k - 1]));
+                    di[k] += cond[k - 1] * dc;
+                    lo[k] = -cond[k - 1] * slope(y[k - 1]);
+                }
+                if (k < cells) {
+                    r[k] -= cond[k] * (conc(y[k + 1]) - c);
+                    di[k] += cond[k] * dc;
+                    up[k] = -cond[k] * slope(y[k + 1]);
+                }
+            }
+            double bet = di[0];
+            r[0] /= bet;
+            for (int k = 1; k < n; ++k) {
+                gam[k] = up[k - 1] / bet;
+                bet = di[k] - lo[k] * gam[k];
+                r[k] = (r[k] - lo[k] * r[k - 1]) / bet;
+            }
+            for (int k = n - 2; k >= 0; --k) r[k] -= gam[k + 1] * r[k + 1];
+            for (int k = 0; k < n; ++k) {
+                const double next = std::max(0.0, y[k] - r[k]);
+                change = std::max(change, std::abs(next - y[k]));
+                y[k] = next;
+            }
+            if (change <= 1e-14 * y[cells]) break;
+        }
+        for (int k = 0; k < n; ++k) {
+            prev[k] = old[k];
+            old[k] = content(k);
+        }
+        started = true;
+    }
+    double bath() const { return conc(y[cells]); }
+};
+
+// One class with Freundlich sorption inside (exponents 0.5 and 0.8) in a bath of about
+// the grains' capacity, not refilled: the bath's concentration over the calls follows
+// the fine solver (400 intervals, 20 steps per call; 1000 intervals or 100 steps move it
+// by 2e-5 of the final uptake).  At the settings of the linear bath test above within
+// its 1e-3 of the final uptake; at the example's (20 nodes, fully implicit steps from
+// 0.1 s growing by 1.5 up to 100 s, tol_conv 1e-14, cref 1e-16) within 1e-2, the
+// first-order steps and coarser nodes giving 6e-3 (m 0.5) and 8e-3 (m 0.8).  No inner
+// step runs out of iterations.
+TEST(GrainEntry, FreundlichUptakeFollowsAFineSolver) {
+    struct Controls {
+        const char* name;
+        int n;
+        double wtime, dtmin, dtfac, dtmax, cref, bound;
+    };
+    const double c0 = 0.02;
+    const int calls = 200;
+    for (const double m : {0.5, 0.8}) {
+        std::vector<double> ref_bath;
+        for (const Controls& ct : {Controls{"bath test", 40, 0.5, 0.01, 1.1, 5.0, 1e-8, 1e-3},
+                                   Controls{"example", 20, 0.0, 0.1, 1.5, 100.0, 1e-16, 1e-2}}) {
+            GrainCell gc(1, 1, ct.n);
+            gc.f(1, 1) = 1.0;
+            gc.freundlich(1, 1e-4, m);
+            gc.par.wtime = ct.wtime;
+            gc.par.dtmin = ct.dtmin;
+            gc.par.dtfac = ct.dtfac;
+            gc.par.dtmax = ct.dtmax;
+            gc.par.cref = ct.cref;
+            gc.par.itmax = 50;
+            const double a = gc.radien(1);
+            const double rho = gc.dich(1) * (1.0 - gc.por(1));
+            const double rho_k = rho * gc.kf(1);
+            // Grain volume (masse f/rho), and a bath holding what the grains hold at c0.
+            const double v_grains = gc.ow.masse / rho;
+            const double cap = gc.por(1) + rho_k * std::pow(c0, m) / c0;
+            gc.ow.vfl = v_grains * cap;
+            const double de = gc.daq * gc.por_ef(1);
+            const double span = 0.005 * a * a * cap / de;  // 0.005 of the grains' diffusion time at c0
+            if (ref_bath.empty()) {
+                const double grains = v_grains / (4.0 * std::numbers::pi / 3.0 * a * a * a);
+                FreundlichBath ref(a, gc.por(1), rho_k, m, de, gc.ow.vfl / grains, 400, c0);
+                for (int call = 1; call <= calls; ++call) {
+                    for (int s = 0; s < 20; ++s) ref.step(span / 20);
+                    ref_bath.push_back(ref.bath());
+                }
+            }
+            // Final bath concentration: vfl c0 = vfl c + v_grains (por c + rho K c^m).
+            double lo = 0.0, hi = c0;
+            for (int it = 0; it < 200; ++it) {
+                const double c = 0.5 * (lo + hi);
+                const double excess = gc.ow.vfl * (c0 - c) - v_grains * (gc.por(1) * c + rho_k * std::pow(c, m));
+                (excess > 0.0 ? lo : hi) = c;
+            }
+            const double c_end = 0.5 * (lo + hi);
+            double c = c0, worst = 0.0;
+            for (int call = 1; call <= calls; ++call) {
+                c = gc.step(span, c);
+                worst = std::max(worst, std::abs(c - ref_bath[call - 1]) / (c0 - c_end));
+            }
+            const std::string what = std::string(ct.name) + " m " + std::to_string(m);
+            EXPECT_LT(worst, ct.bound) << what;
+            EXPECT_EQ(gc.w.unconverged, 0) << what;
+            EXPECT_EQ(gc.con.str(), "") << what;
+            RecordProperty(what, std::to_string(worst));
+        }
     }
 }
 
