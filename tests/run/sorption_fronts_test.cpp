@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "support/curves.hpp"
 #include "support/program.hpp"
 #include "support/scratch.hpp"
 
@@ -152,17 +153,7 @@ std::vector<double> outlet(const Column& c, double& balance_error) {
     return values;
 }
 
-// Time at which the outlet first reaches `level`, between the middles of the steps.
-double first_reach(const std::vector<double>& c, double dt, double level) {
-    double t_prev = 0.0, c_prev = 0.0;
-    for (std::size_t k = 0; k < c.size(); ++k) {
-        const double t = (static_cast<double>(k) + 0.5) * dt;
-        if (c[k] >= level) return t_prev + (level - c_prev) / (c[k] - c_prev) * (t - t_prev);
-        t_prev = t;
-        c_prev = c[k];
-    }
-    return NAN;
-}
+using test_support::first_reach;
 
 TEST(SorptionFronts, LoadingFrontIsAShockAtTheSpeedOfMassConservation) {
     struct Case {
