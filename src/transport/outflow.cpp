@@ -30,7 +30,7 @@ Outflow outflow_rule(const OutflowCase& c) {
     // Slower water entering spreads into a fan: each partition keeps the equilibrium it
     // has, and the parcel scheme carries the fan without numerical dispersion.
     if (c.entering > c.own) return Outflow::own;
-    if (!c.holds && !c.evened && c.c_in > c.c_own) return Outflow::entering;
+    // Richer water into clean water with a smaller factor took the chord above.
     return Outflow::even;
 }
 

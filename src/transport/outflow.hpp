@@ -72,20 +72,18 @@ bool materially_different(const OutflowCase& c);
 // The decision:
 // - A cell whose water holds nothing moves with the entering water's factor.
 // - A front that has entered clean water (richer water enters, partitions ahead of it
-//   hold nothing) with a smaller factor beyond rounding takes that factor, the chord
-//   below, even where the waters are not materially different: the factor at the
-//   cell's mean would hold the front back (a nearly linear isotherm lagged its twin).
+//   hold nothing) with a smaller factor beyond rounding crosses the cell at the chord
+//   from nothing to itself, its own total over mobile amount: the cell takes that
+//   factor (a loading front of a concave isotherm, a shock), so that the entering
+//   pieces keep their height and the front crosses the cell at the shock speed.  This
+//   holds even where the waters are not materially different: the factor at the cell's
+//   mean would hold the front back (a nearly linear isotherm lagged its twin).
 // - Entering water in the cell's own equilibrium: own.
 // - Where the surfactant the entering water brings changes the component's factor
 //   (kSurfactantShare), even: the entering water's equilibrium is not one the cell's
 //   soil and surfactant hold.
 // - Slower water entering (a larger factor: the water behind is slower than the water
 //   ahead) spreads into a fan: own.
-// - Into clean water (richer water enters, partitions ahead of it hold nothing) it
-//   crosses the cell at the chord from nothing to itself, its own total over mobile
-//   amount: the cell takes that factor where it is smaller than its own (a loading
-//   front of a concave isotherm, a shock), so that the entering pieces keep their
-//   height and the front crosses the cell at the shock speed.
 // - Otherwise faster water enters and a shock forms (whichever way the concentration
 //   steps), and no one factor moves both waters right: the old water would leave at
 //   the new water's speed, or the new at the old's, and pile up or run ahead.  The cell

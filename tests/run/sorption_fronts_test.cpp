@@ -139,17 +139,7 @@ std::vector<double> outlet(const Column& c, double& balance_error) {
         values.push_back(v);
     }
     EXPECT_EQ(values.size(), static_cast<std::size_t>(c.nit()));
-    // Cumulated balance lines: step, name, input, output, degraded, total, error.
-    balance_error = 0.0;
-    std::istringstream ba1(TempDir::read("case.01.ba1"));
-    while (std::getline(ba1, line)) {
-        std::istringstream in(line);
-        std::string step, name;
-        std::vector<double> v;
-        in >> step >> name;
-        for (double x; in >> x;) v.push_back(x);
-        if (v.size() == 5) balance_error = std::max(balance_error, std::fabs(v.back()));
-    }
+    balance_error = test_support::largest_balance_error(TempDir::read("case.01.ba1"), false);
     return values;
 }
 

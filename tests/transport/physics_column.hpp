@@ -168,17 +168,7 @@ inline RunResult run_column(const PhysColumn& c) {
     }
     EXPECT_EQ(r.outlet.size(), static_cast<std::size_t>(c.nit()));
 
-    // Cumulated balance lines: step, name, values; the balance error is the last.
-    std::istringstream ba1(TempDir::read("case.01.ba1"));
-    while (std::getline(ba1, line)) {
-        std::istringstream in(line);
-        std::string step, name;
-        std::vector<double> v;
-        in >> step >> name;
-        for (double x; in >> x;) v.push_back(x);
-        if (v.size() == 5 || (c.surfactant && v.size() == 4))
-            r.balance = std::max(r.balance, std::fabs(v.back()));
-    }
+    r.balance = test_support::largest_balance_error(TempDir::read("case.01.ba1"), c.surfactant);
 
     // Profile step files: per cell the centre and the five contaminant columns (per
     // total volume), then the surfactant's two.
