@@ -66,5 +66,72 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     }
 }
 
+// Whether neighbouring waters are materially different, on a column of cells of width
+// dx = 1/20 ... 1/640 sampling a smooth profile c(x) = exp(-+2x) with a jump to half at
+// x = 0.5.  The entering water of cell i is that of cell i - 1, its factor the closed
+// form of the isotherm at its concentration.  In the smooth part both the factor's and
+// the concentration's steps shrink with dx: the largest step of ln R there is 0.37 * 2 dx
+// for Langmuir and 0.34 (Freundlich 0.6) or 0.39 (Freundlich 1.5) * 2 dx, below half a
+// percent from dx = 1/160 on, where no cell may count as a front any more.  The jump
+// keeps its steps at every resolution (ln 2 in c, 0.16 ... 0.25 in ln R) and is a front
+// at every one.  The nearly linear isotherm follows the concentration by 0.1 % of its
+// step and is a front nowhere.
+// Disabled: today's criterion compares the factor's relative step with the
+// concentration's, a ratio that stays d ln R / d ln c (0.09 ... 0.39 here) however fine
+// the cells, so all nix - 2 smooth cells count as fronts at every resolution.  A bound on
+// the factor's step itself, which would vanish, fails the front tests: a cell that keeps
+// its own factor while slightly faster water enters amplifies the difference from step
+// to step until the bound evens it out, so behind a loading front (Langmuir 2, 0.5 onto
+// 0.5) the outlet wanders by 1e-3 ... 4e-3 of c0 under a bound of 1e-3 on |ln R_in/R|,
+// by 2 ... 7 % under 1e-2, at 20 to 160 cells alike, where today it settles on c0 to the
+// last digit a few time units after the front.  The front tests hold only with bounds of
+// 1e-7 and below.
+TEST(OutflowRule, DISABLED_MaterialDifferenceVanishesWithRefinementButNotAtAJump) {
+    struct Iso {
+        const char* name;
+        double (*r)(double);
+        bool curved;
+    };
+    const Iso isos[] = {{"Langmuir", [](double c) { return langmuir(c); }, true},
+                        {"Freundlich 0.6", [](double c) { return freundlich(c, 0.6); }, true},
+                        {"Freundlich 1.5", [](double c) { return freundlich(c, 1.5); }, true},
+                        {"Freundlich 0.999", [](double c) { return freundlich(c, 0.999); }, false}};
+    for (const Iso& iso : isos) {
+        for (double slope : {-2.0, 2.0}) {
+            auto c_at = [&](double x) { return std::exp(slope * x) * (x < 0.5 ? 1.0 : 0.5); };
+            int smooth_from = 0;  // the coarsest cell count from which the smooth part is clean
+            for (int nix = 20; nix <= 640; nix *= 2) {
+                const double dx = 1.0 / nix;
+                int fronts = 0;
+                bool jump_seen = false;
+                for (int i = 2; i <= nix; ++i) {
+                    const double x = (i - 0.5) * dx;
+                    OutflowCase oc;
+                    oc.c_own = c_at(x);
+                    oc.c_in = c_at(x - dx);
+                    oc.own = iso.r(oc.c_own);
+                    oc.entering = oc.entering_here = iso.r(oc.c_in);
+                    oc.holds = true;
+                    const bool jump = x - dx < 0.5 && x >= 0.5;
+                    if (jump) {
+                        jump_seen = true;
+                        EXPECT_EQ(materially_different(oc), iso.curved) << iso.name << ", slope " << slope << ", " << nix;
+                    } else if (materially_different(oc)) {
+                        ++fronts;
+                    }
+                }
+                ASSERT_TRUE(jump_seen);
+                if (fronts == 0 && smooth_from == 0) smooth_from = nix;
+                if (smooth_from != 0) {
+                    EXPECT_EQ(fronts, 0) << iso.name << ", slope " << slope << ": " << fronts << " cells at " << nix
+                                         << " after none at " << smooth_from;
+                }
+            }
+            EXPECT_NE(smooth_from, 0) << iso.name << ", slope " << slope;
+            EXPECT_LE(smooth_from, 160) << iso.name << ", slope " << slope;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace torva
