@@ -118,17 +118,23 @@ void surfactant_totals(Post& p, int ix) {
 // their bounds then stay at hand over the cell loop instead of being reached through
 // the state groups at every element.
 struct TotalsArrays {
-    View<const double, 1> por, b_dens, delx;
-    View<const double, 2> f_lith, c_diss;
+    View<const double, 1> por, b_dens, delx, x;
+    View<const double, 2> f_lith, c_diss, vret;
     View<const double, 3> c_sorb, c_mic;
     View<const double, 4> c_mono;
     View<double, 2> c_tot, rf;
+    double moved;  // time the partitions moved in the step (0 where they stand)
 };
+
+// The time the partitions moved in step it: none without a transport step (mode 2).
+double moving_time(const Post& p) { return p.rs.sw.sim_mode == 2 ? 0.0 : p.st.tim.step(p.it); }
 
 TotalsArrays totals_arrays(Post& p) {
     const LayerPhases& ph = p.ls.ph;
-    return TotalsArrays{p.st.col.por,   p.ls.cells.b_dens, p.st.col.delx, p.ls.cells.f_lith, ph.c_diss,
-                        ph.c_sorb,      ph.c_mic,          ph.c_mono,     p.st.conc.c_tot.view(), p.ls.ret.rf.view()};
+    return TotalsArrays{p.st.col.por,          p.ls.cells.b_dens,  p.st.col.delx, p.ls.cells.x,
+                        p.ls.cells.f_lith,     ph.c_diss,          p.ls.ret.vret, ph.c_sorb,
+                        ph.c_mic,              ph.c_mono,          p.st.conc.c_tot.view(), p.ls.ret.rf.view(),
+                        moving_time(p)};
 }
 
 // Contaminant totals rebuilt from the phases, their change carried onto the parcels.
@@ -163,7 +169,10 @@ void contaminant_totals(Post& p, const TotalsArrays& a, int ix) {
         // 0, the transport keeps heights so, and the redistribution clips (a -0 read as
         // input may stay -0 in a cell whose total does not change; it weighs nothing).
         // A cell whose total did not change then costs no look at its partitions.
-        const RedistTarget t{q, ix, a.delx(ix), entry, rebuilt, iout, p.trace, true};
+        // The velocity the partitions moved with in the step: the cell's next one is
+        // formed after this (only a cell that held nothing has inherited its
+        // neighbour's already).
+        const RedistTarget t{q, ix, a.delx(ix), entry, rebuilt, iout, p.trace, true, a.x(ix), a.vret(ix, q) * a.moved};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
         if (p.ls.ret.even(q, ix) != 0) even_out(p.ls.rel, p.st.parc, q, ix);
         a.rf(q, ix) = c_diss + c_mic_sum;
@@ -212,11 +221,12 @@ void retarded_velocity(Post& p, int ix) {
 // The arrays of the lean cell loop, at their first element: element (i, ix) of an
 // (ld, nix) array is [(ix - 1) * ld + i - 1].
 struct LeanArrays {
-    const double *por, *b_dens, *delx, *va, *maxt, *f_lith, *c_sorb, *c_diss;
+    const double *por, *b_dens, *delx, *x, *va, *maxt, *f_lith, *c_sorb, *c_diss;
     const int *npincell, *even;
     const double* retard;
     double *c_tot, *rf, *vret, *passt;
     long ld_ret;  // leading extent of vret and passt, (>= nix, ncomp)
+    double moved;  // time the partitions moved in the step
 };
 
 // The arrays of the lean loop for a step without surfactant; false where one has
@@ -226,6 +236,7 @@ bool lean_arrays(Post& p, LeanArrays& a) {
     const long nix = ls.nix, nj = p.rs.dim.nj, nc = p.rs.dim.nc, ncomp = p.counts.ncomp;
     a.por = first_of<double, 1>(p.st.col.por.view(), {}, nix);
     a.delx = first_of<double, 1>(p.st.col.delx.view(), {}, nix);
+    a.x = first_of<double, 1>(ls.cells.x.view(), {}, nix);
     a.b_dens = first_of<double, 1>(ls.cells.b_dens.view(), {}, nix);
     a.va = first_of<double, 1>(ls.cells.va.view(), {}, nix);
     a.maxt = first_of<double, 1>(ls.cells.maxt.view(), {}, nix);
@@ -244,7 +255,8 @@ bool lean_arrays(Post& p, LeanArrays& a) {
                       ls.ret.passt.view().lbound(2) == 1;
     a.vret = rets ? ls.ret.vret.data() : nullptr;
     a.passt = rets ? ls.ret.passt.data() : nullptr;
-    return nc == ncomp && a.por && a.delx && a.b_dens && a.va && a.maxt && a.f_lith && a.c_sorb && a.c_diss &&
+    a.moved = moving_time(p);
+    return nc == ncomp && a.por && a.delx && a.x && a.b_dens && a.va && a.maxt && a.f_lith && a.c_sorb && a.c_diss &&
            a.c_tot && a.npincell && a.even && a.retard && a.rf && a.vret && a.passt;
 }
 
@@ -267,7 +279,8 @@ bool lean_arrays(Post& p, LeanArrays& a) {
         p.ierr = 1;
     }
     if (redistribution_needed(a.npincell[ic], entry, rebuilt)) {
-        const RedistTarget t{c, ix, a.delx[i0], entry, rebuilt, p.rs.un.iout, false, true};
+        const double reach = a.vret[(c - 1) * a.ld_ret + i0] * a.moved;
+        const RedistTarget t{c, ix, a.delx[i0], entry, rebuilt, p.rs.un.iout, false, true, a.x[i0], reach};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
     }
     if (a.even[ic] != 0) even_out(p.ls.rel, p.st.parc, c, ix);

@@ -27,6 +27,7 @@ struct CellEntries {
     View<double, 2> xv;      // (mxv,mxip) widths
     View<double, 2> yv;      // (mxv,mxip) heights
     View<double, 1> rellev;  // (mxpic)
+    View<double, 2> posx;    // (mxv,mxip) boundary positions
     Entry at(int k) const { return Entry{pic(1, k), pic(2, k)}; }
 };
 
@@ -40,25 +41,31 @@ bool any_signed(const CellEntries& ce, int n) {
 }
 
 // Increments of the heights on a rise `delta` (content) whose new mean height is
-// `mean`, into rellev.  The weights dC + hmax - h share the rise, each partition
-// lifted by delta/D times its weight (D their width-weighted sum), but none above the
-// larger of the cell's largest height and its new mean: a partition that would pass
-// that level stops at it, and what it leaves is shared among the others in the same
-// way, until none passes.  The rise never exceeds what filling every partition to the
-// level adds, so the sharing ends with the rise placed.  Mass the grains give back
-// thus enters the water where it is poorer, and no partition climbs beyond what the
-// cell holds.
-void rise_increments(const CellEntries& ce, int n, double delta, double dc, double mean) {
+// `mean`, into rellev.  The mass the grains give back in the step went into the water
+// while it was in the cell: water that entered during the step (the partitions within
+// `reach`, the distance the partitions moved in the step, of the cell's start x0) only
+// since it entered, the rest for the whole step.  Each partition's weight is that
+// share of the step at its middle m, min((m - x0) / reach, 1), all 1 where the
+// partitions did not move (reach 0).  The rise is shared by these weights times the
+// widths, but no partition goes above the larger of the cell's largest height and its
+// new mean: one that would pass that level stops at it, and what it leaves is shared
+// among the others in the same way, until none passes.  The rise never exceeds what
+// filling every partition to the level adds, so the sharing ends with the rise placed.
+// No partition then climbs beyond what the cell holds.
+void rise_increments(const CellEntries& ce, int n, double delta, double mean, double x0, double reach) {
     double hmax = 0.0;
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
         hmax = std::max(hmax, ce.yv(e.iv, e.ip));
     }
     const double level = std::max(hmax, mean);
-    // Weights (dC > 0: every one positive); 0 marks a partition stopped at the level.
+    // Weights; 0 marks a partition stopped at the level.  Partition ip of a parcel lies
+    // between its boundaries ip + 1 (upstream) and ip.  No weight is below 1e-9, so
+    // that a partition of some width always takes what the others leave.
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
-        ce.rellev(k) = dc + hmax - ce.yv(e.iv, e.ip);
+        const double m = 0.5 * (ce.posx(e.iv, e.ip) + ce.posx(e.iv, e.ip + 1));
+        ce.rellev(k) = reach > 0.0 ? std::clamp((m - x0) / reach, 1.0e-9, 1.0) : 1.0;
     }
     double rest = delta;
     double lift = 0.0;
@@ -149,7 +156,7 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     const bool unchanged = delta == 0.0 && !t.trace;
     if (unchanged && t.heights_unsigned) return;
     const CellEntries ce{rel.ipincell.slice(t.ix).slice(t.q), parc.xv.slice(t.q), parc.yv.slice(t.q),
-                         parc.rellev.view()};
+                         parc.rellev.view(), parc.posx.slice(t.q)};
     if (unchanged && !any_signed(ce, n)) return;
     double content = 0.0;
     double widths = 0.0;
@@ -159,7 +166,7 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     double scale = 1.0;  // fall: factor on every height
     double shift = 0.0;  // fall from a content of 0 or below: the same drop for every height
     if (rise) {
-        if (widths > 0.0) rise_increments(ce, n, delta, delta / t.delx, target / widths);
+        if (widths > 0.0) rise_increments(ce, n, delta, target / widths, t.x0, t.reach);
     } else if (delta < 0.0) {
         if (content > 0.0) {
             scale = target / content;
@@ -190,7 +197,8 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
 void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix) {
     const int n = rel.npincell(q, ix);
     if (n < 2) return;
-    const CellEntries ce{rel.ipincell.slice(ix).slice(q), parc.xv.slice(q), parc.yv.slice(q), parc.rellev.view()};
+    const CellEntries ce{rel.ipincell.slice(ix).slice(q), parc.xv.slice(q), parc.yv.slice(q), parc.rellev.view(),
+                         parc.posx.slice(q)};
     double content = 0.0;
     double widths = 0.0;
     cell_content(ce, n, content, widths);

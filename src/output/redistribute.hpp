@@ -24,6 +24,8 @@ struct RedistTarget {
     // The caller knows that no height of the cell is below 0: a total that did not
     // change then needs no look at the partitions at all (a -0 then stays -0).
     bool heights_unsigned = false;
+    double x0 = 0.0;     // start of the cell (coordinate of the partition boundaries)
+    double reach = 0.0;  // distance the partitions moved in the step (0: they did not move)
 };
 
 // A change of a total within this many units of round-off of the totals is none.
@@ -38,12 +40,14 @@ inline bool redistribution_needed(int n, double t_entry, double t_new) {
 }
 
 // Sets the heights of component q's partitions in cell ix so that their content
-// (sum of width times height) becomes t_new * delx.  A rise fills the lower
-// partitions first (weights dC + hmax - h), a fall scales every height.  Heights
-// found below 0 afterwards are set to 0 with an ATTENTION line.  Cell 1 without a
-// registered partition (the inflow has just appended solute-free water, registered by
-// the next transport step) passes the change to the newest parcel's last partition
-// when that covers the cell; no other cell is left without a partition.
+// (sum of width times height) becomes t_new * delx.  A rise goes to each partition by
+// the share of the step its water spent in the cell (weights min((middle - x0) / reach,
+// 1)), none above the larger of the cell's largest height and its new mean; a fall
+// scales every height.  Heights found below 0 afterwards are set to 0 with an
+// ATTENTION line.  Cell 1 without a registered partition (the inflow has just appended
+// solute-free water, registered by the next transport step) passes the change to the
+// newest parcel's last partition when that covers the cell; no other cell is left
+// without a partition.
 void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc);
 
 // Sets every height of component q's partitions in cell ix to their width-weighted mean:

@@ -106,9 +106,10 @@ struct LinearColumn {
 // breakthrough at 0.05 m and at the outlet against the Laplace solution of the same
 // column, a pulse c0 over 43,200 s being the difference of two step responses.  The
 // reference has no cells; the program's 1 cm cells spread the fronts, by at most
-// 14.3 % of c0 at 0.05 m and 9.4 % at the outlet (13.6 % and 8.3 % when a rise of a
-// cell could still lift partitions above its largest height).  With every site inside
-// the grains no value exceeds c0.
+// 11.4 % of c0 at 0.05 m and 5.3 % at the outlet (14.3 % and 9.4 % when a rise of a
+// cell favoured its poorer partitions, 13.6 % and 8.3 % when it could also lift
+// partitions above the cell's largest height).  With every site inside the grains no
+// value exceeds c0.
 TEST(GrainColumn, LinearGrainsFollowTheLaplaceSolution) {
     TempDir dir;
     copy_example();
@@ -127,7 +128,7 @@ TEST(GrainColumn, LinearGrainsFollowTheLaplaceSolution) {
         const char* file;
         double x, bound;
     };
-    for (const Curve& cv : {Curve{"grain.01.btc.asc", 0.05, 0.15}, Curve{"grain.00.btc.asc", 0.2, 0.10}}) {
+    for (const Curve& cv : {Curve{"grain.01.btc.asc", 0.05, 0.125}, Curve{"grain.00.btc.asc", 0.2, 0.065}}) {
         const auto rows = btc(cv.file);
         ASSERT_EQ(rows.size(), 144u) << cv.file;
         double worst = 0.0, top = 0.0;

@@ -267,6 +267,58 @@ TEST_F(Postpare, TraceOfOneCell) {
               "    new partition data yv[iv=  1,ip=  1] = 0.50000000E+00\n");
 }
 
+// A rise in cell 2 (from 1 to 2) whose partitions [1, 1.2], [1.2, 1.8], [1.8, 2] of
+// heights 0, 1, 3 hold 1.2 and get 1.5 (dissolved 3.0): the step of length 2 moved
+// them at the velocity the transport took, 0.2 (the next step's, va / retard = 1, is
+// formed only after), a reach of 0.4.  Hand computation as in the redistribution's
+// own test: 3/26, 19/13, 3 by the time in the cell; 0.375, 1.375, 3 in mode 2, where
+// nothing moves.  Both cell loops, the lean one (step 1) and the traced one (step 2).
+TEST_F(Postpare, RiseFollowsTheStepsReach) {
+    struct Case {
+        int mode, it;
+        double want[3];
+    };
+    for (const Case& c : {Case{1, 1, {3.0 / 26.0, 19.0 / 13.0, 3.0}}, Case{1, 2, {3.0 / 26.0, 19.0 / 13.0, 3.0}},
+                          Case{2, 1, {0.375, 1.375, 3.0}}}) {
+        LayerSize z;
+        z.nix = 2;
+        z.ns = 0;
+        layer(z, c.mode);
+        rs.sw.pr_mode.v = {32, 2, 2};
+        ls.cells.x(2) = 1.0;
+        ls.ret.vret(1, 1) = 0.2;
+        ls.ret.vret(2, 1) = 0.2;
+        ls.ph.c_diss(1, 1) = 1.0;
+        ls.ph.c_diss(1, 2) = 3.0;
+        st.conc.c_tot(1, 1) = 0.5;
+        st.conc.c_tot(1, 2) = 1.2;
+        st.parc.nv(1) = 4;
+        const double bound[] = {1.0, 1.2, 1.8, 2.0};
+        const double height[] = {0.0, 1.0, 3.0};
+        for (int k = 1; k <= 4; ++k) {
+            const bool cell1 = k == 4;
+            st.parc.nip(k, 1) = 1;
+            st.parc.posx(k, 1, 1) = cell1 ? 1.0 : bound[k];
+            st.parc.posx(k, 2, 1) = cell1 ? 0.0 : bound[k - 1];
+            st.parc.xv(k, 1, 1) = st.parc.posx(k, 1, 1) - st.parc.posx(k, 2, 1);
+            st.parc.yv(k, 1, 1) = cell1 ? 0.5 : height[k - 1];
+            const int ix = cell1 ? 1 : 2;
+            const int e = cell1 ? 1 : k;
+            ls.rel.ipincell(1, e, 1, ix) = k;
+            ls.rel.ipincell(2, e, 1, ix) = 1;
+        }
+        ls.rel.npincell(1, 1) = 1;
+        ls.rel.npincell(1, 2) = 3;
+        int ierr = -1;
+        postpare(units, rs, counts, st, ls, c.it, ierr);
+        EXPECT_EQ(ierr, 0);
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_NEAR(st.parc.yv(k, 1, 1), c.want[k - 1], 1e-15) << "mode " << c.mode << " step " << c.it;
+        EXPECT_EQ(st.parc.yv(4, 1, 1), 0.5);
+        EXPECT_EQ(ls.ret.vret(2, 1), 1.0);
+    }
+}
+
 // Without protocol a step without surfactant takes a lean cell loop; it must leave
 // every total, height, factor and outlet value exactly as the traced loop does
 // (expected values: the traced loop's own, step 2 traced, step 1 not, on the same

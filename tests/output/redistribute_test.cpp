@@ -1,7 +1,7 @@
 // Carrying a cell's change onto its partitions.  Expected heights: hand computation
-// from the weights dC + hmax - h, no partition above the larger of hmax and the new
-// mean (rise), and the factor T1/T0 (fall); the ATTENTION
-// line is gfortran output of its format.
+// from the share of the step each partition's water spent in the cell, no partition
+// above the larger of hmax and the new mean (rise), and the factor T1/T0 (fall); the
+// ATTENTION line is gfortran output of its format.
 #include <limits>
 #include <vector>
 
@@ -20,7 +20,8 @@ struct RedistCase {
 
 class Redistribute : public PostTest, public ::testing::WithParamInterface<RedistCase> {};
 
-// One contaminant, one cell whose partitions are parcels 1..n with one partition each.
+// One contaminant, one cell whose partitions are parcels 1..n with one partition each;
+// no reach given: every partition spent the whole step in the cell.
 TEST_P(Redistribute, CellHoldsNewTotal) {
     const RedistCase& c = GetParam();
     LayerSize z;
@@ -49,14 +50,14 @@ TEST_P(Redistribute, CellHoldsNewTotal) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Redistribute,
     ::testing::Values(
-        // weights 3:1:1 (dC 1) would lift to 2.8, 3.6, 3.6, past the new mean 10/3
-        // (above hmax 3): the two stop there, the first takes the rest and all meet it
-        RedistCase{"rise_fills_low_partitions_first", {0.5, 0.5, 0.5}, {1.0, 3.0, 3.0}, 10.0 / 3.0, 1e-12,
+        // equal weights would lift each by 1 to 2, 4, 4, past the new mean 10/3 (above
+        // hmax 3): the two stop there, the first takes the rest and all meet it
+        RedistCase{"rise_stops_at_the_new_mean", {0.5, 0.5, 0.5}, {1.0, 3.0, 3.0}, 10.0 / 3.0, 1e-12,
                    {10.0 / 3.0, 10.0 / 3.0, 10.0 / 3.0}},
-        // weights 5.4, 4.4, 0.4 (dC 0.4): the top partition would pass hmax 6 and stays
-        // there; the rise 0.6 goes to the others by 5.4:4.4
+        // equal weights would lift each by 0.4: the top partition would pass hmax 6 and
+        // stays there; the rise 0.6 goes to the other two alike
         RedistCase{"rise_lifts_no_partition_above_the_top", {0.5, 0.5, 0.5}, {1.0, 2.0, 6.0}, 3.4, 1e-12,
-                   {1.0 + 5.4 * 0.6 / 4.9, 2.0 + 4.4 * 0.6 / 4.9, 6.0}},
+                   {1.6, 2.6, 6.0}},
         RedistCase{"fall_scales_every_height", {0.5, 0.5}, {1.0, 3.0}, 1.5, 1e-12, {0.75, 2.25}},
         // all empty: every height rises by dC * delx / sum of widths
         RedistCase{"rise_from_empty", {0.25, 0.75}, {0.0, 0.0}, 0.4, 1e-12, {0.4, 0.4}},
@@ -66,6 +67,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RedistCase>& i) { return std::string(i.param.name); });
 
 using RedistributeNotice = PostTest;
+
+// A cell from 2 to 3 whose partitions moved 0.4 in the step: [2, 2.2] (height 0, the
+// water that entered last), [2.2, 2.8] (1) and [2.8, 3] (3); content 1.2, new 1.5.
+// The middles 2.1, 2.5, 2.9 spent 0.25, 1 and 1 of the step in the cell.  Hand
+// computation: the weights times widths 0.05, 0.6, 0.2 would lift the top partition
+// above hmax 3; it stops there and the rise 0.3 goes to the others by 0.05:0.6, i.e.
+// lifts of 3/26 and 6/13.  Water that stood the whole step (reach 0) weighs alike:
+// 0.3 over the widths 0.2 and 0.6 lifts both by 0.375.  A reach of 0.1 leaves every
+// middle at least a reach from the start: alike again.
+TEST_F(RedistributeNotice, RiseFollowsTheTimeInTheCell) {
+    struct Case {
+        double reach;
+        double want[3];
+    };
+    for (const Case& c : {Case{0.4, {3.0 / 26.0, 19.0 / 13.0, 3.0}}, Case{0.0, {0.375, 1.375, 3.0}},
+                          Case{0.1, {0.375, 1.375, 3.0}}}) {
+        LayerSize z;
+        z.nix = 1;
+        z.ns = 0;
+        make(z);
+        const double bound[] = {2.0, 2.2, 2.8, 3.0};
+        const double height[] = {0.0, 1.0, 3.0};
+        for (int k = 1; k <= 3; ++k) {
+            st.parc.posx(k, 1, 1) = bound[k];  // downstream boundary
+            st.parc.posx(k, 2, 1) = bound[k - 1];
+            st.parc.xv(k, 1, 1) = bound[k] - bound[k - 1];
+            st.parc.yv(k, 1, 1) = height[k - 1];
+            ls.rel.ipincell(1, k, 1, 1) = 4 - k;  // the entries downstream first
+            ls.rel.ipincell(2, k, 1, 1) = 1;
+        }
+        ls.rel.npincell(1, 1) = 3;
+        redistribute(units, RedistTarget{1, 1, 1.0, 1.2, 1.5, kIout, false, false, 2.0, c.reach}, ls.rel, st.parc);
+        for (int k = 1; k <= 3; ++k) EXPECT_NEAR(st.parc.yv(k, 1, 1), c.want[k - 1], 1e-15) << c.reach << " " << k;
+        EXPECT_NEAR(cell_content(1, 1), 1.5, 1e-15) << c.reach;
+    }
+}
 
 TEST_F(RedistributeNotice, NegativeHeightSetToZero) {
     LayerSize z;
