@@ -300,7 +300,7 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
 // dissolved contaminant and its surfactant) or the inflow (with the cell's own
 // surfactant); its factor is not evaluated where it is the cell's own: the same water,
 // or a factor the same at every concentration with the same surfactant.
-void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
+void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
     double& retard = rc.ls.ret.retard(comp, rc.ix);
@@ -360,6 +360,17 @@ void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
         if (ierr == 1) return;
     }
     apply_outflow(rc, comp, oc, retard);
+}
+
+// A cell that passed on its water ahead of a surfactant front (even 2) is evened out once
+// more in the step after the front has left it: its partitions still hold the entering
+// water scaled to the crossing factor, and its own factor would pass them on unevenly.
+void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
+    const int comp = rc.rs.dim.fs * rc.rs.dim.ns + s.ict;
+    int& even = rc.ls.ret.even(comp, rc.ix);
+    const bool crossed = even == 2;
+    retardation_rule(rc, s, only, ierr);
+    if (crossed && even == 0 && ierr == 0) even = 1;
 }
 
 // The step of one contaminant from its first group B to the end of its group C.
@@ -527,7 +538,8 @@ void apply_outflow(ReactCell& rc, int comp, OutflowCase oc, double& retard) {
     // An empty cell's rule does not look at its partitions.
     if (!oc.empty) oc.holds = cell_holds(rc.ls.rel, rc.st.parc, comp, rc.ix);
     const Outflow o = outflow_rule(oc);
-    if (o == Outflow::even || o == Outflow::crossing) rc.ls.ret.even(comp, rc.ix) = 1;
+    if (o == Outflow::even) rc.ls.ret.even(comp, rc.ix) = 1;
+    if (o == Outflow::crossing) rc.ls.ret.even(comp, rc.ix) = 2;
     retard = outflow_factor(o, oc);
 }
 
