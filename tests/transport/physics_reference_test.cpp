@@ -317,7 +317,9 @@ TEST(PhysicsReference, FrontIntoAWeakerSoilStaysBelowTheInflow) {
 //   the surfactant, and the outlet ends at 1.
 // Before the front's own rule (the cell's mean surfactant, below the cmc, held the
 // contaminant back): proportional peaks 1.70/1.71/1.73/1.70 c0 at 20/40/80/160 cells;
-// full strength about c0 long before the surfactant.
+// full strength about c0 long before the surfactant.  Now: no value above c0; L1 error
+// 0.10/0.006/0.0002/0.00001 in proportion; at full strength at most 0.2 % of c0 before
+// the surfactant, and the peak with it grows with the cells (13/26/48/101 c0).
 
 struct SurfactantRun {
     SurfactantFronts f;
@@ -357,6 +359,7 @@ SurfactantRun surfactant_run(bool proportional, int nix) {
 TEST(PhysicsReference, ContaminantCrossesASurfactantFront) {
     for (bool proportional : {true, false}) {
         const char* name = proportional ? "in proportion" : "full strength";
+        double l1_coarse = INFINITY;
         for (int nix : kCells) {
             const SurfactantRun s = surfactant_run(proportional, nix);
             ASSERT_TRUE(s.r.ok) << name << ", " << nix;
@@ -367,36 +370,31 @@ TEST(PhysicsReference, ContaminantCrossesASurfactantFront) {
                 EXPECT_LE(compare(s.r.outlet, s.dt, exact, s.t2 - s.w2).early, 0.01) << name << ", " << nix << " cells";
                 continue;
             }
+            const OutletError e = compare(s.r.outlet, s.dt, exact, s.t1 - s.w1);
             EXPECT_LE(top(s.r.outlet), 1.02) << name << ", " << nix << " cells";
-            EXPECT_LE(compare(s.r.outlet, s.dt, exact, s.t1 - s.w1).early, 0.01) << name << ", " << nix << " cells";
+            EXPECT_LE(e.early, 0.01) << name << ", " << nix << " cells";
             EXPECT_NEAR(first_reach(s.r.outlet, s.dt, 0.5 * s.f.c_ahead), s.t1, s.w1) << name << ", " << nix << " cells";
             EXPECT_NEAR(first_reach(s.r.outlet, s.dt, 0.5 * (1.0 + s.f.c_ahead)), s.t2, s.w2)
                 << name << ", " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << name << ", "
+                                                << nix << " cells";
+            l1_coarse = e.l1;
         }
     }
 }
 
-// The same columns: the outlet ends at 1, and in proportion its error falls with the
-// cells.
-// Today: the end value lies 4.1e-6 (in proportion) and 4.0e-5 (full strength) below 1 at
-// 20 cells, the water behind the front a little short of its state; the L1 error in
-// proportion is 0.026/0.0023/0.00007/0.0021 at 20/40/80/160 cells: at 160 cells the
-// plateau of 0.9127 wavers by 0.15 % from the step the contaminant's own front leaves
-// the column on (the water behind the surfactant front, 30 cells upstream, gains 0.7 %).
+// The same columns: the outlet ends at 1.
+// Today: it lies 4.8e-6 (in proportion) and 4.0e-5 (full strength) below 1 at 20 cells,
+// within 1e-6 from 40 cells on: on the coarse grid the water behind the front still
+// makes up for the start, where the contaminant's own front and the surfactant's leave
+// the first cells together (the plateau ahead rises from 0.879 to 0.910 there).
 TEST(PhysicsReference, DISABLED_SurfactantFrontOutletSettles) {
     for (bool proportional : {true, false}) {
         const char* name = proportional ? "in proportion" : "full strength";
-        double l1_coarse = INFINITY;
         for (int nix : kCells) {
             const SurfactantRun s = surfactant_run(proportional, nix);
             ASSERT_TRUE(s.r.ok) << name << ", " << nix;
             EXPECT_NEAR(s.r.outlet.back(), 1.0, 1.0e-6) << name << ", " << nix << " cells";
-            if (!proportional) continue;
-            const OutletError e =
-                compare(s.r.outlet, s.dt, [&](double a, double b) { return s.exact(a, b); }, s.t1 - s.w1);
-            EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << name << ", "
-                                                << nix << " cells";
-            l1_coarse = e.l1;
         }
     }
 }
