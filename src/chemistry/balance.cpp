@@ -254,10 +254,10 @@ bool c_ret_constant(const ContSorption& cs, const ChemDims& d, const CellSoil& c
     return true;
 }
 
-double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
-                const CellSoil& cell, int& ierr) {
-    ierr = 0;
+double c_ret_probe(Units& units, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
+                   const CellSoil& cell, double& mobile) {
     const double c = c_diss;
+    mobile = c;
     if (c == 0.0) return 1.0;
 
     // Bound amounts counted exactly as the contaminant balance counts them: the
@@ -266,25 +266,32 @@ double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& c
     double s = 0.0;
     for (int l = 1; l <= d.nj; ++l) {
         s += cs.f_eq(l) * cell.f_lith(l) *
-             iso_val(pc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp);
+             iso_val(units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, d.mxp);
     }
     const int nsurf = d.fs * d.ns;
     for (int is = 1; is <= nsurf; ++is) {
         for (int l = 1; l <= d.nj; ++l) {
             const double r = sf.s_sorb(l, is);
             if (!(r > 0.0)) continue;
-            s += cell.f_lith(l) * iso_val(pc.units, cs.imono_ct(is), cs.pmono_ct.slice(is), c, r, d.mxp);
+            s += cell.f_lith(l) * iso_val(units, cs.imono_ct(is), cs.pmono_ct.slice(is), c, r, d.mxp);
         }
     }
     double p = c;
     for (int is = 1; is <= nsurf; ++is) {
         const double r = sf.s_mic(is);
         if (!(r > 0.0)) continue;
-        p += iso_val(pc.units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, d.mxp);
+        p += iso_val(units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, d.mxp);
     }
+    mobile = p;
+    return (cell.b_dens * s + (cell.por - cell.epor) * p) / cell.epor / p + 1.0;
+}
 
-    const double rf = (cell.b_dens * s + (cell.por - cell.epor) * p) / cell.epor / p + 1.0;
-    if (rf < 1.0 || !std::isfinite(rf)) {
+double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
+                const CellSoil& cell, int& ierr) {
+    ierr = 0;
+    double mobile = 0.0;
+    const double rf = c_ret_probe(pc.units, d, cs, c_diss, sf, cell, mobile);
+    if (c_diss != 0.0 && (rf < 1.0 || !std::isfinite(rf))) {
         retardation_block(pc, false, rf);
         ierr = 1;
     }

@@ -137,6 +137,12 @@ double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfS
 double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                 const CellSoil& cell, int& ierr);
 
+// The factor of c_ret_02 and the contaminant's mobile concentration P there, without
+// the block: for concentrations a search only probes, where a factor that is no finite
+// number (or below 1) means the probe is no water to go by.
+double c_ret_probe(Units& units, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
+                   const CellSoil& cell, double& mobile);
+
 // True when c_ret_02 gives one factor, up to a few units of round-off, at every
 // c_diss in [1e-100, 1e100] of this cell: every isotherm of the contaminant's balance is
 // k*c with 0 <= k <= 1e100 (linear, Freundlich of exponent 1, partner-proportional with

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "chemistry/isotherm.hpp"
 #include "reaction/react_detail.hpp"
 
 namespace torva {
@@ -93,13 +94,213 @@ bool same_surfactant(const ReactCell& rc, int i, int k) {
     return true;
 }
 
+// Mobile concentration (dissolved plus micellar) of a contaminant at dissolved c with
+// surfactant phases sf, counted as c_ret_02 counts it.
+double mobile_at(const ReactCell& rc, const ContSorption& cs, double c, const SurfPhases& sf) {
+    double p = c;
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
+        const double r = sf.s_mic(is);
+        if (r > 0.0) p += iso_val(rc.units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, rc.d.mxp);
+    }
+    return p;
+}
+
+// The water entering a cell: the cell above's, or the inflow's: its surfactant phases
+// and monomers, and the contaminant's mobile concentration in it.
+struct EnteringWater {
+    SurfPhases sf;
+    View<const double, 1> s_mono;  // (ns)
+    double mobile = 0.0;
+};
+
+// The one surfactant whose phases in the entering water differ from the cell's; 0
+// where none or several do.
+int front_surfactant(const ReactCell& rc, const EnteringWater& w) {
+    int found = 0;
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
+        bool differs = rc.sf.s_mic(is) != w.sf.s_mic(is);
+        for (int j = 1; j <= rc.d.nj; ++j) differs = differs || rc.sf.s_sorb(j, is) != w.sf.s_sorb(j, is);
+        if (!differs) continue;
+        if (found != 0) return 0;
+        found = is;
+    }
+    return found;
+}
+
+// The cell's surfactant phases with those of surfactant isurf replaced by `share` of
+// the sorbed amounts of the entering water and no micelles: share 0 is the water ahead
+// of a front into water without it, a trace its foot (below the cmc).
+SurfPhases front_phases(ReactCell& rc, const EnteringWater& w, int isurf, double share) {
+    Real2& sorb = rc.work.front_sorb;
+    Real1& mic = rc.work.front_mic;
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
+        for (int j = 1; j <= rc.d.nj; ++j) sorb(j, is) = is == isurf ? share * w.sf.s_sorb(j, is) : rc.sf.s_sorb(j, is);
+        mic(is) = is == isurf ? 0.0 : rc.sf.s_mic(is);
+    }
+    return SurfPhases{sorb, mic};
+}
+
+// The inflow's surfactant phases in the first cell's soil (monomers up to the cmc,
+// micelles beyond, sorbed in equilibrium with the monomers) into the work arrays;
+// whether they differ from the cell's.
+bool inflow_phases(ReactCell& rc) {
+    const IsothermState& iso = rc.st.iso;
+    bool differs = false;
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
+        const double c = rc.st.conc.c_inp(is, rc.it);
+        const double mono = std::min(c, rc.st.comp.cmc(is));
+        rc.work.inflow_mono(is) = mono;
+        rc.work.inflow_mic(is) = c - mono;
+        differs = differs || c - mono != rc.sf.s_mic(is);
+        for (int j = 1; j <= rc.d.nj; ++j) {
+            const double q = iso_val(rc.units, iso.isorp_s(j, is), iso.psorp_s.slice(is).slice(j), mono, mono, rc.d.mxp);
+            rc.work.inflow_sorb(j, is) = q;
+            differs = differs || q != rc.sf.s_sorb(j, is);
+        }
+    }
+    return differs;
+}
+
+// The dissolved concentration of mobile concentration m with surfactant phases sf, by
+// bisection: the mobile one rises with it and is at least the dissolved one.
+double dissolved_of(const ReactCell& rc, const ContSorption& cs, double m, const SurfPhases& sf) {
+    double lo = 0.0, hi = m;
+    for (int k = 0; k < 200 && hi - lo > 1.0e-15 * hi; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if (mobile_at(rc, cs, mid, sf) < m) lo = mid; else hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// Share of the factor of the surfactant's foot at which the contaminant's is judged.
+constexpr double kFootShare = 1.0e-9;
+
+// Relative margin by which a contaminant's factor must lie below the front's for it to
+// outrun the front: less is rounding.
+constexpr double kOutrunShare = 1.0e-9;
+
+// The mass flux per water volume, relative to a front of factor r_front, that water of
+// dissolved concentration c with surfactant phases sf carries ahead of it; 0 where it
+// does not outrun the front, or where the probe is no water to go by (a factor that is
+// no finite number far from the concentrations of the run).
+double carried(const ReactCell& rc, const ContSorption& cs, double c, const SurfPhases& sf, double r_front) {
+    double p = 0.0;
+    const double r = c_ret_probe(rc.units, rc.d, cs, c, sf, rc.cell, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
+    const double lead = 1.0 - r / r_front;
+    return lead > kOutrunShare ? p * lead : 0.0;
+}
+
+// The first of the concentrations m 2^k, from 1e-6 m up to 1e6 m, at which water with
+// phases sf carries `flux` ahead of the front; 0 where none does.  The flux it carries
+// falls from 0, then rises where it outruns the front (a concave isotherm at the
+// water's rising concentration), which doubling finds.
+double carrying(const ReactCell& rc, const ContSorption& cs, const SurfPhases& sf, double r_front, double flux,
+                double m) {
+    for (double c = 1.0e-6 * m; c <= 1.0e6 * m; c *= 2.0)
+        if (carried(rc, cs, c, sf, r_front) >= flux) return c;
+    return 0.0;
+}
+
+// A surfactant front that enters water without that surfactant (the cell holds some of
+// it, but not in all of its partitions) and that the contaminant behind it overtakes:
+// behind the front it moves at v/R_b, faster than the front's v/R_s, and so passes the
+// mass flux J = m_b (1 - R_b/R_s) per water volume into it, relative to the front.  The
+// cell's mean surfactant is no water of the cell (below the cmc where the water behind
+// holds micelles), so its factor would hold the contaminant back until the front has
+// passed and then release it in a burst.
+// - Where some water at the front's foot (a trace of the surfactant's admicelles, no
+//   micelles) carries J ahead of the front, m (1 - R/R_s), the contaminant crosses: the
+//   water ahead of the front takes the state that carries J (the jump condition of the
+//   front), and the cell passes on its mobile concentration (crossing).  While the
+//   contaminant's own front has not yet left the cell (the cell below holds less than
+//   half of it) the water ahead holds no more than the cell's total but what the share
+//   f behind the front holds at the entering water's state; in the step in which the
+//   front leaves the cell the water behind it passes on m_b for the rest of the step.
+// - Otherwise (a contaminant bound at full strength to the first trace of admicelles,
+//   slower than the front there) it cannot get ahead and moves with the front (held).
+// The surfactant's share f of the cell is its total over that of the entering water in
+// the cell's soil.  oc.entering is the factor of the entering water, whose mobile
+// concentration is w.mobile.
+void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, OutflowCase& oc, int& ierr) {
+    ierr = 0;
+    const int isurf = front_surfactant(rc, w);
+    if (isurf == 0) return;
+    const int ix = rc.ix;
+    const int ict = s.ict;
+    const ContSorption& cs = *s.cs;
+    if (!(rc.st.conc.s_tot(isurf, ix) > 0.0) || cell_holds(rc.ls.rel, rc.st.parc, isurf, ix)) return;
+    const double r_front = rc.ls.ret.retard(isurf, ix);
+    const double m_b = w.mobile;
+    const double flux = m_b * (1.0 - oc.entering / r_front);
+    if (!(flux > 0.0)) return;
+
+    const SurfPhases foot = front_phases(rc, w, isurf, kFootShare);
+    if (!(carrying(rc, cs, foot, r_front, flux, m_b) > 0.0)) {
+        oc.front = Front::held;
+        oc.front_factor = r_front;
+        return;
+    }
+    // The water ahead carries J at the concentration where the flux it can carry first
+    // reaches it: bisection below the first doubling that does.
+    const SurfPhases ahead = front_phases(rc, w, isurf, 0.0);
+    double hi = carrying(rc, cs, ahead, r_front, flux, m_b);
+    if (!(hi > 0.0)) return;
+    double lo = 0.5 * hi;
+    for (int n = 0; n < 200 && hi - lo > 1.0e-15 * hi; ++n) {
+        const double mid = 0.5 * (lo + hi);
+        if (carried(rc, cs, mid, ahead, r_front) < flux) lo = mid; else hi = mid;
+    }
+    double m_ahead = mobile_at(rc, cs, 0.5 * (lo + hi), ahead);
+    const double epor = rc.cell.epor;
+    const double total = rc.st.conc.c_tot(ict, rc.ix);
+    const double mono_in = w.s_mono(isurf), mic_in = w.sf.s_mic(isurf);
+    const IsothermState& iso = rc.st.iso;
+    const double r_in = s_ret_02(rc.protocol(), mono_in, mic_in,
+                                 SurfSorption{iso.isorp_s.slice(isurf), iso.psorp_s.slice(isurf)}, rc.d, rc.cell, ierr);
+    if (ierr == 1) return;
+    const double s_in = r_in * epor * (mono_in + mic_in);
+    const double f = s_in > 0.0 ? std::clamp(rc.st.conc.s_tot(isurf, ix) / s_in, 0.0, 1.0) : 0.0;
+    double below = INFINITY;
+    if (ix < rc.ls.nix) {
+        below = rc.ls.ph.c_diss(ict, ix + 1);
+        for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) below += rc.ls.ph.c_mic(is, ict, ix + 1);
+    }
+    if (f < 1.0 && below < 0.5 * m_ahead) {
+        // No more than the water ahead of the front in the cell holds.
+        const double t_ahead = (total - f * oc.entering * epor * m_b) / (1.0 - f);
+        double lo_a = 0.0, hi_a = t_ahead > 0.0 ? t_ahead / rc.cell.por : 0.0;
+        for (int n = 0; n < 200 && hi_a - lo_a > 1.0e-15 * hi_a; ++n) {
+            const double mid = 0.5 * (lo_a + hi_a);
+            double p = 0.0;
+            const double r = c_ret_probe(rc.units, rc.d, cs, mid, ahead, rc.cell, p);
+            if (r * epor * p < t_ahead) lo_a = mid; else hi_a = mid;
+        }
+        m_ahead = std::min(m_ahead, mobile_at(rc, cs, 0.5 * (lo_a + hi_a), ahead));
+    }
+    // The front leaves the cell within the next step at the share (1 - f) of the cell
+    // it still has to cross; the water behind it passes on m_b from then on.
+    const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
+    const double advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * r_front);
+    if (advance > 1.0 - f) {
+        const double before = (1.0 - f) / advance;
+        m_ahead = before * m_ahead + (1.0 - before) * m_b;
+    }
+    // No slower than the cell's own mean or the front where little is ahead, no faster
+    // than the water.
+    double r = std::max(oc.own, r_front);
+    if (m_ahead > 0.0) r = std::clamp(total / (epor * m_ahead), 1.0, r);
+    oc.front = Front::crossing;
+    oc.front_factor = r;
+}
+
 // Retardation factor of the contaminant, stored before its error flag is looked at.
 // Where the entering water's equilibrium differs from the cell's, the outflow rule may
 // replace it or even out the cell.  The entering water is the cell above's (its
 // dissolved contaminant and its surfactant) or the inflow (with the cell's own
 // surfactant); its factor is not evaluated where it is the cell's own: the same water,
 // or a factor the same at every concentration with the same surfactant.
-void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
+void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     const int ict = s.ict;
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
     double& retard = rc.ls.ret.retard(comp, rc.ix);
@@ -121,8 +322,11 @@ void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     }
     if (rc.rs.sw.sim_mode == 2) return;
     const int ix = rc.ix;
+    const int nsurf = rc.d.fs * rc.d.ns;
     const double c_in = ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, ix - 1);
-    const bool same_sf = ix == 1 || rc.d.fs * rc.d.ns == 0 || same_surfactant(rc, ix, ix - 1);
+    // The inflow brings its own surfactant into the first cell.
+    const bool inflow_sf = ix == 1 && nsurf > 0 && inflow_phases(rc);
+    const bool same_sf = ix == 1 ? !inflow_sf : nsurf == 0 || same_surfactant(rc, ix, ix - 1);
     if (same_sf && (!(c_in != c) || (ordinary(c) && ordinary(c_in) && ret_constant(rc, s, only)))) return;
     // Clean water entering: the cell's factor stays where it is the same at every
     // concentration (the water brings nothing that could move at another).
@@ -133,17 +337,40 @@ void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     oc.own = retard;
     oc.evened = evened;
     oc.empty = !(c > 0.0);
+    EnteringWater w;
+    if (inflow_sf) {
+        w = EnteringWater{SurfPhases{rc.work.inflow_sorb, rc.work.inflow_mic}, rc.work.inflow_mono, c_in};
+    } else if (!same_sf) {
+        w = EnteringWater{SurfPhases{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)},
+                          rc.ls.ph.s_mono.slice(ix - 1), c_in};
+        for (int is = 1; is <= nsurf; ++is) w.mobile += rc.ls.ph.c_mic(is, ict, ix - 1);
+    }
+    // The inflow's concentration is its mobile one: dissolved, the part its micelles do
+    // not hold.
+    const double c_dissolved = inflow_sf ? dissolved_of(rc, *s.cs, c_in, w.sf) : c_in;
     // Clean water moves at its speed near 0, where c_ret_02 has no water to judge.
-    const double c_judged = c_in > 0.0 ? c_in : kCleanProbe * c;
+    const double c_judged = c_dissolved > 0.0 ? c_dissolved : kCleanProbe * c;
     oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, rc.sf, rc.cell, ierr);
     if (ierr == 1) return;
     oc.entering = oc.entering_here;
     if (!same_sf) {
-        const SurfPhases above{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)};
-        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, above, rc.cell, ierr);
+        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, w.sf, rc.cell, ierr);
+        if (ierr == 1) return;
+        surfactant_front(rc, s, w, oc, ierr);
         if (ierr == 1) return;
     }
     apply_outflow(rc, comp, oc, retard);
+}
+
+// A cell that passed on its water ahead of a surfactant front (even 2) is evened out once
+// more in the step after the front has left it: its partitions still hold the entering
+// water scaled to the crossing factor, and its own factor would pass them on unevenly.
+void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
+    const int comp = rc.rs.dim.fs * rc.rs.dim.ns + s.ict;
+    int& even = rc.ls.ret.even(comp, rc.ix);
+    const bool crossed = even == 2;
+    retardation_rule(rc, s, only, ierr);
+    if (crossed && even == 0 && ierr == 0) even = 1;
 }
 
 // The step of one contaminant from its first group B to the end of its group C.
@@ -312,6 +539,7 @@ void apply_outflow(ReactCell& rc, int comp, OutflowCase oc, double& retard) {
     if (!oc.empty) oc.holds = cell_holds(rc.ls.rel, rc.st.parc, comp, rc.ix);
     const Outflow o = outflow_rule(oc);
     if (o == Outflow::even) rc.ls.ret.even(comp, rc.ix) = 1;
+    if (o == Outflow::crossing) rc.ls.ret.even(comp, rc.ix) = 2;
     retard = outflow_factor(o, oc);
 }
 
@@ -349,6 +577,11 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     }
     work.kept_constant.allocate(nc, rs.dim.nix);
     work.kept_constant.fill(-1);
+    work.front_sorb.allocate(nj, rs.dim.ns);
+    work.front_mic.allocate(rs.dim.ns);
+    work.inflow_sorb.allocate(nj, rs.dim.ns);
+    work.inflow_mono.allocate(rs.dim.ns);
+    work.inflow_mic.allocate(rs.dim.ns);
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 

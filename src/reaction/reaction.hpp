@@ -72,6 +72,15 @@ struct ReactionWorkspace {
     // concentration, 0 where not, -1 not yet known.
     Int2 kept_constant;
     KeptRoute kept;
+    // (nj, ns) and (ns) surfactant phases of a water next to a surfactant front (its
+    // foot, or the water ahead of it), for the contaminant's factor there.
+    Real2 front_sorb;
+    Real1 front_mic;
+    // (nj, ns), (ns) and (ns): the inflow's sorbed surfactant, monomers and micelles in
+    // the first cell's soil, the water that enters it.
+    Real2 inflow_sorb;
+    Real1 inflow_mono;
+    Real1 inflow_mic;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for

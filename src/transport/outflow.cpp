@@ -15,6 +15,7 @@ bool materially_different(const OutflowCase& c) {
 }
 
 Outflow outflow_rule(const OutflowCase& c) {
+    if (c.front == Front::held) return Outflow::held;
     if (c.empty) return differ_by(c.own, c.entering, kRoundingShare) ? Outflow::entering : Outflow::own;
     // The surfactant the entering water brings changes the component's equilibrium
     // itself: no fan of the component's own, and no factor of water the cell lacks.
@@ -26,7 +27,7 @@ Outflow outflow_rule(const OutflowCase& c) {
         differ_by(c.own, c.entering, kRoundingShare))
         return Outflow::entering;
     if (!materially_different(c)) return Outflow::own;
-    if (surfactant) return Outflow::even;
+    if (surfactant) return c.front == Front::crossing ? Outflow::crossing : Outflow::even;
     // Slower water entering spreads into a fan: each partition keeps the equilibrium it
     // has, and the parcel scheme carries the fan without numerical dispersion.
     if (c.entering > c.own) return Outflow::own;

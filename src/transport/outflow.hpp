@@ -17,6 +17,18 @@ enum class Outflow {
     entering,  // the entering water's factor, partitions as they are
     even,      // the cell's own factor, partitions evened out to the cell's total after
                // the step: the cell passes on v times its mobile concentration
+    held,      // the surfactant front's factor, partitions as they are: the component
+               // stays behind the front it cannot get ahead of
+    crossing,  // the front factor of the case, partitions evened out: the cell passes on
+               // v times the mobile concentration of its water ahead of the front
+};
+
+// What a surfactant front in the cell, or at its entrance, does to a contaminant that
+// overtakes it (see OutflowCase::front).
+enum class Front {
+    none,      // no such front, or one the rules below judge without it
+    held,      // at the front's foot the contaminant cannot outrun it
+    crossing,  // it crosses the front and runs ahead in the water without the surfactant
 };
 
 // Relative difference of two factors below which they are the same but for rounding
@@ -60,6 +72,11 @@ struct OutflowCase {
     bool evened = false;         // the cell was evened out at the last step
     bool empty = false;          // the cell's water holds none of it: its own factor is
                                  // that of no water at all
+    Front front = Front::none;   // a surfactant front entering water without that
+                                 // surfactant, and the contaminant's way past it
+    double front_factor = 1.0;   // held: the surfactant's factor; crossing: the factor
+                                 // at which the cell's total passes on the mobile
+                                 // concentration of its water ahead of the front
 };
 
 // Whether the entering water and the cell's water are in materially different
@@ -70,6 +87,8 @@ struct OutflowCase {
 bool materially_different(const OutflowCase& c);
 
 // The decision:
+// - A contaminant held by a surfactant front moves with the front, partitions as they
+//   are (also where it holds nothing yet): what enters behind the front stays there.
 // - A cell whose water holds nothing moves with the entering water's factor.
 // - A front that has entered clean water (richer water enters, partitions ahead of it
 //   hold nothing) with a smaller factor beyond rounding crosses the cell at the chord
@@ -81,7 +100,10 @@ bool materially_different(const OutflowCase& c);
 // - Entering water in the cell's own equilibrium: own.
 // - Where the surfactant the entering water brings changes the component's factor
 //   (kSurfactantShare), even: the entering water's equilibrium is not one the cell's
-//   soil and surfactant hold.
+//   soil and surfactant hold.  The cell's mean surfactant is no water of the cell
+//   either (below the cmc where the water behind the front holds micelles and the
+//   water ahead none), so where the contaminant crosses a front into water without
+//   that surfactant, the cell passes on its water ahead of the front (crossing).
 // - Slower water entering (a larger factor: the water behind is slower than the water
 //   ahead) spreads into a fan: own.
 // - Otherwise faster water enters and a shock forms (whichever way the concentration
@@ -95,7 +117,10 @@ bool materially_different(const OutflowCase& c);
 Outflow outflow_rule(const OutflowCase& c);
 
 // The factor the cell moves with under rule o.
-inline double outflow_factor(Outflow o, const OutflowCase& c) { return o == Outflow::entering ? c.entering : c.own; }
+inline double outflow_factor(Outflow o, const OutflowCase& c) {
+    if (o == Outflow::held || o == Outflow::crossing) return c.front_factor;
+    return o == Outflow::entering ? c.entering : c.own;
+}
 
 // Whether every partition of component comp in cell ix holds some of it: the smallest
 // height above a thousandth of the largest.  A front that has just entered clean water

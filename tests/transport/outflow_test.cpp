@@ -33,6 +33,19 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     surf.entering = 0.5 * surf.own;  // micelles the cell lacks carry the entering water
     OutflowCase empty = water(0.0, 1.0, 1.0, langmuir(1.0), false);
     empty.empty = true;
+    // A surfactant front (cmc 0.5, monomers sorbing 1 c, entering at 1) moves at its
+    // chord, (1.5 * 0.5 + 0.4 * 1) / (0.4 * 1) = 2.875.  Crossing it, the cell passes on
+    // the water ahead of the front: its total over that water's mobile concentration
+    // (here 2.2 / 0.9127).
+    OutflowCase crossing = surf;
+    crossing.front = Front::crossing;
+    crossing.front_factor = 2.2 / 0.9127;
+    OutflowCase held = surf;
+    held.front = Front::held;
+    held.front_factor = 2.875;
+    OutflowCase held_empty = empty;
+    held_empty.front = Front::held;
+    held_empty.front_factor = 2.875;
     const double lin = 1.0 + 3.75 * 0.5;
     const Case cases[] = {
         // Linear sorption: two concentrations, one factor up to rounding.
@@ -58,11 +71,19 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
         {"surfactant jump", surf, Outflow::even},
         // A cell holding nothing moves with the water that enters it.
         {"empty cell", empty, Outflow::entering},
+        // A contaminant crossing a surfactant front into water without the surfactant.
+        {"surfactant front crossed", crossing, Outflow::crossing},
+        // One that cannot get ahead of the front moves with it, also into an empty cell.
+        {"surfactant front holding", held, Outflow::held},
+        {"surfactant front holding, empty cell", held_empty, Outflow::held},
     };
     for (const Case& k : cases) {
         const Outflow o = outflow_rule(k.oc);
         EXPECT_EQ(static_cast<int>(o), static_cast<int>(k.want)) << k.name;
-        EXPECT_EQ(outflow_factor(o, k.oc), o == Outflow::entering ? k.oc.entering : k.oc.own) << k.name;
+        const double want = k.want == Outflow::entering                                ? k.oc.entering
+                            : k.want == Outflow::held || k.want == Outflow::crossing ? k.oc.front_factor
+                                                                                     : k.oc.own;
+        EXPECT_EQ(outflow_factor(o, k.oc), want) << k.name;
     }
 }
 

@@ -315,51 +315,86 @@ TEST(PhysicsReference, FrontIntoAWeakerSoilStaysBelowTheInflow) {
 // - Bound at full strength to any admicelle or micelle (0.5 c, 2 c): the fine-grid
 //   solver keeps the contaminant in the surfactant front, so nothing may leave before
 //   the surfactant, and the outlet ends at 1.
-// Today, proportional: peaks 6.8/8.6/8.8/9.4 c0 at 20/40/80/160 cells, the first step
-// above 1 % at 23.6/19.8/17.9/17.0; full strength: peaks 13.2/10.0/37.2/69.0, the first
-// step above 1 % at 29.2/24.8/19.2/17.5.
-TEST(PhysicsReference, DISABLED_ContaminantCrossesASurfactantFront) {
+// Before the front's own rule (the cell's mean surfactant, below the cmc, held the
+// contaminant back): proportional peaks 1.70/1.71/1.73/1.70 c0 at 20/40/80/160 cells;
+// full strength about c0 long before the surfactant.  Now: no value above c0; L1 error
+// 0.10/0.006/0.0002/0.00001 in proportion; at full strength at most 0.2 % of c0 before
+// the surfactant, and the peak with it grows with the cells (13/26/48/101 c0).
+
+struct SurfactantRun {
+    SurfactantFronts f;
+    RunResult r;
+    double dt, t1, t2, w1, w2;
+    double exact(double a, double b) const {
+        return jump(t1, 0.0, f.c_ahead)(a, b) + jump(t2, 0.0, 1.0 - f.c_ahead)(a, b);
+    }
+};
+
+SurfactantRun surfactant_run(bool proportional, int nix) {
+    SurfactantColumn ref;
+    ref.proportional = proportional;
+    if (!proportional) {
+        ref.mono = 0.5;
+        ref.mic = 2.0;
+    }
+    SurfactantRun s;
+    s.f = surfactant_fronts(ref);
+    TempDir dir;
+    PhysColumn col;
+    col.nix = nix;
+    col.t_end = 40.0;
+    col.surfactant = true;
+    col.proportional = proportional;
+    col.mono = ref.mono;
+    col.mic = ref.mic;
+    s.r = run_column(col);
+    s.dt = col.dt();
+    s.t1 = s.f.r_ahead / kV;
+    s.t2 = s.f.r_surf / kV;
+    s.w1 = s.f.r_ahead / nix / kV + s.dt;
+    s.w2 = s.f.r_surf / nix / kV + s.dt;
+    return s;
+}
+
+TEST(PhysicsReference, ContaminantCrossesASurfactantFront) {
     for (bool proportional : {true, false}) {
-        SurfactantColumn ref;
-        ref.proportional = proportional;
-        if (!proportional) {
-            ref.mono = 0.5;
-            ref.mic = 2.0;
-        }
-        const SurfactantFronts f = surfactant_fronts(ref);
-        const double t1 = f.r_ahead / kV, t2 = f.r_surf / kV;
-        auto exact = [&](double a, double b) {
-            return jump(t1, 0.0, f.c_ahead)(a, b) + jump(t2, 0.0, 1.0 - f.c_ahead)(a, b);
-        };
         const char* name = proportional ? "in proportion" : "full strength";
         double l1_coarse = INFINITY;
         for (int nix : kCells) {
-            TempDir dir;
-            PhysColumn col;
-            col.nix = nix;
-            col.t_end = 40.0;
-            col.surfactant = true;
-            col.proportional = proportional;
-            col.mono = ref.mono;
-            col.mic = ref.mic;
-            const RunResult r = run_column(col);
-            ASSERT_TRUE(r.ok) << name << ", " << nix;
-            const double dt = col.dt();
-            const double w1 = f.r_ahead / nix / kV + dt, w2 = f.r_surf / nix / kV + dt;
-            EXPECT_NEAR(first_reach(r.surf_outlet, dt, 0.5), t2, w2) << name << ", " << nix << " cells";
-            EXPECT_NEAR(r.outlet.back(), 1.0, 1.0e-6) << name << ", " << nix << " cells";
-            EXPECT_LT(r.balance, 1.0e-5) << name << ", " << nix << " cells";
+            const SurfactantRun s = surfactant_run(proportional, nix);
+            ASSERT_TRUE(s.r.ok) << name << ", " << nix;
+            const auto exact = [&](double a, double b) { return s.exact(a, b); };
+            EXPECT_NEAR(first_reach(s.r.surf_outlet, s.dt, 0.5), s.t2, s.w2) << name << ", " << nix << " cells";
+            EXPECT_LT(s.r.balance, 1.0e-5) << name << ", " << nix << " cells";
             if (!proportional) {
-                EXPECT_LE(compare(r.outlet, dt, exact, t2 - w2).early, 0.01) << name << ", " << nix << " cells";
+                EXPECT_LE(compare(s.r.outlet, s.dt, exact, s.t2 - s.w2).early, 0.01) << name << ", " << nix << " cells";
                 continue;
             }
-            const OutletError e = compare(r.outlet, dt, exact, t1 - w1);
-            EXPECT_LE(top(r.outlet), 1.02) << name << ", " << nix << " cells";
+            const OutletError e = compare(s.r.outlet, s.dt, exact, s.t1 - s.w1);
+            EXPECT_LE(top(s.r.outlet), 1.02) << name << ", " << nix << " cells";
             EXPECT_LE(e.early, 0.01) << name << ", " << nix << " cells";
-            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * f.c_ahead), t1, w1) << name << ", " << nix << " cells";
-            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * (1.0 + f.c_ahead)), t2, w2) << name << ", " << nix << " cells";
-            EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(s.r.outlet, s.dt, 0.5 * s.f.c_ahead), s.t1, s.w1) << name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(s.r.outlet, s.dt, 0.5 * (1.0 + s.f.c_ahead)), s.t2, s.w2)
+                << name << ", " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << name << ", "
+                                                << nix << " cells";
             l1_coarse = e.l1;
+        }
+    }
+}
+
+// The same columns: the outlet ends at 1.
+// Today: it lies 4.8e-6 (in proportion) and 4.0e-5 (full strength) below 1 at 20 cells,
+// within 1e-6 from 40 cells on: on the coarse grid the water behind the front still
+// makes up for the start, where the contaminant's own front and the surfactant's leave
+// the first cells together (the plateau ahead rises from 0.879 to 0.910 there).
+TEST(PhysicsReference, DISABLED_SurfactantFrontOutletSettles) {
+    for (bool proportional : {true, false}) {
+        const char* name = proportional ? "in proportion" : "full strength";
+        for (int nix : kCells) {
+            const SurfactantRun s = surfactant_run(proportional, nix);
+            ASSERT_TRUE(s.r.ok) << name << ", " << nix;
+            EXPECT_NEAR(s.r.outlet.back(), 1.0, 1.0e-6) << name << ", " << nix << " cells";
         }
     }
 }
