@@ -3,27 +3,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace torva {
 
-void FrontTrack::setup(View<const double, 1> c, View<const double, 1> tv, double v, View<const double, 1> edges,
-                       int capacity, int init, int& ierr) {
-    ierr = 1;
+namespace {
+// The i-th element of a view, whatever its lower bound.
+double at(View<const double, 1> a, int i) { return a(a.lbound(1) + i - 1); }
+}  // namespace
+
+bool FrontTrack::size(View<const double, 1> c, View<const double, 1> tv, double v, View<const double, 1> edges,
+                      int capacity) {
     const int nlev = static_cast<int>(c.extent(1));
     const int nix = static_cast<int>(edges.extent(1)) - 1;
-    if (nlev < 1 || tv.extent(1) != nlev || !(v > 0.0) || nix < 1 || capacity < nlev || init < 1 || init > nlev) {
-        return;
-    }
-    // The i-th element of a view, whatever its lower bound.
-    const auto at = [](View<const double, 1> a, int i) { return a(a.lbound(1) + i - 1); };
+    if (nlev < 1 || tv.extent(1) != nlev || !(v > 0.0) || nix < 1 || capacity < nlev) return false;
     for (int i = 2; i <= nlev; ++i) {
-        if (!(at(c, i) > at(c, i - 1)) || !(at(tv, i) > at(tv, i - 1))) return;
+        if (!(at(c, i) > at(c, i - 1)) || !(at(tv, i) > at(tv, i - 1))) return false;
     }
-    if (at(edges, 1) != 0.0) return;
+    if (at(edges, 1) != 0.0) return false;
     for (int i = 2; i <= nix + 1; ++i) {
-        if (!(at(edges, i) > at(edges, i - 1))) return;
+        if (!(at(edges, i) > at(edges, i - 1))) return false;
     }
-    ierr = 0;
     nlev_ = nlev;
     nix_ = nix;
     cap_ = capacity;
@@ -34,89 +34,188 @@ void FrontTrack::setup(View<const double, 1> c, View<const double, 1> tv, double
         c_(i) = at(c, i);
         tc_(i) = at(tv, i);
     }
+    ctol_ = 1e-12 * std::max(c_(nlev) - c_(1), std::max(std::fabs(c_(1)), std::fabs(c_(nlev))));
     edges_.allocate(nix + 1);
     for (int i = 1; i <= nix + 1; ++i) edges_(i) = at(edges, i);
     length_ = edges_(nix + 1);
     x0_.allocate(capacity);
     t0_.allocate(capacity);
     s_.allocate(capacity);
-    il_.allocate(capacity);
-    ir_.allocate(capacity);
-    hull_.allocate(nlev);
+    sc_.allocate(capacity + 1);
+    st_.allocate(capacity + 1);
+    hc_.allocate(nlev + 2);
+    ht_.allocate(nlev + 2);
+    // Every jump ends one piece and every cell edge another.
+    px_.allocate(capacity + nix + 2);
+    pc_.allocate(capacity + nix + 1);
+    pt_.allocate(capacity + nix + 1);
+    pnew_.allocate(capacity + nix + 1);
     n_ = 0;
-    base_ = init;
+    np_ = 0;
     t_ = 0.0;
+    return true;
+}
+
+void FrontTrack::setup(View<const double, 1> c, View<const double, 1> tv, double v, View<const double, 1> edges,
+                       int capacity, int init, int& ierr) {
+    ierr = 1;
+    if (!size(c, tv, v, edges, capacity) || init < 1 || init > nlev_) return;
+    np_ = 1;
+    px_(1) = 0.0;
+    px_(2) = length_;
+    pc_(1) = c_(init);
+    pt_(1) = tc_(init);
+    pnew_(1) = 1;
+    rebuild(ierr);
+}
+
+void FrontTrack::setup(View<const double, 1> c, View<const double, 1> tv, double v, View<const double, 1> edges,
+                       int capacity, View<const double, 1> cell_c, View<const double, 1> cell_t, int& ierr) {
+    ierr = 1;
+    if (!size(c, tv, v, edges, capacity) || cell_c.extent(1) != nix_ || cell_t.extent(1) != nix_) return;
+    np_ = nix_;
+    for (int i = 1; i <= nix_; ++i) {
+        px_(i) = edges_(i);
+        pc_(i) = at(cell_c, i);
+        pt_(i) = at(cell_t, i);
+        pnew_(i) = 1;
+    }
+    px_(nix_ + 1) = length_;
+    rebuild(ierr);
 }
 
 double FrontTrack::position(int k) const { return x0_(k) + s_(k) * (t_ - t0_(k)); }
 
-int FrontTrack::riemann(int a, int b) {
-    // Points (T, c) of the levels between a and b in order of T: the lower (convex) hull
-    // where c rises from the left state to the right one, the upper (concave) hull where it
-    // falls.  Jumps ordered from the left state thus move at rising speeds.
-    const bool lower = a < b;
-    const int lo = std::min(a, b), hi = std::max(a, b);
+bool FrontTrack::fits(double c, double t) const {
+    if (!std::isfinite(c) || !std::isfinite(t)) return false;
+    const double* lev = c_.data();
+    // Levels 1..lo lie below c, hi+1..nlev above it.
+    const int lo = static_cast<int>(std::lower_bound(lev, lev + nlev_, c - ctol_) - lev);
+    const int hi = static_cast<int>(std::upper_bound(lev, lev + nlev_, c + ctol_) - lev);
+    return (lo == 0 || tc_(lo) < t) && (hi == nlev_ || tc_(hi + 1) > t);
+}
+
+int FrontTrack::riemann(double cl, double tl, double cr, double tr) {
+    hc_(1) = cl;
+    ht_(1) = tl;
+    if (cl == cr && tl == tr) return 0;
+    // States alike to rounding (the same state scaled by factors an ulp apart, c from the
+    // caller's inverse of T) may come out ordered opposite ways: one jump, whose speed
+    // put takes from the table.
+    if (std::fabs(cr - cl) <= ctol_) {
+        hc_(2) = cr;
+        ht_(2) = tr;
+        return 1;
+    }
+    if (!((cr - cl) * (tr - tl) > 0.0)) return -1;
+    // Points (T, c) in order of T: the lower (convex) hull where c rises from the left
+    // state to the right one, the upper (concave) hull where it falls.  Jumps ordered from
+    // the left state thus move at rising speeds.  The points are the two states and the
+    // levels strictly between them; a level within rounding of a state is that state,
+    // lest it give a jump of no width whose speed is rounding.  A level nearer to a state
+    // than half its gap on that side is left out too: the state already resolves the
+    // table there, and a step of states that a reaction moved off the levels would
+    // otherwise split in two at every reaction, the jumps of a fan doubling each time.
+    const bool lower = cl < cr;
+    const double clo = lower ? cl : cr, tlo = lower ? tl : tr;
+    const double chi = lower ? cr : cl, thi = lower ? tr : tl;
+    const double* lev = c_.data();
+    int first = static_cast<int>(std::upper_bound(lev, lev + nlev_, clo + ctol_) - lev) + 1;
+    int last = static_cast<int>(std::lower_bound(lev, lev + nlev_, chi - ctol_) - lev);
+    if (first > 1 && first <= nlev_ && c_(first) - clo < 0.5 * (c_(first) - c_(first - 1))) ++first;
+    if (last >= 1 && last < nlev_ && chi - c_(last) < 0.5 * (c_(last + 1) - c_(last))) --last;
     int m = 0;
-    for (int i = lo; i <= hi; ++i) {
-        const double xi = tc_(i), yi = c_(i);
+    const auto add = [&](double xi, double yi) {
         while (m >= 2) {
-            const double x1 = tc_(hull_(m - 1)), y1 = c_(hull_(m - 1));
-            const double x2 = tc_(hull_(m)), y2 = c_(hull_(m));
-            const double cr = (x2 - x1) * (yi - y1) - (y2 - y1) * (xi - x1);
+            const double x1 = ht_(m - 1), y1 = hc_(m - 1);
+            const double x2 = ht_(m), y2 = hc_(m);
+            const double cross = (x2 - x1) * (yi - y1) - (y2 - y1) * (xi - x1);
             // Collinear levels (a linear isotherm) must give one jump, not several whose
             // speeds differ by rounding.
             const double tol =
                 1e-12 * (std::fabs(x2 - x1) + std::fabs(xi - x1)) * (std::fabs(y2 - y1) + std::fabs(yi - y1));
-            if (lower ? cr <= tol : cr >= -tol) {
+            if (lower ? cross <= tol : cross >= -tol) {
                 --m;
             } else {
                 break;
             }
         }
-        hull_(++m) = i;
-    }
+        ++m;
+        ht_(m) = xi;
+        hc_(m) = yi;
+    };
+    add(tlo, clo);
+    for (int i = first; i <= last; ++i) add(tc_(i), c_(i));
+    add(thi, chi);
     if (!lower) {
-        for (int i = 1, j = m; i < j; ++i, --j) std::swap(hull_(i), hull_(j));
+        for (int i = 1, j = m; i < j; ++i, --j) {
+            std::swap(hc_(i), hc_(j));
+            std::swap(ht_(i), ht_(j));
+        }
     }
     return m - 1;
+}
+
+double FrontTrack::speed(double ca, double ta, double cb, double tb) const {
+    if (std::fabs(ca - cb) > ctol_) return v_ * (ca - cb) / (ta - tb);
+    // A jump of rounding size: its own chord is rounding too; the chord of the level gap
+    // it lies in moves it with its surroundings.
+    if (nlev_ == 1) return tc_(1) > 0.0 ? v_ * c_(1) / tc_(1) : v_;
+    const double* lev = c_.data();
+    const int g = std::clamp(static_cast<int>(std::upper_bound(lev, lev + nlev_, ca) - lev), 1, nlev_ - 1);
+    return v_ * (c_(g + 1) - c_(g)) / (tc_(g + 1) - tc_(g));
 }
 
 bool FrontTrack::put(int k, int nold, int m, double x) {
     const int n = n_ - nold + m;
     if (n > cap_) return false;
-    // The jumps behind the replaced ones move to make room or close the gap.
+    // The jumps behind the replaced ones, and the states behind them, move to make room or
+    // close the gap.
     const int tail = n_ - (k + nold) + 1;
     if (tail > 0 && m != nold) {
-        const auto move = [&](auto& a) {
-            std::memmove(a.data() + (k + m - 1), a.data() + (k + nold - 1), sizeof(a.data()[0]) * static_cast<std::size_t>(tail));
+        const auto move = [&](auto& a, int from, int to) {
+            std::memmove(a.data() + (to - 1), a.data() + (from - 1), sizeof(a.data()[0]) * static_cast<std::size_t>(tail));
         };
-        move(x0_);
-        move(t0_);
-        move(s_);
-        move(il_);
-        move(ir_);
+        move(x0_, k + nold, k + m);
+        move(t0_, k + nold, k + m);
+        move(s_, k + nold, k + m);
+        move(sc_, k + nold + 1, k + m + 1);
+        move(st_, k + nold + 1, k + m + 1);
+    }
+    for (int j = 1; j <= m + 1; ++j) {
+        sc_(k + j - 1) = hc_(j);
+        st_(k + j - 1) = ht_(j);
     }
     for (int j = 1; j <= m; ++j) {
-        const int a = hull_(j), b = hull_(j + 1);
         const int kj = k + j - 1;
         x0_(kj) = x;
         t0_(kj) = t_;
-        s_(kj) = v_ * (c_(a) - c_(b)) / (tc_(a) - tc_(b));
-        il_(kj) = a;
-        ir_(kj) = b;
+        s_(kj) = speed(hc_(j), ht_(j), hc_(j + 1), ht_(j + 1));
     }
     n_ = n;
     return true;
 }
 
 double FrontTrack::step(double dt, int in, int& ierr) {
-    ierr = 0;
     if (in < 1 || in > nlev_) {
         ierr = 1;
         return 0.0;
     }
-    if (in != inlet_level()) {
-        const int m = riemann(in, inlet_level());
+    return step(dt, c_(in), tc_(in), ierr);
+}
+
+double FrontTrack::step(double dt, double c_in, double t_in, int& ierr) {
+    ierr = 0;
+    if (!fits(c_in, t_in)) {
+        ierr = 1;
+        return 0.0;
+    }
+    if (c_in != sc_(1) || t_in != st_(1)) {
+        const int m = riemann(c_in, t_in, sc_(1), st_(1));
+        if (m < 0) {
+            ierr = 3;
+            return 0.0;
+        }
         if (!put(1, 0, m, 0.0)) {
             ierr = 2;
             return 0.0;
@@ -150,33 +249,120 @@ double FrontTrack::step(double dt, int in, int& ierr) {
                 kind = 2;
             }
         }
-        out += c_(outlet_level()) * wait;
+        out += sc_(n_ + 1) * wait;
         if (kind == 0) {
             t_ = t_end;
             break;
         }
         t_ += wait;
         if (kind == 2) {
-            if (n_ == 1) base_ = il_(1);
             --n_;
         } else {
             // The Riemann problem between the outer states, at the meeting point.
-            const int a = il_(k), b = ir_(k + 1);
             const double x = 0.5 * (position(k) + position(k + 1));
-            const int m = riemann(a, b);
+            const int m = riemann(sc_(k), st_(k), sc_(k + 2), st_(k + 2));
+            if (m < 0) {
+                ierr = 3;
+                break;
+            }
             if (!put(k, 2, m, x)) {
                 ierr = 2;
                 break;
             }
-            if (n_ == 0) base_ = a;
         }
     }
     return v_ * out;
 }
 
+bool FrontTrack::scale_pieces(View<const double, 1> amount, int& ierr) {
+    ierr = 1;
+    if (amount.extent(1) != nix_) return false;
+    np_ = 0;
+    int j = 1, state = 1;
+    double fprev = 0.0;
+    for (int i = 1; i <= nix_; ++i) {
+        const double a = at(amount, i);
+        if (!(a >= 0.0) || !std::isfinite(a)) return false;
+        const double b = edges_(i + 1);
+        double x = edges_(i), old = 0.0;
+        const int first = np_ + 1;
+        // Rounding may put a jump a hair behind its upstream neighbour: clamp, and drop the
+        // piece of no width.
+        for (; j <= n_; ++j) {
+            const double p = position(j);
+            if (!(p < b)) break;
+            const double xp = std::max(p, x);
+            if (xp > x) {
+                ++np_;
+                px_(np_) = x;
+                pc_(np_) = sc_(state);
+                pt_(np_) = st_(state);
+                old += st_(state) * (xp - x);
+            }
+            x = xp;
+            state = j + 1;
+        }
+        ++np_;
+        px_(np_) = x;
+        pc_(np_) = sc_(state);
+        pt_(np_) = st_(state);
+        old += st_(state) * (b - x);
+        if (old > 0.0 || a == 0.0) {
+            // A factor that differs from the cell above (or from 1) by rounding alone is
+            // taken as that one, so that a state reaching over the edge stays one state,
+            // not two an ulp apart with a jump between them that would never merge in a
+            // fan.  The content then differs from the given one by rounding.
+            double f = old > 0.0 ? a / old : 1.0;
+            const double eps4 = 4.0 * std::numeric_limits<double>::epsilon() * f;
+            if (std::fabs(f - 1.0) <= eps4) {
+                f = 1.0;
+            } else if (std::fabs(f - fprev) <= eps4) {
+                f = fprev;
+            }
+            fprev = f;
+            for (int p = first; p <= np_; ++p) {
+                pt_(p) *= f;
+                pnew_(p) = f != 1.0 ? 1 : 0;
+            }
+        } else {
+            // Nothing to scale: the cell becomes one piece.
+            np_ = first;
+            px_(np_) = edges_(i);
+            pt_(np_) = a / (b - edges_(i));
+            pnew_(np_) = 1;
+            fprev = 0.0;
+        }
+    }
+    px_(np_ + 1) = length_;
+    ierr = 0;
+    return true;
+}
+
+void FrontTrack::rebuild(int& ierr) {
+    ierr = 1;
+    for (int p = 1; p <= np_; ++p) {
+        if (pnew_(p) != 0 && !fits(pc_(p), pt_(p))) return;
+    }
+    ierr = 0;
+    n_ = 0;
+    sc_(1) = pc_(1);
+    st_(1) = pt_(1);
+    for (int p = 2; p <= np_; ++p) {
+        const int m = riemann(sc_(n_ + 1), st_(n_ + 1), pc_(p), pt_(p));
+        if (m < 0) {
+            ierr = 3;
+            return;
+        }
+        if (!put(n_ + 1, 0, m, px_(p))) {
+            ierr = 2;
+            return;
+        }
+    }
+}
+
 void FrontTrack::cell_contents(View<double, 1> amount) const {
     int j = 1;
-    int level = inlet_level();
+    int state = 1;
     for (int i = 1; i <= nix_; ++i) {
         const double b = edges_(i + 1);
         double x = edges_(i);
@@ -186,24 +372,22 @@ void FrontTrack::cell_contents(View<double, 1> amount) const {
             const double p = position(j);
             if (!(p < b)) break;
             const double xp = std::max(p, x);
-            sum += tc_(level) * (xp - x);
+            sum += st_(state) * (xp - x);
             x = xp;
-            level = ir_(j);
+            state = j + 1;
         }
-        amount(i) = sum + tc_(level) * (b - x);
+        amount(i) = sum + st_(state) * (b - x);
     }
 }
 
 double FrontTrack::content() const {
     double sum = 0.0, x = 0.0;
-    int level = inlet_level();
     for (int j = 1; j <= n_; ++j) {
         const double p = std::min(std::max(position(j), x), length_);
-        sum += tc_(level) * (p - x);
+        sum += st_(j) * (p - x);
         x = p;
-        level = ir_(j);
     }
-    return sum + tc_(level) * (length_ - x);
+    return sum + st_(n_ + 1) * (length_ - x);
 }
 
 void front_levels(const std::function<double(double)>& t_of_c, const std::function<double(double)>& dt_of_c,

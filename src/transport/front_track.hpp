@@ -2,13 +2,16 @@
 //     dT(c)/dt + v dc/dx = 0,
 // T(c) the total content per water volume, c the mobile concentration.
 //
-// States live on a fixed table of levels c(1..nlev) with their T; the flux v*c is read
-// as piecewise linear in T between levels.  A jump between two states then moves at its
-// Rankine-Hugoniot speed v (c_a - c_b) / (T_a - T_b), a Riemann problem resolves into a
-// finite row of jumps (the convex or concave hull of its level points: one shock where
+// The column is a row of constant states (c, T) parted by jumps.  Between the states the
+// flux v*c is read as piecewise linear in T through a fixed table of levels c(1..nlev)
+// with their T.  A jump between two states then moves at its Rankine-Hugoniot speed
+// v (c_a - c_b) / (T_a - T_b), a Riemann problem resolves into a finite row of jumps (the
+// convex or concave hull of the two states and the levels between them: one shock where
 // the jump is compressive, one level step per gap where it is expansive), and the column
 // is moved from event to event (two neighbours meeting, a jump leaving at the outlet) at
 // their exact times, so that mass is kept to rounding and the outlet integral is exact.
+// Jumps end on the states they part, so a state off the levels (after a reaction) keeps
+// its content.
 //
 // The level table has to be fine where the isotherm bends: the gap of the levels must
 // shrink with the cell size or the error stops falling with refinement
@@ -23,6 +26,11 @@ namespace torva {
 
 class FrontTrack {
 public:
+    // A state is a concentration c with its content T.  States need not sit on the level
+    // table: a reaction leaves them anywhere.  All states of a column must come from one
+    // strictly increasing T(c) that passes through the table's points (checked against
+    // the neighbouring levels, within a relative 1e-12 of a level's c).
+
     // Levels c(1..nlev) and their T, tv(1..nlev), both strictly increasing (so every
     // jump moves downstream); v > 0; cell edges 0 = edges(1) < ... < edges(nix+1), the
     // last one the column length; room for `capacity` jumps (at least nlev: one inflow
@@ -31,13 +39,44 @@ public:
     // level out of these bounds.  Sizes every workspace: step allocates nothing.
     void setup(View<const double, 1> c, View<const double, 1> tv, double v, View<const double, 1> edges,
                int capacity, int init, int& ierr);
+    // As above, the column starting from one state per cell, (cell_c(i), cell_t(i)); each
+    // change between neighbouring cells is resolved as a Riemann problem at its edge at
+    // time 0.  ierr 1 also for a state that does not fit the table, 2 when the jumps do
+    // not fit the capacity.
+    void setup(View<const double, 1> c, View<const double, 1> tv, double v, View<const double, 1> edges,
+               int capacity, View<const double, 1> cell_c, View<const double, 1> cell_t, int& ierr);
 
-    // Moves the column over dt with the inflow at level `in` from the start of the step
-    // and returns the outflow, v times the integral of c at the outlet over the step.
-    // ierr 1 for an inflow level outside the table (nothing moved), ierr 2 when a
-    // Riemann problem would hold more jumps than the capacity: the column is then left
-    // at the time of that event and must not be stepped further.
+    // Moves the column over dt with the inflow at state (c_in, t_in) from the start of the
+    // step and returns the outflow, v times the integral of c at the outlet over the step.
+    // ierr 1 for an inflow state that does not fit the table (nothing moved), ierr 2 when
+    // a Riemann problem would hold more jumps than the capacity, 3 for two states that
+    // meet with c and T ordered opposite ways: the column is then left at the time of
+    // that event and must not be stepped further.
+    double step(double dt, double c_in, double t_in, int& ierr);
+    // The same with the inflow at level `in`; ierr 1 also for a level outside the table.
     double step(double dt, int in, int& ierr);
+
+    // Replaces the contents after a reaction: cell i is to hold amount(i) (integral of T),
+    // and c_of_t(T) gives the concentration of a content.
+    // Every constant piece of cell i has its T scaled by amount(i) / (its old content), and
+    // its c re-derived by c_of_t; a cell that held nothing becomes one piece.  The jumps
+    // inside a cell so stay where they were, and the content of every cell is the given
+    // one to rounding.  (One new state per cell would keep the mass as well, but would move
+    // every jump to a cell edge at each reaction: a shock would then spread by up to a cell
+    // per step, as in a cell scheme, which is what the tracking is meant to avoid.)  Each
+    // change of state, old jumps and cell edges where the factor changes, then becomes a
+    // Riemann problem at its place and the present time.  A cell whose amount is unchanged
+    // keeps its states bit for bit.  ierr 1 for a negative amount or a re-derived state that
+    // does not fit the table (nothing changed), ierr 2 when the jumps exceed the capacity,
+    // 3 for neighbouring states ordered opposite ways (the column is then unusable).
+    template <class F>
+    void reset_contents(View<const double, 1> amount, F&& c_of_t, int& ierr) {
+        if (!(scale_pieces(amount, ierr))) return;
+        for (int p = 1; p <= np_; ++p) {
+            if (pnew_(p) != 0) pc_(p) = c_of_t(pt_(p));
+        }
+        rebuild(ierr);
+    }
 
     // Integral of T over each cell, amount(1..nix).
     void cell_contents(View<double, 1> amount) const;
@@ -49,33 +88,49 @@ public:
     // Jumps in the column, 1..jumps() from the inlet down.
     int jumps() const { return n_; }
     double position(int k) const;
-    int left_level(int k) const { return il_(k); }
-    int right_level(int k) const { return ir_(k); }
-    // Level at the inlet and at the outlet end of the column.
-    int inlet_level() const { return n_ > 0 ? il_(1) : base_; }
-    int outlet_level() const { return n_ > 0 ? ir_(n_) : base_; }
+    // States 1..jumps()+1 from the inlet down: jump k lies between states k and k+1.
+    double state_c(int j) const { return sc_(j); }
+    double state_t(int j) const { return st_(j); }
+    double inlet_c() const { return sc_(1); }
+    double outlet_c() const { return sc_(n_ + 1); }
 
 private:
-    // The hull of the level points between levels a and b into hull_(1..m), ordered from
-    // state a to state b; returns m - 1, the number of jumps.
-    int riemann(int a, int b);
-    // Replaces jumps k..k+nold-1 by the m jumps of hull_ starting at x at the present
-    // time; false (nothing changed) when they do not fit.
+    // Sizes the tables and workspaces; false for arguments out of bounds.
+    bool size(View<const double, 1> c, View<const double, 1> tv, double v, View<const double, 1> edges,
+              int capacity);
+    // Whether state (c, t) lies between the neighbouring levels in both c and T.
+    bool fits(double c, double t) const;
+    // The hull of the points {state l, levels strictly between, state r} into
+    // (hc_, ht_)(1..m), ordered from state l to state r; returns m - 1, the number of
+    // jumps, or -1 for two states ordered opposite ways in c and T beyond rounding.
+    int riemann(double cl, double tl, double cr, double tr);
+    // Rankine-Hugoniot speed of the jump from state a to state b.
+    double speed(double ca, double ta, double cb, double tb) const;
+    // Replaces jumps k..k+nold-1 by the m jumps of the hull starting at x at the present
+    // time (states k..k+m from the hull); false (nothing changed) when they do not fit.
     bool put(int k, int nold, int m, double x);
+    // Splits the column into constant pieces per cell into (px_, pc_, pt_), scales the T of
+    // each cell's pieces to amount(i) and marks the changed ones in pnew_.
+    bool scale_pieces(View<const double, 1> amount, int& ierr);
+    // The jumps anew from the pieces, each change a Riemann problem at its start.
+    void rebuild(int& ierr);
 
     Real1 c_, tc_;      // levels and their T
+    double ctol_ = 0.0;  // levels closer than this in c to a state count as that state
     Real1 edges_;       // cell edges
     double v_ = 0.0, length_ = 0.0;
     int nlev_ = 0, nix_ = 0, cap_ = 0;
-    // Jump k: started at x0_ at time t0_, moves at s_, level il_ upstream, ir_ downstream.
-    // Stored from where it started, not moved event by event: a position summed up over
-    // a thousand steps drifts by rounding.
+    // Jump k: started at x0_ at time t0_, moves at s_.  Stored from where it started, not
+    // moved event by event: a position summed up over a thousand steps drifts by rounding.
     Real1 x0_, t0_, s_;
-    Int1 il_, ir_;
+    Real1 sc_, st_;  // states 1..n_+1
     int n_ = 0;
-    int base_ = 1;  // level of the column while it holds no jump
     double t_ = 0.0;
-    Int1 hull_;  // Riemann workspace, level indices
+    Real1 hc_, ht_;  // Riemann workspace: hull points
+    // Pieces 1..np_: from px_(p) to px_(p+1) at state (pc_, pt_), pnew_ 1 where rescaled.
+    Real1 px_, pc_, pt_;
+    Int1 pnew_;
+    int np_ = 0;
 };
 
 // Levels over [cmin, cmax] for a run on nix cells, from the isotherm's total content T(c)

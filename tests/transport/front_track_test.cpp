@@ -56,7 +56,8 @@ double crossing(const std::vector<double>& out, double dt, double level, bool fa
     return INFINITY;
 }
 
-// A run on nix cells: the column at c_init, inflow c_in up to t_switch, then c_after.
+// A run on nix cells: the column at c_init (at c_below below the middle where that is a
+// number), inflow c_in up to t_switch, then c_after.
 struct TrackRun {
     std::vector<double> out;  // step means of c at the outlet
     double dt = 0.0, dx = 0.0;
@@ -65,7 +66,7 @@ struct TrackRun {
 };
 
 TrackRun track_run(const Sorption& s, double cmin, double cmax, int nix, double c_init, double c_in, double t_switch,
-        double c_after, double t_end) {
+        double c_after, double t_end, double c_below = NAN) {
     TrackRun r;
     r.dx = 1.0 / nix;
     r.dt = 0.8 * r.dx / kV;
@@ -82,9 +83,14 @@ TrackRun track_run(const Sorption& s, double cmin, double cmax, int nix, double 
     };
     Real1 edges(nix + 1);
     for (int i = 1; i <= nix + 1; ++i) edges(i) = (i - 1) * r.dx;
+    Real1 cell_c(nix), cell_t(nix);
+    for (int i = 1; i <= nix; ++i) {
+        cell_c(i) = 2 * i > nix && !std::isnan(c_below) ? c_below : c_init;
+        cell_t(i) = tv(level(cell_c(i)));
+    }
     FrontTrack ft;
     // Room for the fan of one inflow change and the shock it may meet.
-    ft.setup(c, tv, kV, edges, static_cast<int>(c.size()) + 2, level(c_init), ierr);
+    ft.setup(c, tv, kV, edges, static_cast<int>(c.size()) + 2, cell_c, cell_t, ierr);
     EXPECT_EQ(ierr, 0);
     const double m0 = ft.content();
     double in = 0.0, outflow = 0.0;
@@ -140,8 +146,8 @@ TEST(FrontTrack, RiemannProblemsOfALevelTableFollowTheirHull) {
         EXPECT_DOUBLE_EQ(ft.step(0.6, row.in, ierr), row.out1);
         ASSERT_EQ(ft.jumps(), 2);
         for (int k = 1; k <= 2; ++k) {
-            EXPECT_EQ(ft.left_level(k), row.left[k - 1]);
-            EXPECT_EQ(ft.right_level(k), row.right[k - 1]);
+            EXPECT_EQ(ft.state_c(k), c(row.left[k - 1]));
+            EXPECT_EQ(ft.state_c(k + 1), c(row.right[k - 1]));
         }
         EXPECT_DOUBLE_EQ(ft.position(1), 0.4);
         EXPECT_DOUBLE_EQ(ft.position(2), 0.6);
@@ -150,7 +156,7 @@ TEST(FrontTrack, RiemannProblemsOfALevelTableFollowTheirHull) {
         for (int i = 1; i <= 4; ++i) EXPECT_NEAR(amount(i), row.cells[i - 1], 1e-15) << "cell " << i;
         EXPECT_NEAR(ft.step(1.0, row.in, ierr), row.out2, 1e-15);
         EXPECT_EQ(ft.jumps(), 0);
-        EXPECT_EQ(ft.outlet_level(), row.in);
+        EXPECT_EQ(ft.outlet_c(), c(row.in));
     }
 }
 
@@ -292,6 +298,201 @@ TEST(FrontTrack, PulseShockErodedByItsFan) {
         l1_prev = l1;
         EXPECT_LE(std::fabs(r.balance), 1e-13);
     }
+}
+
+// Off-level states on the table of the hull test (levels c 0..3, T 0, 1, 3, 4, v 1):
+// A = (0.4, 0.3) and B = (2.6, 3.6).  A into a column at B: the points (T, c) are
+// (0.3, 0.4), (1, 1), (3, 2), (3.6, 2.6); the lower hull skips c = 1, giving A|2 at
+// (2 - 0.4)/(3 - 0.3) = 16/27 and 2|B at (2.6 - 2)/(3.6 - 3) = 1.  B into a column at A:
+// the upper hull skips c = 2, giving B|1 at (2.6 - 1)/(3.6 - 1) = 8/13 and 1|A at
+// (1 - 0.4)/(1 - 0.3) = 6/7.  The outer jumps end on A and B themselves; contents per cell
+// and outflow follow from the speeds (jumps leave at 1/s).
+TEST(FrontTrack, RiemannProblemsBetweenOffLevelStatesEndOnThem) {
+    Real1 c(4), tv(4), edges(5), cell_c(4), cell_t(4);
+    const double cv[] = {0.0, 1.0, 2.0, 3.0}, tvv[] = {0.0, 1.0, 3.0, 4.0};
+    for (int i = 1; i <= 4; ++i) {
+        c(i) = cv[i - 1];
+        tv(i) = tvv[i - 1];
+        edges(i) = 0.25 * (i - 1);
+    }
+    edges(5) = 1.0;
+    struct State {
+        double c, t;
+    };
+    const State a{0.4, 0.3}, b{2.6, 3.6};
+    struct Row {
+        State init, in;
+        double mid;         // c of the state between the two jumps
+        double s1, s2;      // their speeds
+        double out1, out2;  // outflow over 0..0.6 and 0.6..2
+    };
+    const double q1 = 0.6 * 16.0 / 27.0;                          // first row at 0.6
+    const double p1 = 0.6 * 8.0 / 13.0, p2 = 0.6 * 6.0 / 7.0;  // second row
+    const Row rows[] = {
+        {b, a, 2.0, 16.0 / 27.0, 1.0, 2.6 * 0.6, 2.6 * (1.0 - 0.6) + 2.0 * (27.0 / 16.0 - 1.0) + 0.4 * (2.0 - 27.0 / 16.0)},
+        {a, b, 1.0, 8.0 / 13.0, 6.0 / 7.0, 0.4 * 0.6, 0.4 * (7.0 / 6.0 - 0.6) + 1.0 * (13.0 / 8.0 - 7.0 / 6.0) + 2.6 * (2.0 - 13.0 / 8.0)},
+    };
+    const double cells[2][4] = {
+        {0.3 * 0.25, 0.3 * (q1 - 0.25) + 3.0 * (0.5 - q1), 3.0 * 0.1 + 3.6 * 0.15, 0.9},
+        {0.9, 3.6 * (p1 - 0.25) + 1.0 * (0.5 - p1), 1.0 * (p2 - 0.5) + 0.3 * (0.75 - p2), 0.075},
+    };
+    for (int r = 0; r < 2; ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE("row " + std::to_string(r + 1));
+        for (int i = 1; i <= 4; ++i) {
+            cell_c(i) = row.init.c;
+            cell_t(i) = row.init.t;
+        }
+        FrontTrack ft;
+        int ierr = 0;
+        ft.setup(c, tv, 1.0, edges, 4, cell_c, cell_t, ierr);
+        ASSERT_EQ(ierr, 0);
+        ASSERT_EQ(ft.jumps(), 0);
+        EXPECT_NEAR(ft.step(0.6, row.in.c, row.in.t, ierr), row.out1, 1e-15);
+        ASSERT_EQ(ierr, 0);
+        ASSERT_EQ(ft.jumps(), 2);
+        EXPECT_EQ(ft.state_c(1), row.in.c);
+        EXPECT_EQ(ft.state_t(1), row.in.t);
+        EXPECT_EQ(ft.state_c(2), row.mid);
+        EXPECT_EQ(ft.state_c(3), row.init.c);
+        EXPECT_EQ(ft.state_t(3), row.init.t);
+        EXPECT_NEAR(ft.position(1), 0.6 * row.s1, 1e-15);
+        EXPECT_NEAR(ft.position(2), 0.6 * row.s2, 1e-15);
+        Real1 amount(4);
+        ft.cell_contents(amount);
+        for (int i = 1; i <= 4; ++i) EXPECT_NEAR(amount(i), cells[r][i - 1], 1e-15) << "cell " << i;
+        EXPECT_NEAR(ft.step(1.4, row.in.c, row.in.t, ierr), row.out2, 1e-14);
+        EXPECT_EQ(ft.jumps(), 0);
+    }
+    // A state whose T lies outside its neighbouring levels' is refused.
+    FrontTrack ft;
+    int ierr = 0;
+    ft.setup(c, tv, 1.0, edges, 4, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    ft.step(0.1, 0.4, 1.2, ierr);
+    EXPECT_EQ(ierr, 1);
+}
+
+// Langmuir (affinity 2, capacity 0.5) column started from a step at the middle, L/2 = 0.5.
+// c = 1 above and 0 below, fed with 1: one shock at v/T(1) = 0.1/2.25 reaching the outlet
+// at 0.5 * 22.5 = 11.25, so every outlet step mean is the closed form's to rounding.
+// c = 0 above and 1 below, fed with clean water: a fan centred at 0.5, the outlet at c
+// when t = 0.5 T'(c)/v, from 5 (1 + 3.75/9) = 7.08 to 5 * 4.75 = 23.75, whose error must
+// fall about twofold with each refinement.  Mass exact in both.
+TEST(FrontTrack, ColumnStartedFromAStepProfile) {
+    const Sorption lang{3, 2.0, 0.5};
+    const auto fan = [](double t) {
+        if (t <= 5.0 * (1.0 + 3.75 / 9.0)) return 0.0;
+        if (t >= 23.75) return 1.0;
+        return 1.0 - 0.5 * (std::sqrt(3.75 / (t / 5.0 - 1.0)) - 1.0);
+    };
+    double l1_prev = 0.0;
+    for (const int nix : kCells) {
+        SCOPED_TRACE(std::to_string(nix) + " cells");
+        const TrackRun shock = track_run(lang, 0.0, 1.0, nix, 1.0, 1.0, INFINITY, 1.0, 20.0, 0.0);
+        double err = 0.0;
+        for (std::size_t k = 0; k < shock.out.size(); ++k) {
+            const double a = static_cast<double>(k) * shock.dt;
+            err = std::max(err, std::fabs(shock.out[k] - std::clamp((a + shock.dt - 11.25) / shock.dt, 0.0, 1.0)));
+        }
+        EXPECT_LE(err, 1e-10);
+        EXPECT_EQ(shock.most_jumps, 1);
+        EXPECT_LE(std::fabs(shock.balance), 1e-13);
+
+        // The fan below the middle leaves 1 - c of the desorption fan's c.
+        const TrackRun r = track_run(lang, 0.0, 1.0, nix, 0.0, 0.0, INFINITY, 0.0, 30.0, 1.0);
+        double l1 = 0.0;
+        for (std::size_t k = 0; k < r.out.size(); ++k) {
+            const double a = static_cast<double>(k) * r.dt;
+            l1 += std::fabs(r.out[k] - (1.0 - mean_over(fan, a, a + r.dt, {7.0 + 1.0 / 12.0, 23.75}))) * r.dt;
+        }
+        if (nix > kCells[0]) {
+            EXPECT_LT(l1, 0.65 * l1_prev);
+        }
+        l1_prev = l1;
+        EXPECT_LE(std::fabs(r.balance), 1e-13);
+    }
+}
+
+// Contents replaced after a reaction.  Linear isotherm (Kd 1, T = 4.75 c): a loading shock
+// at 1 stands at 10 v/4.75 = 0.2105, inside cell 5 of 20; halving every cell's content
+// leaves it there between (0.5, 2.375) and clean water, and fed on with 0.5 it reaches
+// the outlet at 47.5 as before (a rebuild from one state per cell would have moved it to
+// a cell edge and the arrival by half a time unit).  Langmuir pulse (affinity 2,
+// capacity 0.5, c = 1 for 4) at 8, a shock and a fan in the column: contents scaled by
+// 1 - 0.4 x per cell with c from the closed-form inverse of T(c); every cell then holds
+// its given amount, every jump stays, and the column keeps mass exactly afterwards.
+TEST(FrontTrack, ResetContentsKeepsAmountsAndJumps) {
+    const int nix = 20;
+    const double dx = 1.0 / nix, dt = 0.8 * dx / kV;
+    Real1 edges(nix + 1), amount(nix), before(nix);
+    for (int i = 1; i <= nix + 1; ++i) edges(i) = (i - 1) * dx;
+    int ierr = 0;
+    {
+        const Sorption linear{1, 1.0, 0.0};
+        Real1 c, tv;
+        front_levels([&](double cc) { return content_of(linear, cc); }, [&](double cc) { return slope_of(linear, cc); },
+                     0.0, 1.0, nix, c, tv, ierr);
+        ASSERT_EQ(ierr, 0);
+        FrontTrack ft;
+        ft.setup(c, tv, kV, edges, static_cast<int>(c.size()), 1, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (int k = 0; k < 25; ++k) ft.step(0.4, 1.0, 4.75, ierr);
+        ASSERT_EQ(ft.jumps(), 1);
+        const double x = ft.position(1);
+        ASSERT_NEAR(x, 1.0 / 4.75, 1e-14);
+        ft.cell_contents(before);
+        for (int i = 1; i <= nix; ++i) amount(i) = 0.5 * before(i);
+        ft.reset_contents(amount, [](double t) { return t / 4.75; }, ierr);
+        ASSERT_EQ(ierr, 0);
+        ASSERT_EQ(ft.jumps(), 1);
+        EXPECT_EQ(ft.position(1), x);
+        EXPECT_EQ(ft.state_c(1), 0.5);
+        EXPECT_EQ(ft.state_c(2), 0.0);
+        double err = 0.0;
+        while (ft.time() < 55.0 - 1e-9) {
+            const double a = ft.time();
+            const double o = ft.step(dt, 0.5, 2.375, ierr) / (kV * dt);
+            err = std::max(err, std::fabs(o - 0.5 * std::clamp((a + dt - 47.5) / dt, 0.0, 1.0)));
+        }
+        EXPECT_LE(err, 1e-10);
+    }
+    const Sorption lang{3, 2.0, 0.5};
+    Real1 c, tv;
+    front_levels([&](double cc) { return content_of(lang, cc); }, [&](double cc) { return slope_of(lang, cc); }, 0.0,
+                 1.0, nix, c, tv, ierr);
+    ASSERT_EQ(ierr, 0);
+    FrontTrack ft;
+    ft.setup(c, tv, kV, edges, static_cast<int>(c.size()) + 2 * nix, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    const int nlev = static_cast<int>(c.size());
+    for (int k = 0; k < 20; ++k) ft.step(dt, k < 10 ? nlev : 1, ierr);
+    ASSERT_NEAR(ft.time(), 8.0, 1e-12);
+    std::vector<double> old_jumps;
+    for (int j = 1; j <= ft.jumps(); ++j) old_jumps.push_back(ft.position(j));
+    ASSERT_GT(old_jumps.size(), 5u);
+    ft.cell_contents(before);
+    double total = 0.0;
+    for (int i = 1; i <= nix; ++i) {
+        amount(i) = before(i) * (1.0 - 0.4 * (i - 0.5) * dx);
+        total += amount(i);
+    }
+    ft.reset_contents(amount, [&](double t) { return physics::conc_of(lang, kRt, 0.0, t, 0.0); }, ierr);
+    ASSERT_EQ(ierr, 0);
+    Real1 after(nix);
+    ft.cell_contents(after);
+    for (int i = 1; i <= nix; ++i) EXPECT_NEAR(after(i), amount(i), 1e-15 * amount(i)) << "cell " << i;
+    for (const double p : old_jumps) {
+        bool kept = false;
+        for (int j = 1; j <= ft.jumps(); ++j) kept = kept || ft.position(j) == p;
+        EXPECT_TRUE(kept) << "jump at " << p;
+    }
+    double outflow = 0.0;
+    while (ft.time() < 60.0 - 1e-9) {
+        outflow += ft.step(dt, 1, ierr);
+        ASSERT_EQ(ierr, 0);
+    }
+    EXPECT_LE(std::fabs(ft.content() + outflow - total), 1e-13 * total);
 }
 
 }  // namespace
