@@ -156,6 +156,13 @@ int FrontTrack::riemann(double cl, double tl, double cr, double tr) {
     return m - 1;
 }
 
+double FrontTrack::gap(double cc) const {
+    if (nlev_ == 1) return 0.0;
+    const double* lev = c_.data();
+    const int g = std::clamp(static_cast<int>(std::upper_bound(lev, lev + nlev_, cc) - lev), 1, nlev_ - 1);
+    return c_(g + 1) - c_(g);
+}
+
 double FrontTrack::speed(double ca, double ta, double cb, double tb) const {
     if (std::fabs(ca - cb) > ctol_) return v_ * (ca - cb) / (ta - tb);
     // A jump of rounding size: its own chord is rounding too; the chord of the level gap
@@ -307,6 +314,36 @@ bool FrontTrack::scale_pieces(View<const double, 1> amount, int& ierr) {
         pc_(np_) = sc_(state);
         pt_(np_) = st_(state);
         old += st_(state) * (b - x);
+        // Neighbouring pieces of the cell closer in c than half the level gap become one
+        // piece holding their content.  Such small steps come from the edges of cells
+        // whose factors differed; in a fan they never merge, and one more per edge and
+        // reaction would pile up without bound.  Steps of a level gap and more (shocks,
+        // the steps of a fan) stay where they are.
+        px_(np_ + 1) = b;
+        int w = first;
+        double sum = pt_(w) * (px_(w + 1) - px_(w));
+        int members = 1;
+        for (int p = first + 1; p <= np_ + 1; ++p) {
+            if (p <= np_ && std::fabs(pc_(p) - pc_(w)) < 0.5 * gap(std::min(pc_(p), pc_(w)))) {
+                sum += pt_(p) * (px_(p + 1) - px_(p));
+                ++members;
+                continue;
+            }
+            if (members > 1) {
+                pt_(w) = sum / (px_(p) - px_(w));
+                pnew_(w) = 2;
+            } else {
+                pnew_(w) = 0;
+            }
+            if (p > np_) break;
+            ++w;
+            px_(w) = px_(p);
+            pc_(w) = pc_(p);
+            pt_(w) = pt_(p);
+            sum = pt_(w) * (px_(p + 1) - px_(p));
+            members = 1;
+        }
+        np_ = w;
         if (old > 0.0 || a == 0.0) {
             // A factor that differs from the cell above (or from 1) by rounding alone is
             // taken as that one, so that a state reaching over the edge stays one state,
@@ -322,7 +359,7 @@ bool FrontTrack::scale_pieces(View<const double, 1> amount, int& ierr) {
             fprev = f;
             for (int p = first; p <= np_; ++p) {
                 pt_(p) *= f;
-                pnew_(p) = f != 1.0 ? 1 : 0;
+                pnew_(p) = f != 1.0 || pnew_(p) == 2 ? 1 : 0;
             }
         } else {
             // Nothing to scale: the cell becomes one piece.

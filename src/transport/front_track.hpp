@@ -65,8 +65,11 @@ public:
     // every jump to a cell edge at each reaction: a shock would then spread by up to a cell
     // per step, as in a cell scheme, which is what the tracking is meant to avoid.)  Each
     // change of state, old jumps and cell edges where the factor changes, then becomes a
-    // Riemann problem at its place and the present time.  A cell whose amount is unchanged
-    // keeps its states bit for bit.  ierr 1 for a negative amount or a re-derived state that
+    // Riemann problem at its place and the present time.  Pieces of a cell closer in c
+    // than half the level gap are first pooled into one holding their content (else the
+    // small steps left at the edges pile up in fans, one more per edge and reaction).  A
+    // cell whose amount is unchanged and that holds no such steps keeps its states bit
+    // for bit.  ierr 1 for a negative amount or a re-derived state that
     // does not fit the table (nothing changed), ierr 2 when the jumps exceed the capacity,
     // 3 for neighbouring states ordered opposite ways (the column is then unusable).
     template <class F>
@@ -104,6 +107,8 @@ private:
     // (hc_, ht_)(1..m), ordered from state l to state r; returns m - 1, the number of
     // jumps, or -1 for two states ordered opposite ways in c and T beyond rounding.
     int riemann(double cl, double tl, double cr, double tr);
+    // Gap of the levels around c (the nearest one outside the table).
+    double gap(double c) const;
     // Rankine-Hugoniot speed of the jump from state a to state b.
     double speed(double ca, double ta, double cb, double tb) const;
     // Replaces jumps k..k+nold-1 by the m jumps of the hull starting at x at the present

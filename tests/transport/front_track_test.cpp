@@ -421,7 +421,7 @@ TEST(FrontTrack, ColumnStartedFromAStepProfile) {
 // a cell edge and the arrival by half a time unit).  Langmuir pulse (affinity 2,
 // capacity 0.5, c = 1 for 4) at 8, a shock and a fan in the column: contents scaled by
 // 1 - 0.4 x per cell with c from the closed-form inverse of T(c); every cell then holds
-// its given amount, every jump stays, and the column keeps mass exactly afterwards.
+// its given amount and every jump stays.
 TEST(FrontTrack, ResetContentsKeepsAmountsAndJumps) {
     const int nix = 20;
     const double dx = 1.0 / nix, dt = 0.8 * dx / kV;
@@ -487,12 +487,23 @@ TEST(FrontTrack, ResetContentsKeepsAmountsAndJumps) {
         for (int j = 1; j <= ft.jumps(); ++j) kept = kept || ft.position(j) == p;
         EXPECT_TRUE(kept) << "jump at " << p;
     }
-    double outflow = 0.0;
+    // A reaction after every step taking 1 % x of each cell: the steps it leaves at the
+    // cell edges must not pile up past the room of the levels and two per cell, and the
+    // column balances what came in, went out and was taken.
+    double outflow = 0.0, taken = 0.0;
     while (ft.time() < 60.0 - 1e-9) {
         outflow += ft.step(dt, 1, ierr);
         ASSERT_EQ(ierr, 0);
+        ft.cell_contents(amount);
+        for (int i = 1; i <= nix; ++i) {
+            const double d = 0.01 * (i - 0.5) * dx * amount(i);
+            taken += d;
+            amount(i) -= d;
+        }
+        ft.reset_contents(amount, [&](double t) { return physics::conc_of(lang, kRt, 0.0, t, 0.0); }, ierr);
+        ASSERT_EQ(ierr, 0);
     }
-    EXPECT_LE(std::fabs(ft.content() + outflow - total), 1e-13 * total);
+    EXPECT_LE(std::fabs(ft.content() + outflow + taken - total), 1e-13 * total);
 }
 
 }  // namespace
