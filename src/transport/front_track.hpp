@@ -69,9 +69,10 @@ public:
     // than half the level gap are first pooled into one holding their content (else the
     // small steps left at the edges pile up in fans, one more per edge and reaction).  A
     // cell whose amount is unchanged and that holds no such steps keeps its states bit
-    // for bit.  ierr 1 for a negative amount or a re-derived state that
-    // does not fit the table (nothing changed), ierr 2 when the jumps exceed the capacity,
-    // 3 for neighbouring states ordered opposite ways (the column is then unusable).
+    // for bit.  ierr 1 for a negative amount or a re-derived state that does not fit the
+    // table (nothing changed), ierr 2 when the jumps exceed the capacity, 3 for
+    // neighbouring states ordered opposite ways (the column is then unusable).
+    // Allocates nothing.
     template <class F>
     void reset_contents(View<const double, 1> amount, F&& c_of_t, int& ierr) {
         if (!(scale_pieces(amount, ierr))) return;

@@ -1,7 +1,8 @@
-// Front tracking against closed forms: the Riemann problems of a small level table, single
-// shocks that must reach the outlet exactly, a Langmuir desorption fan and a Langmuir
-// pulse whose loading shock is caught by its own fan, on 20 to 160 cells with the levels
-// of front_levels.  Column of length 1, pore velocity 0.1, rho/theta 3.75, steps of 0.8
+// Front tracking against closed forms: the Riemann problems of a small level table, on
+// and off its levels, single shocks that must reach the outlet exactly, a Langmuir
+// desorption fan and a Langmuir pulse whose loading shock is caught by its own fan, a
+// column started from a step, contents replaced as a reaction would, on 20 to 160 cells
+// with the levels of front_levels.  Column of length 1, pore velocity 0.1, rho/theta 3.75, steps of 0.8
 // cell passages (dt only samples the outlet: the tracker has no step bound).
 #include "transport/front_track.hpp"
 
