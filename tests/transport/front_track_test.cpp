@@ -119,15 +119,26 @@ TrackRun track_run(const Sorption& s, double cmin, double cmax, int nix, double 
 // skips c = 1, giving 0|2 at (2 - 0)/(3 - 0) = 2/3 and 2|3 at (3 - 2)/(4 - 3) = 1.  Water
 // at 3 into a clean column: the upper hull skips c = 2, giving 3|1 at (3 - 1)/(4 - 1) = 2/3
 // and 1|0 at 1.  The contents per cell and the outflow follow from these two speeds.
-TEST(FrontTrack, RiemannProblemsOfALevelTableFollowTheirHull) {
-    Real1 c(4), tv(4), edges(5);
-    const double cv[] = {0.0, 1.0, 2.0, 3.0}, tvv[] = {0.0, 1.0, 3.0, 4.0};
-    for (int i = 1; i <= 4; ++i) {
-        c(i) = cv[i - 1];
-        tv(i) = tvv[i - 1];
-        edges(i) = 0.25 * (i - 1);
+// The hand table of the two tests below: levels c 0, 1, 2, 3 with T 0, 1, 3, 4 on four
+// cells of a column of length 1.
+struct HandTable {
+    Real1 c{4}, tv{4}, edges{5};
+    HandTable() {
+        const double cv[] = {0.0, 1.0, 2.0, 3.0}, tvv[] = {0.0, 1.0, 3.0, 4.0};
+        for (int i = 1; i <= 4; ++i) {
+            c(i) = cv[i - 1];
+            tv(i) = tvv[i - 1];
+            edges(i) = 0.25 * (i - 1);
+        }
+        edges(5) = 1.0;
     }
-    edges(5) = 1.0;
+};
+
+TEST(FrontTrack, RiemannProblemsOfALevelTableFollowTheirHull) {
+    HandTable h;
+    Real1& c = h.c;
+    Real1& tv = h.tv;
+    Real1& edges = h.edges;
     struct Row {
         int init, in;
         int left[2], right[2];
@@ -309,14 +320,11 @@ TEST(FrontTrack, PulseShockErodedByItsFan) {
 // (1 - 0.4)/(1 - 0.3) = 6/7.  The outer jumps end on A and B themselves; contents per cell
 // and outflow follow from the speeds (jumps leave at 1/s).
 TEST(FrontTrack, RiemannProblemsBetweenOffLevelStatesEndOnThem) {
-    Real1 c(4), tv(4), edges(5), cell_c(4), cell_t(4);
-    const double cv[] = {0.0, 1.0, 2.0, 3.0}, tvv[] = {0.0, 1.0, 3.0, 4.0};
-    for (int i = 1; i <= 4; ++i) {
-        c(i) = cv[i - 1];
-        tv(i) = tvv[i - 1];
-        edges(i) = 0.25 * (i - 1);
-    }
-    edges(5) = 1.0;
+    HandTable h;
+    Real1& c = h.c;
+    Real1& tv = h.tv;
+    Real1& edges = h.edges;
+    Real1 cell_c(4), cell_t(4);
     struct State {
         double c, t;
     };
