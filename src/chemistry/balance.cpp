@@ -254,6 +254,16 @@ bool c_ret_constant(const ContSorption& cs, const ChemDims& d, const CellSoil& c
     return true;
 }
 
+double c_mobile(Units& units, const ChemDims& d, const ContSorption& cs, double c, const SurfPhases& sf) {
+    double p = c;
+    for (int is = 1; is <= d.fs * d.ns; ++is) {
+        const double r = sf.s_mic(is);
+        if (!(r > 0.0)) continue;
+        p += iso_val(units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, d.mxp);
+    }
+    return p;
+}
+
 double c_ret_probe(Units& units, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                    const CellSoil& cell, double& mobile) {
     const double c = c_diss;
@@ -276,12 +286,7 @@ double c_ret_probe(Units& units, const ChemDims& d, const ContSorption& cs, doub
             s += cell.f_lith(l) * iso_val(units, cs.imono_ct(is), cs.pmono_ct.slice(is), c, r, d.mxp);
         }
     }
-    double p = c;
-    for (int is = 1; is <= nsurf; ++is) {
-        const double r = sf.s_mic(is);
-        if (!(r > 0.0)) continue;
-        p += iso_val(units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, d.mxp);
-    }
+    const double p = c_mobile(units, d, cs, c, sf);
     mobile = p;
     return (cell.b_dens * s + (cell.por - cell.epor) * p) / cell.epor / p + 1.0;
 }

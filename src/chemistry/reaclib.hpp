@@ -137,6 +137,10 @@ double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfS
 double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                 const CellSoil& cell, int& ierr);
 
+// The contaminant's mobile concentration (dissolved plus micellar) at dissolved c with
+// surfactant phases sf, counted as the balance counts it: micelles only where they exist.
+double c_mobile(Units& units, const ChemDims& d, const ContSorption& cs, double c, const SurfPhases& sf);
+
 // The factor of c_ret_02 and the contaminant's mobile concentration P there, without
 // the block: for concentrations a search only probes, where a factor that is no finite
 // number (or below 1) means the probe is no water to go by.

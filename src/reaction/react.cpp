@@ -95,14 +95,20 @@ bool same_surfactant(const ReactCell& rc, int i, int k) {
 }
 
 // Mobile concentration (dissolved plus micellar) of a contaminant at dissolved c with
-// surfactant phases sf, counted as c_ret_02 counts it.
+// surfactant phases sf.
 double mobile_at(const ReactCell& rc, const ContSorption& cs, double c, const SurfPhases& sf) {
-    double p = c;
-    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
-        const double r = sf.s_mic(is);
-        if (r > 0.0) p += iso_val(rc.units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, rc.d.mxp);
+    return c_mobile(rc.units, rc.d, cs, c, sf);
+}
+
+// The point of [lo, hi] where below(x) stops holding, by bisection to 1e-15 of hi: it
+// holds toward lo and not toward hi, and changes once in between.
+template <class Below>
+double bisect_rising(double lo, double hi, Below&& below) {
+    for (int k = 0; k < 200 && hi - lo > 1.0e-15 * hi; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if (below(mid)) lo = mid; else hi = mid;
     }
-    return p;
+    return 0.5 * (lo + hi);
 }
 
 // The water entering a cell: the cell above's, or the inflow's: its surfactant phases
@@ -164,12 +170,7 @@ bool inflow_phases(ReactCell& rc) {
 // The dissolved concentration of mobile concentration m with surfactant phases sf, by
 // bisection: the mobile one rises with it and is at least the dissolved one.
 double dissolved_of(const ReactCell& rc, const ContSorption& cs, double m, const SurfPhases& sf) {
-    double lo = 0.0, hi = m;
-    for (int k = 0; k < 200 && hi - lo > 1.0e-15 * hi; ++k) {
-        const double mid = 0.5 * (lo + hi);
-        if (mobile_at(rc, cs, mid, sf) < m) lo = mid; else hi = mid;
-    }
-    return 0.5 * (lo + hi);
+    return bisect_rising(0.0, m, [&](double x) { return mobile_at(rc, cs, x, sf) < m; });
 }
 
 // Share of the factor of the surfactant's foot at which the contaminant's is judged.
@@ -246,12 +247,9 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     const SurfPhases ahead = front_phases(rc, w, isurf, 0.0);
     double hi = carrying(rc, cs, ahead, r_front, flux, m_b);
     if (!(hi > 0.0)) return;
-    double lo = 0.5 * hi;
-    for (int n = 0; n < 200 && hi - lo > 1.0e-15 * hi; ++n) {
-        const double mid = 0.5 * (lo + hi);
-        if (carried(rc, cs, mid, ahead, r_front) < flux) lo = mid; else hi = mid;
-    }
-    double m_ahead = mobile_at(rc, cs, 0.5 * (lo + hi), ahead);
+    const double c_ahead =
+        bisect_rising(0.5 * hi, hi, [&](double x) { return carried(rc, cs, x, ahead, r_front) < flux; });
+    double m_ahead = mobile_at(rc, cs, c_ahead, ahead);
     const double epor = rc.cell.epor;
     const double total = rc.st.conc.c_tot(ict, rc.ix);
     const double mono_in = w.s_mono(isurf), mic_in = w.sf.s_mic(isurf);
@@ -269,14 +267,12 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     if (f < 1.0 && below < 0.5 * m_ahead) {
         // No more than the water ahead of the front in the cell holds.
         const double t_ahead = (total - f * oc.entering * epor * m_b) / (1.0 - f);
-        double lo_a = 0.0, hi_a = t_ahead > 0.0 ? t_ahead / rc.cell.por : 0.0;
-        for (int n = 0; n < 200 && hi_a - lo_a > 1.0e-15 * hi_a; ++n) {
-            const double mid = 0.5 * (lo_a + hi_a);
+        const double c_held = bisect_rising(0.0, t_ahead > 0.0 ? t_ahead / rc.cell.por : 0.0, [&](double x) {
             double p = 0.0;
-            const double r = c_ret_probe(rc.units, rc.d, cs, mid, ahead, rc.cell, p);
-            if (r * epor * p < t_ahead) lo_a = mid; else hi_a = mid;
-        }
-        m_ahead = std::min(m_ahead, mobile_at(rc, cs, 0.5 * (lo_a + hi_a), ahead));
+            const double r = c_ret_probe(rc.units, rc.d, cs, x, ahead, rc.cell, p);
+            return r * epor * p < t_ahead;
+        });
+        m_ahead = std::min(m_ahead, mobile_at(rc, cs, c_held, ahead));
     }
     // The front leaves the cell within the next step at the share (1 - f) of the cell
     // it still has to cross; the water behind it passes on m_b from then on.

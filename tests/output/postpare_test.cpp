@@ -35,6 +35,20 @@ protected:
         }
         parcels_from_totals();
     }
+    // Contaminants 1..n of cell ix on n lithocomponents: dissolved, sorbed and factor
+    // varying with the cell and the contaminant, the total to match the phases.
+    void mixed_phases(int n, int ix) {
+        for (int c = 1; c <= n; ++c) {
+            ls.ph.c_diss(c, ix) = 0.37 * ix + 0.11 * c;
+            double sorbed = 0.0;
+            for (int j = 1; j <= n; ++j) {
+                ls.ph.c_sorb(j, c, ix) = 0.13 * ix * c + 0.9 * (j - 1);
+                sorbed += ls.cells.f_lith(j, ix) * ls.ph.c_sorb(j, c, ix);
+            }
+            ls.ret.retard(c, ix) = 1.5 + 0.25 * ix + c;
+            st.conc.c_tot(c, ix) = st.col.por(ix) * ls.ph.c_diss(c, ix) + ls.cells.b_dens(ix) * sorbed;
+        }
+    }
 };
 
 // Both checks write their blocks (expected text: gfortran output of
@@ -346,16 +360,7 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoop) {
                 ls.cells.maxt(ix) = 3.0 + ix;
                 ls.cells.deltau(ix) = 0.5 + 0.1 * ix;
                 st.tt.pdf_arr(ix, 1) = 0.2 * ix;
-                for (int c = 1; c <= n; ++c) {
-                    ls.ph.c_diss(c, ix) = 0.37 * ix + 0.11 * c;
-                    double sorbed = 0.0;
-                    for (int j = 1; j <= n; ++j) {
-                        ls.ph.c_sorb(j, c, ix) = 0.13 * ix * c + 0.9 * (j - 1);
-                        sorbed += ls.cells.f_lith(j, ix) * ls.ph.c_sorb(j, c, ix);
-                    }
-                    ls.ret.retard(c, ix) = 1.5 + 0.25 * ix + c;
-                    st.conc.c_tot(c, ix) = 0.5 * ls.ph.c_diss(c, ix) + 2.0 * sorbed;
-                }
+                mixed_phases(n, ix);
             }
             ls.ph.c_diss(n, 4) = -0.0;
             ls.ret.even(1, 3) = 1;
@@ -433,16 +438,7 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoopOnPartitionedCells) {
                 ls.cells.maxt(ix) = width[ix - 1] / ls.cells.va(ix);
                 ls.cells.deltau(ix) = 0.5 + 0.1 * ix;
                 st.tt.pdf_arr(ix, 1) = 0.2 * ix;
-                for (int c = 1; c <= n; ++c) {
-                    ls.ph.c_diss(c, ix) = 0.37 * ix + 0.11 * c;
-                    double sorbed = 0.0;
-                    for (int j = 1; j <= n; ++j) {
-                        ls.ph.c_sorb(j, c, ix) = 0.13 * ix * c + 0.9 * (j - 1);
-                        sorbed += ls.cells.f_lith(j, ix) * ls.ph.c_sorb(j, c, ix);
-                    }
-                    ls.ret.retard(c, ix) = 1.5 + 0.25 * ix + c;
-                    st.conc.c_tot(c, ix) = st.col.por(ix) * ls.ph.c_diss(c, ix) + ls.cells.b_dens(ix) * sorbed;
-                }
+                mixed_phases(n, ix);
             }
             // Partitions whose content is the cell's total (up to round-off).
             for (int c = 1; c <= n; ++c) {
