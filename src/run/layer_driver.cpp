@@ -66,6 +66,7 @@ void step_header(LayerRun& lr, int it) {
 void transport_stage(LayerRun& lr, int it, int& ierr) {
     caption(lr, 3, "Transport Step");
     lr.stages.displace(lr.units, lr.rs, lr.counts, lr.st, lr.ls, it, ierr);
+    if (ierr == 0 && lr.fronts) step_front_columns(*lr.fronts, lr.units, lr.rs, lr.counts, lr.st, lr.ls, it, ierr);
 }
 
 // Whether the table holds the subsystem's own routine: it is then called directly,
@@ -178,10 +179,19 @@ void run_layer(LayerRun& lr, int& ierr) {
     // Made once for the layer, before the loop: nothing is allocated per step.
     const ReactionWorkspacePtr work =
         lr.rs.sw.sim_mode != 0 ? lr.stages.workspace(lr.rs, lr.counts, lr.ls) : ReactionWorkspacePtr();
+    // Front tracking belongs to the program's own transport step: a table that replaces
+    // it moves every component itself.
+    FrontColumns fronts;
+    if (holds_own(lr.stages.displace, &torva::displace)) {
+        setup_front_columns(fronts, lr.units, lr.rs, lr.counts, lr.st, lr.ls);
+        lr.fronts = &fronts;
+    }
     for (int it = 1; it <= lr.rs.dim.nit; ++it) {
         time_step(lr, work.get(), it, ierr);
-        if (ierr == 1) return;
+        if (ierr == 1) break;
     }
+    lr.fronts = nullptr;  // the tracking ends with the layer
+    if (ierr == 1) return;
     if (work) report_grain_iterations(lr.units, lr.rs, *work);
     lr.stages.profbtc(lr.units, lr.rs, lr.counts, lr.st, lr.ls, ierr);
     closmodfil(lr.units, lr.rs);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "run/layer_stages.hpp"
+#include "transport/fronts.hpp"
 
 namespace torva {
 
@@ -19,6 +20,7 @@ struct LayerRun {
     LayerState& ls;  // allocated for layer ls.imod of ls.nix cells
     int lang;
     const LayerStages& stages;
+    FrontColumns* fronts = nullptr;  // the layer's tracked components; none when null
 };
 
 // Runs the layer; ierr 1 when a stage failed (its block is written), the layer's

@@ -36,6 +36,8 @@ struct LayerRetardation {
     Int2 igen_nec;   // (nc,nix) 1 where the cell's contaminant needs the general finder
     Int2 even;       // (ncomp,nix) 1 where a loading front has reached water the cell
                      // already held: its partitions are evened out after the step
+    Int1 tracked;    // (ncomp) 1 where the component is moved by front tracking, not by
+                     // its parcels (which then only hold each cell's content)
 };
 
 // Which partitions of which parcels lie in each cell, rebuilt by every transport step.

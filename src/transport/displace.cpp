@@ -600,6 +600,8 @@ void displace(Units& units, const RunSetup& rs, const Counts& counts, RunState& 
     ierr = 0;
     StepTrace tr{units, rs.un.iout, oc_chk(rs.sw.pr_mode, 4) && timrang(rs.sw.pr_mode, it)};
     for (int ic = 1; ic <= counts.ncomp; ++ic) {
+        // A component moved by front tracking has its parcels rewritten by that step.
+        if (ls.ret.tracked.size() != 0 && ls.ret.tracked(ic) == 1) continue;
         if (tr.on) {
             static const Format h1("(/,/,\" --> DISPLACING COMPONENT no. \",i1)");
             static const Format h2("(\" ------------------------------\",/)");

@@ -24,6 +24,7 @@ struct ColumnShape {
     int mxv = 100, mxip = 8, mxpic = 8;
     double tol = 1e-9;
     double flow_area = 1.0;
+    int mxp = 1;  // isotherm parameters
 };
 
 struct Column {
@@ -48,7 +49,8 @@ struct Column {
         p.mxv = s.mxv;
         p.mxip = s.mxip;
         p.mxpic = s.mxpic;
-        p.mxitsub = p.mxterm = p.nrad = p.mxp = 1;
+        p.mxitsub = p.mxterm = p.nrad = 1;
+        p.mxp = s.mxp;
         p.tol = s.tol;
         rs.un.iout = 13;
         rs.un.ipdi = 18;

@@ -168,9 +168,11 @@ TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
 // Langmuir (2, 0.5) pulse: c0 = 1 for 4 time units, then clean water.  Reference: the
 // shock path by characteristics (PulseShock): it reaches the outlet at 24.86 carrying
 // 0.429, then the fan follows.
-// Today: the outlet peaks at 0.62/0.65/0.67/0.55 at 20/40/80/160 cells (allowed about
-// 0.47/0.45/0.44/0.44).
-TEST(PhysicsReference, DISABLED_PulseShockDecaysAsTheFanCatchesIt) {
+// With the parcels alone (every piece of a cell at the cell's factor) the outlet peaked at
+// 0.62/0.65/0.67/0.55 at 20/40/80/160 cells.  Tracked: peaks 0.400/0.425/0.425/0.425
+// (allowed 0.466/0.451/0.444/0.441), half the arrival value at 24.83-24.87, L1 error
+// 0.29/0.15/0.073/0.036.
+TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
     const PulseShock ref(Sorption{3, 2.0, 0.5});
     const double c_arr = ref.carried(ref.arrival);
     const double r_arr = 1.0 + kRhoTheta * ref.s.q(c_arr) / c_arr;
@@ -200,9 +202,10 @@ TEST(PhysicsReference, DISABLED_PulseShockDecaysAsTheFanCatchesIt) {
 // Head of a desorption wave: Langmuir (2, 0.5) column at c0 = 1 flushed with clean water.
 // Characteristics: c leaves at v / (1 + rt q'(c)), so the outlet stays at 1 until
 // 10 (1 + 3.75/9) = 14.17 and passes 0.95 at 10 (1 + 3.75/2.9^2) = 14.46.
-// Today: the 0.95 level is passed at 14.29/14.61/14.80/14.80 (20/40/80/160 cells); the
-// largest error stays 0.061/0.053/0.057/0.060.
-TEST(PhysicsReference, DISABLED_DesorptionHeadTravelsAtTheSlopeSpeed) {
+// With the parcels alone the 0.95 level was passed at 14.29/14.61/14.80/14.80
+// (20/40/80/160 cells) and the largest error stayed 0.061/0.053/0.057/0.060.  Tracked:
+// 14.452/14.456/14.463/14.458, largest error 0.023/0.011/0.0058/0.0029.
+TEST(PhysicsReference, DesorptionHeadTravelsAtTheSlopeSpeed) {
     const Sorption s{3, 2.0, 0.5};
     auto exact = [&](double t) {
         if (t <= 10.0 * (1.0 + kRhoTheta * s.dq(1.0))) return 1.0;
@@ -457,10 +460,9 @@ TEST(PhysicsReference, NearlyLinearIsothermFollowsItsLinearTwin) {
 // until 28.46 and c0 after it.  (b) Freundlich (1e-3, 0.6), inflow 1e-9, below tol_abs
 // 1e-8: the dissolved concentration nowhere exceeds the inflow, and the front is a shock
 // at R = 1 + 3.75 q(1e-9) / 1e-9 = 15.93 (at 0.0942 at t = 15), behind which the water
-// carries the inflow.  Into water that holds the trace the front is carried by the
-// upwind flux: it sharpens with refinement, but its foot runs a fixed number of cells
-// ahead of the shock (about 0.09 c0 one retarded cell passage plus one step before the
-// arrival, at every resolution), so no limit on early mass is set here.
+// carries the inflow.  Both shocks are tracked, so nothing runs ahead of them (the
+// parcels' upwind flux into the trace-holding water once put a foot of about 0.09 c0 one
+// retarded cell passage plus one step before the arrival, at every resolution).
 // Before: (a) the first cell starts with its trace factor (30.7 instead of 2.875) and
 // reaches 1.157 c0 at step 4; (b) dissolved values 2.17/2.29/2.29/2.26 times the inflow.
 TEST(PhysicsReference, TracesKeepTheMaximumPrinciple) {
@@ -486,8 +488,9 @@ TEST(PhysicsReference, TracesKeepTheMaximumPrinciple) {
             for (std::size_t p = 0; p < r.mobile.size(); ++p)
                 EXPECT_LE(top(r.mobile[p]), 1.02) << "trace column, " << nix << " cells, step " << p + 1;
             const double dt = col.dt(), window = r_chord / nix / kV + dt;
-            const OutletError e = compare(r.outlet, dt, jump(ts, c_trace, 1.0), 0.0);
+            const OutletError e = compare(r.outlet, dt, jump(ts, c_trace, 1.0), ts - window);
             EXPECT_LE(top(r.outlet), 1.02) << "trace column, " << nix << " cells";
+            EXPECT_LE(e.early, 0.01) << "trace column, " << nix << " cells";
             EXPECT_NEAR(first_reach(r.outlet, dt, 0.5), ts, window) << "trace column, " << nix << " cells";
             EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
             l1_coarse = e.l1;

@@ -1,0 +1,55 @@
+// Front tracking of the contaminants whose retardation changes with concentration.
+//
+// The parcels move all the water of a cell at one speed, that of the cell's mean (total
+// over mobile).  Where the factor depends on the concentration the water inside a cell
+// does not move as one: a jump between two waters moves at q (c_a - c_b) / (T_a - T_b)
+// and a fan spreads at the slope of the isotherm, so a pulse, the head of a desorption
+// or a shock into loaded water come out wrong at any cell size.  Such a contaminant is
+// moved by a FrontTrack of its own, in bulk units:
+//     dT(c)/dt + q dc/dx = 0,  T(c) = b_dens sum f_eq f_lith q_j(c) + por c,
+// c dissolved, T its total per bulk volume (the cell total c_tot), q the Darcy velocity.
+// Its parcels then only carry what the cells read: one partition per cell, holding the
+// cell's content.  A reaction that changes a cell's total is handed back to the tracking
+// before the next step.
+//
+// Taken where that is the whole physics of the component: a reactive transport mode, no
+// surfactant, no grain diffusion, no degradation, one soil along the layer, a factor that
+// changes with concentration, and parcel arrays that hold one partition per cell.
+#pragma once
+
+#include <vector>
+
+#include "runtime/array.hpp"
+#include "runtime/units.hpp"
+#include "state/layer_state.hpp"
+#include "state/run_setup.hpp"
+#include "state/run_state.hpp"
+#include "transport/front_track.hpp"
+
+namespace torva {
+
+// The tracked components of one layer and their work space, made once per layer.
+struct FrontColumns {
+    std::vector<FrontTrack> track;  // (ncomp), set up where ls.ret.tracked is 1
+    Real2 written;                  // (nix, ncomp) the heights last written to the parcels
+    Real1 amount, held;             // (nix) cell contents: wanted, and as the tracking holds them
+    Real1 edges;                    // (nix+1) cell edges
+    std::vector<char> fresh;        // (ncomp) 1 before the component's first step
+};
+
+// Decides which components of the layer are tracked (ls.ret.tracked) and sets up their
+// tracking from the cells' totals after the preparation.  A component whose isotherm does
+// not give a strictly increasing total (or holds nothing and receives nothing) stays with
+// its parcels.  Cannot fail.
+void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
+                         LayerState& ls);
+
+// Moves every tracked component over step it: the cells' contents after the last
+// reactive step handed to the tracking, the step with the step's inflow, the outflow
+// booked in massout, the inflow in massinp, and the component's parcels rewritten to one
+// partition per cell.  ierr 1 with a block in the protocol when the tracking cannot hold
+// the step's jumps.
+void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, RunState& st,
+                        LayerState& ls, int it, int& ierr);
+
+}  // namespace torva

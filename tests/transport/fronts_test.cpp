@@ -1,0 +1,155 @@
+// The tracked transport of a contaminant whose factor changes with concentration: which
+// components it takes, and its steps through the program's arrays (the parcels left as
+// one partition per cell, the outflow and inflow booked) against the closed form of a
+// loading shock.  The physics of pulses and desorption fans is checked by whole runs
+// (physics_reference_test.cpp).
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "transport/fronts.hpp"
+#include "transport/invariants.hpp"
+#include "transport/transport_fixture.hpp"
+
+namespace torva::transport_test {
+namespace {
+
+// Langmuir q = K1 K2 c / (K1 c + 1) with K1 = 2, K2 = 0.5 on a sand of bulk density 1.5
+// and water content 0.4; Darcy velocity q = 0.04; ten cells of 0.1, steps of 1.
+// The total is T(c) = 1.5 q(c) + 0.4 c, so T(1) = 0.9 and a loading front of c0 = 1 into
+// clean water is a shock at 0.04 / 0.9: it reaches the outlet at 22.5.
+constexpr int kCells = 10;
+constexpr double kQ = 0.04, kBd = 1.5, kPor = 0.4;
+
+class FrontColumnsTest : public TransportTest {
+protected:
+    ColumnShape shape() {
+        ColumnShape s;
+        s.delx.assign(kCells, 0.1);
+        s.vret = {std::vector<double>(kCells, 0.01)};
+        s.nit = 40;
+        s.mxp = 2;
+        s.mxv = 20;
+        return s;
+    }
+
+    // The column of the header, clean, with c_in flowing in from the first step.
+    void make(Column& col, double c_in) {
+        col.rs.sw.sim_mode = 1;
+        col.st.col.flow_rate = kQ;  // flow area 1
+        col.st.iso.isorp_ct(1, 1) = 3;
+        col.st.iso.psorp_ct(1, 1, 1) = 2.0;
+        col.st.iso.psorp_ct(2, 1, 1) = 0.5;
+        col.st.soil.f_eq(1, 1) = 1.0;
+        for (int ix = 1; ix <= kCells; ++ix) {
+            col.ls.cells.b_dens(ix) = kBd;
+            col.ls.cells.f_lith(1, ix) = 1.0;
+            col.st.col.por(ix) = kPor;
+            col.st.col.epor(ix) = kPor;
+        }
+        for (int it = 1; it <= col.rs.dim.nit; ++it) {
+            col.st.conc.c_inp(1, it) = c_in;
+            col.st.conc.m0(1, it) = c_in * kQ * col.st.tim.step(it);
+        }
+        col.initial_parcels(0.0);
+    }
+
+    // Steps 1..n; false at the first failed step.
+    bool steps(FrontColumns& fc, Column& col, int first, int last, std::vector<double>* out = nullptr) {
+        for (int it = first; it <= last; ++it) {
+            int ierr = 1;
+            step_front_columns(fc, units, col.rs, col.counts, col.st, col.ls, it, ierr);
+            if (ierr != 0) return false;
+            if (out) out->push_back(col.st.conc.massout(1));
+        }
+        return true;
+    }
+};
+
+TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(Column&)> change;
+        int tracked;
+    };
+    const Case cases[] = {
+        {"Langmuir in one soil", [](Column&) {}, 1},
+        {"Freundlich", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(2, 1, 1) = 0.6; }, 1},
+        {"linear: the parcels are exact", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; }, 0},
+        {"a second soil", [](Column& c) { c.ls.cells.b_dens(kCells) = 1.6; }, 0},
+        {"another water content", [](Column& c) { c.st.col.por(3) = 0.35; }, 0},
+        {"degradation", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 0},
+        {"grain diffusion", [](Column& c) { c.st.soil.diff_mode = 1; }, 0},
+        {"transport alone", [](Column& c) { c.rs.sw.sim_mode = 0; }, 0},
+        {"no transport", [](Column& c) { c.rs.sw.sim_mode = 2; }, 0},
+        {"fewer parcels than cells", [](Column& c) { c.rs.par.mxv = kCells - 1; }, 0},
+        {"nothing in, nothing held", [](Column& c) { for (int it = 1; it <= c.rs.dim.nit; ++it) c.st.conc.c_inp(1, it) = 0.0; }, 0},
+    };
+    for (const Case& k : cases) {
+        Column col(shape());
+        make(col, 1.0);
+        k.change(col);
+        FrontColumns fc;
+        setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+        EXPECT_EQ(col.ls.ret.tracked(1), k.tracked) << k.name;
+    }
+}
+
+// The loading shock of the header against its closed form: nothing leaves before 22.5,
+// step 23 carries the half step after the arrival, every later step q c0; after each step
+// the parcels hold one partition per cell, their content the tracking's, and the mass
+// balances to rounding.
+TEST_F(FrontColumnsTest, LoadingShockLeavesAtItsJumpSpeed) {
+    Column col(shape());
+    make(col, 1.0);
+    FrontColumns fc;
+    setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+    ASSERT_EQ(col.ls.ret.tracked(1), 1);
+    double in = 0.0, out = 0.0;
+    for (int it = 1; it <= 30; ++it) {
+        std::vector<double> o;
+        ASSERT_TRUE(steps(fc, col, it, it, &o)) << it;
+        const double t0 = it - 1.0, t1 = it;
+        const double exact = kQ * std::max(0.0, t1 - std::max(t0, 22.5));  // q c0 after the arrival
+        EXPECT_NEAR(o[0], exact, 1.0e-14) << "step " << it;
+        in += col.st.conc.massinp(1);
+        out += o[0];
+        ASSERT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "") << "step " << it << "\n" << col.dump(1);
+        EXPECT_NEAR(col.mass(1) + out, in, 1.0e-14) << "step " << it;
+    }
+}
+
+// A cell whose content a reaction changed (here: halved) is handed back to the tracking
+// before the next step, so the column keeps what the reaction left; a height that only
+// differs in its last bit (the round trip through the cell total) is no change, and the
+// step is then the same to the bit as without it.
+TEST_F(FrontColumnsTest, HandsBackWhatTheReactionLeft) {
+    Column a(shape()), b(shape());
+    make(a, 1.0);
+    make(b, 1.0);
+    FrontColumns fa, fb;
+    setup_front_columns(fa, units, a.rs, a.counts, a.st, a.ls);
+    setup_front_columns(fb, units, b.rs, b.counts, b.st, b.ls);
+    ASSERT_TRUE(steps(fa, a, 1, 8));
+    ASSERT_TRUE(steps(fb, b, 1, 8));
+    // Cell 2 holds the inflow's water (parcel nix - 1).
+    double& ha = a.st.parc.yv(kCells - 1, 1, 1);
+    ASSERT_GT(ha, 0.0);
+    ha = std::nextafter(ha, 2.0 * ha);
+    ASSERT_TRUE(steps(fa, a, 9, 12));
+    ASSERT_TRUE(steps(fb, b, 9, 12));
+    for (int ix = 1; ix <= kCells; ++ix)
+        EXPECT_EQ(a.st.parc.yv(kCells + 1 - ix, 1, 1), b.st.parc.yv(kCells + 1 - ix, 1, 1)) << "cell " << ix;
+
+    double& hb = b.st.parc.yv(kCells - 1, 1, 1);
+    const double removed = 0.5 * hb * 0.1;
+    const double before = b.mass(1);
+    hb = 0.5 * hb;
+    std::vector<double> o;
+    ASSERT_TRUE(steps(fb, b, 13, 13, &o));
+    EXPECT_NEAR(b.mass(1), before - removed + b.st.conc.massinp(1) - o[0], 1.0e-15);
+    EXPECT_EQ(check_parcel_state(b.rs, b.counts, b.st, b.ls), "");
+}
+
+}  // namespace
+}  // namespace torva::transport_test
