@@ -106,7 +106,9 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
 // 0.5) the outlet wanders by 1e-3 ... 4e-3 of c0 under a bound of 1e-3 on |ln R_in/R|,
 // by 2 ... 7 % under 1e-2, at 20 to 160 cells alike, where today it settles on c0 to the
 // last digit a few time units after the front.  The front tests hold only with bounds of
-// 1e-7 and below.
+// 1e-7 and below.  Since curved isotherms in one soil are tracked, a bound of 1e-2 on
+// |ln R_in/R| passes their columns, but still breaks the layered columns (outlet up to
+// 1.11 c0 at 160 cells) and the surfactant front (1.07 c0), which stay with the parcels.
 TEST(OutflowRule, DISABLED_MaterialDifferenceVanishesWithRefinementButNotAtAJump) {
     struct Iso {
         const char* name;
