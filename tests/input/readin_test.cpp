@@ -113,7 +113,7 @@ PassRun run_example(const std::string& folder) {
 
 TEST(ReadinExamples, EveryModeReadsThroughAndTheProgramEndsNormally) {
     const std::string normal_end = "\n\n TORVA: Regulaeres Programmende\n\n Alle Dateien geschlossen.\n";
-    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain", "pulse"}) {
         const bool mode3 = std::string(folder) == "mode3";
         {
             TempDir dir;

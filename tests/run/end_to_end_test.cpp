@@ -97,7 +97,7 @@ TEST(EndToEnd, EveryModeWritesTheStoredFiles) {
 // into slivers a few units of the last place of their positions wide, and widths taken
 // from the positions lost up to 12.7 % of the phenanthrene.
 TEST(EndToEnd, EveryExampleClosesItsBalances) {
-    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain", "pulse"}) {
         TempDir dir;
         copy_inputs(fs::path(TORVA_EXAMPLES) / folder);
         std::string console;
@@ -143,7 +143,7 @@ TEST(EndToEnd, ExampleFolderRunInPlaceStillGivesItsInputs) {
 // (the mode-3 notice's single asterisks are text).
 TEST(EndToEnd, NoExampleWritesAsterisksNaNOrInf) {
     const std::regex bad(R"(\*\*|\b(nan|inf|infinity)\b)", std::regex::icase);
-    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain", "pulse"}) {
         TempDir dir;
         copy_inputs(fs::path(TORVA_EXAMPLES) / folder);
         std::vector<fs::path> inputs;

@@ -321,7 +321,7 @@ TEST(RunCheck, GrainModelStopLeavesTheStatusFile) {
 
 // The examples themselves pass the check and run to a sound end.
 TEST(RunCheck, TheExamplesRunUnchanged) {
-    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain"}) {
+    for (const char* folder : {"mode0", "column", "mode2", "mode3", "mode4", "mode5", "grain", "pulse"}) {
         TempDir dir;
         copy_example(folder);
         const std::set<std::string> inputs = test_support::files_here();
