@@ -6,6 +6,7 @@
 
 #include "chemistry/bundles.hpp"
 #include "chemistry/reaclib.hpp"
+#include "transport/pass.hpp"
 
 namespace torva {
 
@@ -14,7 +15,7 @@ namespace {
 // The contaminant's chemistry in the layer's one soil: its total at a dissolved
 // concentration, the slope of that, and the concentration of a total.
 struct Chem {
-    Units& units;
+    ChemProtocol pc;
     ContSorption cs;
     SurfPhases sf;  // none: a tracked contaminant meets no surfactant
     ChemDims d;
@@ -22,38 +23,31 @@ struct Chem {
 
     double total(double c) const {
         double f = 0.0, df = 0.0;
-        cont_eq(units, c, 0.0, cs, sf, d, cell, f, df);
+        cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df);
         return f;
     }
     double slope(double c) const {
         double f = 0.0, df = 0.0;
-        cont_eq(units, c, 0.0, cs, sf, d, cell, f, df);
+        cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df);
         return df;
     }
-    // The root of total(c) = t by Newton steps kept in a bracket, to the last bits: the
-    // tracking places the state between its neighbouring levels by it.  The total is
-    // at least por c, so the root lies below t / por.
+    // The root of total(c) = t by the program's finder, to the last bits: the tracking
+    // places the state between its neighbouring levels by it.  The total is at least
+    // por c, so the root lies below t / por.  A failed search has written its block;
+    // the state it leaves is then refused by the tracking.
     double conc(double t) const {
         if (!(t > 0.0)) return 0.0;
-        double lo = 0.0;
         double hi = cell.por > 0.0 ? t / cell.por : t;
         for (int k = 0; k < 200 && total(hi) < t; ++k) hi = 2.0 * hi;
-        double x = 0.5 * hi;
-        for (int k = 0; k < 200; ++k) {
-            double f = 0.0, df = 0.0;
-            cont_eq(units, x, t, cs, sf, d, cell, f, df);
-            if (f == 0.0) return x;
-            if (f < 0.0) lo = x; else hi = x;
-            if (hi - lo <= 2.0 * std::numeric_limits<double>::epsilon() * hi) break;
-            const double next = x - f / df;
-            x = next > lo && next < hi ? next : 0.5 * (lo + hi);
-        }
-        return 0.5 * (lo + hi);
+        int ierr = 0;
+        return c_root(0.0, hi, Tolerances{0.0, kRootAccuracy, 200}, t, cs, sf, d, cell, pc, ierr);
     }
+    static constexpr double kRootAccuracy = 1.0e-14;
 };
 
-Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ict) {
-    return Chem{units, cont_sorption(st, ict), SurfPhases{}, chem_dims(rs), cell_soil(st, ls, 1)};
+Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ict, int it) {
+    return Chem{chem_protocol(units, rs, it), cont_sorption(st, ict), SurfPhases{}, chem_dims(rs),
+                cell_soil(st, ls, 1)};
 }
 
 // Whether the layer's transport may be tracked at all: a reactive transport mode without
@@ -80,7 +74,7 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
     const int nix = ls.nix;
     for (int ix = 1; ix <= nix; ++ix)
         if (st.conc.bio_type(ic, ix) != 0) return false;
-    const Chem ch = chem_of(units, rs, st, ls, ic);
+    const Chem ch = chem_of(units, rs, st, ls, ic, 0);
     if (c_ret_constant(ch.cs, ch.d, ch.cell)) return false;
     Real1 cell_c(nix), cell_t(nix);
     double cmax = 0.0;
@@ -153,27 +147,6 @@ bool contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls
     return changed;
 }
 
-[[gnu::cold]] void tracking_block(Units& units, int iout, int ic, int it, int code) {
-    static const Format f0("(/,/,\" Subroutine DISPLACE:\",/)");
-    static const Format f1("(\" The front tracking of component no. \",i2)");
-    static const Format f2("(\" could not follow time step no. \",i5,\":\")");
-    static const Format f3("(\" a total that lies off its isotherm.\")");
-    static const Format f4("(\" more fronts than it has room for.\")");
-    static const Format f5("(\" two waters that meet in opposite order.\")");
-    static const Format f6("(\" Please reduce the time step width or\")");
-    static const Format f7("(\" the number of cells.\")");
-    static const Format f8("(\" TORVA will stop now.\")");
-    units.write(iout, f0);
-    units.write(iout, f1, {ic});
-    units.write(iout, f2, {it});
-    units.write(iout, code == 1 ? f3 : code == 2 ? f4 : f5);
-    if (code == 2) {
-        units.write(iout, f6);
-        units.write(iout, f7);
-    }
-    units.write(iout, f8);
-}
-
 }  // namespace
 
 void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
@@ -201,7 +174,7 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
     for (int ic = 1; ic <= counts.ncomp; ++ic) {
         if (ls.ret.tracked(ic) != 1) continue;
         FrontTrack& t = fc.track[static_cast<std::size_t>(ic - 1)];
-        const Chem ch = chem_of(units, rs, st, ls, ic);
+        const Chem ch = chem_of(units, rs, st, ls, ic, it);
         int e = 0;
         // Before the first step the parcels hold the preparation's layout, which the set-up
         // read through the cell totals.
@@ -216,7 +189,7 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
             st.conc.massinp(ic) = st.conc.m0(ic, it);
         }
         if (e != 0) {
-            tracking_block(units, rs.un.iout, ic, it, e);
+            blocks::front_tracking(units, rs.un.iout, ic, it, e);
             ierr = 1;
             return;
         }

@@ -49,6 +49,29 @@ protected:
             st.conc.c_tot(c, ix) = st.col.por(ix) * ls.ph.c_diss(c, ix) + ls.cells.b_dens(ix) * sorbed;
         }
     }
+    // The layer of the lean-against-traced loop tests: four cells in mode `mode`, n
+    // contaminants on n lithocomponents, nbtc positions, the post-step trace on in step 2.
+    void loop_layer(int mode, int n, int nbtc) {
+        LayerSize z;
+        z.nix = 4;
+        z.ns = 0;
+        z.nc = n;
+        z.nj = n;
+        z.nbtc = nbtc;
+        layer(z, mode);
+        rs.sw.pr_mode.v = {32, 2, 2};
+    }
+    // Cell ix of that layer (after its widths, water contents and densities): its soil
+    // mix, velocity, passage and travel times, pdf weight and mixed phases.
+    void loop_cell(int n, int ix) {
+        ls.cells.f_lith(1, ix) = n == 1 ? 1.0 : 0.3;
+        if (n == 2) ls.cells.f_lith(2, ix) = 0.7;
+        ls.cells.va(ix) = 0.1 * ix;
+        ls.cells.maxt(ix) = 3.0 + ix;
+        ls.cells.deltau(ix) = 0.5 + 0.1 * ix;
+        st.tt.pdf_arr(ix, 1) = 0.2 * ix;
+        mixed_phases(n, ix);
+    }
 };
 
 // Both checks write their blocks (expected text: gfortran output of
@@ -346,22 +369,8 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoop) {
     for (const int mode : {1, 3, 11, 13}) {
         const int n = mode > 10 ? 1 : 2;
         auto step = [&](int it) {
-            LayerSize z;
-            z.nix = 4;
-            z.ns = 0;
-            z.nc = n;
-            z.nj = n;
-            layer(z, mode % 10);
-            rs.sw.pr_mode.v = {32, 2, 2};
-            for (int ix = 1; ix <= 4; ++ix) {
-                ls.cells.f_lith(1, ix) = n == 1 ? 1.0 : 0.3;
-                if (n == 2) ls.cells.f_lith(2, ix) = 0.7;
-                ls.cells.va(ix) = 0.1 * ix;
-                ls.cells.maxt(ix) = 3.0 + ix;
-                ls.cells.deltau(ix) = 0.5 + 0.1 * ix;
-                st.tt.pdf_arr(ix, 1) = 0.2 * ix;
-                mixed_phases(n, ix);
-            }
+            loop_layer(mode % 10, n, 0);
+            for (int ix = 1; ix <= 4; ++ix) loop_cell(n, ix);
             ls.ph.c_diss(n, 4) = -0.0;
             ls.ret.even(1, 3) = 1;
             parcels_from_totals();
@@ -420,25 +429,13 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoopOnPartitionedCells) {
     for (const int mode : {1, 3, 11, 13}) {
         const int n = mode > 10 ? 1 : 2;
         auto step = [&](int it) {
-            LayerSize z;
-            z.nix = 4;
-            z.ns = 0;
-            z.nc = n;
-            z.nj = n;
-            z.nbtc = 4;
-            layer(z, mode % 10);
-            rs.sw.pr_mode.v = {32, 2, 2};
+            loop_layer(mode % 10, n, 4);
             for (int ix = 1; ix <= 4; ++ix) {
                 st.col.delx(ix) = width[ix - 1];
                 st.col.por(ix) = 0.3 + 0.05 * ix;
                 ls.cells.b_dens(ix) = 1.4 + 0.1 * ix;
-                ls.cells.f_lith(1, ix) = n == 1 ? 1.0 : 0.3;
-                if (n == 2) ls.cells.f_lith(2, ix) = 0.7;
-                ls.cells.va(ix) = 0.1 * ix;
+                loop_cell(n, ix);
                 ls.cells.maxt(ix) = width[ix - 1] / ls.cells.va(ix);
-                ls.cells.deltau(ix) = 0.5 + 0.1 * ix;
-                st.tt.pdf_arr(ix, 1) = 0.2 * ix;
-                mixed_phases(n, ix);
             }
             // Partitions whose content is the cell's total (up to round-off).
             for (int c = 1; c <= n; ++c) {
