@@ -50,6 +50,9 @@ bool FrontTrack::size(View<const double, 1> c, View<const double, 1> tv, double 
     pc_.allocate(capacity + nix + 1);
     pt_.allocate(capacity + nix + 1);
     pnew_.allocate(capacity + nix + 1);
+    log_t_.allocate(capacity);
+    log_c_.allocate(capacity);
+    nlog_ = 0;
     n_ = 0;
     np_ = 0;
     t_ = 0.0;
@@ -211,9 +214,9 @@ double FrontTrack::step(double dt, int in, int& ierr) {
     return step(dt, c_(in), tc_(in), ierr);
 }
 
-double FrontTrack::step(double dt, double c_in, double t_in, int& ierr) {
+double FrontTrack::advance(double t_end, double c_in, double t_in, int& ierr) {
     ierr = 0;
-    if (!fits(c_in, t_in)) {
+    if (!fits(c_in, t_in) || !(t_end >= t_)) {
         ierr = 1;
         return 0.0;
     }
@@ -228,7 +231,6 @@ double FrontTrack::step(double dt, double c_in, double t_in, int& ierr) {
             return 0.0;
         }
     }
-    const double t_end = t_ + dt;
     double out = 0.0;  // integral of c at the outlet
     for (;;) {
         // The first event: two neighbours meeting or the last jump leaving.  Rounding may
@@ -264,6 +266,10 @@ double FrontTrack::step(double dt, double c_in, double t_in, int& ierr) {
         t_ += wait;
         if (kind == 2) {
             --n_;
+            if (logging_ && !log_change()) {
+                ierr = 2;
+                break;
+            }
         } else {
             // The Riemann problem between the outer states, at the meeting point.
             const double x = 0.5 * (position(k) + position(k + 1));
@@ -279,6 +285,18 @@ double FrontTrack::step(double dt, double c_in, double t_in, int& ierr) {
         }
     }
     return v_ * out;
+}
+
+bool FrontTrack::log_change() {
+    if (nlog_ > 0 && log_t_(nlog_) == t_) {
+        log_c_(nlog_) = sc_(n_ + 1);
+        return true;
+    }
+    if (nlog_ == cap_) return false;
+    ++nlog_;
+    log_t_(nlog_) = t_;
+    log_c_(nlog_) = sc_(n_ + 1);
+    return true;
 }
 
 bool FrontTrack::scale_pieces(View<const double, 1> amount, int& ierr) {

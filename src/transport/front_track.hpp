@@ -52,9 +52,23 @@ public:
     // a Riemann problem would hold more jumps than the capacity, 3 for two states that
     // meet with c and T ordered opposite ways: the column is then left at the time of
     // that event and must not be stepped further.
-    double step(double dt, double c_in, double t_in, int& ierr);
+    double step(double dt, double c_in, double t_in, int& ierr) { return advance(t_ + dt, c_in, t_in, ierr); }
     // The same with the inflow at level `in`; ierr 1 also for a level outside the table.
     double step(double dt, int in, int& ierr);
+    // The same up to the time t_end (ierr 1 also for a t_end before the present time): a
+    // column fed by the outlet of another moves from one change of that outlet to the next.
+    double advance(double t_end, double c_in, double t_in, int& ierr);
+
+    // With the log on, the outlet's changes since log_outlet was called, in order: at
+    // time log_time(k) the outlet turned to concentration log_c(k).  Changes at one time
+    // keep the last.  More changes than the room for jumps end the step with ierr 2.
+    void log_outlet(bool on) {
+        logging_ = on;
+        nlog_ = 0;
+    }
+    int log_size() const { return nlog_; }
+    double log_time(int k) const { return log_t_(k); }
+    double log_c(int k) const { return log_c_(k); }
 
     // Replaces the contents after a reaction: cell i is to hold amount(i) (integral of T),
     // and c_of_t(T) gives the concentration of a content.
@@ -115,6 +129,8 @@ private:
     // Replaces jumps k..k+nold-1 by the m jumps of the hull starting at x at the present
     // time (states k..k+m from the hull); false (nothing changed) when they do not fit.
     bool put(int k, int nold, int m, double x);
+    // Books the outlet's present state in the log; false when the log is full.
+    bool log_change();
     // Splits the column into constant pieces per cell into (px_, pc_, pt_), scales the T of
     // each cell's pieces to amount(i) and marks the changed ones in pnew_.
     bool scale_pieces(View<const double, 1> amount, int& ierr);
@@ -137,6 +153,9 @@ private:
     Real1 px_, pc_, pt_;
     Int1 pnew_;
     int np_ = 0;
+    Real1 log_t_, log_c_;  // outlet changes 1..nlog_
+    int nlog_ = 0;
+    bool logging_ = false;
 };
 
 // Levels over [cmin, cmax] for a run on nix cells, from the isotherm's total content T(c)

@@ -1,8 +1,10 @@
 #include "transport/fronts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "chemistry/bundles.hpp"
 #include "chemistry/reaclib.hpp"
@@ -12,8 +14,8 @@ namespace torva {
 
 namespace {
 
-// The contaminant's chemistry in the layer's one soil: its total at a dissolved
-// concentration, the slope of that, and the concentration of a total.
+// The contaminant's chemistry in one soil: its total at a dissolved concentration, the
+// slope of that, and the concentration of a total.
 struct Chem {
     ChemProtocol pc;
     ContSorption cs;
@@ -45,25 +47,75 @@ struct Chem {
     static constexpr double kRootAccuracy = 1.0e-14;
 };
 
-Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ict, int it) {
+// Component ict in the soil of cell ix.
+Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ict, int it, int ix) {
     return Chem{chem_protocol(units, rs, it), cont_sorption(st, ict), SurfPhases{}, chem_dims(rs),
-                cell_soil(st, ls, 1)};
+                cell_soil(st, ls, ix)};
 }
 
 // Whether the layer's transport may be tracked at all: a reactive transport mode without
-// surfactant and grain diffusion, one soil in every cell, parcel arrays for one
-// partition per cell, and water that flows.
+// surfactant and grain diffusion, parcel arrays for one partition per cell, and water
+// that flows.
 bool layer_trackable(const RunSetup& rs, const RunState& st, const LayerState& ls) {
     const int mode = rs.sw.sim_mode;
     if (mode == 0 || mode == 2 || rs.dim.fs * rs.dim.ns != 0 || st.soil.diff_mode != 0) return false;
     const int nix = ls.nix;
     if (nix < 1 || rs.par.mxv < nix || rs.par.mxip < 2 || rs.par.mxpic < 1) return false;
-    if (!(st.col.flow_rate > 0.0) || !(st.col.flow_area > 0.0)) return false;
-    for (int ix = 2; ix <= nix; ++ix) {
-        if (ls.cells.b_dens(ix) != ls.cells.b_dens(1) || st.col.por(ix) != st.col.por(1)) return false;
-        for (int j = 1; j <= rs.dim.nj; ++j)
-            if (ls.cells.f_lith(j, ix) != ls.cells.f_lith(j, 1)) return false;
+    return st.col.flow_rate > 0.0 && st.col.flow_area > 0.0;
+}
+
+// Whether cells a and b hold one soil: what the contaminant's total reads of a cell.
+bool same_soil(const RunSetup& rs, const RunState& st, const LayerState& ls, int a, int b) {
+    if (ls.cells.b_dens(a) != ls.cells.b_dens(b) || st.col.por(a) != st.col.por(b)) return false;
+    for (int j = 1; j <= rs.dim.nj; ++j)
+        if (ls.cells.f_lith(j, a) != ls.cells.f_lith(j, b)) return false;
+    return true;
+}
+
+// The layer's stretches of one soil into fc.nseg and fc.first.
+void find_stretches(FrontColumns& fc, const RunSetup& rs, const RunState& st, const LayerState& ls) {
+    const int nix = ls.nix;
+    fc.first.allocate(nix + 1);
+    fc.nseg = 1;
+    fc.first(1) = 1;
+    for (int ix = 2; ix <= nix; ++ix)
+        if (!same_soil(rs, st, ls, ix - 1, ix)) fc.first(++fc.nseg) = ix;
+    fc.first(fc.nseg + 1) = nix + 1;
+}
+
+FrontTrack& stretch(FrontColumns& fc, int ic, int s) {
+    return fc.track[static_cast<std::size_t>((ic - 1) * fc.nseg + s - 1)];
+}
+
+// Cells fc.first(s) .. fc.first(s+1)-1 of a (nix) array.
+View<double, 1> cells_of(const FrontColumns& fc, Real1& a, int s) {
+    return View<double, 1>(a.data() + fc.first(s) - 1, std::array<Dim, 1>{Dim(fc.first(s + 1) - fc.first(s))});
+}
+
+// The levels of every stretch's soil over [0, cmax] in one table: each soil's fans then
+// pass into the next in states it knows.  Levels closer than rounding are one (never
+// cmax); a single soil's levels come out as they went in.
+bool common_levels(const std::vector<Chem>& soils, double cmax, int nix, Real1& lev_c) {
+    std::vector<double> all;
+    for (const Chem& ch : soils) {
+        Real1 c, tv;
+        int ierr = 0;
+        front_levels([&](double x) { return ch.total(x); }, [&](double x) { return ch.slope(x); }, 0.0, cmax, nix, c,
+                     tv, ierr);
+        if (ierr != 0) return false;
+        all.insert(all.end(), c.data(), c.data() + c.size());
     }
+    std::sort(all.begin(), all.end());
+    std::size_t m = 0;
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        if (all[i] - all[m] > 1e-12 * cmax) {
+            all[++m] = all[i];
+        } else if (all[i] == cmax && m > 0) {
+            all[m] = cmax;
+        }
+    }
+    lev_c.allocate(static_cast<long>(m + 1));
+    for (std::size_t i = 0; i <= m; ++i) lev_c(static_cast<long>(i + 1)) = all[i];
     return true;
 }
 
@@ -74,30 +126,45 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
     const int nix = ls.nix;
     for (int ix = 1; ix <= nix; ++ix)
         if (st.conc.bio_type(ic, ix) != 0) return false;
-    const Chem ch = chem_of(units, rs, st, ls, ic, 0);
-    if (c_ret_constant(ch.cs, ch.d, ch.cell)) return false;
+    std::vector<Chem> soils;
+    bool curved = false;
+    for (int s = 1; s <= fc.nseg; ++s) {
+        soils.push_back(chem_of(units, rs, st, ls, ic, 0, fc.first(s)));
+        if (!c_ret_constant(soils.back().cs, soils.back().d, soils.back().cell)) curved = true;
+    }
+    if (!curved) return false;
     Real1 cell_c(nix), cell_t(nix);
     double cmax = 0.0;
     for (int t = 1; t <= st.conc.c_inp.extent(2); ++t) cmax = std::max(cmax, st.conc.c_inp(ic, t));
-    for (int ix = 1; ix <= nix; ++ix) {
-        cell_t(ix) = st.conc.c_tot(ic, ix);
-        if (!(cell_t(ix) >= 0.0)) return false;
-        cell_c(ix) = ch.conc(cell_t(ix));
-        cmax = std::max(cmax, cell_c(ix));
+    for (int s = 1; s <= fc.nseg; ++s) {
+        for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
+            cell_t(ix) = st.conc.c_tot(ic, ix);
+            if (!(cell_t(ix) >= 0.0)) return false;
+            cell_c(ix) = soils[static_cast<std::size_t>(s - 1)].conc(cell_t(ix));
+            cmax = std::max(cmax, cell_c(ix));
+        }
     }
     if (!(cmax > 0.0) || !std::isfinite(cmax)) return false;
-    Real1 lev_c, lev_t;
-    int ierr = 0;
-    front_levels([&](double c) { return ch.total(c); }, [&](double c) { return ch.slope(c); }, 0.0, cmax, nix, lev_c,
-                 lev_t, ierr);
-    if (ierr != 0) return false;
-    // An inflow change may start a jump at every level in the first cell; the rest of the
-    // column holds a few per cell.
+    Real1 lev_c;
+    if (!common_levels(soils, cmax, nix, lev_c)) return false;
     const int nlev = static_cast<int>(lev_c.size());
-    const int capacity = 2 * nlev + 8 * nix + 16;
-    fc.track[static_cast<std::size_t>(ic - 1)].setup(lev_c.view(), lev_t.view(), st.col.flow_rate / st.col.flow_area,
-                                                     fc.edges.view(), capacity, cell_c.view(), cell_t.view(), ierr);
-    return ierr == 0;
+    Real1 lev_t(nlev);
+    for (int s = 1; s <= fc.nseg; ++s) {
+        const Chem& ch = soils[static_cast<std::size_t>(s - 1)];
+        for (int i = 1; i <= nlev; ++i) lev_t(i) = ch.total(lev_c(i));
+        const int n = fc.first(s + 1) - fc.first(s);
+        Real1 edges(n + 1);
+        for (int i = 1; i <= n + 1; ++i) edges(i) = fc.edges(fc.first(s) + i - 1) - fc.edges(fc.first(s));
+        // An inflow change may start a jump at every level in the first cell; the rest of
+        // the stretch holds a few per cell.
+        const int capacity = 2 * nlev + 8 * n + 16;
+        int ierr = 0;
+        stretch(fc, ic, s).setup(lev_c.view(), lev_t.view(), st.col.flow_rate / st.col.flow_area, edges.view(),
+                                 capacity, cells_of(fc, cell_c, s), cells_of(fc, cell_t, s), ierr);
+        if (ierr != 0) return false;
+        stretch(fc, ic, s).log_outlet(s < fc.nseg);
+    }
+    return true;
 }
 
 // Component ic's parcels as one partition per cell holding the tracking's content:
@@ -106,8 +173,7 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
 void write_parcels(FrontColumns& fc, RunState& st, LayerState& ls, int ic) {
     const int nix = ls.nix;
     ParcelState& pa = st.parc;
-    const FrontTrack& t = fc.track[static_cast<std::size_t>(ic - 1)];
-    t.cell_contents(fc.held.view());
+    for (int s = 1; s <= fc.nseg; ++s) stretch(fc, ic, s).cell_contents(cells_of(fc, fc.held, s));
     pa.nv(ic) = nix;
     for (int ix = 1; ix <= nix; ++ix) {
         const int iv = nix + 1 - ix;
@@ -127,14 +193,14 @@ void write_parcels(FrontColumns& fc, RunState& st, LayerState& ls, int ic) {
     }
 }
 
-// The contents the reactive and post-step stages left in component ic's parcels; true
-// where a cell's differs from what was written (by more than the rounding of its
-// height's round trip through the cell total), its amount then from the parcel.
-bool contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls, int ic) {
+// The contents the reactive and post-step stages left in stretch s of component ic's
+// parcels; true where a cell's differs from what was written (by more than the rounding
+// of its height's round trip through the cell total), its amount then from the parcel.
+bool contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls, int ic, int s) {
     const int nix = ls.nix;
-    fc.track[static_cast<std::size_t>(ic - 1)].cell_contents(fc.held.view());
+    stretch(fc, ic, s).cell_contents(cells_of(fc, fc.held, s));
     bool changed = false;
-    for (int ix = 1; ix <= nix; ++ix) {
+    for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
         const double h = st.parc.yv(nix + 1 - ix, 1, ic);
         const double w = fc.written(ix, ic);
         if (std::fabs(h - w) <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(w)) {
@@ -147,6 +213,32 @@ bool contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls
     return changed;
 }
 
+// Moves component ic over step it, stretch by stretch, each fed by the outlet of the one
+// above from change to change; returns the outflow of the last, ierr as FrontTrack::step.
+double step_component(FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
+                      int ic, int it, int& ierr) {
+    const double t_end = stretch(fc, ic, 1).time() + st.tim.step(it);
+    double c = st.conc.c_inp(ic, it);  // the inflow of the stretch
+    double out = 0.0;
+    for (int s = 1; s <= fc.nseg && ierr == 0; ++s) {
+        FrontTrack& t = stretch(fc, ic, s);
+        const Chem ch = chem_of(units, rs, st, ls, ic, it, fc.first(s));
+        const double start = t.outlet_c();  // what the next stretch receives first
+        t.log_outlet(s < fc.nseg);
+        out = 0.0;
+        if (s > 1) {
+            const FrontTrack& up = stretch(fc, ic, s - 1);
+            for (int k = 1; k <= up.log_size() && ierr == 0; ++k) {
+                out += t.advance(up.log_time(k), c, ch.total(c), ierr);
+                c = up.log_c(k);
+            }
+        }
+        if (ierr == 0) out += t.advance(t_end, c, ch.total(c), ierr);
+        c = start;
+    }
+    return out;
+}
+
 }  // namespace
 
 void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
@@ -155,7 +247,8 @@ void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, con
     for (int ic = 1; ic <= ncomp; ++ic) ls.ret.tracked(ic) = 0;
     if (!layer_trackable(rs, st, ls)) return;
     const int nix = ls.nix;
-    fc.track.assign(static_cast<std::size_t>(ncomp), FrontTrack{});
+    find_stretches(fc, rs, st, ls);
+    fc.track.assign(static_cast<std::size_t>(ncomp * fc.nseg), FrontTrack{});
     fc.written.allocate(nix, ncomp);
     fc.amount.allocate(nix);
     fc.held.allocate(nix);
@@ -173,18 +266,18 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
     if (ls.ret.tracked.size() == 0) return;
     for (int ic = 1; ic <= counts.ncomp; ++ic) {
         if (ls.ret.tracked(ic) != 1) continue;
-        FrontTrack& t = fc.track[static_cast<std::size_t>(ic - 1)];
-        const Chem ch = chem_of(units, rs, st, ls, ic, it);
         int e = 0;
         // Before the first step the parcels hold the preparation's layout, which the set-up
         // read through the cell totals.
         char& fresh = fc.fresh[static_cast<std::size_t>(ic - 1)];
-        if (!fresh && contents_changed(fc, st, ls, ic))
-            t.reset_contents(fc.amount.view(), [&](double tot) { return ch.conc(tot); }, e);
+        for (int s = 1; s <= fc.nseg && e == 0 && !fresh; ++s) {
+            if (!contents_changed(fc, st, ls, ic, s)) continue;
+            const Chem ch = chem_of(units, rs, st, ls, ic, it, fc.first(s));
+            stretch(fc, ic, s).reset_contents(cells_of(fc, fc.amount, s), [&](double tot) { return ch.conc(tot); }, e);
+        }
         fresh = 0;
         if (e == 0) {
-            const double c_in = st.conc.c_inp(ic, it);
-            const double out = t.step(st.tim.step(it), c_in, ch.total(c_in), e);
+            const double out = step_component(fc, units, rs, st, ls, ic, it, e);
             st.conc.massout(ic) = out * st.col.flow_area;
             st.conc.massinp(ic) = st.conc.m0(ic, it);
         }

@@ -12,9 +12,16 @@
 // cell's content.  A reaction that changes a cell's total is handed back to the tracking
 // before the next step.
 //
+// A column of several soils is tracked soil by soil: the concentration is continuous
+// across a face between soils (the flux q c passes it), so each soil's stretch is a
+// column of its own whose inflow is the outlet of the stretch above, changing at the
+// times its jumps leave.  Every stretch reads the same concentration levels (those of
+// all the soils), so what leaves one is a state of the next.
+//
 // Taken where that is the whole physics of the component: a reactive transport mode, no
-// surfactant, no grain diffusion, no degradation, one soil along the layer, a factor that
-// changes with concentration, and parcel arrays that hold one partition per cell.
+// surfactant, no grain diffusion, no degradation, a factor that changes with
+// concentration in some soil of the layer, and parcel arrays that hold one partition per
+// cell.
 #pragma once
 
 #include <vector>
@@ -30,7 +37,10 @@ namespace torva {
 
 // The tracked components of one layer and their work space, made once per layer.
 struct FrontColumns {
-    std::vector<FrontTrack> track;  // (ncomp), set up where ls.ret.tracked is 1
+    int nseg = 0;                   // stretches of one soil, from the inlet down
+    Int1 first;                     // (nseg+1) first cell of each stretch; nix + 1 at the end
+    std::vector<FrontTrack> track;  // stretch s of component ic at (ic - 1) * nseg + s - 1,
+                                    // set up where ls.ret.tracked is 1
     Real2 written;                  // (nix, ncomp) the heights last written to the parcels
     Real1 amount, held;             // (nix) cell contents: wanted, and as the tracking holds them
     Real1 edges;                    // (nix+1) cell edges

@@ -312,6 +312,64 @@ TEST(FrontTrack, PulseShockErodedByItsFan) {
     }
 }
 
+// The pulse of the test above on 40 cells, once as one column and once as two of 20
+// cells, the lower one fed from the log of the upper's outlet: every jump that leaves the
+// upper half starts again as its own Riemann problem at the top of the lower half, with
+// the same states and so the same speed.  The outlets agree to rounding and the two
+// halves keep the mass of the whole.
+TEST(FrontTrack, ColumnFedByTheLogOfAnotherIsTheWholeColumn) {
+    const Sorption lang{3, 2.0, 0.5};
+    const int nix = 40, half = nix / 2;
+    const double dx = 1.0 / nix, dt = 0.8 * dx / kV;
+    Real1 c, tv;
+    int ierr = 0;
+    front_levels([&](double cc) { return content_of(lang, cc); }, [&](double cc) { return slope_of(lang, cc); }, 0.0,
+                 1.0, nix, c, tv, ierr);
+    ASSERT_EQ(ierr, 0);
+    const int nlev = static_cast<int>(c.size());
+    Real1 edges(nix + 1), upper_edges(half + 1);
+    for (int i = 1; i <= nix + 1; ++i) edges(i) = (i - 1) * dx;
+    for (int i = 1; i <= half + 1; ++i) upper_edges(i) = (i - 1) * dx;
+    FrontTrack whole, upper, lower;
+    whole.setup(c, tv, kV, edges, 2 * nlev, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    upper.setup(c, tv, kV, upper_edges, 2 * nlev, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    lower.setup(c, tv, kV, upper_edges, 2 * nlev, 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    upper.log_outlet(true);
+    double in = 0.0, out = 0.0;
+    int changes = 0;
+    for (int k = 0; k < 300; ++k) {  // to t = 60
+        const int lev = k * dt < 4.0 ? nlev : 1;
+        const double t_end = whole.time() + dt;
+        const double o = whole.step(dt, lev, ierr);
+        ASSERT_EQ(ierr, 0);
+        double cu = upper.outlet_c();
+        upper.log_outlet(true);
+        upper.advance(t_end, c(lev), tv(lev), ierr);
+        ASSERT_EQ(ierr, 0);
+        double ol = 0.0;
+        for (int j = 1; j <= upper.log_size(); ++j) {
+            const int ul = static_cast<int>(std::lower_bound(c.data(), c.data() + nlev, cu) - c.data()) + 1;
+            ol += lower.advance(upper.log_time(j), c(ul), tv(ul), ierr);
+            ASSERT_EQ(ierr, 0);
+            cu = upper.log_c(j);
+        }
+        const int ul = static_cast<int>(std::lower_bound(c.data(), c.data() + nlev, cu) - c.data()) + 1;
+        ol += lower.advance(t_end, c(ul), tv(ul), ierr);
+        ASSERT_EQ(ierr, 0);
+        changes += upper.log_size();
+        EXPECT_NEAR(ol, o, 1e-13) << "step " << k;
+        in += kV * c(lev) * dt;
+        out += ol;
+        EXPECT_NEAR(upper.content() + lower.content() + out, in, 1e-14) << "step " << k;
+    }
+    EXPECT_GT(changes, 10);  // the shock and the steps of the fan passed the middle
+    EXPECT_LT(out, in);
+    EXPECT_NEAR(out, in, 1e-3 * in);  // the pulse has nearly left by t = 60
+}
+
 // Off-level states on the table of the hull test (levels c 0..3, T 0, 1, 3, 4, v 1):
 // A = (0.4, 0.3) and B = (2.6, 3.6).  A into a column at B: the points (T, c) are
 // (0.3, 0.4), (1, 1), (3, 2), (3.6, 2.6); the lower hull skips c = 1, giving A|2 at

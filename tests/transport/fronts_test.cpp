@@ -76,8 +76,9 @@ TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
         {"Langmuir in one soil", [](Column&) {}, 1},
         {"Freundlich", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(2, 1, 1) = 0.6; }, 1},
         {"linear: the parcels are exact", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; }, 0},
-        {"a second soil", [](Column& c) { c.ls.cells.b_dens(kCells) = 1.6; }, 0},
-        {"another water content", [](Column& c) { c.st.col.por(3) = 0.35; }, 0},
+        {"a second soil", [](Column& c) { c.ls.cells.b_dens(kCells) = 1.6; }, 1},
+        {"another water content", [](Column& c) { c.st.col.por(3) = 0.35; }, 1},
+        {"linear in two soils", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; c.ls.cells.b_dens(kCells) = 1.6; }, 0},
         {"degradation", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 0},
         {"grain diffusion", [](Column& c) { c.st.soil.diff_mode = 1; }, 0},
         {"transport alone", [](Column& c) { c.rs.sw.sim_mode = 0; }, 0},
@@ -116,6 +117,44 @@ TEST_F(FrontColumnsTest, LoadingShockLeavesAtItsJumpSpeed) {
         out += o[0];
         ASSERT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "") << "step " << it << "\n" << col.dump(1);
         EXPECT_NEAR(col.mass(1) + out, in, 1.0e-14) << "step " << it;
+    }
+}
+
+// The shock of the header through two soils, the lower or the upper half with bulk
+// density 0.5 (T(1) = 0.5 / 3 + 0.4): the concentration is continuous across the face, so
+// the shock crosses each half at its own jump speed, q / T(1), and reaches the outlet at
+// 0.5 (0.9 + 0.5667) / 0.04 = 18.33 in either order.  Then clean water from step 21:
+// every step keeps the mass to rounding, and the outflow falls and never exceeds q c0.
+TEST_F(FrontColumnsTest, ShockCrossesIntoAnotherSoilAtItsJumpSpeed) {
+    const double t_weak = 0.5 / 3.0 + kPor, arrival = 0.5 * (0.9 + t_weak) / kQ;
+    for (const bool weak_below : {true, false}) {
+        Column col(shape());
+        make(col, 1.0);
+        for (int ix = 1; ix <= kCells; ++ix)
+            if ((ix > kCells / 2) == weak_below) col.ls.cells.b_dens(ix) = 0.5;
+        for (int it = 21; it <= col.rs.dim.nit; ++it) col.st.conc.c_inp(1, it) = col.st.conc.m0(1, it) = 0.0;
+        FrontColumns fc;
+        setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+        ASSERT_EQ(col.ls.ret.tracked(1), 1);
+        ASSERT_EQ(fc.nseg, 2);
+        double in = 0.0, out = 0.0, last = kQ;
+        for (int it = 1; it <= col.rs.dim.nit; ++it) {
+            std::vector<double> o;
+            ASSERT_TRUE(steps(fc, col, it, it, &o)) << it;
+            const double t0 = it - 1.0, t1 = it;
+            if (it <= 20) {
+                EXPECT_NEAR(o[0], kQ * std::max(0.0, t1 - std::max(t0, arrival)), 1.0e-14) << "step " << it;
+            } else if (it > 21) {
+                EXPECT_LE(o[0], last * (1.0 + 1.0e-14)) << "step " << it;
+            }
+            EXPECT_LE(o[0], kQ * (1.0 + 1.0e-14)) << "step " << it;
+            last = o[0];
+            in += col.st.conc.massinp(1);
+            out += o[0];
+            ASSERT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "") << "step " << it;
+            EXPECT_NEAR(col.mass(1) + out, in, 1.0e-14) << "step " << it;
+        }
+        EXPECT_LT(last, 0.5 * kQ) << "the flush has reached the outlet";
     }
 }
 

@@ -273,6 +273,8 @@ TEST(PhysicsReference, ConvexIsothermDesorbsAsAShock) {
 // 0.5 (R_strong + R_weak) / v with R = 1 + 3.75 q(1), and nothing exceeds c0.
 // Before the outflow rule: outlet peaks 1.163/1.094/1.000/1.000 (linear), 1.367/1.138/1.095/1.147
 // (Langmuir), 1.020/1.031/1.010/1.058 (Freundlich) at 20/40/80/160 cells.
+// Now the linear front moves in parcels, the curved ones are tracked across the face:
+// all three meet the jump to rounding (L1 error below 2e-13).
 TEST(PhysicsReference, FrontIntoAWeakerSoilStaysBelowTheInflow) {
     struct Case {
         const char* name;
