@@ -44,7 +44,10 @@ inline constexpr double kSurfactantShare = 1.0e-3;
 // Where the factor follows the concentration by less (a nearly linear isotherm, or any
 // isotherm over a short enough range of concentrations) each partition keeps its
 // equilibrium to within that share as it moves at the cell's speed, and the parcel
-// scheme, free of numerical dispersion, is the better one.
+// scheme, free of numerical dispersion, is the better one.  It is a share, not a bound
+// on the factor's step alone: a cell of a curved isotherm that keeps its own factor
+// while slightly faster water enters piles the entering pieces up above the inflow.
+// Smooth fans (slower water entering) keep their own factor whatever this gives.
 inline constexpr double kCurvatureShare = 1.0e-2;
 
 // Share of a cell's concentration at which clean entering water's factor is judged.

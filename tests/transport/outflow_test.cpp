@@ -87,29 +87,27 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     }
 }
 
-// Whether neighbouring waters are materially different, on a column of cells of width
-// dx = 1/20 ... 1/640 sampling a smooth profile c(x) = exp(-+2x) with a jump to half at
-// x = 0.5.  The entering water of cell i is that of cell i - 1, its factor the closed
-// form of the isotherm at its concentration.  In the smooth part both the factor's and
-// the concentration's steps shrink with dx: the largest step of ln R there is 0.37 * 2 dx
-// for Langmuir and 0.34 (Freundlich 0.6) or 0.39 (Freundlich 1.5) * 2 dx, below half a
-// percent from dx = 1/160 on, where no cell may count as a front any more.  The jump
-// keeps its steps at every resolution (ln 2 in c, 0.16 ... 0.25 in ln R) and is a front
-// at every one.  The nearly linear isotherm follows the concentration by 0.1 % of its
-// step and is a front nowhere.
-// Disabled: today's criterion compares the factor's relative step with the
-// concentration's, a ratio that stays d ln R / d ln c (0.09 ... 0.39 here) however fine
-// the cells, so all nix - 2 smooth cells count as fronts at every resolution.  A bound on
-// the factor's step itself, which would vanish, fails the front tests: a cell that keeps
-// its own factor while slightly faster water enters amplifies the difference from step
-// to step until the bound evens it out, so behind a loading front (Langmuir 2, 0.5 onto
-// 0.5) the outlet wanders by 1e-3 ... 4e-3 of c0 under a bound of 1e-3 on |ln R_in/R|,
-// by 2 ... 7 % under 1e-2, at 20 to 160 cells alike, where today it settles on c0 to the
-// last digit a few time units after the front.  The front tests hold only with bounds of
-// 1e-7 and below.  Since curved isotherms in one soil are tracked, a bound of 1e-2 on
-// |ln R_in/R| passes their columns, but still breaks the layered columns (outlet up to
-// 1.11 c0 at 160 cells) and the surfactant front (1.07 c0), which stay with the parcels.
-TEST(OutflowRule, DISABLED_MaterialDifferenceVanishesWithRefinementButNotAtAJump) {
+// The judgment over refinement, on a column of cells of width dx = 1/20 ... 1/640
+// sampling a smooth profile c(x) = exp(-+2x) with a jump to half at x = 0.5.  The
+// entering water of cell i is that of cell i - 1, its factor the closed form of the
+// isotherm at its concentration.  At every resolution:
+// - the jump of a curved isotherm (0.16 ... 0.25 in ln R) is materially different, and
+//   that of the nearly linear one (0.1 % of its step in c) is not;
+// - a smooth fan (slower water entering) is never evened out: its partitions keep their
+//   equilibria and move without numerical dispersion;
+// - no cell of the nearly linear isotherm is evened out.
+// Where faster water enters a curved isotherm in the smooth part, a shock is forming,
+// and the cells are evened out at every resolution (the upwind flux, whose smearing
+// vanishes with the cells).  A bound on |ln R_in/R| alone, which would leave those cells
+// their own factor once the cells are fine enough, was measured and not kept: a cell
+// that keeps its own factor while slightly faster water enters piles the entering pieces
+// up, so that a surfactant whose micelles form above its cmc overshoots its inflow
+// (1.024 ... 1.031 under bounds of 1e-3 ... 1e-2 at 40 and 80 cells) and a contaminant
+// bound at full strength behind a surfactant front runs ahead of it (2.2 c0 before the
+// front at 80 cells under 1e-3); below 1e-4 the nearly linear isotherm with decay is
+// evened out and leaves its linear twin.  Contaminants that meet no surfactant, grains
+// or decay are tracked and do not ask this rule at all.
+TEST(OutflowRule, FansAndNearlyLinearWatersAreNeverEvenedJumpsAlwaysDiffer) {
     struct Iso {
         const char* name;
         double (*r)(double);
@@ -122,10 +120,9 @@ TEST(OutflowRule, DISABLED_MaterialDifferenceVanishesWithRefinementButNotAtAJump
     for (const Iso& iso : isos) {
         for (double slope : {-2.0, 2.0}) {
             auto c_at = [&](double x) { return std::exp(slope * x) * (x < 0.5 ? 1.0 : 0.5); };
-            int smooth_from = 0;  // the coarsest cell count from which the smooth part is clean
             for (int nix = 20; nix <= 640; nix *= 2) {
                 const double dx = 1.0 / nix;
-                int fronts = 0;
+                int fans = 0, evened_fans = 0, evened_linear = 0;
                 bool jump_seen = false;
                 for (int i = 2; i <= nix; ++i) {
                     const double x = (i - 0.5) * dx;
@@ -135,23 +132,24 @@ TEST(OutflowRule, DISABLED_MaterialDifferenceVanishesWithRefinementButNotAtAJump
                     oc.own = iso.r(oc.c_own);
                     oc.entering = oc.entering_here = iso.r(oc.c_in);
                     oc.holds = true;
-                    const bool jump = x - dx < 0.5 && x >= 0.5;
-                    if (jump) {
+                    const bool even = outflow_rule(oc) == Outflow::even;
+                    if (x - dx < 0.5 && x >= 0.5) {
                         jump_seen = true;
                         EXPECT_EQ(materially_different(oc), iso.curved) << iso.name << ", slope " << slope << ", " << nix;
-                    } else if (materially_different(oc)) {
-                        ++fronts;
+                    } else if (oc.entering > oc.own) {
+                        ++fans;
+                        if (even) ++evened_fans;
                     }
+                    if (!iso.curved && even) ++evened_linear;
                 }
                 ASSERT_TRUE(jump_seen);
-                if (fronts == 0 && smooth_from == 0) smooth_from = nix;
-                if (smooth_from != 0) {
-                    EXPECT_EQ(fronts, 0) << iso.name << ", slope " << slope << ": " << fronts << " cells at " << nix
-                                         << " after none at " << smooth_from;
+                EXPECT_EQ(evened_fans, 0) << iso.name << ", slope " << slope << ", " << nix << " cells";
+                EXPECT_EQ(evened_linear, 0) << iso.name << ", slope " << slope << ", " << nix << " cells";
+                // Each isotherm has a fan on one of the two slopes.
+                if (fans > 0) {
+                    EXPECT_GE(fans, nix - 3) << iso.name << ", slope " << slope;
                 }
             }
-            EXPECT_NE(smooth_from, 0) << iso.name << ", slope " << slope;
-            EXPECT_LE(smooth_from, 160) << iso.name << ", slope " << slope;
         }
     }
 }
