@@ -8,6 +8,7 @@
 
 #include "chemistry/bundles.hpp"
 #include "chemistry/reaclib.hpp"
+#include "transport/outflow.hpp"
 #include "transport/pass.hpp"
 
 namespace torva {
@@ -119,13 +120,31 @@ bool common_levels(const std::vector<Chem>& soils, double cmax, int nix, Real1& 
     return true;
 }
 
+// Whether the factor T/c of some soil follows the concentration between neighbouring
+// levels by kCurvatureShare of its relative step or more.  Where it never does, the
+// parcels carry a degrading component better: the tracking hands the degradation back
+// cell by cell, which spreads a smooth profile as an upwind flux would, while the
+// parcels move it without numerical dispersion.
+bool follows_concentration(const std::vector<Chem>& soils, const Real1& lev_c) {
+    const int nlev = static_cast<int>(lev_c.size());
+    for (const Chem& ch : soils) {
+        for (int i = 2; i < nlev; ++i) {
+            const double a = lev_c(i), b = lev_c(i + 1);
+            const double step_r = std::fabs(std::log(ch.total(b) / b * a / ch.total(a)));
+            if (step_r > kCurvatureShare * std::log(b / a)) return true;
+        }
+    }
+    return false;
+}
+
 // Sets up component ic (contaminant ic: no surfactant precedes it) from the cells'
 // totals; false where it stays with its parcels.
 bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
                      int ic) {
     const int nix = ls.nix;
+    bool degrades = false;
     for (int ix = 1; ix <= nix; ++ix)
-        if (st.conc.bio_type(ic, ix) != 0) return false;
+        if (st.conc.bio_type(ic, ix) != 0) degrades = true;
     std::vector<Chem> soils;
     bool curved = false;
     for (int s = 1; s <= fc.nseg; ++s) {
@@ -147,6 +166,7 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
     if (!(cmax > 0.0) || !std::isfinite(cmax)) return false;
     Real1 lev_c;
     if (!common_levels(soils, cmax, nix, lev_c)) return false;
+    if (degrades && !follows_concentration(soils, lev_c)) return false;
     const int nlev = static_cast<int>(lev_c.size());
     Real1 lev_t(nlev);
     for (int s = 1; s <= fc.nseg; ++s) {

@@ -18,10 +18,11 @@
 // times its jumps leave.  Every stretch reads the same concentration levels (those of
 // all the soils), so what leaves one is a state of the next.
 //
-// Taken where that is the whole physics of the component: a reactive transport mode, no
-// surfactant, no grain diffusion, no degradation, a factor that changes with
-// concentration in some soil of the layer, and parcel arrays that hold one partition per
-// cell.
+// Taken where that is the whole physics of the component but for reactions handed back:
+// a reactive transport mode, no surfactant, no grain diffusion, a factor that changes
+// with concentration in some soil of the layer (with degradation: by kCurvatureShare of
+// the concentration's relative step somewhere), and parcel arrays that hold one
+// partition per cell.
 #pragma once
 
 #include <vector>

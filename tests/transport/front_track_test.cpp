@@ -370,6 +370,40 @@ TEST(FrontTrack, ColumnFedByTheLogOfAnotherIsTheWholeColumn) {
     EXPECT_NEAR(out, in, 1e-3 * in);  // the pulse has nearly left by t = 60
 }
 
+// Traces far below the first level (Freundlich (0.5, 0.8) on levels over [0, 1], ten
+// cells): cells 1-4 hold c = 1e-16 ... 1e-19, concentrations within the rounding of the
+// table's, yet contents that differ by a factor of 6 from cell to cell.  Each jump between
+// them moves at its own jump condition, about v 1e-16 / 3e-13, where the chord of the
+// first level gap (v / 4) would carry the traces off and make mass from nothing.  Flushed
+// with clean water, the column keeps its mass to rounding.
+TEST(FrontTrack, TracesFarBelowTheLevelsKeepTheirMass) {
+    const Sorption fr{2, 0.5, 0.8};
+    const int nix = 10;
+    const double dx = 1.0 / nix, dt = 0.8 * dx / kV;
+    Real1 c, tv;
+    int ierr = 0;
+    front_levels([&](double cc) { return content_of(fr, cc); }, [&](double cc) { return slope_of(fr, cc); }, 0.0, 1.0,
+                 nix, c, tv, ierr);
+    ASSERT_EQ(ierr, 0);
+    Real1 edges(nix + 1), cell_c(nix), cell_t(nix);
+    for (int i = 1; i <= nix + 1; ++i) edges(i) = (i - 1) * dx;
+    for (int i = 1; i <= nix; ++i) {
+        cell_c(i) = i <= 4 ? 1e-16 * std::pow(10.0, 1 - i) : 0.0;
+        cell_t(i) = content_of(fr, cell_c(i));
+    }
+    FrontTrack ft;
+    ft.setup(c, tv, kV, edges, 4 * static_cast<int>(c.size()), cell_c, cell_t, ierr);
+    ASSERT_EQ(ierr, 0);
+    const double m0 = ft.content();
+    ASSERT_GT(m0, 0.0);
+    double out = 0.0;
+    for (int k = 0; k < 50; ++k) {
+        out += ft.step(dt, 1, ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_NEAR(ft.content() + out, m0, 1e-13 * m0) << "step " << k;
+    }
+}
+
 // Off-level states on the table of the hull test (levels c 0..3, T 0, 1, 3, 4, v 1):
 // A = (0.4, 0.3) and B = (2.6, 3.6).  A into a column at B: the points (T, c) are
 // (0.3, 0.4), (1, 1), (3, 2), (3.6, 2.6); the lower hull skips c = 1, giving A|2 at

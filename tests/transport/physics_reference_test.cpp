@@ -197,6 +197,53 @@ TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The same pulse degrading (first order in the dissolved amount, half-life 10), against
+// the fine-grid solver on 3200 cells: the shock now also loses what decays behind it and
+// reaches the outlet near 28.1 carrying about 0.22.  Limits: the top within 10 % of the
+// reference's (on 20 cells the shock leaves carrying what it carried a cell passage
+// earlier, 0.237 against 0.223, and the reference's own smearing lowers its top by about
+// 1 %), arrival at half the top within a retarded cell passage plus one step, nothing
+// early, the L1 error falling with the cells.
+// With the parcels the top was 0.332/0.368/0.354/0.328 (20/40/80/160 cells), half again
+// the reference's, and the largest error grew with the cells (0.12 to 0.31).  Tracked,
+// the degradation handed back cell by cell: 0.237/0.222/0.223/0.226, L1 error
+// 0.20/0.12/0.069/0.041.
+TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
+    GodunovColumn g;
+    g.n = 3200;
+    g.soil = [](double) { return Sorption{3, 2.0, 0.5}; };
+    g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
+    g.lambda = std::log(2.0) / 10.0;
+    const OutletRecord ref = solve(g, 60.0);
+    double ref_top = 0.0;  // the value the shock carries out, on steps of 0.05
+    for (double t = 0.0; t < 60.0; t += 0.05) ref_top = std::max(ref_top, ref.mean(t, t + 0.05));
+    double l1_coarse = INFINITY;
+    for (int nix : kCells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = 60.0;
+        col.t_pulse = 4.0;
+        col.half_life = 10.0;
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix;
+        const double dt = col.dt();
+        std::vector<double> want;
+        for (std::size_t k = 0; k < r.outlet.size(); ++k)
+            want.push_back(ref.mean(dt * static_cast<double>(k), dt * static_cast<double>(k + 1)));
+        const double arrival = first_reach(want, dt, 0.5 * ref_top);
+        const double window = (1.0 + kRhoTheta * Sorption{3, 2.0, 0.5}.q(ref_top) / ref_top) / nix / kV + dt;
+        const OutletError e = compare(r.outlet, dt, [&](double a, double b) { return ref.mean(a, b); }, arrival - window);
+        EXPECT_LE(top(r.outlet), 1.1 * ref_top) << nix << " cells";
+        EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * ref_top), arrival, window) << nix << " cells";
+        EXPECT_LE(e.early, 0.01) << nix << " cells";
+        EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+        l1_coarse = e.l1;
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Head of a desorption wave: Langmuir (2, 0.5) column at c0 = 1 flushed with clean water.
 // Characteristics: c leaves at v / (1 + rt q'(c)), so the outlet stays at 1 until
 // 10 (1 + 3.75/9) = 14.17 and passes 0.95 at 10 (1 + 3.75/2.9^2) = 14.46.
