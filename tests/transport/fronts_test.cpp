@@ -170,8 +170,10 @@ TEST_F(FrontColumnsTest, ShockCrossesIntoAnotherSoilAtItsJumpSpeed) {
 }
 
 // A pulse (c0 = 1 for 6 steps) through three soils, bulk density 1.5, 0.3 and 1.5 over
-// cells 1-3, 4-7 and 8-10, for a concave and a convex isotherm: every step keeps the
-// mass to rounding, leaves the parcels sound, and lets out no more than q c0.
+// cells 1-3, 4-7 and 8-10, for a concave and a convex isotherm, with and without 5 % of
+// every cell's content taken away after each step (as a degradation would, handed back
+// stretch by stretch): every step keeps the mass to rounding, leaves the parcels sound,
+// and lets out no more than q c0.
 TEST_F(FrontColumnsTest, PulseThroughThreeSoilsKeepsItsMass) {
     struct Case {
         const char* name;
@@ -181,28 +183,36 @@ TEST_F(FrontColumnsTest, PulseThroughThreeSoilsKeepsItsMass) {
     const Case cases[] = {{"Langmuir (2, 0.5)", 3, 2.0, 0.5}, {"Freundlich (0.5, 0.6)", 2, 0.5, 0.6},
                           {"Freundlich (0.5, 1.5)", 2, 0.5, 1.5}};
     for (const Case& k : cases) {
-        Column col(shape());
-        make(col, 1.0);
-        col.st.iso.isorp_ct(1, 1) = k.type;
-        col.st.iso.psorp_ct(1, 1, 1) = k.k1;
-        col.st.iso.psorp_ct(2, 1, 1) = k.k2;
-        for (int ix = 4; ix <= 7; ++ix) col.ls.cells.b_dens(ix) = 0.3;
-        for (int it = 7; it <= col.rs.dim.nit; ++it) col.st.conc.c_inp(1, it) = col.st.conc.m0(1, it) = 0.0;
-        FrontColumns fc;
-        setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
-        ASSERT_EQ(col.ls.ret.tracked(1), 1) << k.name;
-        ASSERT_EQ(fc.nseg, 3) << k.name;
-        double in = 0.0, out = 0.0;
-        for (int it = 1; it <= col.rs.dim.nit; ++it) {
-            std::vector<double> o;
-            ASSERT_TRUE(steps(fc, col, it, it, &o)) << k.name << ", step " << it;
-            EXPECT_LE(o[0], kQ * (1.0 + 1.0e-14)) << k.name << ", step " << it;
-            in += col.st.conc.massinp(1);
-            out += o[0];
-            ASSERT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "") << k.name << ", step " << it;
-            EXPECT_NEAR(col.mass(1) + out, in, 1.0e-14) << k.name << ", step " << it;
+        for (const double taken : {0.0, 0.05}) {
+            SCOPED_TRACE(taken > 0.0 ? "5 % taken after each step" : "nothing taken");
+            Column col(shape());
+            make(col, 1.0);
+            col.st.iso.isorp_ct(1, 1) = k.type;
+            col.st.iso.psorp_ct(1, 1, 1) = k.k1;
+            col.st.iso.psorp_ct(2, 1, 1) = k.k2;
+            for (int ix = 4; ix <= 7; ++ix) col.ls.cells.b_dens(ix) = 0.3;
+            for (int it = 7; it <= col.rs.dim.nit; ++it) col.st.conc.c_inp(1, it) = col.st.conc.m0(1, it) = 0.0;
+            FrontColumns fc;
+            setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+            ASSERT_EQ(col.ls.ret.tracked(1), 1) << k.name;
+            ASSERT_EQ(fc.nseg, 3) << k.name;
+            double in = 0.0, out = 0.0, removed = 0.0;
+            for (int it = 1; it <= col.rs.dim.nit; ++it) {
+                std::vector<double> o;
+                ASSERT_TRUE(steps(fc, col, it, it, &o)) << k.name << ", step " << it;
+                EXPECT_LE(o[0], kQ * (1.0 + 1.0e-14)) << k.name << ", step " << it;
+                in += col.st.conc.massinp(1);
+                out += o[0];
+                ASSERT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "") << k.name << ", step " << it;
+                EXPECT_NEAR(col.mass(1) + out + removed, in, 1.0e-14) << k.name << ", step " << it;
+                for (int iv = 1; iv <= kCells; ++iv) {
+                    double& h = col.st.parc.yv(iv, 1, 1);
+                    removed += taken * h * 0.1;
+                    h -= taken * h;
+                }
+            }
+            EXPECT_GT(out, 0.1 * (in - removed)) << k.name << ": the pulse has reached the outlet";
         }
-        EXPECT_GT(out, 0.1 * in) << k.name << ": the pulse has reached the outlet";
     }
 }
 
