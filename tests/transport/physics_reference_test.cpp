@@ -162,6 +162,34 @@ TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
     }
 }
 
+// The Langmuir (2, 0.5) pulse of 4 time units, degrading with `half_life` (0: not at
+// all), on every cell count against a reference: `mean(a, b)` its outlet's mean over
+// [a, b], `c_arr` the value its shock carries out at `t_arr`, `allowed(window)` the
+// largest outlet value allowed with a window of one retarded cell passage plus one step.
+void pulse_against(double half_life, const std::function<double(double, double)>& mean, double c_arr, double t_arr,
+                   const std::function<double(double)>& allowed) {
+    const double r_arr = 1.0 + kRhoTheta * Sorption{3, 2.0, 0.5}.q(c_arr) / c_arr;
+    double l1_coarse = INFINITY;
+    for (int nix : kCells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = 60.0;
+        col.t_pulse = 4.0;
+        col.half_life = half_life;
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix;
+        const double dt = col.dt(), window = r_arr / nix / kV + dt;
+        const OutletError e = compare(r.outlet, dt, mean, t_arr - window);
+        EXPECT_LE(top(r.outlet), allowed(window)) << nix << " cells";
+        EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), t_arr, window) << nix << " cells";
+        EXPECT_LE(e.early, 0.01) << nix << " cells";
+        EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+        l1_coarse = e.l1;
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Langmuir (2, 0.5) pulse: c0 = 1 for 4 time units, then clean water.  Reference: the
 // shock path by characteristics (PulseShock): it reaches the outlet at 24.86 carrying
@@ -172,28 +200,9 @@ TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
 // 0.29/0.15/0.073/0.036.
 TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
     const PulseShock ref(Sorption{3, 2.0, 0.5});
-    const double c_arr = ref.carried(ref.arrival);
-    const double r_arr = 1.0 + kRhoTheta * ref.s.q(c_arr) / c_arr;
-    double l1_coarse = INFINITY;
-    for (int nix : kCells) {
-        TempDir dir;
-        PhysColumn col;
-        col.nix = nix;
-        col.t_end = 60.0;
-        col.t_pulse = 4.0;
-        const RunResult r = run_column(col);
-        ASSERT_TRUE(r.ok) << nix;
-        const double dt = col.dt(), window = r_arr / nix / kV + dt;
-        const OutletError e = compare(
-            r.outlet, dt, [&](double a, double b) { return step_mean([&](double t) { return ref.outlet(t); }, a, b); },
-            ref.arrival - window);
-        EXPECT_LE(top(r.outlet), 1.02 * ref.carried(ref.arrival - window)) << nix << " cells";
-        EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), ref.arrival, window) << nix << " cells";
-        EXPECT_LE(e.early, 0.01) << nix << " cells";
-        EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
-        l1_coarse = e.l1;
-        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
-    }
+    pulse_against(
+        0.0, [&](double a, double b) { return step_mean([&](double t) { return ref.outlet(t); }, a, b); },
+        ref.carried(ref.arrival), ref.arrival, [&](double window) { return 1.02 * ref.carried(ref.arrival - window); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -215,32 +224,14 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
     g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
     g.lambda = std::log(2.0) / 10.0;
     const OutletRecord ref = solve(g, 60.0);
-    double ref_top = 0.0;  // the value the shock carries out, on steps of 0.05
-    for (double t = 0.0; t < 60.0; t += 0.05) ref_top = std::max(ref_top, ref.mean(t, t + 0.05));
-    double l1_coarse = INFINITY;
-    for (int nix : kCells) {
-        TempDir dir;
-        PhysColumn col;
-        col.nix = nix;
-        col.t_end = 60.0;
-        col.t_pulse = 4.0;
-        col.half_life = 10.0;
-        const RunResult r = run_column(col);
-        ASSERT_TRUE(r.ok) << nix;
-        const double dt = col.dt();
-        std::vector<double> want;
-        for (std::size_t k = 0; k < r.outlet.size(); ++k)
-            want.push_back(ref.mean(dt * static_cast<double>(k), dt * static_cast<double>(k + 1)));
-        const double arrival = first_reach(want, dt, 0.5 * ref_top);
-        const double window = (1.0 + kRhoTheta * Sorption{3, 2.0, 0.5}.q(ref_top) / ref_top) / nix / kV + dt;
-        const OutletError e = compare(r.outlet, dt, [&](double a, double b) { return ref.mean(a, b); }, arrival - window);
-        EXPECT_LE(top(r.outlet), 1.1 * ref_top) << nix << " cells";
-        EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * ref_top), arrival, window) << nix << " cells";
-        EXPECT_LE(e.early, 0.01) << nix << " cells";
-        EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
-        l1_coarse = e.l1;
-        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
-    }
+    // The value the shock carries out and when the outlet passes half of it, on steps of
+    // 0.05.
+    std::vector<double> fine;
+    for (int k = 0; k < 1200; ++k) fine.push_back(ref.mean(0.05 * k, 0.05 * (k + 1)));
+    const double c_arr = top(fine), t_arr = first_reach(fine, 0.05, 0.5 * c_arr);
+    pulse_against(
+        10.0, [&](double a, double b) { return ref.mean(a, b); }, c_arr, t_arr,
+        [&](double) { return 1.1 * c_arr; });
 }
 
 // ---------------------------------------------------------------------------------------
