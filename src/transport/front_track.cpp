@@ -8,6 +8,9 @@
 namespace torva {
 
 namespace {
+// Relative difference from which two states alike to the table's rounding are distinct
+// waters, far above the rounding of a state scaled or found again by a root search.
+constexpr double kDistinct = 1e-6;
 // The i-th element of a view, whatever its lower bound.
 double at(View<const double, 1> a, int i) { return a(a.lbound(1) + i - 1); }
 }  // namespace
@@ -168,12 +171,13 @@ double FrontTrack::gap(double cc) const {
 
 double FrontTrack::speed(double ca, double ta, double cb, double tb) const {
     if (std::fabs(ca - cb) > ctol_) return v_ * (ca - cb) / (ta - tb);
-    // Both states below the rounding of the table's concentrations: they are not alike
-    // to rounding but far below the first levels (the foot of a front that a reaction
-    // left there, where the content of a Freundlich isotherm rises steeply).  Their own
-    // jump condition keeps the mass, which a chord of the table would not.
-    if (std::max(std::fabs(ca), std::fabs(cb)) <= ctol_ && (ca - cb) * (ta - tb) > 0.0)
-        return v_ * (ca - cb) / (ta - tb);
+    // Concentrations within the rounding of the table's yet distinct waters (apart by more
+    // than kDistinct of the larger): far below the first levels, the foot of a front that
+    // a reaction left there, where the content of a Freundlich isotherm rises steeply.
+    // Their own jump condition keeps the mass, which a chord of the table would not.
+    const double dc = ca - cb;
+    if (dc * (ta - tb) > 0.0 && std::fabs(dc) > kDistinct * std::max(std::fabs(ca), std::fabs(cb)))
+        return v_ * dc / (ta - tb);
     // A jump of rounding size: its own chord is rounding too; the chord of the level gap
     // it lies in moves it with its surroundings.
     if (nlev_ == 1) return tc_(1) > 0.0 ? v_ * c_(1) / tc_(1) : v_;

@@ -71,7 +71,8 @@ public:
     double log_c(int k) const { return log_c_(k); }
 
     // Replaces the contents after a reaction: cell i is to hold amount(i) (integral of T),
-    // and c_of_t(T) gives the concentration of a content.
+    // and c_of_t(T, c_old) gives the concentration of a content, c_old the concentration
+    // the piece had (a seed, or any number where the piece is new).
     // Every constant piece of cell i has its T scaled by amount(i) / (its old content), and
     // its c re-derived by c_of_t; a cell that held nothing becomes one piece.  The jumps
     // inside a cell so stay where they were, and the content of every cell is the given
@@ -91,7 +92,7 @@ public:
     void reset_contents(View<const double, 1> amount, F&& c_of_t, int& ierr) {
         if (!(scale_pieces(amount, ierr))) return;
         for (int p = 1; p <= np_; ++p) {
-            if (pnew_(p) != 0) pc_(p) = c_of_t(pt_(p));
+            if (pnew_(p) != 0) pc_(p) = c_of_t(pt_(p), pc_(p));
         }
         rebuild(ierr);
     }

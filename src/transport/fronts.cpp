@@ -8,7 +8,6 @@
 
 #include "chemistry/bundles.hpp"
 #include "chemistry/reaclib.hpp"
-#include "transport/outflow.hpp"
 #include "transport/pass.hpp"
 
 namespace torva {
@@ -44,6 +43,21 @@ struct Chem {
         for (int k = 0; k < 200 && total(hi) < t; ++k) hi = 2.0 * hi;
         int ierr = 0;
         return c_root(0.0, hi, Tolerances{0.0, kRootAccuracy, 200}, t, cs, sf, d, cell, pc, ierr);
+    }
+    // The same from the concentration c_old of a nearby total (a piece before its
+    // reaction): Newton steps while they approach, the search above where they do not.
+    double conc_near(double t, double c_old) const {
+        if (!(t > 0.0)) return 0.0;
+        double c = c_old;
+        for (int k = 0; k < 6 && c > 0.0 && std::isfinite(c); ++k) {
+            double f = 0.0, df = 0.0;
+            cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df);
+            if (!(df > 0.0)) break;
+            const double next = c - (f - t) / df;
+            if (std::fabs(next - c) <= kRootAccuracy * next) return next;
+            c = next;
+        }
+        return conc(t);
     }
     static constexpr double kRootAccuracy = 1.0e-14;
 };
@@ -93,58 +107,13 @@ View<double, 1> cells_of(const FrontColumns& fc, Real1& a, int s) {
     return View<double, 1>(a.data() + fc.first(s) - 1, std::array<Dim, 1>{Dim(fc.first(s + 1) - fc.first(s))});
 }
 
-// The levels of every stretch's soil over [0, cmax] in one table: each soil's fans then
-// pass into the next in states it knows.  Levels closer than rounding are one (never
-// cmax); a single soil's levels come out as they went in.
-bool common_levels(const std::vector<Chem>& soils, double cmax, int nix, Real1& lev_c) {
-    std::vector<double> all;
-    for (const Chem& ch : soils) {
-        Real1 c, tv;
-        int ierr = 0;
-        front_levels([&](double x) { return ch.total(x); }, [&](double x) { return ch.slope(x); }, 0.0, cmax, nix, c,
-                     tv, ierr);
-        if (ierr != 0) return false;
-        all.insert(all.end(), c.data(), c.data() + c.size());
-    }
-    std::sort(all.begin(), all.end());
-    std::size_t m = 0;
-    for (std::size_t i = 1; i < all.size(); ++i) {
-        if (all[i] - all[m] > 1e-12 * cmax) {
-            all[++m] = all[i];
-        } else if (all[i] == cmax && m > 0) {
-            all[m] = cmax;
-        }
-    }
-    lev_c.allocate(static_cast<long>(m + 1));
-    for (std::size_t i = 0; i <= m; ++i) lev_c(static_cast<long>(i + 1)) = all[i];
-    return true;
-}
-
-// Whether the factor T/c of some soil follows the concentration between neighbouring
-// levels by kCurvatureShare of its relative step or more.  Where it never does, the
-// parcels carry a degrading component better: the tracking hands the degradation back
-// cell by cell, which spreads a smooth profile as an upwind flux would, while the
-// parcels move it without numerical dispersion.
-bool follows_concentration(const std::vector<Chem>& soils, const Real1& lev_c) {
-    const int nlev = static_cast<int>(lev_c.size());
-    for (const Chem& ch : soils) {
-        for (int i = 2; i < nlev; ++i) {
-            const double a = lev_c(i), b = lev_c(i + 1);
-            const double step_r = std::fabs(std::log(ch.total(b) / b * a / ch.total(a)));
-            if (step_r > kCurvatureShare * std::log(b / a)) return true;
-        }
-    }
-    return false;
-}
-
 // Sets up component ic (contaminant ic: no surfactant precedes it) from the cells'
 // totals; false where it stays with its parcels.
 bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
                      int ic) {
     const int nix = ls.nix;
-    bool degrades = false;
     for (int ix = 1; ix <= nix; ++ix)
-        if (st.conc.bio_type(ic, ix) != 0) degrades = true;
+        if (st.conc.bio_type(ic, ix) != 0) return false;
     std::vector<Chem> soils;
     bool curved = false;
     for (int s = 1; s <= fc.nseg; ++s) {
@@ -164,23 +133,32 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
         }
     }
     if (!(cmax > 0.0) || !std::isfinite(cmax)) return false;
-    Real1 lev_c;
-    if (!common_levels(soils, cmax, nix, lev_c)) return false;
-    if (degrades && !follows_concentration(soils, lev_c)) return false;
-    const int nlev = static_cast<int>(lev_c.size());
-    Real1 lev_t(nlev);
+    // Each soil's own levels: a level table also fine where another soil bends would
+    // split every fan of this one into steps it does not need.  What enters from the
+    // stretch above is a state of this soil all the same, off its levels.
+    std::vector<Real1> lev_c(static_cast<std::size_t>(fc.nseg)), lev_t(lev_c.size());
+    int most = 0;
     for (int s = 1; s <= fc.nseg; ++s) {
         const Chem& ch = soils[static_cast<std::size_t>(s - 1)];
-        for (int i = 1; i <= nlev; ++i) lev_t(i) = ch.total(lev_c(i));
+        Real1& c = lev_c[static_cast<std::size_t>(s - 1)];
+        Real1& tv = lev_t[static_cast<std::size_t>(s - 1)];
+        int ierr = 0;
+        front_levels([&](double x) { return ch.total(x); }, [&](double x) { return ch.slope(x); }, 0.0, cmax, nix, c,
+                     tv, ierr);
+        if (ierr != 0) return false;
+        most = std::max(most, static_cast<int>(c.size()));
+    }
+    for (int s = 1; s <= fc.nseg; ++s) {
         const int n = fc.first(s + 1) - fc.first(s);
         Real1 edges(n + 1);
         for (int i = 1; i <= n + 1; ++i) edges(i) = fc.edges(fc.first(s) + i - 1) - fc.edges(fc.first(s));
-        // An inflow change may start a jump at every level in the first cell; the rest of
-        // the stretch holds a few per cell.
-        const int capacity = 2 * nlev + 8 * n + 16;
+        // An inflow change may start a jump at every level in the first cell, and a fan of
+        // the stretch above may pass whole; the rest of the column holds a few per cell.
+        const int capacity = 4 * most + 8 * nix + 16;
         int ierr = 0;
-        stretch(fc, ic, s).setup(lev_c.view(), lev_t.view(), st.col.flow_rate / st.col.flow_area, edges.view(),
-                                 capacity, cells_of(fc, cell_c, s), cells_of(fc, cell_t, s), ierr);
+        stretch(fc, ic, s).setup(lev_c[static_cast<std::size_t>(s - 1)].view(),
+                                 lev_t[static_cast<std::size_t>(s - 1)].view(), st.col.flow_rate / st.col.flow_area,
+                                 edges.view(), capacity, cells_of(fc, cell_c, s), cells_of(fc, cell_t, s), ierr);
         if (ierr != 0) return false;
         stretch(fc, ic, s).log_outlet(s < fc.nseg);
     }
@@ -293,7 +271,7 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
         for (int s = 1; s <= fc.nseg && e == 0 && !fresh; ++s) {
             if (!contents_changed(fc, st, ls, ic, s)) continue;
             const Chem ch = chem_of(units, rs, st, ls, ic, it, fc.first(s));
-            stretch(fc, ic, s).reset_contents(cells_of(fc, fc.amount, s), [&](double tot) { return ch.conc(tot); }, e);
+            stretch(fc, ic, s).reset_contents(cells_of(fc, fc.amount, s), [&](double tot, double c_old) { return ch.conc_near(tot, c_old); }, e);
         }
         fresh = 0;
         if (e == 0) {

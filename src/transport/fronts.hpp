@@ -15,14 +15,13 @@
 // A column of several soils is tracked soil by soil: the concentration is continuous
 // across a face between soils (the flux q c passes it), so each soil's stretch is a
 // column of its own whose inflow is the outlet of the stretch above, changing at the
-// times its jumps leave.  Every stretch reads the same concentration levels (those of
-// all the soils), so what leaves one is a state of the next.
+// times its jumps leave.  Each stretch has its own soil's levels; what enters it from
+// above is a state of its soil all the same, off those levels.
 //
-// Taken where that is the whole physics of the component but for reactions handed back:
-// a reactive transport mode, no surfactant, no grain diffusion, a factor that changes
-// with concentration in some soil of the layer (with degradation: by kCurvatureShare of
-// the concentration's relative step somewhere), and parcel arrays that hold one
-// partition per cell.
+// Taken where that is the whole physics of the component: a reactive transport mode, no
+// surfactant, no grain diffusion, no degradation, a factor that changes with
+// concentration in some soil of the layer, and parcel arrays that hold one partition per
+// cell.
 #pragma once
 
 #include <vector>

@@ -544,7 +544,7 @@ TEST(FrontTrack, ResetContentsKeepsAmountsAndJumps) {
         ASSERT_NEAR(x, 1.0 / 4.75, 1e-14);
         ft.cell_contents(before);
         for (int i = 1; i <= nix; ++i) amount(i) = 0.5 * before(i);
-        ft.reset_contents(amount, [](double t) { return t / 4.75; }, ierr);
+        ft.reset_contents(amount, [](double t, double) { return t / 4.75; }, ierr);
         ASSERT_EQ(ierr, 0);
         ASSERT_EQ(ft.jumps(), 1);
         EXPECT_EQ(ft.position(1), x);
@@ -578,7 +578,7 @@ TEST(FrontTrack, ResetContentsKeepsAmountsAndJumps) {
         amount(i) = before(i) * (1.0 - 0.4 * (i - 0.5) * dx);
         total += amount(i);
     }
-    ft.reset_contents(amount, [&](double t) { return physics::conc_of(lang, kRt, 0.0, t, 0.0); }, ierr);
+    ft.reset_contents(amount, [&](double t, double) { return physics::conc_of(lang, kRt, 0.0, t, 0.0); }, ierr);
     ASSERT_EQ(ierr, 0);
     Real1 after(nix);
     ft.cell_contents(after);
@@ -601,7 +601,7 @@ TEST(FrontTrack, ResetContentsKeepsAmountsAndJumps) {
             taken += d;
             amount(i) -= d;
         }
-        ft.reset_contents(amount, [&](double t) { return physics::conc_of(lang, kRt, 0.0, t, 0.0); }, ierr);
+        ft.reset_contents(amount, [&](double t, double) { return physics::conc_of(lang, kRt, 0.0, t, 0.0); }, ierr);
         ASSERT_EQ(ierr, 0);
     }
     EXPECT_LE(std::fabs(ft.content() + outflow + taken - total), 1e-13 * total);

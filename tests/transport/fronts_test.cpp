@@ -79,17 +79,7 @@ TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
         {"a second soil", [](Column& c) { c.ls.cells.b_dens(kCells) = 1.6; }, 1},
         {"another water content", [](Column& c) { c.st.col.por(3) = 0.35; }, 1},
         {"linear in two soils", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; c.ls.cells.b_dens(kCells) = 1.6; }, 0},
-        {"degradation, handed back", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 1},
-        // Its factor follows the concentration by 0.1 % of its step: the parcels carry it
-        // without the spreading of a cell-by-cell hand-back.
-        {"nearly linear, degrading",
-         [](Column& c) {
-             c.st.iso.isorp_ct(1, 1) = 2;
-             c.st.iso.psorp_ct(1, 1, 1) = 0.5;
-             c.st.iso.psorp_ct(2, 1, 1) = 0.999;
-             c.st.conc.bio_type(1, 4) = 1;
-         },
-         0},
+        {"degradation", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 0},
         {"nearly linear", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; }, 1},
         {"grain diffusion", [](Column& c) { c.st.soil.diff_mode = 1; }, 0},
         {"transport alone", [](Column& c) { c.rs.sw.sim_mode = 0; }, 0},

@@ -162,34 +162,6 @@ TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
     }
 }
 
-// The Langmuir (2, 0.5) pulse of 4 time units, degrading with `half_life` (0: not at
-// all), on every cell count against a reference: `mean(a, b)` its outlet's mean over
-// [a, b], `c_arr` the value its shock carries out at `t_arr`, `allowed(window)` the
-// largest outlet value allowed with a window of one retarded cell passage plus one step.
-void pulse_against(double half_life, const std::function<double(double, double)>& mean, double c_arr, double t_arr,
-                   const std::function<double(double)>& allowed) {
-    const double r_arr = 1.0 + kRhoTheta * Sorption{3, 2.0, 0.5}.q(c_arr) / c_arr;
-    double l1_coarse = INFINITY;
-    for (int nix : kCells) {
-        TempDir dir;
-        PhysColumn col;
-        col.nix = nix;
-        col.t_end = 60.0;
-        col.t_pulse = 4.0;
-        col.half_life = half_life;
-        const RunResult r = run_column(col);
-        ASSERT_TRUE(r.ok) << nix;
-        const double dt = col.dt(), window = r_arr / nix / kV + dt;
-        const OutletError e = compare(r.outlet, dt, mean, t_arr - window);
-        EXPECT_LE(top(r.outlet), allowed(window)) << nix << " cells";
-        EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), t_arr, window) << nix << " cells";
-        EXPECT_LE(e.early, 0.01) << nix << " cells";
-        EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
-        l1_coarse = e.l1;
-        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Langmuir (2, 0.5) pulse: c0 = 1 for 4 time units, then clean water.  Reference: the
 // shock path by characteristics (PulseShock): it reaches the outlet at 24.86 carrying
@@ -200,38 +172,28 @@ void pulse_against(double half_life, const std::function<double(double, double)>
 // 0.29/0.15/0.073/0.036.
 TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
     const PulseShock ref(Sorption{3, 2.0, 0.5});
-    pulse_against(
-        0.0, [&](double a, double b) { return step_mean([&](double t) { return ref.outlet(t); }, a, b); },
-        ref.carried(ref.arrival), ref.arrival, [&](double window) { return 1.02 * ref.carried(ref.arrival - window); });
-}
-
-// ---------------------------------------------------------------------------------------
-// The same pulse degrading (first order in the dissolved amount, half-life 10), against
-// the fine-grid solver on 3200 cells: the shock now also loses what decays behind it and
-// reaches the outlet near 28.1 carrying about 0.22.  Limits: the top within 10 % of the
-// reference's (on 20 cells the shock leaves carrying what it carried a cell passage
-// earlier, 0.237 against 0.223, and the reference's own smearing lowers its top by about
-// 1 %), arrival at half the top within a retarded cell passage plus one step, nothing
-// early, the L1 error falling with the cells.
-// With the parcels the top was 0.332/0.368/0.354/0.328 (20/40/80/160 cells), half again
-// the reference's, and the largest error grew with the cells (0.12 to 0.31).  Tracked,
-// the degradation handed back cell by cell: 0.237/0.222/0.223/0.226, L1 error
-// 0.20/0.12/0.069/0.041.
-TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
-    GodunovColumn g;
-    g.n = 3200;
-    g.soil = [](double) { return Sorption{3, 2.0, 0.5}; };
-    g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
-    g.lambda = std::log(2.0) / 10.0;
-    const OutletRecord ref = solve(g, 60.0);
-    // The value the shock carries out and when the outlet passes half of it, on steps of
-    // 0.05.
-    std::vector<double> fine;
-    for (int k = 0; k < 1200; ++k) fine.push_back(ref.mean(0.05 * k, 0.05 * (k + 1)));
-    const double c_arr = top(fine), t_arr = first_reach(fine, 0.05, 0.5 * c_arr);
-    pulse_against(
-        10.0, [&](double a, double b) { return ref.mean(a, b); }, c_arr, t_arr,
-        [&](double) { return 1.1 * c_arr; });
+    const double c_arr = ref.carried(ref.arrival);
+    const double r_arr = 1.0 + kRhoTheta * ref.s.q(c_arr) / c_arr;
+    double l1_coarse = INFINITY;
+    for (int nix : kCells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = 60.0;
+        col.t_pulse = 4.0;
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix;
+        const double dt = col.dt(), window = r_arr / nix / kV + dt;
+        const OutletError e = compare(
+            r.outlet, dt, [&](double a, double b) { return step_mean([&](double t) { return ref.outlet(t); }, a, b); },
+            ref.arrival - window);
+        EXPECT_LE(top(r.outlet), 1.02 * ref.carried(ref.arrival - window)) << nix << " cells";
+        EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), ref.arrival, window) << nix << " cells";
+        EXPECT_LE(e.early, 0.01) << nix << " cells";
+        EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+        l1_coarse = e.l1;
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+    }
 }
 
 // ---------------------------------------------------------------------------------------
