@@ -8,6 +8,7 @@
 
 #include "input/outctl.hpp"
 #include "transport/pass.hpp"
+#include "transport/slivers.hpp"
 #include "transport/track.hpp"
 
 namespace torva {
@@ -249,6 +250,7 @@ ParcelRow row_of(const CompPass& cp, int iv) {
         double width = front - rear;
         if (cd == cu && stayed) width = r.xv[0];
         if (cd == cu && !stayed && cp.col.vret(cu - 1) != 0.0) width = r.xv[0] * cp.col.vret(cu) / cp.col.vret(cu - 1);
+        if (cd != cu) width = sliver::fitted_width(cp, width, r.xv[0], cu, stayed);
         double height = yold;
         if (!stayed && !rescaled(cp, yold, cu, height)) return false;
         np = np + 1;
@@ -269,8 +271,12 @@ ParcelRow row_of(const CompPass& cp, int iv) {
         int& np2 = cp.rel.np(c - 1);
         if (np1 + 1 > cp.mxpic || np2 + 1 > cp.mxpic) return false;
         const double xc = cp.col.x(c);
+        double ahead = front - xc;
+        double behind = xc - rear;
+        const sliver::Empty empty = sliver::cut_widths(cp, r.xv[0], c, ahead, behind);
         double height = 0.0;
         if (!rescaled(cp, yold, c, height)) return false;
+        if (empty == sliver::Empty::ahead) height = 0.0;
         np1 = np1 + 1;
         int* entry = cp.rel.slot(np1, c);
         entry[0] = iv_to;
@@ -279,12 +285,12 @@ ParcelRow row_of(const CompPass& cp, int iv) {
         entry = cp.rel.slot(np2, c - 1);
         entry[0] = iv_to;
         entry[1] = 2;
-        w.xv[0] = front - xc;
+        w.xv[0] = ahead;
         w.yv[0] = height;
         w.iposx[0] = cd;
         w.posx[0] = front;
-        w.xv[w.ld] = xc - rear;
-        w.yv[w.ld] = yold;
+        w.xv[w.ld] = behind;
+        w.yv[w.ld] = empty == sliver::Empty::behind ? 0.0 : yold;
         w.iposx[w.ld] = c;
         w.posx[w.ld] = xc;
         w.iposx[2 * w.ld] = cu;
@@ -348,9 +354,12 @@ ParcelRow row_of(const CompPass& cp, int iv) {
         int& npc = cp.rel.np(ix2);
         if (npa + 1 > cp.mxpic || npc + 1 > cp.mxpic) return false;
         const double xc = cp.col.x(ix1);
-        const double wb = p1 - xc;
+        double wb = p1 - xc;
+        double behind = xc - p2;
+        const sliver::Empty empty = sliver::cut_widths(cp, x2, ix1, wb, behind);
         double hb = 0.0;
         if (!rescaled(cp, y2, ix1, hb)) return false;
+        if (empty == sliver::Empty::ahead) hb = 0.0;
         const double w = x1 + wb;
         if (w == 0.0) return false;
         const ParcelRow o = iv_to == iv ? r : row_of(cp, iv_to);
@@ -368,8 +377,8 @@ ParcelRow row_of(const CompPass& cp, int iv) {
         o.yv[0] = (x1 * y1 + wb * hb) / w;
         o.iposx[ld] = ix1;
         o.posx[ld] = xc;
-        o.xv[ld] = xc - p2;
-        o.yv[ld] = y2;
+        o.xv[ld] = behind;
+        o.yv[ld] = empty == sliver::Empty::behind ? 0.0 : y2;
         o.iposx[2 * ld] = ix2;
         o.posx[2 * ld] = p2;
         cp.nip(iv_to) = 2;
@@ -439,6 +448,7 @@ int rebuild_small(const CompPass& cp, const ParcelRow& r, int nip, SmallParcel& 
             double w = front - rear;
             if (cd == cu && stayed) w = r.xv[at];
             if (cd == cu && !stayed && cp.col.vret(cu - 1) != 0.0) w = r.xv[at] * cp.col.vret(cu) / cp.col.vret(cu - 1);
+            if (cd != cu) w = sliver::fitted_width(cp, w, r.xv[at], cu, stayed);
             if (!piece(cp, sp, k, cu, w)) return 0;
             if (stayed) {
                 sp.h[k] = yold;
@@ -450,9 +460,13 @@ int rebuild_small(const CompPass& cp, const ParcelRow& r, int nip, SmallParcel& 
             const int c = sp.fit[ip - 1] == 1 ? cd - 1 : cd;  // the cut lies at x(c)
             if (c < 1 || c > cp.col.nix) return 0;
             const double xc = cp.col.x(c);
-            if (!piece(cp, sp, k, c, front - xc) || !rescaled(cp, yold, c, sp.h[k])) return 0;
-            if (!piece(cp, sp, k + 1, c - 1, xc - rear)) return 0;
-            sp.h[k + 1] = yold;
+            double ahead = front - xc;
+            double behind = xc - rear;
+            const sliver::Empty empty = sliver::cut_widths(cp, r.xv[at], c, ahead, behind);
+            if (!piece(cp, sp, k, c, ahead) || !rescaled(cp, yold, c, sp.h[k])) return 0;
+            if (empty == sliver::Empty::ahead) sp.h[k] = 0.0;
+            if (!piece(cp, sp, k + 1, c - 1, behind)) return 0;
+            sp.h[k + 1] = empty == sliver::Empty::behind ? 0.0 : yold;
             sp.bix[k + 1] = c;
             sp.bpos[k + 1] = xc;
             k = k + 2;
@@ -580,7 +594,11 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
                 first = 2;
                 offset = -1;
             } else {  // partition 1 straddles the outlet: the excess leaves
-                massout = massout + (cp.pos1(1) - cp.col.xout) * cp.yv(iv, 1) * area;
+                const double leave =
+                    sliver::leaving_width(cp, cp.pos1(1) - cp.col.xout, cp.xv(iv, 1), cp.pos1(2));
+                massout = massout + leave * cp.yv(iv, 1) * area;
+                // What stays, against which the rebuild checks the width from the positions.
+                cp.xv(iv, 1) = cp.xv(iv, 1) - leave;
                 cp.pos1(1) = cp.col.xout;
                 cp.ifit(1) = 1;
             }

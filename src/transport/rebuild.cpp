@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "transport/pass.hpp"
+#include "transport/slivers.hpp"
 
 namespace torva {
 
@@ -91,6 +92,9 @@ void rebuild_parcel(CompPass& cp, int iv, int first, int& offset, int& ierr) {
             if (cd == cu && stayed) cp.xv_new(ip_new) = cp.xv(iv, ip);
             if (cd == cu && !stayed && cp.col.vret(cu - 1) != 0.0)
                 cp.xv_new(ip_new) = cp.xv(iv, ip) * cp.col.vret(cu) / cp.col.vret(cu - 1);
+            // Fitted onto the cell end: the width from the positions, unless they part
+            // from the one its mass keeps (see slivers.hpp).
+            if (cd != cu) cp.xv_new(ip_new) = sliver::fitted_width(cp, cp.xv_new(ip_new), cp.xv(iv, ip), cu, stayed);
             if (stayed) {
                 cp.yv_new(ip_new) = yold;
             } else if (!rescale(cp, yold, cu, iv, ip_new, Form::moved, cp.yv_new(ip_new))) {
@@ -107,14 +111,18 @@ void rebuild_parcel(CompPass& cp, int iv, int first, int& offset, int& ierr) {
         const int c = cp.ifit(ip) == 1 ? cd - 1 : cd;  // the cut lies at x(c)
         if (!within(cp, c, iv, ierr)) return;
         const double xc = cp.col.x(c);
-        cp.xv_new(ip_new) = front - xc;
+        double ahead = front - xc;
+        double behind = xc - rear;
+        const sliver::Empty empty = sliver::cut_widths(cp, cp.xv(iv, ip), c, ahead, behind);
+        cp.xv_new(ip_new) = ahead;
         cp.icell(ip_new) = c;
         if (!rescale(cp, yold, c, iv, ip_new, Form::cut, cp.yv_new(ip_new))) {
             ierr = 1;
             return;
         }
-        cp.xv_new(ip_new + 1) = xc - rear;
-        cp.yv_new(ip_new + 1) = yold;
+        if (empty == sliver::Empty::ahead) cp.yv_new(ip_new) = 0.0;
+        cp.xv_new(ip_new + 1) = behind;
+        cp.yv_new(ip_new + 1) = empty == sliver::Empty::behind ? 0.0 : yold;
         cp.icell(ip_new + 1) = c - 1;
         cp.ipos2(ip_new) = cd;
         cp.pos2(ip_new) = front;

@@ -388,5 +388,106 @@ TEST_F(TransportTest, PartitionSqueezedBelowItsPositionsKeepsItsMass) {
     EXPECT_NEAR(col.mass(1) + col.st.conc.massout(1), before, 1e-12 * before) << col.dump(1);
 }
 
+
+// The same at the outlet: a partition 1e-17 wide at a height of 1e17 (mass 1), whose
+// boundaries lie 1 and 4 units of the last place below the outlet at 1.  A step of
+// 3e-16 at velocity 1 puts its front 2 units beyond the outlet and its rear 1 below:
+// the positions would let 2.2e-16 of width leave and 1.1e-16 stay, 33 times its mass.
+// What leaves and what stays together hold its mass, to round-off.
+TEST_F(TransportTest, SliverAtTheOutletKeepsItsMass) {
+    ColumnShape s;
+    s.delx = {1.0};
+    s.vret = {{1.0}};
+    s.dt = 3e-16;
+    s.nit = 1;
+    Column col(s);
+    col.initial_parcels(1.0);
+    const double ulp = std::ldexp(1.0, -53);  // a unit of the last place below 1
+    ParcelState& p = col.st.parc;
+    // Parcel 1 [1-ulp, 1], the sliver parcel 2 [1-4ulp, 1-ulp], parcel 3 the rest.
+    p.nv(1) = 3;
+    for (int iv = 2; iv <= 3; ++iv) {
+        p.nip(iv, 1) = 1;
+        p.iposx(iv, 1, 1) = 1;
+        p.iposx(iv, 2, 1) = 1;
+    }
+    p.posx(1, 2, 1) = 1.0 - ulp;
+    p.xv(1, 1, 1) = ulp;
+    p.posx(2, 1, 1) = 1.0 - ulp;
+    p.posx(2, 2, 1) = 1.0 - 4 * ulp;
+    p.xv(2, 1, 1) = 1e-17;
+    p.yv(2, 1, 1) = 1e17;
+    p.posx(3, 1, 1) = 1.0 - 4 * ulp;
+    p.posx(3, 2, 1) = 0.0;
+    p.xv(3, 1, 1) = 1.0 - 4 * ulp;
+    p.yv(3, 1, 1) = 1.0;
+    const double before = col.mass(1);
+    int ierr = 1;
+    displace(units, col.rs, col.counts, col.st, col.ls, 1, ierr);
+    ASSERT_EQ(ierr, 0) << col.dump(1);
+    EXPECT_NEAR(col.mass(1) + col.st.conc.massout(1), before, 1e-12 * before) << col.dump(1);
+}
+
+}  // namespace
+}  // namespace torva::transport_test
+
+namespace torva::transport_test {
+namespace {
+
+// Width times height is the mass of a partition, kept through every step whatever
+// rounding and the fit do to the positions: after every step the parcels hold what they
+// held plus the inflow less the outflow (to round-off).  Both the general route (traced)
+// and the short ones.
+// - A trace under a Freundlich isotherm of exponent well below 1 is retarded a billion
+//   billion times: a cell whose retarded velocity is 1e-16 behind cells at 0.08.  The
+//   water entering it is squeezed to far below a unit of the last place of its
+//   positions while its height grows by 8e14; from step 21 on the cell is as fast as the
+//   others, and those slivers cross the next cell start and leave at the outlet.
+// - Velocities alternating between 0.08 and 0.04, steps 1e-7 short of a fifth of the
+//   faster cells' passage time: every boundary that started on a cell start is fitted
+//   onto one (tolerance 1e-6), and the partitions cut at cell starts carry what earlier
+//   fits moved.  The widths keep the mass, so they and the boundary distances may part by
+//   what the fits moved the boundaries, at most vret*dt*tol = 5e-8 per boundary and
+//   step: 2*40 of these bound the geometry checks.
+TEST_F(TransportTest, PartitionsKeepTheirMassWhereverPositionsRound) {
+    struct Case {
+        const char* name;
+        std::vector<double> vret, later;  // velocities of steps 1..20 and from step 21
+        double dt, tol;
+        double geometry;  // tolerance of the lengths in the state check, per column length
+    };
+    const int nit = 40;
+    const std::vector<double> alternating = {0.08, 0.04, 0.08, 0.04};
+    const Case cases[] = {{"slow cell", {0.08, 0.08, 1e-16, 0.08}, ones(4, 0.08), 0.5, 1e-9, 1e-12},
+                          {"fitted steps", alternating, alternating, 0.625 * (1.0 - 1e-7), 1e-6, 80 * 5e-8}};
+    for (const Case& c : cases) {
+        for (const bool traced : {false, true}) {
+            ColumnShape s = shape(ones(4, 0.25), {c.vret}, c.dt, nit);
+            s.tol = c.tol;
+            Column col(s);
+            if (traced) {
+                col.rs.sw.pr_mode(1) = 8;
+                col.rs.sw.pr_mode(2) = 1;
+                col.rs.sw.pr_mode(3) = nit;
+            }
+            col.initial_parcels(1.0);
+            const std::string where = std::string(c.name) + (traced ? ", traced" : "");
+            for (int it = 1; it <= nit; ++it) {
+                if (it == 21) col.set_vret(1, c.later);
+                const double m0 = it <= 10 ? 0.01 : 0.0;
+                col.st.conc.m0(1, it) = m0;
+                const double before = col.mass(1);
+                int ierr = 1;
+                displace(units, col.rs, col.counts, col.st, col.ls, it, ierr);
+                ASSERT_EQ(ierr, 0) << where << ", step " << it << "\n" << col.dump(1);
+                ASSERT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls, c.geometry), "")
+                    << where << ", step " << it;
+                EXPECT_NEAR(col.mass(1), before + m0 - col.st.conc.massout(1), 1e-13 * (before + m0))
+                    << where << ", step " << it << "\n" << col.dump(1);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace torva::transport_test
