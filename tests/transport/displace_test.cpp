@@ -388,7 +388,6 @@ TEST_F(TransportTest, PartitionSqueezedBelowItsPositionsKeepsItsMass) {
     EXPECT_NEAR(col.mass(1) + col.st.conc.massout(1), before, 1e-12 * before) << col.dump(1);
 }
 
-
 // The same at the outlet: a partition 1e-17 wide at a height of 1e17 (mass 1), whose
 // boundaries lie 1 and 4 units of the last place below the outlet at 1.  A step of
 // 3e-16 at velocity 1 puts its front 2 units beyond the outlet and its rear 1 below:
@@ -427,12 +426,6 @@ TEST_F(TransportTest, SliverAtTheOutletKeepsItsMass) {
     ASSERT_EQ(ierr, 0) << col.dump(1);
     EXPECT_NEAR(col.mass(1) + col.st.conc.massout(1), before, 1e-12 * before) << col.dump(1);
 }
-
-}  // namespace
-}  // namespace torva::transport_test
-
-namespace torva::transport_test {
-namespace {
 
 // Width times height is the mass of a partition, kept through every step whatever
 // rounding and the fit do to the positions: after every step the parcels hold what they
