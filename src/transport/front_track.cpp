@@ -194,7 +194,8 @@ bool FrontTrack::put(int k, int nold, int m, double x) {
     const int tail = n_ - (k + nold) + 1;
     if (tail > 0 && m != nold) {
         const auto move = [&](auto& a, int from, int to) {
-            std::memmove(a.data() + (to - 1), a.data() + (from - 1), sizeof(a.data()[0]) * static_cast<std::size_t>(tail));
+            std::memmove(a.data() + (to - 1), a.data() + (from - 1),
+                         sizeof(a.data()[0]) * static_cast<std::size_t>(tail));
         };
         move(x0_, k + nold, k + m);
         move(t0_, k + nold, k + m);

@@ -23,14 +23,16 @@ struct Chem {
     ChemDims d;
     CellSoil cell;
 
+    // The total f at c and its slope df.
+    void eq(double c, double& f, double& df) const { cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df); }
     double total(double c) const {
         double f = 0.0, df = 0.0;
-        cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df);
+        eq(c, f, df);
         return f;
     }
     double slope(double c) const {
         double f = 0.0, df = 0.0;
-        cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df);
+        eq(c, f, df);
         return df;
     }
     // The root of total(c) = t by the program's finder, to the last bits: the tracking
@@ -51,7 +53,7 @@ struct Chem {
         double c = c_old;
         for (int k = 0; k < 6 && c > 0.0 && std::isfinite(c); ++k) {
             double f = 0.0, df = 0.0;
-            cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df);
+            eq(c, f, df);
             if (!(df > 0.0)) break;
             const double next = c - (f - t) / df;
             if (std::fabs(next - c) <= kRootAccuracy * next) return next;
@@ -271,7 +273,8 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
         for (int s = 1; s <= fc.nseg && e == 0 && !fresh; ++s) {
             if (!contents_changed(fc, st, ls, ic, s)) continue;
             const Chem ch = chem_of(units, rs, st, ls, ic, it, fc.first(s));
-            stretch(fc, ic, s).reset_contents(cells_of(fc, fc.amount, s), [&](double tot, double c_old) { return ch.conc_near(tot, c_old); }, e);
+            const auto c_of_t = [&](double tot, double c_old) { return ch.conc_near(tot, c_old); };
+            stretch(fc, ic, s).reset_contents(cells_of(fc, fc.amount, s), c_of_t, e);
         }
         fresh = 0;
         if (e == 0) {
