@@ -446,6 +446,53 @@ void FrontTrack::cell_contents(View<double, 1> amount) const {
     }
 }
 
+void FrontTrack::clean_tails(double share, View<double, 1> xs, View<double, 1> behind, View<double, 1> ahead) const {
+    int j = 1;
+    int state = 1;
+    for (int i = 1; i <= nix_; ++i) {
+        const double a = edges_(i), b = edges_(i + 1);
+        // The pieces of the cell in order, each from x0 to x1 at T; rounding may put a
+        // jump a hair behind its upstream neighbour: clamp.
+        const auto walk = [&](int& jj, int& ss, auto&& piece) {
+            double x = a;
+            for (; jj <= n_; ++jj) {
+                const double p = position(jj);
+                if (!(p < b)) break;
+                const double xp = std::max(p, x);
+                piece(x, xp, st_(ss));
+                x = xp;
+                ss = jj + 1;
+            }
+            piece(x, b, st_(ss));
+        };
+        int j1 = j, s1 = state;
+        double top = 0.0;
+        walk(j1, s1, [&](double, double, double t) { top = std::max(top, t); });
+        double head = 0.0, pend = 0.0, start = b;
+        bool clean = false;
+        walk(j, state, [&](double x0, double x1, double t) {
+            if (t <= share * top) {
+                if (!clean) start = x0;
+                clean = true;
+                pend += t * (x1 - x0);
+            } else {
+                head += pend + t * (x1 - x0);
+                pend = 0.0;
+                clean = false;
+            }
+        });
+        if (!clean || !(start > a)) {
+            xs(i) = b;
+            behind(i) = head + pend;
+            ahead(i) = 0.0;
+        } else {
+            xs(i) = start;
+            behind(i) = head;
+            ahead(i) = pend;
+        }
+    }
+}
+
 double FrontTrack::content() const {
     double sum = 0.0, x = 0.0;
     for (int j = 1; j <= n_; ++j) {

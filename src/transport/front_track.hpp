@@ -99,6 +99,11 @@ public:
 
     // Integral of T over each cell, amount(1..nix).
     void cell_contents(View<double, 1> amount) const;
+    // For each cell i the start xs(i) of its clean tail: the pieces at its downstream end
+    // whose T is at most `share` of the largest T in the cell (a front that has entered
+    // the cell and not yet left it); the cell's end where there are none or where they
+    // fill the cell.  behind(i) and ahead(i) are the contents before and after xs(i).
+    void clean_tails(double share, View<double, 1> xs, View<double, 1> behind, View<double, 1> ahead) const;
     // Integral of T over the column.
     double content() const;
 

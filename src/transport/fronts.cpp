@@ -14,17 +14,32 @@ namespace torva {
 
 namespace {
 
-// The contaminant's chemistry in one soil: its total at a dissolved concentration, the
-// slope of that, and the concentration of a total.
+// A component's chemistry in one soil: its total at a mobile concentration, the slope
+// of that, and the concentration of a total.  A contaminant's mobile concentration is its
+// dissolved one (a tracked contaminant meets no surfactant); a surfactant's is its
+// monomers and micelles, the sorbed layer at its capacity above the cmc.
 struct Chem {
     ChemProtocol pc;
     ContSorption cs;
-    SurfPhases sf;  // none: a tracked contaminant meets no surfactant
+    SurfPhases sf;  // none
     ChemDims d;
     CellSoil cell;
+    bool surf = false;
+    SurfSorption sp;
+    double cmc = 0.0;
+    double cap = 0.0;  // the sorbed layer at capacity, per mass of solid
 
     // The total f at c and its slope df.
-    void eq(double c, double& f, double& df) const { cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df); }
+    void eq(double c, double& f, double& df) const {
+        if (!surf) {
+            cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df);
+        } else if (c > cmc) {
+            f = cell.b_dens * cap + cell.por * c;
+            df = cell.por;
+        } else {
+            surf_eq(pc.units, c, 0.0, sp, d, cell, f, df);
+        }
+    }
     double total(double c) const {
         double f = 0.0, df = 0.0;
         eq(c, f, df);
@@ -35,15 +50,21 @@ struct Chem {
         eq(c, f, df);
         return df;
     }
-    // The root of total(c) = t by the program's finder, to the last bits: the tracking
+    // The root of total(c) = t by the program's finders, to the last bits: the tracking
     // places the state between its neighbouring levels by it.  The total is at least
     // por c, so the root lies below t / por.  A failed search has written its block;
     // the state it leaves is then refused by the tracking.
     double conc(double t) const {
         if (!(t > 0.0)) return 0.0;
+        int ierr = 0;
+        if (surf) {
+            // As the cell equilibrium splits a surfactant's total.
+            const double e = (t - cell.b_dens * cap) / cell.por;
+            if (e > cmc) return e;
+            return s_root(0.0, t / cell.por, Tolerances{0.0, kRootAccuracy, 200}, t, sp, d, cell, pc, ierr);
+        }
         double hi = cell.por > 0.0 ? t / cell.por : t;
         for (int k = 0; k < 200 && total(hi) < t; ++k) hi = 2.0 * hi;
-        int ierr = 0;
         return c_root(0.0, hi, Tolerances{0.0, kRootAccuracy, 200}, t, cs, sf, d, cell, pc, ierr);
     }
     // The same from the concentration c_old of a nearby total (a piece before its
@@ -64,18 +85,26 @@ struct Chem {
     static constexpr double kRootAccuracy = 1.0e-14;
 };
 
-// Component ict in the soil of cell ix.
-Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ict, int it, int ix) {
-    return Chem{chem_protocol(units, rs, it), cont_sorption(st, ict), SurfPhases{}, chem_dims(rs),
-                cell_soil(st, ls, ix)};
+// Component ic (surfactants first, then contaminants) in the soil of cell ix.
+Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ic, int it, int ix) {
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    Chem ch{chem_protocol(units, rs, it), {}, SurfPhases{}, chem_dims(rs), cell_soil(st, ls, ix), false, {}, 0.0, 0.0};
+    if (ic > nsurf) {
+        ch.cs = cont_sorption(st, ic - nsurf);
+        return ch;
+    }
+    ch.surf = true;
+    ch.sp = surf_sorption(st, ic);
+    ch.cmc = st.comp.cmc(ic);
+    for (int j = 1; j <= rs.dim.nj; ++j) ch.cap += st.work.max_s_sorb(j, ic) * ch.cell.f_lith(j);
+    return ch;
 }
 
 // Whether the layer's transport may be tracked at all: a reactive transport mode without
-// surfactant and grain diffusion, parcel arrays for one partition per cell, and water
-// that flows.
+// grain diffusion, parcel arrays for one partition per cell, and water that flows.
 bool layer_trackable(const RunSetup& rs, const RunState& st, const LayerState& ls) {
     const int mode = rs.sw.sim_mode;
-    if (mode == 0 || mode == 2 || rs.dim.fs * rs.dim.ns != 0 || st.soil.diff_mode != 0) return false;
+    if (mode == 0 || mode == 2 || st.soil.diff_mode != 0) return false;
     const int nix = ls.nix;
     if (nix < 1 || rs.par.mxv < nix || rs.par.mxip < 2 || rs.par.mxpic < 1) return false;
     return st.col.flow_rate > 0.0 && st.col.flow_area > 0.0;
@@ -109,32 +138,70 @@ View<double, 1> cells_of(const FrontColumns& fc, Real1& a, int s) {
     return View<double, 1>(a.data() + fc.first(s) - 1, std::array<Dim, 1>{Dim(fc.first(s + 1) - fc.first(s))});
 }
 
-// Sets up component ic (contaminant ic: no surfactant precedes it) from the cells'
-// totals; false where it stays with its parcels.
+// Whether the factor total/c of ch is the same to rounding over (0, cmax].
+bool same_factor(const Chem& ch, double cmax) {
+    const double r = ch.total(cmax) / cmax;
+    for (const double share : {0.5, 1e-3, 1e-6}) {
+        const double c = share * cmax;
+        if (!(std::fabs(ch.total(c) / c - r) <= 1e-12 * r)) return false;
+    }
+    return true;
+}
+
+// Adds level x with its total tx to the table (c, tv), in order, unless a level lies
+// within rounding of it.
+void add_level(Real1& c, Real1& tv, double x, double tx) {
+    const int n = static_cast<int>(c.size());
+    const double tol = 1e-12 * c(n);
+    int k = 1;
+    while (k <= n && c(k) < x) ++k;
+    if ((k <= n && c(k) - x <= tol) || (k > 1 && x - c(k - 1) <= tol)) return;
+    Real1 nc(n + 1), nt(n + 1);
+    for (int i = 1; i <= n + 1; ++i) {
+        const int j = i < k ? i : i - 1;
+        nc(i) = i == k ? x : c(j);
+        nt(i) = i == k ? tx : tv(j);
+    }
+    c = std::move(nc);
+    tv = std::move(nt);
+}
+
+// Sets up component ic (surfactants first, then contaminants) from the cells' totals;
+// false where it stays with its parcels.
 bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
                      int ic) {
     const int nix = ls.nix;
-    for (int ix = 1; ix <= nix; ++ix)
-        if (st.conc.bio_type(ic, ix) != 0) return false;
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    const bool surf = ic <= nsurf;
+    // A contaminant in water that may hold surfactant stays with the parcels: its
+    // equilibrium there depends on the surfactant's as well.
+    if (!surf && nsurf > 0) return false;
+    for (int ix = 1; ix <= nix && !surf; ++ix)
+        if (st.conc.bio_type(ic - nsurf, ix) != 0) return false;
     std::vector<Chem> soils;
     bool curved = false;
     for (int s = 1; s <= fc.nseg; ++s) {
         soils.push_back(chem_of(units, rs, st, ls, ic, 0, fc.first(s)));
-        if (!c_ret_constant(soils.back().cs, soils.back().d, soils.back().cell)) curved = true;
+        if (!surf && !c_ret_constant(soils.back().cs, soils.back().d, soils.back().cell)) curved = true;
     }
-    if (!curved) return false;
+    if (!surf && !curved) return false;
     Real1 cell_c(nix), cell_t(nix);
     double cmax = 0.0;
     for (int t = 1; t <= st.conc.c_inp.extent(2); ++t) cmax = std::max(cmax, st.conc.c_inp(ic, t));
     for (int s = 1; s <= fc.nseg; ++s) {
         for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
-            cell_t(ix) = st.conc.c_tot(ic, ix);
+            cell_t(ix) = surf ? st.conc.s_tot(ic, ix) : st.conc.c_tot(ic, ix);
             if (!(cell_t(ix) >= 0.0)) return false;
             cell_c(ix) = soils[static_cast<std::size_t>(s - 1)].conc(cell_t(ix));
             cmax = std::max(cmax, cell_c(ix));
         }
     }
     if (!(cmax > 0.0) || !std::isfinite(cmax)) return false;
+    // A surfactant whose factor stays one over the range (no sorption, or a linear one
+    // that never reaches the cmc) keeps the parcels, free of numerical dispersion.
+    for (const Chem& ch : soils)
+        if (surf && !same_factor(ch, cmax)) curved = true;
+    if (!curved) return false;
     // Each soil's own levels: a level table also fine where another soil bends would
     // split every fan of this one into steps it does not need.  What enters from the
     // stretch above is a state of this soil all the same, off its levels.
@@ -148,6 +215,9 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
         front_levels([&](double x) { return ch.total(x); }, [&](double x) { return ch.slope(x); }, 0.0, cmax, nix, c,
                      tv, ierr);
         if (ierr != 0) return false;
+        // The kink of a surfactant's total at the cmc, where its micelles begin, is a
+        // level: a chord across it would misread the flux there.
+        if (surf && ch.cmc > 0.0 && ch.cmc < cmax) add_level(c, tv, ch.cmc, ch.total(ch.cmc));
         most = std::max(most, static_cast<int>(c.size()));
     }
     for (int s = 1; s <= fc.nseg; ++s) {
@@ -193,6 +263,53 @@ void write_parcels(FrontColumns& fc, RunState& st, LayerState& ls, int ic) {
     }
 }
 
+// Share of a cell's largest content per length below which the water at its downstream
+// end is clean: that of the cell-parcel relation's test of a cell that holds a
+// component in all its partitions.
+constexpr double kCleanShare = 1.0e-3;
+
+// A surfactant's parcels: as above, but a cell that a front has entered and not yet left
+// (a clean tail, FrontTrack::clean_tails) gets two parcels, the clean water ahead of the
+// front and the water behind it.  The reactive step reads a surfactant front entering
+// clean water from the partitions of its cell, as the parcels of a front carry it, also
+// where the front has entered it by a hair.  A tail for which the parcel arrays have no
+// room stays with the rest of the cell.
+void write_surfactant_parcels(FrontColumns& fc, const RunSetup& rs, RunState& st, LayerState& ls, int ic) {
+    const int nix = ls.nix;
+    ParcelState& pa = st.parc;
+    for (int s = 1; s <= fc.nseg; ++s)
+        stretch(fc, ic, s).clean_tails(kCleanShare, cells_of(fc, fc.split, s), cells_of(fc, fc.behind, s),
+                                       cells_of(fc, fc.ahead, s));
+    const bool room = rs.par.mxip >= 3 && rs.par.mxpic >= 2;
+    int iv = 0;
+    const auto parcel = [&](double front, int cf, double rear, int ix, double amount) {
+        ++iv;
+        pa.nip(iv, ic) = 1;
+        pa.posx(iv, 1, ic) = front;
+        pa.iposx(iv, 1, ic) = cf;
+        pa.posx(iv, 2, ic) = rear;
+        pa.iposx(iv, 2, ic) = ix;
+        pa.xv(iv, 1, ic) = front - rear;
+        pa.yv(iv, 1, ic) = amount / (front - rear);
+        const int k = ++ls.rel.npincell(ic, ix);
+        ls.rel.ipincell(1, k, ic, ix) = iv;
+        ls.rel.ipincell(2, k, ic, ix) = 1;
+    };
+    for (int ix = nix; ix >= 1; --ix) {
+        ls.rel.npincell(ic, ix) = 0;
+        const double a = fc.edges(ix), b = fc.edges(ix + 1), xs = fc.split(ix);
+        const bool split = room && xs > a && xs < b && iv + ix + 1 <= rs.par.mxv;
+        if (split) {
+            parcel(b, ix + 1, xs, ix, fc.ahead(ix));
+            parcel(xs, ix, a, ix, fc.behind(ix));
+        } else {
+            parcel(b, ix + 1, a, ix, fc.behind(ix) + fc.ahead(ix));
+        }
+        fc.held(ix) = fc.behind(ix) + fc.ahead(ix);
+    }
+    pa.nv(ic) = iv;
+}
+
 // The contents the reactive and post-step stages left in stretch s of component ic's
 // parcels; true where a cell's differs from what was written (by more than the rounding
 // of its height's round trip through the cell total), its amount then from the parcel.
@@ -207,6 +324,29 @@ bool contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls
             fc.amount(ix) = fc.held(ix);
         } else {
             fc.amount(ix) = h * st.col.delx(ix);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// The same for a surfactant's parcels, whose cells may hold two partitions: a cell's
+// content differs where the sum over its partitions is more than the rounding of the
+// heights' round trip away from the tracking's.
+bool surfactant_contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls, int ic, int s) {
+    stretch(fc, ic, s).cell_contents(cells_of(fc, fc.held, s));
+    bool changed = false;
+    for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
+        double sum = 0.0;
+        for (int k = 1; k <= ls.rel.npincell(ic, ix); ++k) {
+            const int iv = ls.rel.ipincell(1, k, ic, ix), ip = ls.rel.ipincell(2, k, ic, ix);
+            sum += st.parc.yv(iv, ip, ic) * st.parc.xv(iv, ip, ic);
+        }
+        const double w = fc.held(ix);
+        if (std::fabs(sum - w) <= 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(w)) {
+            fc.amount(ix) = w;
+        } else {
+            fc.amount(ix) = sum;
             changed = true;
         }
     }
@@ -253,6 +393,9 @@ void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, con
     fc.amount.allocate(nix);
     fc.held.allocate(nix);
     fc.edges.allocate(nix + 1);
+    fc.split.allocate(nix);
+    fc.behind.allocate(nix);
+    fc.ahead.allocate(nix);
     for (int ix = 1; ix <= nix; ++ix) fc.edges(ix) = ls.cells.x(ix);
     fc.edges(nix + 1) = ls.cells.x(nix) + st.col.delx(nix);
     for (int ic = 1; ic <= ncomp; ++ic)
@@ -270,8 +413,10 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
         // Before the first step the parcels hold the preparation's layout, which the set-up
         // read through the cell totals.
         char& fresh = fc.fresh[static_cast<std::size_t>(ic - 1)];
+        const bool surf = ic <= rs.dim.fs * rs.dim.ns;
         for (int s = 1; s <= fc.nseg && e == 0 && !fresh; ++s) {
-            if (!contents_changed(fc, st, ls, ic, s)) continue;
+            if (!(surf ? surfactant_contents_changed(fc, st, ls, ic, s) : contents_changed(fc, st, ls, ic, s)))
+                continue;
             const Chem ch = chem_of(units, rs, st, ls, ic, it, fc.first(s));
             const auto c_of_t = [&](double tot, double c_old) { return ch.conc_near(tot, c_old); };
             stretch(fc, ic, s).reset_contents(cells_of(fc, fc.amount, s), c_of_t, e);
@@ -287,7 +432,11 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
             ierr = 1;
             return;
         }
-        write_parcels(fc, st, ls, ic);
+        if (surf) {
+            write_surfactant_parcels(fc, rs, st, ls, ic);
+        } else {
+            write_parcels(fc, st, ls, ic);
+        }
     }
 }
 

@@ -1,15 +1,19 @@
-// Front tracking of the contaminants whose retardation changes with concentration.
+// Front tracking of the components whose retardation changes with concentration.
 //
 // The parcels move all the water of a cell at one speed, that of the cell's mean (total
 // over mobile).  Where the factor depends on the concentration the water inside a cell
 // does not move as one: a jump between two waters moves at q (c_a - c_b) / (T_a - T_b)
 // and a fan spreads at the slope of the isotherm, so a pulse, the head of a desorption
-// or a shock into loaded water come out wrong at any cell size.  Such a contaminant is
+// or a shock into loaded water come out wrong at any cell size.  Such a component is
 // moved by a FrontTrack of its own, in bulk units:
-//     dT(c)/dt + q dc/dx = 0,  T(c) = b_dens sum f_eq f_lith q_j(c) + por c,
-// c dissolved, T its total per bulk volume (the cell total c_tot), q the Darcy velocity.
+//     dT(c)/dt + q dc/dx = 0,
+// c its mobile concentration, T its total per bulk volume (the cell total), q the Darcy
+// velocity.  For a contaminant T(c) = b_dens sum f_eq f_lith q_j(c) + por c, c dissolved;
+// for a surfactant T(c) = b_dens sum f_lith q_j(min(c, cmc)) + por c, c its monomers and
+// micelles (the sorbed layer is full from the cmc on, where micelles begin).
 // Its parcels then only carry what the cells read: one partition per cell, holding the
-// cell's content.  A reaction that changes a cell's total is handed back to the tracking
+// cell's content (for a surfactant two in a cell that a front entering clean water has
+// not yet left, as the reactive step reads such a front from the partitions).  A reaction that changes a cell's total is handed back to the tracking
 // before the next step.
 //
 // A column of several soils is tracked soil by soil: the concentration is continuous
@@ -19,9 +23,10 @@
 // above is a state of its soil all the same, off those levels.
 //
 // Taken where that is the whole physics of the component: a reactive transport mode, no
-// surfactant, no grain diffusion, no degradation, a factor that changes with
-// concentration in some soil of the layer, and parcel arrays that hold one partition per
-// cell.
+// grain diffusion, a factor that changes with concentration in some soil of the layer,
+// and parcel arrays that hold one partition per cell; for a contaminant also no
+// degradation and no surfactant in the run (its equilibrium would then depend on the
+// surfactant's too).
 #pragma once
 
 #include <vector>
@@ -44,6 +49,7 @@ struct FrontColumns {
     Real2 written;                  // (nix, ncomp) the heights last written to the parcels
     Real1 amount, held;             // (nix) cell contents: wanted, and as the tracking holds them
     Real1 edges;                    // (nix+1) cell edges
+    Real1 split, behind, ahead;     // (nix) a surfactant's clean tails (FrontTrack::clean_tails)
     std::vector<char> fresh;        // (ncomp) 1 before the component's first step
 };
 

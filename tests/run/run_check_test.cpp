@@ -220,9 +220,9 @@ std::vector<Case> cases() {
         {"tol_conv 1e-6", "grain", "torva.inp", kParams, 21, 1, "1.0e-6", {}, {}, 1.0e-4},
         {"tol_conv 0: itmax or the relative test", "grain", "torva.inp", kParams, 21, 1, "0", {}},
         {"tol_conv 1: one iteration per inner step", "grain", "torva.inp", kParams, 21, 1, "1.0", {}, {}, 8.0},
-        // Roots to 1e-3 leave up to 2.5e-6 % once the contaminants move with the
+        // Roots to 1e-3 leave up to 3.8e-6 % once the contaminants move with the
         // surfactant front they are bound to.
-        {"xacc 1e-3", "mode4", "torva.inp", kParams, 7, 1, "1.0e-3", {}, {}, 3.0e-6},
+        {"xacc 1e-3", "mode4", "torva.inp", kParams, 7, 1, "1.0e-3", {}, {}, 5.0e-6},
         {"tol 1e-3", "column", "torva.inp", kParams, 5, 1, "1.0e-3", {}},
         // Soil over water is l_dens*(1 - por)/(por*sat): 2600*0.6/0.04 = 3.9e4, so a
         // linear K1 of 1000 m3/kg binds 3.9e7 times the dissolved mass.

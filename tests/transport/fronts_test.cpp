@@ -1,4 +1,4 @@
-// The tracked transport of a contaminant whose factor changes with concentration: which
+// The tracked transport of a component whose factor changes with concentration: which
 // components it takes, and its steps through the program's arrays (the parcels left as
 // one partition per cell, the outflow and inflow booked) against the closed form of a
 // loading shock.  The physics of pulses and desorption fans is checked by whole runs
@@ -94,6 +94,102 @@ TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
         FrontColumns fc;
         setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
         EXPECT_EQ(col.ls.ret.tracked(1), k.tracked) << k.name;
+    }
+}
+
+// A surfactant (component 1) and the Langmuir contaminant of the header (component 2):
+// monomers sorbing Kd c up to the cmc 0.5, micelles beyond, the sorbed layer then full at
+// Kd 0.5.  Its total T(c) = 1.5 Kd min(c, 0.5) + 0.4 c has a kink at the cmc.
+class SurfactantColumnsTest : public FrontColumnsTest {
+protected:
+    ColumnShape surf_shape() {
+        ColumnShape s = shape();
+        s.vret.push_back(s.vret.front());
+        s.ns = 1;
+        return s;
+    }
+    void make_surfactant(Column& col, double s_in, int type = 1, double k1 = 1.0, double k2 = 0.0) {
+        make(col, 1.0);
+        col.st.iso.isorp_ct(1, 1) = 3;  // the contaminant is component 2, contaminant 1
+        col.st.iso.isorp_s(1, 1) = type;
+        col.st.iso.psorp_s(1, 1, 1) = k1;
+        col.st.iso.psorp_s(2, 1, 1) = k2;
+        col.st.comp.cmc(1) = 0.5;
+        const double q = type == 1 ? k1 * 0.5 : k1 * k2 * 0.5 / (k1 * 0.5 + 1.0);
+        col.st.work.max_s_sorb(1, 1) = q;
+        for (int it = 1; it <= col.rs.dim.nit; ++it) {
+            col.st.conc.c_inp(1, it) = s_in;
+            col.st.conc.m0(1, it) = s_in * kQ * col.st.tim.step(it);
+            col.st.conc.c_inp(2, it) = 1.0;
+            col.st.conc.m0(2, it) = kQ * col.st.tim.step(it);
+        }
+        // The contaminant stays where it is: its partitions entered in their cells.
+        for (int ix = 1; ix <= kCells; ++ix) {
+            col.ls.rel.npincell(2, ix) = 1;
+            col.ls.rel.ipincell(1, 1, 2, ix) = kCells + 1 - ix;
+            col.ls.rel.ipincell(2, 1, 2, ix) = 1;
+        }
+    }
+};
+
+TEST_F(SurfactantColumnsTest, TakesASurfactantWhoseFactorChangesButNoContaminantThatMeetsIt) {
+    struct Case {
+        const char* name;
+        double s_in;
+        int type;
+        double k1, k2;
+        int tracked;
+    };
+    const Case cases[] = {
+        {"micelles beyond the cmc", 1.0, 1, 1.0, 0.0, 1},
+        {"Langmuir monomers below the cmc", 0.3, 3, 2.0, 0.5, 1},
+        {"linear monomers below the cmc: the parcels are exact", 0.3, 1, 1.0, 0.0, 0},
+        {"no sorption: the parcels are exact", 1.0, 1, 0.0, 0.0, 0},
+    };
+    for (const Case& k : cases) {
+        Column col(surf_shape());
+        make_surfactant(col, k.s_in, k.type, k.k1, k.k2);
+        FrontColumns fc;
+        setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+        EXPECT_EQ(col.ls.ret.tracked(1), k.tracked) << k.name;
+        EXPECT_EQ(col.ls.ret.tracked(2), 0) << k.name << ": the contaminant";
+    }
+}
+
+// The surfactant front at 1: a shock at q / T(1) = 0.04 / 1.15 into clean water, at the
+// outlet at 28.75.  After every step the parcels are sound, the mass balances to
+// rounding, and the cell the front is in shows the clean water ahead of it as a
+// partition of its own, as the reactive step reads a front entering clean water; every
+// other cell holds one partition.
+TEST_F(SurfactantColumnsTest, FrontCellShowsTheCleanWaterAhead) {
+    Column col(surf_shape());
+    make_surfactant(col, 1.0);
+    FrontColumns fc;
+    setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+    ASSERT_EQ(col.ls.ret.tracked(1), 1);
+    const double speed = kQ / 1.15;
+    double in = 0.0, out = 0.0;
+    for (int it = 1; it <= 35; ++it) {
+        ASSERT_TRUE(steps(fc, col, it, it)) << it;
+        const double t0 = it - 1.0, t1 = it;
+        EXPECT_NEAR(col.st.conc.massout(1), kQ * std::max(0.0, t1 - std::max(t0, 1.0 / speed)), 1.0e-14) << it;
+        in += col.st.conc.massinp(1);
+        out += col.st.conc.massout(1);
+        ASSERT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "") << "step " << it << "\n" << col.dump(1);
+        EXPECT_NEAR(col.mass(1) + out, in, 1.0e-14) << "step " << it;
+        const double front = speed * t1;
+        // A front on a cell edge to rounding (step 23) may have entered the next cell by
+        // a hair: either cell may show it.
+        if (std::fabs(front - 0.1 * std::round(front / 0.1)) < 1.0e-12) continue;
+        for (int ix = 1; ix <= kCells; ++ix) {
+            const bool inside = front > 0.1 * (ix - 1) && front < 0.1 * ix;
+            ASSERT_EQ(col.ls.rel.npincell(1, ix), inside ? 2 : 1) << "step " << it << ", cell " << ix;
+            if (!inside) continue;
+            // Entries run from the outlet: the first is the water ahead of the front.
+            const int iv = col.ls.rel.ipincell(1, 1, 1, ix);
+            EXPECT_EQ(col.st.parc.yv(iv, 1, 1), 0.0) << "step " << it;
+            EXPECT_NEAR(col.st.parc.posx(iv, 2, 1), front, 1.0e-14) << "step " << it;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/curves.hpp"
@@ -43,6 +44,7 @@ struct PhysColumn {
     double half_life = 0.0;       // > 0: first-order decay
     double f_eq = 1.0;            // < 1: porous grains, the rest of the sites by the grain model
     bool surfactant = false;      // a surfactant (cmc 0.5, monomers sorbing 1 c) flows in at 1
+    std::vector<std::pair<double, double>> s_blocks;  // or from each time on at each value
     bool proportional = true;     // contaminant bound to admicelles mono s_sorb c and to
     double mono = 1.0, mic = 4.0; // micelles mic s_mic c; otherwise mono c and mic c
     double tol_abs = 1.0e-12;
@@ -93,7 +95,15 @@ inline std::string input(const PhysColumn& c) {
     if (c.loaded > 0.0)
         s << "__INITIAL_CONCENTRATIONS\n__CONTAMINANTS\n__MASS_PER_MASS_SOIL\n0  " << c.loaded << "\n\n";
     s << "__INFLOW_CONCENTRATIONS\n";
-    if (c.surfactant) s << "__SURFACTANTS\n0\n1.0\n";
+    if (c.surfactant && c.s_blocks.empty()) s << "__SURFACTANTS\n0\n1.0\n";
+    if (c.surfactant && !c.s_blocks.empty()) {
+        s << "__SURFACTANTS\n" << c.s_blocks.size() << "\n";
+        for (std::size_t k = 0; k < c.s_blocks.size(); ++k) {
+            const long first = std::lround(c.s_blocks[k].first / c.dt()) + 1;
+            const long last = k + 1 < c.s_blocks.size() ? std::lround(c.s_blocks[k + 1].first / c.dt()) : c.nit();
+            s << first << "  " << last << "  " << c.s_blocks[k].second << "\n";
+        }
+    }
     s << "__CONTAMINANTS\n";
     if (c.t_pulse > 0.0)
         s << "2\n1  " << c.pulse_steps() << "  " << c.c_in << "\n" << c.pulse_steps() + 1 << "  " << c.nit()

@@ -140,6 +140,7 @@ struct SurfactantColumn {
     bool proportional = true;
     double mono = 1.0, mic = 4.0;
     double c_in = 1.0;  // mobile contaminant concentration of the entering water
+    std::function<double(double t)> s_inflow;  // surfactant entering at t; s_in where empty
 };
 
 struct CoupledRecord {
@@ -156,7 +157,7 @@ inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
     out.contaminant.dt = out.surfactant.dt = dt;
     const double cfl = g.v * dt / dx;
     for (double t = 0.0; t < t_end; t += dt) {
-        double up_s = g.s_in, up_c = g.c_in;
+        double up_s = g.s_inflow ? g.s_inflow(t + 0.5 * dt) : g.s_in, up_c = g.c_in;
         for (std::size_t i = 0; i < su.size(); ++i) {
             const double own_s = sm[i], own_c = cm[i];
             su[i] -= cfl * (own_s - up_s);

@@ -409,6 +409,56 @@ TEST(PhysicsReference, SurfactantFrontOutletSettlesAsTheCellsAreRefined) {
     }
 }
 
+// A surfactant whose inflow steps below its cmc, up into micelles, to clean water and up
+// again (0.3, 1, 0 and 3 from t = 0, 6, 14 and 20): shocks where it steps up, a fan from
+// the micelles down to the cmc and below where it steps down, and shocks that run into
+// the slow water below the cmc ahead of them.  Against the fine-grid solver: the outlet
+// never above what entered (3), nothing before the physics, and the time-integrated
+// error within 1e-3, the fine grid's own (the fronts are tracked exactly here: the
+// total is linear on either side of the cmc, which is a level).  (Moved at each cell's own factor, as the parcels move a
+// component, the outlet reached 3.11/4.70/23.3/3.00 at 20/40/80/160 cells: the slow
+// water piled up in front of the fast.)
+TEST(PhysicsReference, SurfactantSeriesStaysWithinWhatEntered) {
+    const std::vector<std::pair<double, double>> blocks = {{0.0, 0.3}, {6.0, 1.0}, {14.0, 0.0}, {20.0, 3.0}};
+    SurfactantColumn ref;
+    ref.c_in = 0.0;
+    ref.s_inflow = [&](double t) {
+        double v = 0.0;
+        for (const auto& b : blocks)
+            if (t >= b.first) v = b.second;
+        return v;
+    };
+    const double t_end = 40.0;
+    const OutletRecord fine = solve(ref, t_end).surfactant;
+    // The first time the fine outlet carries 1 % of the largest inflow.
+    double t_first = t_end;
+    for (double t = fine.dt; t <= t_end; t += fine.dt)
+        if (fine.mean(t - fine.dt, t) > 0.03) {
+            t_first = t;
+            break;
+        }
+    ASSERT_LT(t_first, 0.9 * t_end) << "the case must reach the outlet";
+    for (int nix : kCells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = t_end;
+        col.surfactant = true;
+        col.c_in = 0.0;
+        col.s_blocks = blocks;
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix << " cells";
+        // One retarded cell passage (the slowest water, below the cmc) plus one step.
+        const double w = (1.0 + kRhoTheta) / nix / kV + col.dt();
+        const OutletError e =
+            compare(r.surf_outlet, col.dt(), [&](double a, double b) { return fine.mean(a, b); }, t_first - w);
+        EXPECT_LE(top(r.surf_outlet), 3.0 * 1.02) << nix << " cells";
+        EXPECT_LE(e.early, 0.03) << nix << " cells";
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+        EXPECT_LT(e.l1, 1.0e-3) << nix << " cells";
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // No front at all: Freundlich (0.5, 0.999) with first-order decay of the dissolved amount
 // (half-life 5), 10 cells, against its linear twin (Kd 0.5): the isotherms differ by less
