@@ -388,9 +388,9 @@ TEST(PhysicsReference, ContaminantCrossesASurfactantFront) {
 
 // The same columns: the outlet ends at 1, its gap at the end falling as the cells are
 // refined, within 1e-6 from 40 cells on.
-// On 20 cells the gap is 4.8e-6 (in proportion) and 4.0e-5 (full strength): there the
+// On 20 cells the gap is 4.5e-6 (in proportion) and 4.0e-5 (full strength): there the
 // contaminant's own front and the surfactant's leave the first cells together (the
-// plateau ahead rises from 0.879 to 0.910), and the cells behind the front, evened out
+// plateau ahead rises from 0.878 to 0.910), and the cells behind the front, evened out
 // while their water differs, make up for that start in an upwind tail.
 TEST(PhysicsReference, SurfactantFrontOutletSettlesAsTheCellsAreRefined) {
     for (bool proportional : {true, false}) {
