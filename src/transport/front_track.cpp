@@ -430,19 +430,9 @@ void FrontTrack::cell_contents(View<double, 1> amount) const {
     int j = 1;
     int state = 1;
     for (int i = 1; i <= nix_; ++i) {
-        const double b = edges_(i + 1);
-        double x = edges_(i);
         double sum = 0.0;
-        // Rounding may put a jump a hair behind its upstream neighbour: clamp.
-        for (; j <= n_; ++j) {
-            const double p = position(j);
-            if (!(p < b)) break;
-            const double xp = std::max(p, x);
-            sum += st_(state) * (xp - x);
-            x = xp;
-            state = j + 1;
-        }
-        amount(i) = sum + st_(state) * (b - x);
+        walk_cell(i, j, state, [&](double x0, double x1, double t) { sum += t * (x1 - x0); });
+        amount(i) = sum;
     }
 }
 
@@ -451,26 +441,12 @@ void FrontTrack::clean_tails(double share, View<double, 1> xs, View<double, 1> b
     int state = 1;
     for (int i = 1; i <= nix_; ++i) {
         const double a = edges_(i), b = edges_(i + 1);
-        // The pieces of the cell in order, each from x0 to x1 at T; rounding may put a
-        // jump a hair behind its upstream neighbour: clamp.
-        const auto walk = [&](int& jj, int& ss, auto&& piece) {
-            double x = a;
-            for (; jj <= n_; ++jj) {
-                const double p = position(jj);
-                if (!(p < b)) break;
-                const double xp = std::max(p, x);
-                piece(x, xp, st_(ss));
-                x = xp;
-                ss = jj + 1;
-            }
-            piece(x, b, st_(ss));
-        };
         int j1 = j, s1 = state;
         double top = 0.0;
-        walk(j1, s1, [&](double, double, double t) { top = std::max(top, t); });
+        walk_cell(i, j1, s1, [&](double, double, double t) { top = std::max(top, t); });
         double head = 0.0, pend = 0.0, start = b;
         bool clean = false;
-        walk(j, state, [&](double x0, double x1, double t) {
+        walk_cell(i, j, state, [&](double x0, double x1, double t) {
             if (t <= share * top) {
                 if (!clean) start = x0;
                 clean = true;

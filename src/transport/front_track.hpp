@@ -142,6 +142,23 @@ private:
     bool scale_pieces(View<const double, 1> amount, int& ierr);
     // The jumps anew from the pieces, each change a Riemann problem at its start.
     void rebuild(int& ierr);
+    // Calls piece(x0, x1, t) for the constant pieces of cell i from the inlet down, the
+    // walk going on from jump j and state s (both left past the cell).  Rounding may put a
+    // jump a hair behind its upstream neighbour: clamp.
+    template <class F>
+    void walk_cell(int i, int& j, int& s, F&& piece) const {
+        const double b = edges_(i + 1);
+        double x = edges_(i);
+        for (; j <= n_; ++j) {
+            const double p = position(j);
+            if (!(p < b)) break;
+            const double xp = p > x ? p : x;
+            piece(x, xp, st_(s));
+            x = xp;
+            s = j + 1;
+        }
+        piece(x, b, st_(s));
+    }
 
     Real1 c_, tc_;      // levels and their T
     double ctol_ = 0.0;  // levels closer than this in c to a state count as that state

@@ -237,75 +237,58 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
     return true;
 }
 
-// Component ic's parcels as one partition per cell holding the tracking's content:
-// parcel nix + 1 - ix covers cell ix, so parcel 1 ends at the outlet and the newest
-// starts at the inflow.
-void write_parcels(FrontColumns& fc, RunState& st, LayerState& ls, int ic) {
-    const int nix = ls.nix;
-    ParcelState& pa = st.parc;
-    for (int s = 1; s <= fc.nseg; ++s) stretch(fc, ic, s).cell_contents(cells_of(fc, fc.held, s));
-    pa.nv(ic) = nix;
-    for (int ix = 1; ix <= nix; ++ix) {
-        const int iv = nix + 1 - ix;
-        const double dx = st.col.delx(ix);
-        pa.nip(iv, ic) = 1;
-        pa.posx(iv, 1, ic) = fc.edges(ix + 1);
-        pa.iposx(iv, 1, ic) = ix + 1;
-        pa.posx(iv, 2, ic) = fc.edges(ix);
-        pa.iposx(iv, 2, ic) = ix;
-        pa.xv(iv, 1, ic) = dx;
-        const double h = fc.held(ix) / dx;
-        pa.yv(iv, 1, ic) = h;
-        fc.written(ix, ic) = h;
-        ls.rel.npincell(ic, ix) = 1;
-        ls.rel.ipincell(1, 1, ic, ix) = iv;
-        ls.rel.ipincell(2, 1, ic, ix) = 1;
-    }
-}
-
 // Share of a cell's largest content per length below which the water at its downstream
 // end is clean: that of the cell-parcel relation's test of a cell that holds a
 // component in all its partitions.
 constexpr double kCleanShare = 1.0e-3;
 
-// A surfactant's parcels: as above, but a cell that a front has entered and not yet left
-// (a clean tail, FrontTrack::clean_tails) gets two parcels, the clean water ahead of the
-// front and the water behind it.  The reactive step reads a surfactant front entering
-// clean water from the partitions of its cell, as the parcels of a front carry it, also
-// where the front has entered it by a hair.  A tail for which the parcel arrays have no
-// room stays with the rest of the cell.
-void write_surfactant_parcels(FrontColumns& fc, const RunSetup& rs, RunState& st, LayerState& ls, int ic) {
+// Component ic's parcels holding the tracking's content, one partition per cell:
+// parcel nix + 1 - ix covers cell ix, so parcel 1 ends at the outlet and the newest
+// starts at the inflow.  With split_fronts (a surfactant) a cell that a front has
+// entered and not yet left (a clean tail, FrontTrack::clean_tails) gets two parcels, the
+// clean water ahead of the front and the water behind it: the reactive step reads a
+// surfactant front entering clean water from the partitions of its cell, as the parcels
+// of a front carry it, also where the front has entered it by a hair.  A tail for which
+// the parcel arrays have no room stays with the rest of the cell.
+void write_parcels(FrontColumns& fc, const RunSetup& rs, RunState& st, LayerState& ls, int ic, bool split_fronts) {
     const int nix = ls.nix;
     ParcelState& pa = st.parc;
-    for (int s = 1; s <= fc.nseg; ++s)
-        stretch(fc, ic, s).clean_tails(kCleanShare, cells_of(fc, fc.split, s), cells_of(fc, fc.behind, s),
-                                       cells_of(fc, fc.ahead, s));
-    const bool room = rs.par.mxip >= 3 && rs.par.mxpic >= 2;
+    for (int s = 1; s <= fc.nseg; ++s) {
+        FrontTrack& t = stretch(fc, ic, s);
+        if (split_fronts) {
+            t.clean_tails(kCleanShare, cells_of(fc, fc.split, s), cells_of(fc, fc.behind, s), cells_of(fc, fc.ahead, s));
+        } else {
+            t.cell_contents(cells_of(fc, fc.held, s));
+        }
+    }
+    const bool room = split_fronts && rs.par.mxip >= 3 && rs.par.mxpic >= 2;
     int iv = 0;
-    const auto parcel = [&](double front, int cf, double rear, int ix, double amount) {
+    // The next parcel, one partition from front to rear in cell ix; returns its height.
+    const auto parcel = [&](double front, int cf, double rear, int ix, double width, double amount) {
         ++iv;
         pa.nip(iv, ic) = 1;
         pa.posx(iv, 1, ic) = front;
         pa.iposx(iv, 1, ic) = cf;
         pa.posx(iv, 2, ic) = rear;
         pa.iposx(iv, 2, ic) = ix;
-        pa.xv(iv, 1, ic) = front - rear;
-        pa.yv(iv, 1, ic) = amount / (front - rear);
+        pa.xv(iv, 1, ic) = width;
+        pa.yv(iv, 1, ic) = amount / width;
         const int k = ++ls.rel.npincell(ic, ix);
         ls.rel.ipincell(1, k, ic, ix) = iv;
         ls.rel.ipincell(2, k, ic, ix) = 1;
+        return pa.yv(iv, 1, ic);
     };
     for (int ix = nix; ix >= 1; --ix) {
         ls.rel.npincell(ic, ix) = 0;
-        const double a = fc.edges(ix), b = fc.edges(ix + 1), xs = fc.split(ix);
-        const bool split = room && xs > a && xs < b && iv + ix + 1 <= rs.par.mxv;
-        if (split) {
-            parcel(b, ix + 1, xs, ix, fc.ahead(ix));
-            parcel(xs, ix, a, ix, fc.behind(ix));
+        const double a = fc.edges(ix), b = fc.edges(ix + 1);
+        if (room && fc.split(ix) > a && fc.split(ix) < b && iv + ix + 1 <= rs.par.mxv) {
+            const double xs = fc.split(ix);
+            parcel(b, ix + 1, xs, ix, b - xs, fc.ahead(ix));
+            parcel(xs, ix, a, ix, xs - a, fc.behind(ix));
         } else {
-            parcel(b, ix + 1, a, ix, fc.behind(ix) + fc.ahead(ix));
+            const double amount = split_fronts ? fc.behind(ix) + fc.ahead(ix) : fc.held(ix);
+            fc.written(ix, ic) = parcel(b, ix + 1, a, ix, st.col.delx(ix), amount);
         }
-        fc.held(ix) = fc.behind(ix) + fc.ahead(ix);
     }
     pa.nv(ic) = iv;
 }
@@ -432,11 +415,7 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
             ierr = 1;
             return;
         }
-        if (surf) {
-            write_surfactant_parcels(fc, rs, st, ls, ic);
-        } else {
-            write_parcels(fc, st, ls, ic);
-        }
+        write_parcels(fc, rs, st, ls, ic, surf);
     }
 }
 
