@@ -256,8 +256,10 @@ bool read_simulation_mode(FirstPass& p) {
         line(p, " TORVA will stop now.");
         return fail(p);
     }
-    // The layered mode reads one travel-time cell count per model into a table of mxlay.
-    if (sw.sim_mode == 5 && !in_range(p, "nmod", p.nmod_given, 1, mxlay)) return false;
+    // The layered mode reads one travel-time cell count per model into a table of mxlay;
+    // the layer geometry holds one model fewer (its start cells take nmod + 1 entries),
+    // so a count of mxlay is refused here rather than after the cell counts.
+    if (sw.sim_mode == 5 && !in_range(p, "nmod", p.nmod_given, 1, mxlay - 1)) return false;
     set_item(p, "");
     p.rs.geo.nmod = p.nmod_given;
     return true;

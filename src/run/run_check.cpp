@@ -22,13 +22,14 @@ struct Refusal {
     int iout;
     int lang;
 
-    void block(int unit, bool german, std::string_view cause, const std::string& item, double value,
-               std::string_view range) const {
+    void block(int unit, bool german, std::string_view cause, std::string_view hint, const std::string& item,
+               double value, std::string_view range) const {
         static const Format val("(4x,a,' = ',e12.5)");
         static const Format rng("(4x,a,a)");
         units.write_text(unit, "");
         units.write_text(unit, " Subroutine CHECK_RUN_PARAMS:");
         units.write_text(unit, cause);
+        if (!hint.empty()) units.write_text(unit, hint);
         units.write(unit, val, {std::string_view(item), value});
         units.write(unit, rng, {german ? std::string_view("zulaessig: ") : std::string_view("accepted: "), range});
         units.write_text(unit, german ? " Das Programm stoppt jetzt." : " TORVA will stop now.");
@@ -37,8 +38,15 @@ struct Refusal {
     // Always false, so that a check can return it.
     bool operator()(std::string_view en, std::string_view de, const std::string& item, double value,
                     std::string_view range) const {
-        if (lang == 1 || lang == 2) block(kConsole, lang == 2, lang == 2 ? de : en, item, value, range);
-        if (units.is_open(iout)) block(iout, false, en, item, value, range);
+        return with_hint(en, de, "", "", item, value, range);
+    }
+
+    // As above, with a second line that says how to mend the input.
+    bool with_hint(std::string_view en, std::string_view de, std::string_view hint_en, std::string_view hint_de,
+                   const std::string& item, double value, std::string_view range) const {
+        if (lang == 1 || lang == 2)
+            block(kConsole, lang == 2, lang == 2 ? de : en, lang == 2 ? hint_de : hint_en, item, value, range);
+        if (units.is_open(iout)) block(iout, false, en, hint_en, item, value, range);
         return false;
     }
 };
@@ -56,7 +64,11 @@ bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 // and their sums stay normal numbers; at 1e308 they overflow, at 1e-300 they sink
 // below the range where double precision keeps its digits, and the balances mean
 // nothing.
-bool hydraulics_ok(const Refusal& no, const ColumnState& col) {
+// With a reactive step the porosity stays below 1: at 1 a cell holds no solid, and the
+// sorption, the grains and the sub-steps of the reactive step, all per mass of solid,
+// divide by nothing (the series asks for an endless number of sub-steps, the grain
+// model's equilibria find no root).  A column of water alone is a tracer run (mode 0).
+bool hydraulics_ok(const Refusal& no, const ColumnState& col, bool reacts) {
     if (!(col.flow_area >= 1.0e-100 && col.flow_area <= 1.0e100))
         return no(" -> The flow area must lie within 1e-100 and 1e100.",
                   " -> Die Durchflussflaeche muss zwischen 1e-100 und 1e100 liegen.", "flow_area", col.flow_area,
@@ -83,6 +95,14 @@ bool hydraulics_ok(const Refusal& no, const ColumnState& col) {
             if (!positive(f.a(ix)) || (f.share && f.a(ix) > 1.0))
                 return no(f.en, f.de, at(f.name, ix), f.a(ix),
                           std::string("0 < ") + f.name + (f.share ? " <= 1" : ""));
+    if (reacts)
+        for (long ix = 1; ix <= col.por.extent(1); ++ix)
+            if (col.por(ix) == 1.0)
+                return no.with_hint(" -> With reactions (sim_mode 1 to 5) the porosity must be below 1: at 1 the cell holds no solid.",
+                                    " -> Mit Reaktionen (sim_mode 1 bis 5) muss die Porositaet kleiner als 1 sein: bei 1 enthaelt die Zelle keinen Feststoff.",
+                                    " -> Give a porosity below 1, or sim_mode 0 for water without solid.",
+                                    " -> Geben Sie eine Porositaet kleiner als 1 an, oder sim_mode 0 fuer Wasser ohne Feststoff.",
+                                    at("por", ix), col.por(ix), "0 < por < 1 (sim_mode 1 to 5)");
     return true;
 }
 
@@ -198,6 +218,23 @@ bool isotherm_ok(const Refusal& no, const IsoTable& t, int ict, long j, double s
     if (type == 3 && k2 < 0.0)
         return no(" -> The Langmuir capacity must not be below 0.",
                   " -> Die Langmuir-Kapazitaet darf nicht kleiner als 0 sein.", "K2" + where, k2, "0 <= K2");
+    // The Freundlich slope K2*K1*c^(K2-1) and the Langmuir value and slope carry the
+    // product K1*K2.  Above 1e308 it is Infinity, and the slope Infinity or NaN
+    // (Infinity times an underflowed power): with K1 and K2 of 1e308 the mode-2
+    // example ends with balance errors up to 2e-6 %, while q/c at c_ref, e^(-1e308),
+    // tells the check that nothing binds.  Below 1e-307 it loses its digits (0 at
+    // 1e-400: a slope of 0 under a value that is not, and the initial equilibrium
+    // finds no root).  The check cannot judge such a form.
+    if ((type == 2 || type == 3) && k1 > 0.0 && k2 > 0.0) {
+        const double product = k1 * k2;
+        if (!(product >= 1.0e-307 && product <= 1.0e308))
+            return no.with_hint(" -> The product K1*K2 of the isotherm lies beyond double precision.",
+                                " -> Das Produkt K1*K2 der Isotherme liegt ausserhalb der doppelten Genauigkeit.",
+                                " -> Give K1 and K2 whose product lies within 1e-307 and 1e308.",
+                                " -> Geben Sie K1 und K2 an, deren Produkt zwischen 1e-307 und 1e308 liegt.",
+                                "log10(K1*K2)" + where, std::log10(k1) + std::log10(k2),
+                                "1e-307 <= K1*K2 <= 1e308");
+    }
     const double log_ratio =
         log_partition(type, k1, k2, c_ref, s_ref) + (t.per_soil ? std::log(soil_factor) : 0.0);
     if (!(log_ratio <= std::log(partition_max)))
@@ -437,7 +474,7 @@ void check_run_params(Units& units, const RunSetup& rs, const RunState& st, int 
     const int nc = rs.dim.fc * rs.dim.nc;
     // The porosities and concentrations come first: the reference concentrations are
     // formed from them.
-    if (!hydraulics_ok(no, st.col) || (soil && !soil_ok(no, st.soil, st.comp, rs.dim.nj)) ||
+    if (!hydraulics_ok(no, st.col, soil) || (soil && !soil_ok(no, st.soil, st.comp, rs.dim.nj)) ||
         !concentrations_ok(no, rs, st.conc)) {
         ierr = 1;
         return;

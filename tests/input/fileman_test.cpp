@@ -312,8 +312,9 @@ TEST_F(Fileman, RefusedInputs) {
          out_of_range("nbtc", "   0 and    9") + read_error("__DIMENSIONS", "nbtc")},
         {"nprf 11, German", dims_with("10\n5\n1\n1\n1\n1\n2\n11\n"), 2, 2,
          out_of_range("nprf", "   0 and   10") + read_error("__DIMENSIONS", "nprf", 2)},
-        {"nmod 21 in the layered mode", with(ly, "__SIMULATION_MODE\n5\n3\n", "__SIMULATION_MODE\n5\n21\n"), 1, 2,
-         out_of_range("nmod", "   1 and   20") + read_error("__SIMULATION_MODE", "nmod")},
+        // The layer geometry holds 19 models (its start cells take one entry more).
+        {"nmod 20 in the layered mode", with(ly, "__SIMULATION_MODE\n5\n3\n", "__SIMULATION_MODE\n5\n20\n"), 1, 2,
+         out_of_range("nmod", "   1 and   19") + read_error("__SIMULATION_MODE", "nmod")},
         {"1001 travel-time cells", with(ly, "40 30\n30\n", "40 1001\n30\n"), 1, 2,
          out_of_range("ntimecells", "   0 and 1000") + read_error("__TRAVEL_TIME_CELLS", "ntimecells")},
         {"negative travel-time cells", with(ly, "40 30\n30\n", "40 -1\n30\n"), 1, 2,

@@ -202,6 +202,27 @@ std::vector<Case> cases() {
         {"surfactant inflow 1.5e-300", "mode5", "torva.inp", "__INFLOW_CONCENTRATIONS", 3, 1, "1.5e-300",
          {kRefusal, " -> An inflow concentration lies outside its range.",
           "    accepted: c_inp = 0 or 1e-100 <= c_inp <= 1e4 kg/m3"}},
+        // A soil of porosity 1 holds no solid: the series asked for "********" sub-steps
+        // and the run stopped in its first step with "Error in main part of TORVA".
+        {"porosity 1 with reactions", "mode2", "torva.inp", "__HYDRAULIC_DATA", 2, 2, "1.0",
+         {kRefusal, " -> With reactions (sim_mode 1 to 5) the porosity must be below 1: at 1 the cell holds no solid.",
+          " -> Give a porosity below 1, or sim_mode 0 for water without solid.", "    por(1) =  0.10000E+01",
+          "    accepted: 0 < por < 1 (sim_mode 1 to 5)"},
+         {{"torva.inp", "__HYDRAULIC_DATA", 3, 2, "1.0"}}},
+        // Water alone carries a tracer soundly.
+        {"porosity 1 without reactions", "mode0", "torva.inp", "__HYDRAULIC_DATA", 2, 2, "1.0", {},
+         {{"torva.inp", "__HYDRAULIC_DATA", 3, 2, "1.0"}}},
+        // K1*K2 beyond double precision: 1e308*1e308 (log10 616) made the Freundlich slope
+        // Infinity and left balance errors of 2e-6 % while q/c at c_ref (e^(-1e308))
+        // passed; a Langmuir 1e-200*1e-200 (log10 -400) is 0 and finds no initial root.
+        {"Freundlich K1 and K2 of 1e308", "mode2", "torva.inp", kIso, 2, 1, "1e308",
+         {kRefusal, " -> The product K1*K2 of the isotherm lies beyond double precision.",
+          " -> Give K1 and K2 whose product lies within 1e-307 and 1e308.",
+          "    log10(K1*K2) of contaminant 1, lithocomponent 1 =  0.61600E+03", "    accepted: 1e-307 <= K1*K2 <= 1e308"},
+         {{"torva.inp", kIso, 2, 2, "1e308"}}},
+        {"Langmuir K1 and K2 of 1e-200", "mode2", "torva.inp", kIso, 8, 1, "1e-200",
+         {kRefusal, "    log10(K1*K2) of contaminant 2, lithocomponent 2 = -0.40000E+03"},
+         {{"torva.inp", kIso, 8, 2, "1e-200"}}},
         // Legitimate values at the bounds: the largest flow area and grain radius.
         {"flow area 1e100", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e100", {}},
         {"grain radius 100 m", "mode2", "torva.inp", kGrain, 1, 1, "100", {}},
