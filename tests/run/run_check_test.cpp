@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -349,6 +350,99 @@ TEST(RunCheck, TheExamplesRunUnchanged) {
         std::string console;
         EXPECT_EQ(run_exe(console), 0) << folder << "\n" << console;
         EXPECT_EQ(test_support::nonfinite_value(inputs), "") << folder;
+    }
+}
+
+// The documentation quotes the program's messages: each quote must be what a run
+// prints, where the documentation says it appears.  Each case breaks an example as the
+// documentation describes; every line below is taken from that run's console or
+// protocol and must stand, up to line breaks, in the documentation file.
+std::string collapsed(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        const bool blank = ch == ' ' || ch == '\n' || ch == '\t';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : ch;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+void rename_keyword(const std::string& from, const std::string& to) {
+    std::string text = TempDir::read("torva.inp");
+    const std::size_t at = text.find("\n" + from + "\n");
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at + 1, from.size(), to);
+    TempDir::write("torva.inp", text);
+}
+
+struct Quoted {
+    const char* what;
+    const char* doc;  // under docs/
+    const char* example;
+    std::function<void()> breaks;
+    std::vector<std::string> console;
+    std::vector<std::string> protocol;
+    // A text the documentation says the protocol does not hold.
+    std::string not_in_protocol = "";
+};
+
+TEST(DocumentedMessages, AreWhatTheProgramPrints) {
+    const std::vector<Quoted> quotes = {
+        {"missing keyword", "input.md", "column", [] { rename_keyword("__TIME_DATA", "__TIMEDATA"); },
+         {" Routine FIND:", " -> Dateiende erreicht waehrend der Suche nach", "    folgendem Schluesselwort: __TIME_DATA"},
+         {}, "__TIME_DATA"},
+        {"missing keyword of the first part", "input.md", "column", [] { rename_keyword("__DIMENSIONS", "__DIMENSION"); },
+         {" Routine FILEMAN:", " -> Fehler beim Lesen der Eingabedatei.", " INFO-1:"},
+         {}},
+        {"old input layout", "input.md", "column", [] { set_value("torva.inp", "__VERSION", 1, 1, "201100"); },
+         {" Routine FILEMAN:", " -> Fehler beim Lesen der Eingabedatei.", " INFO-1: __VERSION",
+          " INFO-2: -> Eingabedatei nicht kompatibel!"},
+         {}},
+        {"missing catalogue", "input.md", "column", [] { fs::remove("lithocomponents.cat"); },
+         {" Routine FILEMAN:", " -> Katalogdatei nicht vorhanden: "},
+         {" Program TORVA:", " -> Error while managing the input and output", " files in subroutine FILEMAN."},
+         "lithocomponents.cat"},
+        {"step longer than a cell passage", "input.md", "column",
+         [] { set_value("torva.inp", "__TIME_DATA", 2, 1, "2000.0"); },
+         {" Zeitschrittweitenkontrolle (Routine TIMECHECK):", " -> Weite des Zeitschritts Nr.     1 ist groesser als",
+          "    die Verweilzeit eines inerten Tracers in der kleinsten Zelle.",
+          "      groesstmoegliche Zeitschrittweite =    0.13744E+04",
+          "      gewaehlte Zeitschrittweite        =    0.20000E+04",
+          " Verringern Sie die Zeitschrittweite und starten Sie die Berechnung neu."},
+         {" Subroutine TIMECHECK - time step control:", " -> time step no.     1 exceeds minimum of",
+          " You chose:  t =    0.20000E+04"}},
+        {"porosity 1", "ranges.md", "column", [] { set_value("torva.inp", "__HYDRAULIC_DATA", 2, 2, "1.0"); },
+         {" Subroutine CHECK_RUN_PARAMS:",
+          " -> Mit Reaktionen (sim_mode 1 bis 5) muss die Porositaet kleiner als 1 sein: bei 1 enthaelt die Zelle keinen "
+          "Feststoff.",
+          " -> Geben Sie eine Porositaet kleiner als 1 an, oder sim_mode 0 fuer Wasser ohne Feststoff.",
+          "    por(1) =  0.10000E+01", "    zulaessig: 0 < por < 1 (sim_mode 1 to 5)", " Das Programm stoppt jetzt."},
+         {" -> With reactions (sim_mode 1 to 5) the porosity must be below 1: at 1 the cell holds no solid.",
+          " -> Give a porosity below 1, or sim_mode 0 for water without solid.",
+          "    accepted: 0 < por < 1 (sim_mode 1 to 5)", " TORVA will stop now."}},
+    };
+    for (const Quoted& q : quotes) {
+        const std::string doc = collapsed(TempDir::read((fs::path(TORVA_EXAMPLES) / ".." / "docs" / q.doc).string()));
+        ASSERT_FALSE(doc.empty()) << q.doc;
+        TempDir dir;
+        copy_example(q.example);
+        q.breaks();
+        std::string console;
+        EXPECT_EQ(run_exe(console), 1) << q.what << "\n" << console;
+        const std::string protocol = protocol_text();
+        const auto quoted = [&](const std::vector<std::string>& lines, const std::string& text, const char* where) {
+            for (const std::string& l : lines) {
+                EXPECT_NE(text.find(l), std::string::npos) << q.what << ": the " << where << " lacks \"" << l << "\"\n"
+                                                           << text;
+                EXPECT_NE(doc.find(collapsed(l)), std::string::npos) << q.what << ": " << q.doc << " lacks \"" << l << "\"";
+            }
+        };
+        quoted(q.console, console, "console");
+        quoted(q.protocol, protocol, "protocol");
+        if (!q.not_in_protocol.empty()) {
+            EXPECT_EQ(protocol.find(q.not_in_protocol), std::string::npos) << q.what << "\n" << protocol;
+        }
     }
 }
 
