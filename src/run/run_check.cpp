@@ -66,8 +66,8 @@ bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 // nothing.
 // With a reactive step the porosity stays below 1: at 1 a cell holds no solid, and the
 // sorption, the grains and the sub-steps of the reactive step, all per mass of solid,
-// divide by nothing (the series asks for an endless number of sub-steps, the grain
-// model's equilibria find no root).  A column of water alone is a tracer run (mode 0).
+// divide by nothing (the examples' runs ask for an endless number of sub-steps, or
+// their equilibria find no root).  A column of water alone is a tracer run (mode 0).
 bool hydraulics_ok(const Refusal& no, const ColumnState& col, bool reacts) {
     if (!(col.flow_area >= 1.0e-100 && col.flow_area <= 1.0e100))
         return no(" -> The flow area must lie within 1e-100 and 1e100.",
@@ -98,11 +98,13 @@ bool hydraulics_ok(const Refusal& no, const ColumnState& col, bool reacts) {
     if (reacts)
         for (long ix = 1; ix <= col.por.extent(1); ++ix)
             if (col.por(ix) == 1.0)
-                return no.with_hint(" -> With reactions (sim_mode 1 to 5) the porosity must be below 1: at 1 the cell holds no solid.",
-                                    " -> Mit Reaktionen (sim_mode 1 bis 5) muss die Porositaet kleiner als 1 sein: bei 1 enthaelt die Zelle keinen Feststoff.",
-                                    " -> Give a porosity below 1, or sim_mode 0 for water without solid.",
-                                    " -> Geben Sie eine Porositaet kleiner als 1 an, oder sim_mode 0 fuer Wasser ohne Feststoff.",
-                                    at("por", ix), col.por(ix), "0 < por < 1 (sim_mode 1 to 5)");
+                return no.with_hint(
+                    " -> With reactions (sim_mode 1 to 5) the porosity must be below 1: at 1 the cell holds no solid.",
+                    " -> Mit Reaktionen (sim_mode 1 bis 5) muss die Porositaet kleiner als 1 sein: "
+                    "bei 1 enthaelt die Zelle keinen Feststoff.",
+                    " -> Give a porosity below 1, or sim_mode 0 for water without solid.",
+                    " -> Geben Sie eine Porositaet kleiner als 1 an, oder sim_mode 0 fuer Wasser ohne Feststoff.",
+                    at("por", ix), col.por(ix), "0 < por < 1 (sim_mode 1 to 5)");
     return true;
 }
 
