@@ -22,7 +22,7 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
     if (!find_last_active(w)) return;
     const int n = w.nrad;
     const double c_rep_old = w.c_water;
-    const double rw = outer_ratio(units, sp, ow, c_rep_old);
+    const double rw = water_ratio(units, sp, ow, w, c_rep_old);
     const double k = k_deg(ow, c_bar_of(ow, prof.con1(w.i_last, w.j_last, n), c_rep_old));
     const double fw_old = fac_w(ow, rw, k, w.dt);
     const double inv_dt = 1.0 / w.dt;

@@ -143,9 +143,20 @@ TEST(GrainColumn, LinearGrainsFollowTheLaplaceSolution) {
     }
 }
 
+// The mass the end-of-layer report says the cell water lacked, 0 when it is not
+// written.
+double lacked(const std::string& console) {
+    const std::string line = "Mass the cell water lacked for what they took into the grains:";
+    const std::size_t p = console.find(line);
+    return p == std::string::npos ? 0.0 : std::stod(console.substr(p + line.size()));
+}
+
 // Freundlich grains (exponents 0.3, 0.5, 0.8) with itmax 1, 50 and the example's
 // controls with a shorter longest inner step: the overall balance closes to round-off
 // (1e-10 %) in every case, converged or not; with itmax 50 every inner step converges.
+// With exponent 0.3 and itmax 1 some unconverged steps ask more of the cell water than
+// it holds: the report names the largest such lack, above 0 and below the inflow of
+// 4.32e-6 kg (2e-2 kg/m3 of 5e-9 m3/s over 43,200 s; measured 8.7e-10).
 TEST(GrainColumn, FreundlichGrainsKeepTheBalanceConvergedOrNot) {
     struct Case {
         const char* expo;
@@ -169,6 +180,11 @@ TEST(GrainColumn, FreundlichGrainsKeepTheBalanceConvergedOrNot) {
         EXPECT_LT(worst_balance("grain.01.ba1"), 1e-10) << what;
         const bool unconverged = console.find("ZANTO") != std::string::npos;
         EXPECT_EQ(unconverged, cs.itmax == 1) << what;
+        const double lack = lacked(console);
+        if (cs.itmax == 1 && std::string(cs.expo) == "0.3") {
+            EXPECT_GT(lack, 0.0) << what;
+        }
+        EXPECT_LT(lack, 4.32e-6) << what;
     }
 }
 
