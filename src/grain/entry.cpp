@@ -59,6 +59,21 @@ bool contents_settled(const GrainWork& w, const GrainClasses& gc, double tol_con
     return settled;
 }
 
+// Whether the first sweep of a linear step left every node of every active class above
+// 0: then it clamped none (a clamped node is 0), and the surface value, the cell water,
+// did not reach 0, where the outer-water ratio drops to 0.  A node at exactly 0 counts
+// as clamped: the step then takes its second sweep as any other.
+bool solved_in_one(const GrainWork& w, const GrainProfile& prof) {
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            double odd = 0.0;  // a count in a double: it runs in the same lanes as the values
+            for (int k = 1; k <= w.nrad; ++k) odd += prof.con1(i, j, k) > 0.0 ? 0.0 : 1.0;
+            if (odd != 0.0) return false;
+        }
+    return true;
+}
+
 // One inner step's iterations; true when every node converged and the contents of the
 // classes settled.  m_iter then holds the contents of the profile the step leaves.
 // fresh: the profile changed since it was last booked (the first step of a boundary
@@ -79,8 +94,7 @@ bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, co
         // equations, unless a node was clamped or the outer-water ratio changed with
         // the surface value leaving or reaching 0.  The contents are those of the
         // solved profile; a second sweep would only repeat it to round-off.
-        if (w.n_iter == 1 && w.linear_grains && !w.clamped &&
-            (w.rw_const == 0.0 || (c_rep > 0.0 && prof.con1(w.i_last, w.j_last, w.nrad) > 0.0))) {
+        if (w.n_iter == 1 && w.linear_grains && (w.rw_const == 0.0 || c_rep > 0.0) && solved_in_one(w, prof)) {
             for (int i = 1; i <= w.nk; ++i)
                 for (int j = 1; j <= w.nj; ++j) {
                     if (w.fw(i, j) == 0.0) continue;
@@ -298,7 +312,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     // run, would never close the boundary period.)
     const bool run = find_last_active(w) && w.t_span > 0.0 && par.tol_t > 0.0 && par.dtmin > 0.0;
     w.c_water = ow.c_diss0;
-    w.rw_const = constant_outer_ratio(units, sp, ow);
+    w.rw_const = constant_outer_ratio(sp, ow);
     w.linear_grains = w.rw_const >= 0.0 && !degrades(ow) && linear_closures(w, sp);
     if (run) {
         const bool linear = linear_decay(ow);

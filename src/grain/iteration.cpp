@@ -71,21 +71,15 @@ void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, doub
     if (solve) tridag_solve(units, n, a, b, c, rese, w.x.data(), w.gam.data());
 }
 
-// con = x where x >= 0, else 0 (not a number stays one); true when some x was below 0
-// or not a number.
-bool clamp_into(const double* x, NodeColumn con) {
-    bool odd = false;
+// con = x where x >= 0, else 0 (not a number stays one).
+void clamp_into(const double* x, NodeColumn con) {
     auto put = [&](auto step) {
-        for (long m = 0; m < con.n; ++m) {
-            odd |= !(x[m] >= 0.0);
-            con.p[m * step] = x[m] < 0.0 ? 0.0 : x[m];
-        }
+        for (long m = 0; m < con.n; ++m) con.p[m * step] = x[m] < 0.0 ? 0.0 : x[m];
     };
     if (con.step == 1)
         put(std::integral_constant<long, 1>{});
     else
         put(con.step);
-    return odd;
 }
 
 // Several active classes: one Newton step of the whole cell.  Each class's interior
@@ -200,12 +194,12 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     const double k = k_deg(ow, c_bar_of(ow, c_rep, c_old));
     const double fac_new = fac_w1(ow, rw, k, w.dt);
     const double wtime = par.wtime;
-    w.clamped = false;
     int active = 0;
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j) active += w.fw(i, j) != 0.0 ? 1 : 0;
     if (active > 1 && w.rb_type == 1) {
-        const double fac_old = fac_w(ow, water_ratio(units, sp, ow, w, c_old), k_deg(ow, c_bar_of(ow, c_rep, c_old)), w.dt);
+        const double rw_old = water_ratio(units, sp, ow, w, c_old);
+        const double fac_old = fac_w(ow, rw_old, k_deg(ow, c_bar_of(ow, c_rep, c_old)), w.dt);
         const double c_w = coupled_water(units, w, gc, wtime, prof, fac_new, fac_old, c_old);
         for (int i = 1; i <= w.nk; ++i)
             for (int j = 1; j <= w.nj; ++j) {
@@ -213,7 +207,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
                 const NodeColumn pc = node_column(w.pp, i, j);
                 const NodeColumn qc = node_column(w.qq, i, j);
                 for (int kk = 1; kk <= n; ++kk) w.x(kk) = pc(kk) + qc(kk) * c_w;
-                w.clamped |= clamp_into(w.x.data(), node_column(prof.con1, i, j));
+                clamp_into(w.x.data(), node_column(prof.con1, i, j));
                 closure(units, sp, w, prof.con1, prof.s1, i, j);
             }
         for (int i = 1; i <= w.nk; ++i)
@@ -225,7 +219,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
             assemble_and_solve(units, w, gc, wtime, prof, fac_new, i, j);
-            w.clamped |= clamp_into(w.x.data(), node_column(prof.con1, i, j));
+            clamp_into(w.x.data(), node_column(prof.con1, i, j));
             closure(units, sp, w, prof.con1, prof.s1, i, j);
             if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);
         }

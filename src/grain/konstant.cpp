@@ -37,19 +37,26 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
             const double sc = w.de(j) / (rad * rad);
-            for (int kk = 0; kk < n; ++kk) {
-                a[kk] = sc * a1[kk];
-                c[kk] = sc * c1[kk];
-            }
             const double dich = w.dich_temp(j);
             const double por = gc.por(j);
             const NodeColumn c2 = node_column(w.con2, i, j);
             const NodeColumn s2 = node_column(w.s2, i, j);
             const NodeColumn u = node_column(w.unab, i, j);
-            u(1) = -wr * c[0] * (c2(2) - c2(1)) - (dich * s2(1) + por * c2(1)) * inv_dt;
-            for (int kk = 2; kk <= n - 1; ++kk)
-                u(kk) = -wr * (a[kk - 1] * c2(kk - 1) - (a[kk - 1] + c[kk - 1]) * c2(kk) + c[kk - 1] * c2(kk + 1)) -
-                        (dich * s2(kk) + por * c2(kk)) * inv_dt;
+            if (wr == 0.0) {
+                // Fully implicit: no old-level diffusion (its terms would be 0 times
+                // finite values), the old storage alone.
+                a[n - 1] = sc * a1[n - 1];
+                for (int kk = 1; kk <= n - 1; ++kk) u(kk) = -((dich * s2(kk) + por * c2(kk)) * inv_dt);
+            } else {
+                for (int kk = 0; kk < n; ++kk) {
+                    a[kk] = sc * a1[kk];
+                    c[kk] = sc * c1[kk];
+                }
+                u(1) = -wr * c[0] * (c2(2) - c2(1)) - (dich * s2(1) + por * c2(1)) * inv_dt;
+                for (int kk = 2; kk <= n - 1; ++kk)
+                    u(kk) = -wr * (a[kk - 1] * c2(kk - 1) - (a[kk - 1] + c[kk - 1]) * c2(kk) + c[kk - 1] * c2(kk + 1)) -
+                            (dich * s2(kk) + por * c2(kk)) * inv_dt;
+            }
             // Old concentration of the cell water: what the water held after the last
             // step's balance (c_diss0 in the first step).  The surface node's old
             // value belongs to the grain's outer shell, booked through con2.

@@ -19,7 +19,7 @@ double outer_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow, 
 // The outer-water ratio where it is the same at every c > 0: the cell water alone or
 // with equilibrium sites of linear isotherms, no micelles, no sorbed surfactant;
 // -1 otherwise.
-double constant_outer_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow);
+double constant_outer_ratio(const GrainSorption& sp, const OuterWater& ow);
 
 // outer_ratio at c, from w.rw_const where the entry found it constant.
 inline double water_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c) {

@@ -77,11 +77,9 @@ struct GrainWork {
     // depend on the concentration (the ratio at any c > 0; it is 0 at c = 0), -1
     // otherwise; linear_grains: every step of the call is linear (linear closures in
     // every active class, rw_const set, no degradation), so that one sweep that
-    // clamps nothing solves it.  clamped: the last sweep set a node below 0 (or not a
-    // number) to 0.
+    // clamps nothing solves it.
     double rw_const = -1.0;
     bool linear_grains = false;
-    bool clamped = false;
     int i_last = 0;  // last active class, i outer and j inner; 0 when none is active
     int j_last = 0;
     // The grid r, a1(1..nrad-1), c1 depends on nrad, agrid and wtime only: the entry
