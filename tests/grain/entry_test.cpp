@@ -562,6 +562,40 @@ TEST(GrainEntry, StepsEndWhenTheContentsSettled) {
     for (const double tol : {1e-12, 1e-10}) EXPECT_NEAR(bath(tol), ref, 1e-4 * ref) << tol;
 }
 
+// Linear grains with half the sites of the cell water in equilibrium (a constant
+// outer-water ratio), one and two classes: a step is solved by its first sweep and the
+// water by its closed balance.  The reference is the same cell on the iterated route,
+// forced by a degradation whose rate (half-life 1e30 s) leaves every coefficient as it
+// is: the two agree to 1e-12 over calls that fill and then flush the grains.
+TEST(GrainEntry, LinearStepsAreSolvedInOneSweep) {
+    for (const int nk : {1, 2}) {
+        GrainCell one(nk, 1, 20), iterated(nk, 1, 20);
+        for (GrainCell* gc : {&one, &iterated}) {
+            for (int i = 1; i <= nk; ++i) {
+                gc->f(i, 1) = 1.0 / nk;
+                gc->radien(i) = 5e-4 * i;
+            }
+            gc->f_eq(1) = 0.5;
+            gc->par.dtmin = 0.5;
+            gc->par.dtfac = 2.0;
+            gc->par.dtmax = 50.0;
+        }
+        iterated.ow.bio_type = 1;
+        iterated.ow.bio_exp = 1.0;
+        iterated.ow.half_time = 1e30;
+        iterated.ow.half_conc = 1.0;
+        double c1 = 1.0, c2 = 1.0;
+        for (int call = 0; call < 20; ++call) {
+            c1 = one.step(300.0, call < 10 ? c1 : 0.5 * c1);
+            c2 = iterated.step(300.0, call < 10 ? c2 : 0.5 * c2);
+            EXPECT_NEAR(c1, c2, 1e-12 * c2) << nk << " " << call;
+            EXPECT_NEAR(one.msorb, iterated.msorb, 1e-12 * iterated.msorb) << nk << " " << call;
+            EXPECT_EQ(one.w.n_iter, 1) << nk << " " << call;  // the call's last step
+            EXPECT_GT(iterated.w.n_iter, 1) << nk << " " << call;
+        }
+    }
+}
+
 // A work space that served other grid settings gives the numbers of a fresh one: the
 // grid follows nrad, agrid and wtime.
 TEST(GrainEntry, ReusedWorkSpaceFollowsTheGridSettings) {
