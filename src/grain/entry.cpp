@@ -93,12 +93,8 @@ bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, co
         // A linear step is solved by its first sweep: its rows are the step's own
         // equations, unless a node was clamped or the outer-water ratio changed with
         // the surface value leaving or reaching 0.  The contents are those of the
-        // solved profile; a second sweep would only repeat it to round-off.  Not so
-        // in the first step of a period, whose surface node the period's start set to
-        // the cell water without its sorbed value: its first sweep linearises about
-        // a pair that does not belong together.
-        if (w.n_iter == 1 && w.linear_grains && w.first_step == 0 && (w.rw_const == 0.0 || c_rep > 0.0) &&
-            solved_in_one(w, prof)) {
+        // solved profile; a second sweep would only repeat it to round-off.
+        if (w.n_iter == 1 && w.linear_grains && (w.rw_const == 0.0 || c_rep > 0.0) && solved_in_one(w, prof)) {
             for (int i = 1; i <= w.nk; ++i)
                 for (int j = 1; j <= w.nj; ++j) {
                     if (w.fw(i, j) == 0.0) continue;
@@ -335,6 +331,14 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
                 eingabe_rb(w.rb_type, w.rb_value, rb_flux);
                 if (w.n_event == 2) break;
                 intro(w, gc, ow.c_diss0, par.wtime, par.dtmin, prof);
+                // Linear grains: the surface node's sorbed value joins its new
+                // concentration, so that the period's first sweep, too, linearises
+                // about a pair that belongs together and solves its step.  (A curved
+                // closure keeps the pair as it was: its iterations start from there.)
+                if (w.linear_grains)
+                    for (int i = 1; i <= w.nk; ++i)
+                        for (int j = 1; j <= w.nj; ++j)
+                            if (w.fw(i, j) != 0.0) closure(units, sp, w, prof.con1, prof.s1, i, j);
             }
             const double t_old = w.t;
             zeit(w, par.dtmax, par.dtmin, par.dtfac, par.tol_t);
