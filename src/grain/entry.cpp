@@ -67,8 +67,13 @@ bool solved_in_one(const GrainWork& w, const GrainProfile& prof) {
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
+            const long st = static_cast<long>(w.nk) * w.nj;
+            const double* c = &prof.con1(i, j, 1);
             double odd = 0.0;  // a count in a double: it runs in the same lanes as the values
-            for (int k = 1; k <= w.nrad; ++k) odd += prof.con1(i, j, k) > 0.0 ? 0.0 : 1.0;
+            if (st == 1)
+                for (int k = 0; k < w.nrad; ++k) odd += c[k] > 0.0 ? 0.0 : 1.0;
+            else
+                for (int k = 0; k < w.nrad; ++k) odd += c[k * st] > 0.0 ? 0.0 : 1.0;
             if (odd != 0.0) return false;
         }
     return true;
@@ -99,7 +104,10 @@ bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, co
                 for (int j = 1; j <= w.nj; ++j) {
                     if (w.fw(i, j) == 0.0) continue;
                     w.m_iter(i, j) = class_content(w, gc.por(j), prof, i, j);
-                    for (int k = 1; k <= w.nrad; ++k) prof.cm(i, j, k) = prof.con1(i, j, k);
+                    if (w.nk * w.nj == 1)  // one class: a contiguous column
+                        std::copy_n(&prof.con1(i, j, 1), w.nrad, &prof.cm(i, j, 1));
+                    else
+                        for (int k = 1; k <= w.nrad; ++k) prof.cm(i, j, k) = prof.con1(i, j, k);
                 }
             w.n_conv = all;
             return true;

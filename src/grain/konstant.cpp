@@ -2,6 +2,7 @@
 #include "grain/outer.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 namespace torva {
 
@@ -46,7 +47,17 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
                 // Fully implicit: no old-level diffusion (its terms would be 0 times
                 // finite values), the old storage alone.
                 a[n - 1] = sc * a1[n - 1];
-                for (int kk = 1; kk <= n - 1; ++kk) u(kk) = -((dich * s2(kk) + por * c2(kk)) * inv_dt);
+                auto old_storage = [&](auto step) {
+                    const double* cv = c2.p;
+                    const double* sv = s2.p;
+                    double* uv = u.p;
+                    for (long kk = 0; kk < n - 1; ++kk)
+                        uv[kk * step] = -((dich * sv[kk * step] + por * cv[kk * step]) * inv_dt);
+                };
+                if (u.step == 1)  // one class: contiguous columns
+                    old_storage(std::integral_constant<long, 1>{});
+                else
+                    old_storage(u.step);
             } else {
                 for (int kk = 0; kk < n; ++kk) {
                     a[kk] = sc * a1[kk];
