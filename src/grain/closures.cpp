@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "chemistry/isotherm.hpp"
 #include "grain/power.hpp"
@@ -119,12 +120,30 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
     const double quad = nah2(j);
     const double cref = sp.cref;
     if (m == 1.0) {  // linear: c^1 and c^0 need no power
-        for (int kk = 1; kk <= c.n; ++kk) {
-            const double ck = c(kk);
-            const double sk = gk * ck;
-            s(kk) = sk == 0.0 ? sorbed_floor : sk;
-            d(kk) = cref > ck ? g * (lin + quad * ck) : gkm;
-        }
+        // One class has contiguous columns: plain pointers then let the loop run
+        // several nodes at once.
+        auto nodes = [&](auto step) {
+            const double* cp = c.p;
+            double* sv = s.p;
+            double* dv = d.p;
+            for (long kk = 0; kk < c.n; ++kk) {
+                const double ck = cp[kk * step];
+                const double sk = gk * ck;
+                sv[kk * step] = sk == 0.0 ? sorbed_floor : sk;
+                dv[kk * step] = cref > ck ? g * (lin + quad * ck) : gkm;
+            }
+        };
+        if (c.step == 1 && s.step == 1 && d.step == 1)
+            nodes(std::integral_constant<long, 1>{});
+        else if (c.step == s.step && c.step == d.step)
+            nodes(c.step);
+        else
+            for (int kk = 1; kk <= c.n; ++kk) {
+                const double ck = c(kk);
+                const double sk = gk * ck;
+                s(kk) = sk == 0.0 ? sorbed_floor : sk;
+                d(kk) = cref > ck ? g * (lin + quad * ck) : gkm;
+            }
         return;
     }
     // One power per node, c^(m-1) by pow_block over blocks of nodes: above cref

@@ -59,6 +59,26 @@ bool contents_settled(const GrainWork& w, const GrainClasses& gc, double tol_con
     return settled;
 }
 
+// Whether the first sweep of a linear step left every node of every active class above
+// 0: then it clamped none (a clamped node is 0), and the surface value, the cell water,
+// did not reach 0, where the outer-water ratio drops to 0.  A node at exactly 0 counts
+// as clamped: the step then takes its second sweep as any other.
+bool solved_in_one(const GrainWork& w, const GrainProfile& prof) {
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            const long st = static_cast<long>(w.nk) * w.nj;
+            const double* c = &prof.con1(i, j, 1);
+            double odd = 0.0;  // a count in a double: it runs in the same lanes as the values
+            if (st == 1)
+                for (int k = 0; k < w.nrad; ++k) odd += c[k] > 0.0 ? 0.0 : 1.0;
+            else
+                for (int k = 0; k < w.nrad; ++k) odd += c[k * st] > 0.0 ? 0.0 : 1.0;
+            if (odd != 0.0) return false;
+        }
+    return true;
+}
+
 // One inner step's iterations; true when every node converged and the contents of the
 // classes settled.  m_iter then holds the contents of the profile the step leaves.
 // fresh: the profile changed since it was last booked (the first step of a boundary
@@ -73,7 +93,25 @@ bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, co
                 if (w.fw(i, j) != 0.0) w.m_iter(i, j) = class_content(w, gc.por(j), prof, i, j);
     for (w.n_iter = 1; w.n_iter <= par.itmax; ++w.n_iter) {
         if (!linear) konstant(units, w, gc, sp, ow, par, prof);
+        const double c_rep = prof.con1(w.i_last, w.j_last, w.nrad);
         iteration(units, w, gc, sp, ow, par, prof);
+        // A linear step is solved by its first sweep: its rows are the step's own
+        // equations, unless a node was clamped or the outer-water ratio changed with
+        // the surface value leaving or reaching 0.  The contents are those of the
+        // solved profile; a second sweep would only repeat it to round-off.
+        if (w.n_iter == 1 && w.linear_grains && (w.rw_const == 0.0 || c_rep > 0.0) && solved_in_one(w, prof)) {
+            for (int i = 1; i <= w.nk; ++i)
+                for (int j = 1; j <= w.nj; ++j) {
+                    if (w.fw(i, j) == 0.0) continue;
+                    w.m_iter(i, j) = class_content(w, gc.por(j), prof, i, j);
+                    if (w.nk * w.nj == 1)  // one class: a contiguous column
+                        std::copy_n(&prof.con1(i, j, 1), w.nrad, &prof.cm(i, j, 1));
+                    else
+                        for (int k = 1; k <= w.nrad; ++k) prof.cm(i, j, k) = prof.con1(i, j, k);
+                }
+            w.n_conv = all;
+            return true;
+        }
         konvergenz(w, par.tol_conv, prof);
         const bool settled = contents_settled(w, gc, par.tol_conv, prof, w.m_iter);
         if (w.n_conv == all && settled) return true;
@@ -135,36 +173,34 @@ struct WaterStep {
     double shortfall = 0.0;
 };
 
-// Whether the cell water holds the contaminant alone: no equilibrium sites, no
-// micelles, no sorbed surfactant.
-bool outside_is_water(const GrainSorption& sp, const OuterWater& ow) {
-    for (int j = 1; j <= static_cast<int>(ow.f_lith.extent(1)); ++j)
-        if (ow.f_lith(j) * sp.f_eq(j) != 0.0) return false;
-    for (int is = 1; is <= ow.ns; ++is) {
-        if (ow.s_mic(is) > 0.0) return false;
-        for (int j = 1; j <= static_cast<int>(ow.f_lith.extent(1)); ++j)
-            if (ow.s_sorb(j, is) > 0.0) return false;
-    }
+// Whether the contaminant degrades in the cell water.
+bool degrades(const OuterWater& ow) { return (ow.bio_type == 1 || ow.bio_type == 2) && ow.half_time != 0.0; }
+
+// Whether every active class sorbs linearly: Freundlich closures of exponent 1.
+bool linear_closures(const GrainWork& w, const GrainSorption& sp) {
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j)
+            if (w.fw(i, j) != 0.0 && !(sp.typ(j) == 1 && sp.nf(j) == 1.0)) return false;
     return true;
 }
 
 WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c_old,
                      double guess, double gain) {
-    const double rw_old = outer_ratio(units, sp, ow, c_old);
+    const double rw_old = water_ratio(units, sp, ow, w, c_old);
     const double need = gain / ow.vfl;
     // Balance residual at c, and the degradation rate there.
     auto residual = [&](double c, double& k) {
         k = k_deg(ow, c_bar_of(ow, c, c_old));
-        return fac_w1(ow, outer_ratio(units, sp, ow, c), k, w.dt) * c - fac_w(ow, rw_old, k, w.dt) * c_old + need;
+        return fac_w1(ow, water_ratio(units, sp, ow, w, c), k, w.dt) * c - fac_w(ow, rw_old, k, w.dt) * c_old + need;
     };
     double k = 0.0;
     WaterStep ws;
-    // No degradation and nothing outside the grains but the water: the balance is
-    // linear, c = c_old - gain/vfl.
-    if (!(ow.bio_type == 1 || ow.bio_type == 2) && rw_old == 0.0 && outside_is_water(sp, ow)) {
-        ws.c = c_old - need;
+    // No degradation and an outer-water ratio that does not change with c: the balance
+    // is linear, (1 + rw) c = (1 + rw_old) c_old - gain/vfl.
+    if (!degrades(ow) && w.rw_const >= 0.0) {
+        ws.c = ((1.0 + rw_old) * c_old - need) / (1.0 + w.rw_const);
         if (ws.c < 0.0) {
-            ws.shortfall = -ow.vfl * ws.c;
+            ws.shortfall = ow.vfl * (need - (1.0 + rw_old) * c_old);
             ws.c = 0.0;
         }
         return ws;
@@ -205,7 +241,7 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
     }
     if (ow.bio_type == 1 || ow.bio_type == 2) {
         residual(ws.c, k);
-        const double rw_new = outer_ratio(units, sp, ow, ws.c);
+        const double rw_new = water_ratio(units, sp, ow, w, ws.c);
         ws.degraded = ow.vfl * ((fac_w1(ow, rw_new, k, w.dt) - (1.0 + rw_new)) * ws.c -
                                 (fac_w(ow, rw_old, k, w.dt) - (1.0 + rw_old)) * c_old);
     }
@@ -218,7 +254,7 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
 // profile, which the water always can.  The step then books that profile, its mass
 // fully accounted, instead of mass the water never had.  held: msorb before the step.
 WaterStep take_back(Units& units, const GrainSorption& sp, const OuterWater& ow, GrainWork& w,
-                    const GrainClasses& gc, GrainProfile& prof, double held) {
+                    const GrainClasses& gc, double wtime, GrainProfile& prof, double held) {
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j)
             if (w.fw(i, j) != 0.0)
@@ -250,6 +286,15 @@ WaterStep take_back(Units& units, const GrainSorption& sp, const OuterWater& ow,
     }
     profile_at(lo);
     bilanz(w, gc, ow.masse, prof);
+    // Nothing of the rejected iterate stays: the next step starts its old level from
+    // the surface flux of the kept profile, and its convergence test compares with
+    // the kept profile (bilanz stored its contents).
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            for (int k = 1; k <= w.nrad; ++k) prof.cm(i, j, k) = prof.con1(i, j, k);
+            if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);
+        }
     return water_step(units, sp, ow, w, w.c_water, 0.0, *prof.msorb - held);
 }
 
@@ -275,6 +320,8 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     // run, would never close the boundary period.)
     const bool run = find_last_active(w) && w.t_span > 0.0 && par.tol_t > 0.0 && par.dtmin > 0.0;
     w.c_water = ow.c_diss0;
+    w.rw_const = constant_outer_ratio(sp, ow);
+    w.linear_grains = w.rw_const >= 0.0 && !degrades(ow) && linear_closures(w, sp);
     if (run) {
         const bool linear = linear_decay(ow);
         double rb_flux = 0.0;
@@ -292,6 +339,14 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
                 eingabe_rb(w.rb_type, w.rb_value, rb_flux);
                 if (w.n_event == 2) break;
                 intro(w, gc, ow.c_diss0, par.wtime, par.dtmin, prof);
+                // Linear grains: the surface node's sorbed value joins its new
+                // concentration, so that the period's first sweep, too, linearises
+                // about a pair that belongs together and solves its step.  (A curved
+                // closure keeps the pair as it was: its iterations start from there.)
+                if (w.linear_grains)
+                    for (int i = 1; i <= w.nk; ++i)
+                        for (int j = 1; j <= w.nj; ++j)
+                            if (w.fw(i, j) != 0.0) closure(units, sp, w, prof.con1, prof.s1, i, j);
             }
             const double t_old = w.t;
             zeit(w, par.dtmax, par.dtmin, par.dtfac, par.tol_t);
@@ -323,9 +378,11 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             const double held = *prof.msorb;
             const double c_guess = prof.con1(w.i_last, w.j_last, w.nrad);
             WaterStep ws = water_step(units, sp, ow, w, w.c_water, c_guess, book_contents(w, gc, ow.masse, prof));
-            if (ws.shortfall > 0.0) ws = take_back(units, sp, ow, w, gc, prof, held);
-            w.degraded += ws.degraded;
+            // What the water lacked is reported as the step asked it, before the step
+            // is scaled back to what the water held.
             w.worst_imbalance = std::max(w.worst_imbalance, ws.shortfall);
+            if (ws.shortfall > 0.0) ws = take_back(units, sp, ow, w, gc, par.wtime, prof, held);
+            w.degraded += ws.degraded;
             w.c_water = ws.c;
         }
     }

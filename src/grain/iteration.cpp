@@ -190,7 +190,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     const int n = w.nrad;
     const double c_rep = prof.con1(w.i_last, w.j_last, n);
     const double c_old = w.c_water;
-    const double rw = outer_ratio(units, sp, ow, c_rep);
+    const double rw = water_ratio(units, sp, ow, w, c_rep);
     const double k = k_deg(ow, c_bar_of(ow, c_rep, c_old));
     const double fac_new = fac_w1(ow, rw, k, w.dt);
     const double wtime = par.wtime;
@@ -198,7 +198,8 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j) active += w.fw(i, j) != 0.0 ? 1 : 0;
     if (active > 1 && w.rb_type == 1) {
-        const double fac_old = fac_w(ow, outer_ratio(units, sp, ow, c_old), k_deg(ow, c_bar_of(ow, c_rep, c_old)), w.dt);
+        const double rw_old = water_ratio(units, sp, ow, w, c_old);
+        const double fac_old = fac_w(ow, rw_old, k_deg(ow, c_bar_of(ow, c_rep, c_old)), w.dt);
         const double c_w = coupled_water(units, w, gc, wtime, prof, fac_new, fac_old, c_old);
         for (int i = 1; i <= w.nk; ++i)
             for (int j = 1; j <= w.nj; ++j) {

@@ -2,6 +2,7 @@
 #include "grain/outer.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 namespace torva {
 
@@ -22,7 +23,7 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
     if (!find_last_active(w)) return;
     const int n = w.nrad;
     const double c_rep_old = w.c_water;
-    const double rw = outer_ratio(units, sp, ow, c_rep_old);
+    const double rw = water_ratio(units, sp, ow, w, c_rep_old);
     const double k = k_deg(ow, c_bar_of(ow, prof.con1(w.i_last, w.j_last, n), c_rep_old));
     const double fw_old = fac_w(ow, rw, k, w.dt);
     const double inv_dt = 1.0 / w.dt;
@@ -37,19 +38,36 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
             const double sc = w.de(j) / (rad * rad);
-            for (int kk = 0; kk < n; ++kk) {
-                a[kk] = sc * a1[kk];
-                c[kk] = sc * c1[kk];
-            }
             const double dich = w.dich_temp(j);
             const double por = gc.por(j);
             const NodeColumn c2 = node_column(w.con2, i, j);
             const NodeColumn s2 = node_column(w.s2, i, j);
             const NodeColumn u = node_column(w.unab, i, j);
-            u(1) = -wr * c[0] * (c2(2) - c2(1)) - (dich * s2(1) + por * c2(1)) * inv_dt;
-            for (int kk = 2; kk <= n - 1; ++kk)
-                u(kk) = -wr * (a[kk - 1] * c2(kk - 1) - (a[kk - 1] + c[kk - 1]) * c2(kk) + c[kk - 1] * c2(kk + 1)) -
-                        (dich * s2(kk) + por * c2(kk)) * inv_dt;
+            if (wr == 0.0) {
+                // Fully implicit: no old-level diffusion (its terms would be 0 times
+                // finite values), the old storage alone.
+                a[n - 1] = sc * a1[n - 1];
+                auto old_storage = [&](auto step) {
+                    const double* cv = c2.p;
+                    const double* sv = s2.p;
+                    double* uv = u.p;
+                    for (long kk = 0; kk < n - 1; ++kk)
+                        uv[kk * step] = -((dich * sv[kk * step] + por * cv[kk * step]) * inv_dt);
+                };
+                if (u.step == 1)  // one class: contiguous columns
+                    old_storage(std::integral_constant<long, 1>{});
+                else
+                    old_storage(u.step);
+            } else {
+                for (int kk = 0; kk < n; ++kk) {
+                    a[kk] = sc * a1[kk];
+                    c[kk] = sc * c1[kk];
+                }
+                u(1) = -wr * c[0] * (c2(2) - c2(1)) - (dich * s2(1) + por * c2(1)) * inv_dt;
+                for (int kk = 2; kk <= n - 1; ++kk)
+                    u(kk) = -wr * (a[kk - 1] * c2(kk - 1) - (a[kk - 1] + c[kk - 1]) * c2(kk) + c[kk - 1] * c2(kk + 1)) -
+                            (dich * s2(kk) + por * c2(kk)) * inv_dt;
+            }
             // Old concentration of the cell water: what the water held after the last
             // step's balance (c_diss0 in the first step).  The surface node's old
             // value belongs to the grain's outer shell, booked through con2.

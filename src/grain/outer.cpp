@@ -26,6 +26,24 @@ double outer_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow, 
     return (sorb * ow.masse / ow.vfl + mic) + mono * ow.masse / ow.vfl;
 }
 
+double constant_outer_ratio(const GrainSorption& sp, const OuterWater& ow) {
+    const int nj = static_cast<int>(ow.f_lith.extent(1));
+    for (int s = 1; s <= ow.ns; ++s) {
+        if (ow.s_mic(s) > 0.0) return -1.0;
+        for (int j = 1; j <= nj; ++j)
+            if (ow.s_sorb(j, s) > 0.0) return -1.0;
+    }
+    // outer_ratio at c = 1, where a linear isotherm's q/c is its K1.
+    double sorb = 0.0;
+    for (int j = 1; j <= nj; ++j) {
+        if (ow.f_lith(j) * sp.f_eq(j) == 0.0) continue;
+        const int type = sp.isorp_ct(j);
+        if (!(type == 1 || (type == 2 && sp.psorp_ct(2, j) == 1.0))) return -1.0;
+        sorb += ow.f_lith(j) * sp.f_eq(j) * sp.psorp_ct(1, j);
+    }
+    return sorb * ow.masse / ow.vfl;
+}
+
 double k_deg(const OuterWater& ow, double c_bar) {
     if (ow.half_time == 0.0) return 0.0;
     const double e = ow.bio_exp;

@@ -16,6 +16,17 @@ inline constexpr double grain_ln2 = 0.6931471824645996;
 // concentration c, so that 1 + rw retards the cell water.  0 when c is not positive.
 double outer_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow, double c);
 
+// The outer-water ratio where it is the same at every c > 0: the cell water alone or
+// with equilibrium sites of linear isotherms, no micelles, no sorbed surfactant;
+// -1 otherwise.
+double constant_outer_ratio(const GrainSorption& sp, const OuterWater& ow);
+
+// outer_ratio at c, from w.rw_const where the entry found it constant.
+inline double water_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c) {
+    if (w.rw_const >= 0.0) return c > 0.0 ? w.rw_const : 0.0;
+    return outer_ratio(units, sp, ow, c);
+}
+
 // Degradation rate of the dissolved contaminant for the time-centred relative
 // concentration c_bar, by bio_type (0 or any other law: no rate).  Law 2 with an
 // exponent other than 0 takes at c_bar = 0 the limit of its expression,

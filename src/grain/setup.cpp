@@ -1,5 +1,6 @@
 // Set-up of a grain-model call, the frame of its boundary period and inner steps, and
 // the mass balance of the grains.
+#include <algorithm>
 #include <cmath>
 
 #include "grain/closures.hpp"
@@ -83,6 +84,11 @@ void neubelegung(GrainWork& w, const GrainProfile& prof) {
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
             w.f2(i, j) = w.f1(i, j);
+            if (w.nk * w.nj == 1) {  // one class: contiguous columns
+                std::copy_n(&prof.con1(i, j, 1), w.nrad, &w.con2(i, j, 1));
+                std::copy_n(&prof.s1(i, j, 1), w.nrad, &w.s2(i, j, 1));
+                continue;
+            }
             const NodeColumn c1 = node_column(prof.con1, i, j);
             const NodeColumn s1 = node_column(prof.s1, i, j);
             const NodeColumn c2 = node_column(w.con2, i, j);

@@ -73,6 +73,13 @@ struct GrainWork {
     double fluid_fac = 0.0;  // vfl/(pi masse)
     double w_ratio = 0.0;    // wtime/(1 - wtime)
     double c_water = 0.0;    // concentration of the cell water at the old level of the step
+    // Set by the entry for its call: rw_const the outer-water ratio where it does not
+    // depend on the concentration (the ratio at any c > 0; it is 0 at c = 0), -1
+    // otherwise; linear_grains: every step of the call is linear (linear closures in
+    // every active class, rw_const set, no degradation), so that one sweep that
+    // clamps nothing solves it.
+    double rw_const = -1.0;
+    bool linear_grains = false;
     int i_last = 0;  // last active class, i outer and j inner; 0 when none is active
     int j_last = 0;
     // The grid r, a1(1..nrad-1), c1 depends on nrad, agrid and wtime only: the entry
@@ -86,9 +93,10 @@ struct GrainWork {
     // iout: protocol unit that receives the iteration-limit line besides the console
     // (none when 0; set by the caller).  unconverged: the inner steps that ran out of
     // iterations, also at their shortest step, since the work space was made.
-    // worst_imbalance: the largest mass the cell water could not give because an
-    // unconverged step took more into the grains than the water held (0 otherwise:
-    // the water gives exactly what the grains gain).
+    // worst_imbalance: the largest mass the cell water could not give because a step
+    // took more into the grains than the water held, as the step asked it before it
+    // was scaled back to what the water held (0 otherwise: the water gives exactly
+    // what the grains gain).
     double degraded = 0.0;
     int iout = 0;
     long unconverged = 0;

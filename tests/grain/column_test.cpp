@@ -104,48 +104,78 @@ struct LinearColumn {
 // The example with linear sorption (exponent 1), grains of 2 mm radius in both classes
 // and por = epor (so that the water that moves is the water that stores): its
 // breakthrough at 0.05 m and at the outlet against the Laplace solution of the same
-// column, a pulse c0 over 43,200 s being the difference of two step responses.  The
-// reference has no cells; the program's 1 cm cells spread the fronts, by at most
-// 11.4 % of c0 at 0.05 m and 5.3 % at the outlet (14.3 % and 9.4 % when a rise of a
-// cell favoured its poorer partitions, 13.6 % and 8.3 % when it could also lift
-// partitions above the cell's largest height).  With every site inside the grains no
-// value exceeds c0.
+// column, a pulse c0 over 43,200 s being the difference of two step responses, on the
+// example's 20 cells and on 40 and 80 with steps of 300 and 150 s (the same share of a
+// cell passage).  The reference has no cells; the program's cells spread the fronts,
+// by at most 11.4 / 5.7 / 2.5 % of c0 at 0.05 m and 5.3 / 2.5 / 1.1 % at the outlet
+// (the bounds are these with a margin of 2 to 5 %).  With the rise of a cell favouring
+// its poorer partitions the figures were 13.6 / 7.4 / 3.9 % and 8.3 / 4.5 / 2.3 %, with
+// values above c0.  With every site inside the grains no value exceeds c0.
 TEST(GrainColumn, LinearGrainsFollowTheLaplaceSolution) {
-    TempDir dir;
-    copy_example();
-    std::string inp = TempDir::read("torva.inp");
-    replace(inp, "1.0e-4  0.8  0.0", "1.0e-4  1.0  0.0");
-    replace(inp, "0  0.35         epor", "0  0.38         epor");
-    replace(inp, "2.5e-4          class 1", "2.0e-3          class 1");
-    replace(inp, "1.0e-3          class 2", "2.0e-3          class 2");
-    TempDir::write("torva.inp", inp);
-    std::string console;
-    ASSERT_EQ(run_exe(console), 0) << console;
+    struct Grid {
+        int cells, steps_per_600s;
+        double bound_005, bound_outlet;
+    };
     const LinearColumn col{5.0e-9 / 1.9635e-3, 0.38, 0.2, 0.8 * 2650.0, 1.0e-4, 7.5e-10 * 0.2, {2.0e-3, 2.0e-3},
                            {0.5, 0.5}};
     const double c0 = 2.0e-2;
-    struct Curve {
-        const char* file;
-        double x, bound;
-    };
-    for (const Curve& cv : {Curve{"grain.01.btc.asc", 0.05, 0.125}, Curve{"grain.00.btc.asc", 0.2, 0.065}}) {
-        const auto rows = btc(cv.file);
-        ASSERT_EQ(rows.size(), 144u) << cv.file;
-        double worst = 0.0, top = 0.0;
-        for (const auto& [t, c] : rows) {
-            const double ref = c0 * (col.step(cv.x, t) - col.step(cv.x, t - 43200.0));
-            worst = std::max(worst, std::abs(c - ref));
-            top = std::max(top, c);
+    for (const Grid& g : {Grid{20, 1, 0.116, 0.054}, Grid{40, 2, 0.058, 0.026}, Grid{80, 4, 0.026, 0.011}}) {
+        TempDir dir;
+        copy_example();
+        std::string inp = TempDir::read("torva.inp");
+        replace(inp, "1.0e-4  0.8  0.0", "1.0e-4  1.0  0.0");
+        replace(inp, "0  0.35         epor", "0  0.38         epor");
+        replace(inp, "2.5e-4          class 1", "2.0e-3          class 1");
+        replace(inp, "1.0e-3          class 2", "2.0e-3          class 2");
+        const int nit = 144 * g.steps_per_600s;
+        const std::string n = std::to_string(g.cells), half = std::to_string(nit / 2);
+        replace(inp, "20              nix", n + " nix");
+        replace(inp, "144             nit", std::to_string(nit) + " nit");
+        replace(inp, "0  0.01         delx", "0  " + std::to_string(0.2 / g.cells) + " delx");
+        replace(inp, "600.0           step length", std::to_string(600.0 / g.steps_per_600s) + " step length");
+        replace(inp, "1   72  2.0e-2  kg/m3\n73  144 0.0",
+                "1   " + half + "  2.0e-2  kg/m3\n" + std::to_string(nit / 2 + 1) + "  " + std::to_string(nit) + " 0.0");
+        replace(inp, "2000            mxv", "20000 mxv");
+        replace(inp, "100             mxip", "2000 mxip");
+        replace(inp, "200             mxpic", "2000 mxpic");
+        TempDir::write("torva.inp", inp);
+        std::string console;
+        ASSERT_EQ(run_exe(console), 0) << console;
+        struct Curve {
+            const char* file;
+            double x, bound;
+        };
+        for (const Curve& cv : {Curve{"grain.01.btc.asc", 0.05, g.bound_005}, Curve{"grain.00.btc.asc", 0.2, g.bound_outlet}}) {
+            const std::string what = n + " cells " + cv.file;
+            const auto rows = btc(cv.file);
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(nit)) << what;
+            double worst = 0.0, top = 0.0;
+            for (const auto& [t, c] : rows) {
+                const double ref = c0 * (col.step(cv.x, t) - col.step(cv.x, t - 43200.0));
+                worst = std::max(worst, std::abs(c - ref));
+                top = std::max(top, c);
+            }
+            EXPECT_LT(worst, cv.bound * c0) << what;
+            EXPECT_LE(top, c0) << what;
+            RecordProperty(what, std::to_string(worst / c0));
         }
-        EXPECT_LT(worst, cv.bound * c0) << cv.file;
-        EXPECT_LE(top, c0) << cv.file;
-        RecordProperty(cv.file, std::to_string(worst / c0));
     }
+}
+
+// The mass the end-of-layer report says the cell water lacked, 0 when it is not
+// written.
+double lacked(const std::string& console) {
+    const std::string line = "Mass the cell water lacked for what they took into the grains:";
+    const std::size_t p = console.find(line);
+    return p == std::string::npos ? 0.0 : std::stod(console.substr(p + line.size()));
 }
 
 // Freundlich grains (exponents 0.3, 0.5, 0.8) with itmax 1, 50 and the example's
 // controls with a shorter longest inner step: the overall balance closes to round-off
 // (1e-10 %) in every case, converged or not; with itmax 50 every inner step converges.
+// With exponent 0.3 and itmax 1 some unconverged steps ask more of the cell water than
+// it holds: the report names the largest such lack, above 0 and below the inflow of
+// 4.32e-6 kg (2e-2 kg/m3 of 5e-9 m3/s over 43,200 s; measured 8.7e-10).
 TEST(GrainColumn, FreundlichGrainsKeepTheBalanceConvergedOrNot) {
     struct Case {
         const char* expo;
@@ -169,6 +199,11 @@ TEST(GrainColumn, FreundlichGrainsKeepTheBalanceConvergedOrNot) {
         EXPECT_LT(worst_balance("grain.01.ba1"), 1e-10) << what;
         const bool unconverged = console.find("ZANTO") != std::string::npos;
         EXPECT_EQ(unconverged, cs.itmax == 1) << what;
+        const double lack = lacked(console);
+        if (cs.itmax == 1 && std::string(cs.expo) == "0.3") {
+            EXPECT_GT(lack, 0.0) << what;
+        }
+        EXPECT_LT(lack, 4.32e-6) << what;
     }
 }
 

@@ -3,6 +3,7 @@
 // its contaminant (so that the grains release and the water loses mass every step).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +79,32 @@ TEST(GrainExample, MassBalanceClosesOverTheRun) {
             EXPECT_GT(b.degraded, 0.0);
         }
         EXPECT_EQ(TempDir::read("console.txt").find("ZANTO"), std::string::npos) << loaded;
+    }
+}
+
+// Every value of both breakthrough curves of the example as given stays at or below
+// its inflow of 2e-2 kg/m3: the water meets only grains, which give back no more than
+// they took (the highest values are 0.0199999958 at 0.05 m and 0.0199901 at the
+// outlet; a rise that lifted a cell's partitions above its largest height put 0.0201173
+// at 0.05 m).
+TEST(GrainExample, NoValueAboveTheInflow) {
+    TempDir dir;
+    copy_example();
+    ASSERT_EQ(run_exe(), 0) << TempDir::read("console.txt");
+    for (const char* name : {"grain.01.btc.asc", "grain.00.btc.asc"}) {
+        std::istringstream in(TempDir::read(name));
+        int rows = 0;
+        double top = 0.0;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream row(line);
+            double t = 0.0, c = 0.0;
+            if (!(row >> t >> c)) continue;
+            ++rows;
+            top = std::max(top, c);
+        }
+        EXPECT_EQ(rows, 144) << name;
+        EXPECT_GT(top, 0.0199) << name;
+        EXPECT_LE(top, 2.0e-2) << name;
     }
 }
 
