@@ -83,6 +83,16 @@ bool reuses_factor(ReactCell& rc, const ContStep& s, double c) {
     return ordinary(c) && ordinary(kept) && ret_constant(rc, s, true);
 }
 
+// Whether two waters hold their surfactants in the same phases to the bit.
+bool same_phases(const ReactCell& rc, const SurfPhases& a, const SurfPhases& b) {
+    for (int s = 1; s <= rc.d.fs * rc.d.ns; ++s) {
+        if (a.s_mic(s) != b.s_mic(s)) return false;
+        for (int j = 1; j <= rc.d.nj; ++j)
+            if (a.s_sorb(j, s) != b.s_sorb(j, s)) return false;
+    }
+    return true;
+}
+
 // Whether the surfactant of cells i and k is in the same phases to the bit.
 bool same_surfactant(const ReactCell& rc, int i, int k) {
     const LayerPhases& ph = rc.ls.ph;
@@ -236,7 +246,11 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     const double flux = m_b * (1.0 - oc.entering / r_front);
     if (!(flux > 0.0)) return;
 
-    const SurfPhases foot = front_phases(rc, w, isurf, kFootShare);
+    // A tracked surfactant's front is a jump from its water behind to the clean water
+    // ahead: no water of the front holds admicelles without micelles.  A smeared front
+    // has such a foot, where a contaminant bound at full strength is slower than it.
+    const bool sharp = rc.ls.ret.tracked.size() > 0 && rc.ls.ret.tracked(isurf) == 1;
+    const SurfPhases foot = front_phases(rc, w, isurf, sharp ? 0.0 : kFootShare);
     if (!(carrying(rc, cs, foot, r_front, flux, m_b) > 0.0)) {
         oc.front = Front::held;
         oc.front_factor = r_front;
@@ -311,6 +325,7 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     } else {
         retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
         if (ierr == 1) return;
+
         if (only) {
             rc.work.kept_c(ict, rc.ix) = c;
             rc.work.kept_retard(ict, rc.ix) = retard;
@@ -322,7 +337,20 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     const double c_in = ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, ix - 1);
     // The inflow brings its own surfactant into the first cell.
     const bool inflow_sf = ix == 1 && nsurf > 0 && inflow_phases(rc);
-    const bool same_sf = ix == 1 ? !inflow_sf : nsurf == 0 || same_surfactant(rc, ix, ix - 1);
+    // A cell above that a surfactant front parts passes on its water ahead of the front.
+    double f_above = 0.0;
+    const int parted_above =
+        ix > 1 && nsurf > 0
+            ? front_cell(rc, ix - 1, f_above,
+                         Waters{rc.work.above_behind_sorb, rc.work.above_behind_mic, rc.work.above_ahead_sorb,
+                                rc.work.above_ahead_mic, rc.work.above_ahead_mono},
+                         ierr)
+            : 0;
+    if (ierr == 1) return;
+    const SurfPhases above_ahead{rc.work.above_ahead_sorb, rc.work.above_ahead_mic};
+    const bool same_sf = ix == 1            ? !inflow_sf
+                         : parted_above != 0 ? same_phases(rc, rc.sf, above_ahead)
+                                             : nsurf == 0 || same_surfactant(rc, ix, ix - 1);
     if (same_sf && (!(c_in != c) || (ordinary(c) && ordinary(c_in) && ret_constant(rc, s, only)))) return;
     // Clean water entering: the cell's factor stays where it is the same at every
     // concentration (the water brings nothing that could move at another).
@@ -336,6 +364,9 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     EnteringWater w;
     if (inflow_sf) {
         w = EnteringWater{SurfPhases{rc.work.inflow_sorb, rc.work.inflow_mic}, rc.work.inflow_mono, c_in};
+    } else if (!same_sf && parted_above != 0) {
+        w = EnteringWater{above_ahead, rc.work.above_ahead_mono,
+                          c_mobile(rc.units, rc.d, *s.cs, c_in, above_ahead)};
     } else if (!same_sf) {
         w = EnteringWater{SurfPhases{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)},
                           rc.ls.ph.s_mono.slice(ix - 1), c_in};
@@ -578,6 +609,11 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     work.inflow_sorb.allocate(nj, rs.dim.ns);
     work.inflow_mono.allocate(rs.dim.ns);
     work.inflow_mic.allocate(rs.dim.ns);
+    for (Real2* a : {&work.behind_sorb, &work.ahead_sorb, &work.above_behind_sorb, &work.above_ahead_sorb})
+        a->allocate(nj, rs.dim.ns);
+    for (Real1* a : {&work.behind_mic, &work.ahead_mic, &work.above_behind_mic, &work.above_ahead_mic,
+                     &work.split_mono, &work.above_ahead_mono})
+        a->allocate(rs.dim.ns);
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 
@@ -645,6 +681,13 @@ namespace {
     set_up(rs, st, ls, work, ix, ncont);
     stage_a(rc, ierr);
     if (ierr == 1) return;
+    if (ncont > 0 && dim.fs * dim.ns > 0) {
+        rc.split_surf = front_cell(rc, ix, rc.split_f,
+                                   Waters{work.behind_sorb, work.behind_mic, work.ahead_sorb, work.ahead_mic,
+                                          work.split_mono},
+                                   ierr);
+        if (ierr == 1) return;
+    }
     const bool bound = work.bound == &st;
     for (int ict = 1; ict <= ncont; ++ict) {
         if (bound)

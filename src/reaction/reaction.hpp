@@ -81,6 +81,12 @@ struct ReactionWorkspace {
     Real2 inflow_sorb;
     Real1 inflow_mono;
     Real1 inflow_mic;
+    // A cell a tracked surfactant's front parts into the water behind it and the clean
+    // water ahead (reaction_detail::FrontCell): (nj, ns) sorbed and (ns) micellar and
+    // monomer surfactant of each water, for the cell itself and for the cell above.
+    Real2 behind_sorb, ahead_sorb, above_behind_sorb, above_ahead_sorb;
+    Real1 behind_mic, ahead_mic, above_behind_mic, above_ahead_mic;
+    Real1 split_mono, above_ahead_mono;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for

@@ -369,10 +369,6 @@ TEST(PhysicsReference, ContaminantCrossesASurfactantFront) {
             const auto exact = [&](double a, double b) { return s.exact(a, b); };
             EXPECT_NEAR(first_reach(s.r.surf_outlet, s.dt, 0.5), s.t2, s.w2) << name << ", " << nix << " cells";
             EXPECT_LT(s.r.balance, 1.0e-5) << name << ", " << nix << " cells";
-            if (!proportional) {
-                EXPECT_LE(compare(s.r.outlet, s.dt, exact, s.t2 - s.w2).early, 0.01) << name << ", " << nix << " cells";
-                continue;
-            }
             const OutletError e = compare(s.r.outlet, s.dt, exact, s.t1 - s.w1);
             EXPECT_LE(top(s.r.outlet), 1.02) << name << ", " << nix << " cells";
             EXPECT_LE(e.early, 0.01) << name << ", " << nix << " cells";
