@@ -45,6 +45,7 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
     Real3& c_diff_old = st.work.c_diff_old;
     for (int ict = 1; ict <= ncont; ++ict) {
         w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
+        w.ahead_step(ict, ix) = -1;  // set again where the contaminant crosses a front here
         c_red(ict, ix) = 0.0;
         double mx = 0.0;
         for (int l = 1; l <= nj; ++l) {
@@ -302,6 +303,8 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     if (m_ahead > 0.0) r = std::clamp(total / (epor * m_ahead), 1.0, r);
     oc.front = Front::crossing;
     oc.front_factor = r;
+    rc.work.ahead_mobile(ict, ix) = total / (epor * r);
+    rc.work.ahead_step(ict, ix) = rc.it;
 }
 
 // Retardation factor of the contaminant, stored before its error flag is looked at.
@@ -334,7 +337,7 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     if (rc.rs.sw.sim_mode == 2) return;
     const int ix = rc.ix;
     const int nsurf = rc.d.fs * rc.d.ns;
-    const double c_in = ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, ix - 1);
+    double c_in = ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, ix - 1);
     // The inflow brings its own surfactant into the first cell.
     const bool inflow_sf = ix == 1 && nsurf > 0 && inflow_phases(rc);
     // A cell above that a surfactant front parts passes on its water ahead of the front.
@@ -348,6 +351,10 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
             : 0;
     if (ierr == 1) return;
     const SurfPhases above_ahead{rc.work.above_ahead_sorb, rc.work.above_ahead_mic};
+    // Where the contaminant crossed that front in this step, the water ahead holds what
+    // the cell passes on, not the dissolved concentration the two waters share.
+    const bool crossed_above = parted_above != 0 && rc.work.ahead_step(ict, ix - 1) == rc.it;
+    if (crossed_above) c_in = dissolved_of(rc, *s.cs, rc.work.ahead_mobile(ict, ix - 1), above_ahead);
     const bool same_sf = ix == 1            ? !inflow_sf
                          : parted_above != 0 ? same_phases(rc, rc.sf, above_ahead)
                                              : nsurf == 0 || same_surfactant(rc, ix, ix - 1);
@@ -367,6 +374,7 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     } else if (!same_sf && parted_above != 0) {
         w = EnteringWater{above_ahead, rc.work.above_ahead_mono,
                           c_mobile(rc.units, rc.d, *s.cs, c_in, above_ahead)};
+        if (crossed_above) w.mobile = rc.work.ahead_mobile(ict, ix - 1);
     } else if (!same_sf) {
         w = EnteringWater{SurfPhases{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)},
                           rc.ls.ph.s_mono.slice(ix - 1), c_in};
@@ -377,7 +385,11 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     const double c_dissolved = inflow_sf ? dissolved_of(rc, *s.cs, c_in, w.sf) : c_in;
     // Clean water moves at its speed near 0, where c_ret_02 has no water to judge.
     const double c_judged = c_dissolved > 0.0 ? c_dissolved : kCleanProbe * c;
-    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, rc.sf, rc.cell, ierr);
+    // A parted cell passes on its water ahead of the front: the surfactant there is the
+    // cell's own, not the mean of its two waters.
+    const bool parted = rc.split_surf != 0;
+    const SurfPhases here = parted ? SurfPhases{rc.work.ahead_sorb, rc.work.ahead_mic} : rc.sf;
+    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, here, rc.cell, ierr);
     if (ierr == 1) return;
     oc.entering = oc.entering_here;
     if (!same_sf) {
@@ -614,6 +626,10 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     for (Real1* a : {&work.behind_mic, &work.ahead_mic, &work.above_behind_mic, &work.above_ahead_mic,
                      &work.split_mono, &work.above_ahead_mono})
         a->allocate(rs.dim.ns);
+    work.ahead_mobile.allocate(nc, rs.dim.nix);
+    work.ahead_mobile.fill(0.0);
+    work.ahead_step.allocate(nc, rs.dim.nix);
+    work.ahead_step.fill(-1);
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 

@@ -87,6 +87,10 @@ struct ReactionWorkspace {
     Real2 behind_sorb, ahead_sorb, above_behind_sorb, above_ahead_sorb;
     Real1 behind_mic, ahead_mic, above_behind_mic, above_ahead_mic;
     Real1 split_mono, above_ahead_mono;
+    // (nc, nix) the mobile concentration a parted cell passes on from its water ahead of
+    // the front where the contaminant crosses it, and the step it was set in.
+    Real2 ahead_mobile;
+    Int2 ahead_step;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for

@@ -253,8 +253,9 @@ inline double step_mean(const std::function<double(double)>& f, double a, double
     return sum / n;
 }
 
-// The fronts of the surfactant column with bound amounts in proportion to the phases:
-// the surfactant enters as a shock at its chord
+// The fronts of the surfactant column where its front is a sharp shock (as the
+// fine grid converges to with bound amounts in proportion to the phases, and as the
+// tracked front is): the surfactant enters as a shock at its chord
 // speed; behind it the contaminant (mobile c_in, dissolved c_in/(1 + mic)) is faster and
 // crosses it.  Ahead of the surfactant the contaminant holds the dissolved value c_a that
 // conserves its mass across the surfactant front,

@@ -311,18 +311,29 @@ TEST(PhysicsReference, FrontIntoAWeakerSoilStaysBelowTheInflow) {
 // ---------------------------------------------------------------------------------------
 // A contaminant crossing a surfactant front in which it is bound: surfactant (cmc 0.5,
 // monomers sorbing 1 c) and Langmuir (2, 0.5) contaminant, both entering at 1, bound to
-// admicelles 0.5 c and micelles 2 c behind the front.
-// - Bound in proportion to the phases (1 s_sorb c, 4 s_mic c): closed form of the fronts
-//   (SurfactantFronts, met by the fine-grid solver above): the outlet is 0 until 23.27,
-//   0.9127 until 28.75, then 1 (mobile: dissolved plus micellar).
-// - Bound at full strength to any admicelle or micelle (0.5 c, 2 c): the fine-grid
-//   solver keeps the contaminant in the surfactant front, so nothing may leave before
-//   the surfactant, and the outlet ends at 1.
-// Before the front's own rule (the cell's mean surfactant, below the cmc, held the
-// contaminant back): proportional peaks 1.70/1.71/1.73/1.70 c0 at 20/40/80/160 cells;
-// full strength about c0 long before the surfactant.  Now: no value above c0; L1 error
-// 0.10/0.006/0.0002/0.00001 in proportion; at full strength at most 0.2 % of c0 before
-// the surfactant, and the peak with it grows with the cells (13/26/48/101 c0).
+// admicelles 0.5 c and micelles 2 c behind the front, either in proportion to the phases
+// (1 s_sorb c, 4 s_mic c) or at full strength to any admicelle or micelle (0.5 c, 2 c).
+// The surfactant enters as a shock (total 0.4 + 1.5 * 0.5 = 1.15 per bulk volume at 1,
+// so it arrives at 1.15 / 0.04 = 28.75) and no water holds sorbed surfactant without
+// micelles, so both bindings have the same fronts (SurfactantFronts, by the jump
+// condition across the surfactant front): behind it the contaminant is dissolved at
+// 1/3 (mobile 1), holds 0.95 per bulk volume and is faster than the front; ahead of it
+// the clean water holds c_a with 0.04 (1 - c_a) = (0.95 - T(c_a)) / 28.75, T(c) = 0.4 c
+// + 1.5 c / (1 + 2 c): c_a = 0.9127, T = 0.8496, a Langmuir shock arriving at
+// 0.8496 / (0.04 * 0.9127) = 23.27.  The outlet is 0 until 23.27, 0.9127 until 28.75,
+// then 1 (mobile: dissolved plus micellar).  (The fine-grid solver smears the
+// surfactant front and, at full strength, holds the contaminant in it: see
+// SurfactantColumn.)
+// Limits: nothing above c0 + 2 %, nothing early, both arrivals within one retarded cell
+// passage plus one step, the plateau flat within 1 % from one such window after the
+// first arrival to one before the second (no sawtooth), and the time-integrated error
+// falling about twice or more per halving of the cells.
+// At the build before the front cell held its two waters apart: in proportion L1
+// 0.10/0.006/0.0002/0.00001 at 20/40/80/160 cells; at full strength the mean of the two
+// waters (admicelles without micelles) held the contaminant in the front cell, near 0
+// until the surfactant arrived and then a spike of 13/26/48/101 c0.  Now: in proportion
+// L1 0.0050/3.4e-4/9.5e-6/4.3e-7, at full strength 0.016/1.4e-3/4.3e-5/6.7e-7, the
+// plateau within 1.1e-3 of 0.9127 (2e-4 from 40 cells on), nothing above c0.
 
 struct SurfactantRun {
     SurfactantFronts f;
@@ -370,13 +381,20 @@ TEST(PhysicsReference, ContaminantCrossesASurfactantFront) {
             EXPECT_NEAR(first_reach(s.r.surf_outlet, s.dt, 0.5), s.t2, s.w2) << name << ", " << nix << " cells";
             EXPECT_LT(s.r.balance, 1.0e-5) << name << ", " << nix << " cells";
             const OutletError e = compare(s.r.outlet, s.dt, exact, s.t1 - s.w1);
+            double plateau = 0.0;
+            for (std::size_t k = 0; k < s.r.outlet.size(); ++k) {
+                const double a = s.dt * static_cast<double>(k);
+                if (a >= s.t1 + s.w1 && a + s.dt <= s.t2 - s.w2)
+                    plateau = std::max(plateau, std::fabs(s.r.outlet[k] - s.f.c_ahead));
+            }
+            EXPECT_LE(plateau, 0.01) << name << ", " << nix << " cells";
             EXPECT_LE(top(s.r.outlet), 1.02) << name << ", " << nix << " cells";
             EXPECT_LE(e.early, 0.01) << name << ", " << nix << " cells";
             EXPECT_NEAR(first_reach(s.r.outlet, s.dt, 0.5 * s.f.c_ahead), s.t1, s.w1) << name << ", " << nix << " cells";
             EXPECT_NEAR(first_reach(s.r.outlet, s.dt, 0.5 * (1.0 + s.f.c_ahead)), s.t2, s.w2)
                 << name << ", " << nix << " cells";
-            EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << name << ", "
-                                                << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, 0.6 * l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << name
+                                                      << ", " << nix << " cells";
             l1_coarse = e.l1;
         }
     }
@@ -384,10 +402,10 @@ TEST(PhysicsReference, ContaminantCrossesASurfactantFront) {
 
 // The same columns: the outlet ends at 1, its gap at the end falling as the cells are
 // refined, within 1e-6 from 40 cells on.
-// On 20 cells the gap is 4.5e-6 (in proportion) and 4.0e-5 (full strength): there the
-// contaminant's own front and the surfactant's leave the first cells together (the
-// plateau ahead rises from 0.878 to 0.910), and the cells behind the front, evened out
-// while their water differs, make up for that start in an upwind tail.
+// On 20 cells the gap is below 5e-7 (in proportion) and 3e-6 (full strength); with the
+// front cell's water read as the mean of its two waters it was 4.5e-6 and 4.0e-5, the
+// cells behind the front, evened out while their water differs, making up for a plateau
+// that started low (0.878 rising to 0.910; now 0.9116 from the first whole step).
 TEST(PhysicsReference, SurfactantFrontOutletSettlesAsTheCellsAreRefined) {
     for (bool proportional : {true, false}) {
         const char* name = proportional ? "in proportion" : "full strength";
