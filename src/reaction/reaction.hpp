@@ -72,10 +72,10 @@ struct ReactionWorkspace {
     // concentration, 0 where not, -1 not yet known.
     Int2 kept_constant;
     KeptRoute kept;
-    // (nj, ns) and (ns) surfactant phases of a water next to a surfactant front (its
-    // foot, or the water ahead of it), for the contaminant's factor there.
-    Real2 front_sorb;
-    Real1 front_mic;
+    // (nj, ns) and (ns) surfactant phases of the waters next to a surfactant front (the
+    // water ahead of it, and its foot), for the contaminant's factor there.
+    Real2 front_sorb, foot_sorb;
+    Real1 front_mic, foot_mic;
     // (nj, ns), (ns) and (ns): the inflow's sorbed surfactant, monomers and micelles in
     // the first cell's soil, the water that enters it.
     Real2 inflow_sorb;
