@@ -269,15 +269,22 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     double c_in = ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, ix - 1);
     // The inflow brings its own surfactant into the first cell.
     const bool inflow_sf = ix == 1 && nsurf > 0 && inflow_phases(rc);
-    // A cell above that a surfactant front parts passes on its water ahead of the front.
-    double f_above = 0.0;
-    const int parted_above =
-        ix > 1 && nsurf > 0
-            ? front_cell(rc, ix - 1, f_above,
-                         Waters{rc.work.above_behind_sorb, rc.work.above_behind_mic, rc.work.above_ahead_sorb,
-                                rc.work.above_ahead_mic, rc.work.above_ahead_mono},
-                         ierr)
-            : 0;
+    // A cell above that a surfactant front parts passes on its water ahead of the front
+    // (kept from that cell's step where it was the one before in this step).
+    const PartedCell& kept = rc.work.parted_above;
+    int parted_above = 0;
+    if (ix > 1 && nsurf > 0) {
+        if (kept.ls == &rc.ls && kept.it == rc.it && kept.ix == ix - 1) {
+            parted_above = kept.surf;
+        } else {
+            double f_above = 0.0;
+            parted_above = front_cell(rc, ix - 1, f_above,
+                                      Waters{rc.work.above_behind_sorb, rc.work.above_behind_mic,
+                                             rc.work.above_ahead_sorb, rc.work.above_ahead_mic,
+                                             rc.work.above_ahead_mono},
+                                      ierr);
+        }
+    }
     if (ierr == 1) return;
     const SurfPhases above_ahead{rc.work.above_ahead_sorb, rc.work.above_ahead_mic};
     // Where the contaminant crossed that front in this step, the water ahead holds what
@@ -555,6 +562,7 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     for (Real1* a : {&work.behind_mic, &work.ahead_mic, &work.above_behind_mic, &work.above_ahead_mic,
                      &work.split_mono, &work.above_ahead_mono})
         a->allocate(rs.dim.ns);
+    work.parted_above = PartedCell{};
     work.ahead_mobile.allocate(nc, rs.dim.nix);
     work.ahead_mobile.fill(0.0);
     work.ahead_step.allocate(nc, rs.dim.nix);
@@ -594,6 +602,19 @@ void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st,
 }
 
 namespace {
+
+// Keeps the water ahead of the front of a parted cell (FrontCell) for the cell below,
+// which reads it in the same step.
+void keep_parted(ReactCell& rc) {
+    ReactionWorkspace& w = rc.work;
+    w.parted_above = PartedCell{&rc.ls, rc.it, rc.ix, rc.split_surf};
+    if (rc.split_surf == 0) return;
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
+        for (int j = 1; j <= rc.d.nj; ++j) w.above_ahead_sorb(j, is) = w.ahead_sorb(j, is);
+        w.above_ahead_mic(is) = w.ahead_mic(is);
+        w.above_ahead_mono(is) = w.split_mono(is);
+    }
+}
 
 // The full step of cell ix, apart from the kept route; kept out of line so that the
 // kept route costs no more than it needs.
@@ -641,6 +662,7 @@ namespace {
             contaminant(rc, ict, rc.sorption(ict), ierr);
         if (ierr == 1) return;
     }
+    keep_parted(rc);
 }
 
 }  // namespace

@@ -38,8 +38,18 @@ struct KeptRoute {
     double* retard = nullptr;
 };
 
+// The cell of the last full reactive step, its layer and step, and the surfactant
+// whose front parts it (0: none); the water ahead of that front is in above_ahead_*.
+struct PartedCell {
+    const void* ls = nullptr;
+    int it = -1;
+    int ix = 0;
+    int surf = 0;
+};
+
 // Work space of the reactive step, allocated once per layer and reused for every cell
-// and step.  Nothing in it outlives one call of react; the sub-step tables (tges_sub,
+// and step.  Nothing in it outlives one call of react but what a cell leaves for the
+// cell below in the same step (parted_above, ahead_mobile); the sub-step tables (tges_sub,
 // surf_sub) and the grain contents at the start of the step (c_diff_old) are the
 // run's own work arrays.
 struct ReactionWorkspace {
@@ -91,6 +101,7 @@ struct ReactionWorkspace {
     // the front where the contaminant crosses it, and the step it was set in.
     Real2 ahead_mobile;
     Int2 ahead_step;
+    PartedCell parted_above;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for
