@@ -51,6 +51,15 @@ OutletError compare(const std::vector<double>& c, double dt, const std::function
     return e;
 }
 
+// The first fine step at whose end the fine outlet's mean over that step reaches `level`.
+double first_reach_mean(const OutletRecord& o, double level) {
+    for (std::size_t k = 1; k < o.cum.size(); ++k) {
+        const double t = o.dt * static_cast<double>(k);
+        if (o.mean(t - o.dt, t) >= level) return t;
+    }
+    return NAN;
+}
+
 // An error that falls with refinement, or is already nothing but round-off.
 bool falls(double error, double coarse) { return error < coarse || error < 1.0e-9; }
 
@@ -420,6 +429,60 @@ TEST(PhysicsReference, SurfactantFrontOutletSettlesAsTheCellsAreRefined) {
             }
             gap_coarse = gap;
         }
+    }
+}
+
+// A contaminant held behind a surfactant front: the column above, the contaminant bound
+// in proportion to admicelles (1 s_sorb c) and micelles (0.5 s_mic c).  Behind the
+// front it is dissolved at 1 / 1.25 = 0.8 (mobile 1) and holds 1.5 (q(0.8) + 0.5 * 0.8)
+// + 0.4 = 1.4615 per bulk volume, slower than the surfactant front (1.15): it never
+// meets it and leaves as a Langmuir shock in the surfactant's water at 1.4615 / 0.04 =
+// 36.54, against the fine-grid solver (which converges to that shock).
+// Limits: nothing above c0 + 2 %; not a trace (1e-6 c0) before the surfactant front's
+// own window (one of its retarded cell passages plus one step before 28.75); the
+// middle of the jump within one retarded cell passage plus one step of 36.54; the
+// time-integrated error falling about twice per halving of the cells (measured
+// 2.96/1.58/0.74/0.20 at 20/40/80/160 cells: the shock smeared over a few cells); on
+// 160 cells also nothing (1 % of c0) earlier than the shock's window.
+// Not met on coarser grids, a known limit of the parcels, which move a contaminant in a
+// surfactant's water: the cells the surfactant front has evened out stay evened while
+// the contaminant's own front smears upwind behind it, 10 % of c0 arriving at 32.4,
+// 34.2 and 35.5 on 20, 40 and 80 cells (the windows open at 34.3, 35.4 and 36.0).
+// With the front cell read as the mean of its two waters, a trace of the contaminant
+// leaked ahead of the surfactant front and left before it (1e-6 c0 at 26.4 on 20 cells).
+TEST(PhysicsReference, ContaminantHeldBehindASurfactantFront) {
+    SurfactantColumn ref;
+    ref.mono = 1.0;
+    ref.mic = 0.5;
+    const double t_end = 45.0, t_shock = 1.4615 / 0.04, r_shock = 1.4615 / kTheta;
+    const OutletRecord fine = solve(ref, t_end).contaminant;
+    ASSERT_NEAR(first_reach_mean(fine, 0.5), t_shock, 0.05);
+    double l1_coarse = INFINITY;
+    for (int nix : kCells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = t_end;
+        col.surfactant = true;
+        col.mono = ref.mono;
+        col.mic = ref.mic;
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix << " cells";
+        const double w = r_shock / nix / kV + col.dt();
+        const OutletError e =
+            compare(r.outlet, col.dt(), [&](double a, double b) { return fine.mean(a, b); }, t_shock - w);
+        EXPECT_LE(top(r.outlet), 1.02) << nix << " cells";
+        EXPECT_NEAR(first_reach(r.outlet, col.dt(), 0.5), t_shock, w) << nix << " cells";
+        const double surfactant_window = 28.75 - (2.875 / nix / kV + col.dt());
+        EXPECT_LE(compare(r.outlet, col.dt(), jump(t_shock, 0.0, 1.0), surfactant_window).early, 1.0e-6)
+            << nix << " cells";
+        if (nix >= 160) {
+            EXPECT_LE(e.early, 0.01) << nix << " cells";
+        }
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+        EXPECT_TRUE(falls(e.l1, 0.6 * l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix
+                                                  << " cells";
+        l1_coarse = e.l1;
     }
 }
 
