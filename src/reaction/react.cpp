@@ -257,7 +257,6 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     } else {
         retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
         if (ierr == 1) return;
-
         if (only) {
             rc.work.kept_c(ict, rc.ix) = c;
             rc.work.kept_retard(ict, rc.ix) = retard;
@@ -603,7 +602,7 @@ void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st,
 
 namespace {
 
-// Keeps the water ahead of the front of a parted cell (FrontCell) for the cell below,
+// Keeps the water ahead of the front of a parted cell (front_cell) for the cell below,
 // which reads it in the same step.
 void keep_parted(ReactCell& rc) {
     ReactionWorkspace& w = rc.work;

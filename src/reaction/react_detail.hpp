@@ -43,7 +43,7 @@ struct ReactCell {
     ChemProtocol protocol() const { return ChemProtocol{units, iout, rs.sw.pr_mode, it}; }
     ContSorption sorption(int ict) const;
 
-    // The surfactant whose front parts the cell (FrontCell), 0 where none does, and the
+    // The surfactant whose front parts the cell (front_cell), 0 where none does, and the
     // share of the cell behind it.
     int split_surf = 0;
     double split_f = 0.0;
@@ -66,7 +66,6 @@ struct Waters {
     Real1& ahead_mono;
 };
 int front_cell(ReactCell& rc, int ix, double& f, const Waters& w, int& ierr);
-
 
 // The step of one contaminant.
 struct ContStep {

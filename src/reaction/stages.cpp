@@ -75,7 +75,7 @@ double parted_root(const ReactCell& rc, const ContSorption& cs, double total, do
     return c;
 }
 
-// Group B of a parted cell (FrontCell in react_detail.hpp) after the cell's own: the
+// Group B of a parted cell (front_cell in react_detail.hpp) after the cell's own: the
 // dissolved concentration the two waters share, each holding its own bound phases, and
 // the cell's phases their shares' sum.
 void parted_group_b(ReactCell& rc, ContStep& s) {
@@ -147,10 +147,13 @@ int front_cell(ReactCell& rc, int ix, double& f, const Waters& w, int& ierr) {
     const View<const double, 1> cap = rc.st.work.max_s_sorb.slice(found);
     const double cmc = rc.st.comp.cmc(found);
     double retard = 1.0, mono = 0.0;
-    group_a(rc.protocol(), rc.d, rc.tol, t_behind, cmc, mono, w.behind_mic(found), w.behind_sorb.slice(found), cap,
+    // The cell's own group A has written its trace records; the two waters' only
+    // failure blocks.
+    const ChemProtocol pc{rc.units, rc.iout, PrMode{}, rc.it};
+    group_a(pc, rc.d, rc.tol, t_behind, cmc, mono, w.behind_mic(found), w.behind_sorb.slice(found), cap,
             cell, sp, retard, ierr);
     if (ierr == 1) return 0;
-    group_a(rc.protocol(), rc.d, rc.tol, t_ahead, cmc, w.ahead_mono(found), w.ahead_mic(found),
+    group_a(pc, rc.d, rc.tol, t_ahead, cmc, w.ahead_mono(found), w.ahead_mic(found),
             w.ahead_sorb.slice(found), cap, cell, sp, retard, ierr);
     if (ierr == 1) return 0;
     return found;
@@ -190,7 +193,7 @@ void stage_b(ReactCell& rc, ContStep& s, int& ierr) {
     group_b(rc.protocol(), rc.d, rc.tol, rc.st.conc.c_tot(ict, ix), s.c_tot_work, ph.c_diss(ict, ix),
             rc.c_mono.slice(ict), rc.c_mic.slice(ict), rc.c_sorb.slice(ict), rc.sf, rc.cell, *s.cs,
             rc.work.iloc_necess(ict), s.given, ierr);
-    if (ierr == 0 && rc.split_surf != 0) parted_group_b(rc, s);
+    if (ierr == 0 && rc.split_surf != 0 && rc.work.iloc_necess(ict) == 1) parted_group_b(rc, s);
     if (ierr == 1) {
         cell_step_line(rc);
         if (s.lsub) {
