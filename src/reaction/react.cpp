@@ -199,7 +199,14 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     k.m_behind = w.mobile;
     k.entering = oc.entering;
     k.r_front = rc.ls.ret.retard(isurf, ix);
-    if (!(k.m_behind * (1.0 - k.entering / k.r_front) > 0.0)) return;
+    // A tracked surfactant's front is a jump from its water behind to the clean water
+    // ahead: no water of the front holds admicelles without micelles.  A smeared front
+    // has such a foot, where a contaminant bound at full strength is slower than it.
+    const bool sharp = rc.ls.ret.tracked.size() > 0 && rc.ls.ret.tracked(isurf) == 1;
+    if (!(k.m_behind * (1.0 - k.entering / k.r_front) > 0.0)) {
+        if (sharp) oc.front = Front::behind;
+        return;
+    }
     k.own = oc.own;
     k.total = rc.st.conc.c_tot(ict, ix);
     k.por = rc.cell.por;
@@ -217,10 +224,6 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     }
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * k.r_front);
-    // A tracked surfactant's front is a jump from its water behind to the clean water
-    // ahead: no water of the front holds admicelles without micelles.  A smeared front
-    // has such a foot, where a contaminant bound at full strength is slower than it.
-    const bool sharp = rc.ls.ret.tracked.size() > 0 && rc.ls.ret.tracked(isurf) == 1;
     const ChemWater ahead{rc, *s.cs, front_phases(rc, w, isurf, 0.0, rc.work.front_sorb, rc.work.front_mic)};
     const SurfactantFrontOutcome o =
         sharp ? surfactant_front_rule(k, ahead, ahead)

@@ -32,6 +32,9 @@ enum class Front {
     none,      // no such front, or one the rules below judge without it
     held,      // at the front's foot the contaminant cannot outrun it
     crossing,  // it crosses the front and runs ahead in the water without the surfactant
+    behind,    // a sharp front it is no faster than: it enters behind the front and
+               // its own front crosses the cell at its chord, never reaching the
+               // surfactant's
 };
 
 // Relative difference of two factors below which they are the same but for rounding
@@ -102,7 +105,11 @@ bool materially_different(const OutflowCase& c);
 //   factor (a loading front of a concave isotherm, a shock), so that the entering
 //   pieces keep their height and the front crosses the cell at the shock speed.  This
 //   holds even where the waters are not materially different: the factor at the cell's
-//   mean would hold the front back (a nearly linear isotherm lagged its twin).
+//   mean would hold the front back (a nearly linear isotherm lagged its twin).  It
+//   holds too behind a sharp surfactant front the contaminant is no faster than: its
+//   own front stays in the water behind, whose equilibrium it enters with (evened
+//   out, the cell would pass a share of it on into the clean water ahead, where it
+//   would run ahead of its own front as a smear).
 // - Entering water in the cell's own equilibrium: own.
 // - Where the surfactant the entering water brings changes the component's factor
 //   (kSurfactantShare), even: the entering water's equilibrium is not one the cell's

@@ -47,6 +47,15 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     OutflowCase held_empty = empty;
     held_empty.front = Front::held;
     held_empty.front_factor = 2.875;
+    // Behind a sharp surfactant front it cannot reach (its chord in the water behind,
+    // here the half of the cell's own, is no faster than the front): its own front
+    // crosses the clean part of the cell at that chord; once the cell holds it
+    // throughout, the entering surfactant evens the cell out as above.
+    OutflowCase behind = water(0.1, langmuir(0.1), 1.0, langmuir(1.0), false);
+    behind.entering = 0.5 * behind.own;
+    behind.front = Front::behind;
+    OutflowCase behind_held = behind;
+    behind_held.holds = true;
     const double lin = 1.0 + 3.75 * 0.5;
     const Case cases[] = {
         // Linear sorption: two concentrations, one factor up to rounding.
@@ -77,6 +86,9 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
         // One that cannot get ahead of the front moves with it, also into an empty cell.
         {"surfactant front holding", held, Outflow::held},
         {"surfactant front holding, empty cell", held_empty, Outflow::held},
+        // One behind a sharp front it cannot reach.
+        {"behind a sharp surfactant front, clean part", behind, Outflow::entering},
+        {"behind a sharp surfactant front, held water", behind_held, Outflow::even},
     };
     for (const Case& k : cases) {
         const Outflow o = outflow_rule(k.oc);

@@ -432,57 +432,80 @@ TEST(PhysicsReference, SurfactantFrontOutletSettlesAsTheCellsAreRefined) {
     }
 }
 
-// A contaminant held behind a surfactant front: the column above, the contaminant bound
-// in proportion to admicelles (1 s_sorb c) and micelles (0.5 s_mic c).  Behind the
-// front it is dissolved at 1 / 1.25 = 0.8 (mobile 1) and holds 1.5 (q(0.8) + 0.5 * 0.8)
-// + 0.4 = 1.4615 per bulk volume, slower than the surfactant front (1.15): it never
-// meets it and leaves as a Langmuir shock in the surfactant's water at 1.4615 / 0.04 =
-// 36.54, against the fine-grid solver (which converges to that shock).
-// Limits: nothing above c0 + 2 %; not a trace (1e-6 c0) before the surfactant front's
-// own window (one of its retarded cell passages plus one step before 28.75); the
-// middle of the jump within one retarded cell passage plus one step of 36.54; the
-// time-integrated error falling about twice per halving of the cells (measured
-// 2.96/1.58/0.74/0.20 at 20/40/80/160 cells: the shock smeared over a few cells); on
-// 160 cells also nothing (1 % of c0) earlier than the shock's window.
-// Not met on coarser grids, a known limit of the parcels, which move a contaminant in a
-// surfactant's water: the cells the surfactant front has evened out stay evened while
-// the contaminant's own front smears upwind behind it, 10 % of c0 arriving at 32.4,
-// 34.2 and 35.5 on 20, 40 and 80 cells (the windows open at 34.3, 35.4 and 36.0).
-// With the front cell read as the mean of its two waters, a trace of the contaminant
-// leaked ahead of the surfactant front and left before it (1e-6 c0 at 26.4 on 20 cells).
+// A contaminant held behind a surfactant front, slower than it, so that it never meets
+// it and leaves as a Langmuir shock in the surfactant's water; the surfactant (cmc 0.5,
+// entering at 1) with its monomers sorbing linearly (K 1) or by Langmuir (2, 0.5), the
+// Langmuir (2, 0.5) contaminant bound in proportion to admicelles and micelles.  By the
+// jump condition the surfactant's front has the factor (cmc + 3.75 q_s(cmc) + 1 - cmc)
+// / 1 (2.875 and 1.9375: 28.75 and 19.375); behind it the contaminant is dissolved at
+// 1 / (1 + mic (1 - cmc)) (mobile 1), and its shock has the factor of its total there
+// over its mobile concentration (linear, mono 1, mic 0.5: dissolved 0.8, 1.4615 / 0.4,
+// arrival 36.54; Langmuir, mono 1, mic 4: dissolved 1/3, 0.825 / 0.4, arrival 20.625,
+// 1.25 after the surfactant).  The fine-grid solver converges to the linear case's
+// shock (its mean outlet passes 0.5 within 0.05 of 36.54), but its own smear of the
+// shock (1600 cells) is larger than the program's from 80 cells on, so the program is
+// judged against the closed form.
+// Limits: not a trace (1e-6 c0) earlier than one retarded cell passage of the shock
+// plus one step before it; the middle of the jump within that window; the
+// time-integrated error falling about twice or more per halving of the cells; the
+// peak at c0 + 2 %, but for the Langmuir monomers (see below); balances at round-off.
+// Measured: linear L1 0.081/0.013/9.1e-4/1e-5 at 20/40/80/160 cells, the jump in one
+// step, the peak 0.9986 (the outlet 0.991 after the jump on 20 cells, rising to 0.9986);
+// Langmuir L1 0.037/0.011/0.0060/0.0030, peak 1.047/1.001/1.012/1.027: the shock's cell
+// holds up to 2.5 % above c0 for a step and the cells behind it 0.5 % below, which
+// does not shrink with the cells (the one limit not met).
+// Before, a contaminant entering behind the tracked front was evened out in the front
+// cell and passed a share on into the clean water ahead: its shock smeared upwind, a
+// trace at 27.6/28.2/35.5/36.4 and 10 % at 32.4/34.2/35.5/36.4 (linear), a trace at
+// 18.0/18.6/19.0/20.35 (Langmuir: before the surfactant itself on 20 cells).
 TEST(PhysicsReference, ContaminantHeldBehindASurfactantFront) {
-    SurfactantColumn ref;
-    ref.mono = 1.0;
-    ref.mic = 0.5;
-    const double t_end = 45.0, t_shock = 1.4615 / 0.04, r_shock = 1.4615 / kTheta;
-    const OutletRecord fine = solve(ref, t_end).contaminant;
-    ASSERT_NEAR(first_reach_mean(fine, 0.5), t_shock, 0.05);
-    double l1_coarse = INFINITY;
-    for (int nix : kCells) {
-        TempDir dir;
-        PhysColumn col;
-        col.nix = nix;
-        col.t_end = t_end;
-        col.surfactant = true;
-        col.mono = ref.mono;
-        col.mic = ref.mic;
-        const RunResult r = run_column(col);
-        ASSERT_TRUE(r.ok) << nix << " cells";
-        const double w = r_shock / nix / kV + col.dt();
-        const OutletError e =
-            compare(r.outlet, col.dt(), [&](double a, double b) { return fine.mean(a, b); }, t_shock - w);
-        EXPECT_LE(top(r.outlet), 1.02) << nix << " cells";
-        EXPECT_NEAR(first_reach(r.outlet, col.dt(), 0.5), t_shock, w) << nix << " cells";
-        const double surfactant_window = 28.75 - (2.875 / nix / kV + col.dt());
-        EXPECT_LE(compare(r.outlet, col.dt(), jump(t_shock, 0.0, 1.0), surfactant_window).early, 1.0e-6)
-            << nix << " cells";
-        if (nix >= 160) {
-            EXPECT_LE(e.early, 0.01) << nix << " cells";
+    struct Case {
+        const char* name;
+        Sorption monomers;
+        double mic, t_end, peak;
+    };
+    const Case cases[] = {{"linear monomers", {1, 1.0, 0.0}, 0.5, 45.0, 1.02},
+                          {"Langmuir monomers", {3, 2.0, 0.5}, 4.0, 30.0, 1.05}};
+    {
+        // The fine grid meets the linear case's closed form.
+        SurfactantColumn ref;
+        ref.mono = 1.0;
+        ref.mic = 0.5;
+        ASSERT_NEAR(first_reach_mean(solve(ref, 45.0).contaminant, 0.5), 1.4615 / 0.04, 0.05);
+    }
+    const Sorption contaminant{3, 2.0, 0.5};
+    const double cmc = 0.5;
+    for (const Case& k : cases) {
+        const double r_surf = cmc + kRhoTheta * k.monomers.q(cmc) + (1.0 - cmc);
+        const double c_d = 1.0 / (1.0 + k.mic * (1.0 - cmc));
+        const double r_shock = c_d * (1.0 + kRhoTheta * k.monomers.q(cmc) + k.mic * (1.0 - cmc)) +
+                               kRhoTheta * contaminant.q(c_d);
+        ASSERT_GT(r_shock, r_surf) << k.name << ": slower than the surfactant";
+        const double t_shock = r_shock / kV;
+        double l1_coarse = INFINITY;
+        for (int nix : kCells) {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.t_end = k.t_end;
+            col.surfactant = true;
+            col.mono = 1.0;
+            col.mic = k.mic;
+            col.monolayer = {k.monomers.type, k.monomers.k1, k.monomers.k2};
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << k.name << ", " << nix << " cells";
+            const double w = r_shock / nix / kV + col.dt();
+            EXPECT_NEAR(first_reach(r.surf_outlet, col.dt(), 0.5), r_surf / kV, r_surf / nix / kV + col.dt())
+                << k.name << ", " << nix << " cells";
+            const OutletError e = compare(r.outlet, col.dt(), jump(t_shock, 0.0, 1.0), t_shock - w);
+            EXPECT_LE(e.early, 1.0e-6) << k.name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, col.dt(), 0.5), t_shock, w) << k.name << ", " << nix << " cells";
+            EXPECT_LE(top(r.outlet), k.peak) << k.name << ", " << nix << " cells";
+            EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, 0.6 * l1_coarse))
+                << "L1 error " << e.l1 << " after " << l1_coarse << ", " << k.name << ", " << nix << " cells";
+            l1_coarse = e.l1;
         }
-        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
-        EXPECT_TRUE(falls(e.l1, 0.6 * l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix
-                                                  << " cells";
-        l1_coarse = e.l1;
     }
 }
 
