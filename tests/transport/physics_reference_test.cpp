@@ -447,25 +447,25 @@ TEST(PhysicsReference, SurfactantFrontOutletSettlesAsTheCellsAreRefined) {
 // judged against the closed form.
 // Limits: not a trace (1e-6 c0) earlier than one retarded cell passage of the shock
 // plus one step before it; the middle of the jump within that window; the
-// time-integrated error falling about twice or more per halving of the cells; the
-// peak at c0 + 2 %, but for the Langmuir monomers (see below); balances at round-off.
-// Measured: linear L1 0.081/0.013/9.1e-4/1e-5 at 20/40/80/160 cells, the jump in one
-// step, the peak 0.9986 (the outlet 0.991 after the jump on 20 cells, rising to 0.9986);
-// Langmuir L1 0.037/0.011/0.0060/0.0030, peak 1.047/1.001/1.012/1.027: the shock's cell
-// holds up to 2.5 % above c0 for a step and the cells behind it 0.5 % below, which
-// does not shrink with the cells (the one limit not met).
+// time-integrated error falling about twice or more per halving of the cells; nothing
+// above c0 + 2 %; balances at round-off.
+// Measured: nothing before the step the shock arrives in, the jump within one step;
+// linear L1 0.0060/0.0010/6.9e-5/1.2e-6 at 20/40/80/160 cells, peak 0.99989 (0.9998
+// after the jump on 20 cells); Langmuir exact to round-off (L1 2e-15), peak 1.
 // Before, a contaminant entering behind the tracked front was evened out in the front
 // cell and passed a share on into the clean water ahead: its shock smeared upwind, a
 // trace at 27.6/28.2/35.5/36.4 and 10 % at 32.4/34.2/35.5/36.4 (linear), a trace at
-// 18.0/18.6/19.0/20.35 (Langmuir: before the surfactant itself on 20 cells).
+// 18.0/18.6/19.0/20.35 (Langmuir: before the surfactant itself on 20 cells).  Then,
+// with the first cell's first piece at the inflow's factor in clean water (no
+// micelles), denser than the water behind it: linear L1 0.081/0.013/9.1e-4/1e-5,
+// Langmuir peak 1.047/1.001/1.012/1.027.
 TEST(PhysicsReference, ContaminantHeldBehindASurfactantFront) {
     struct Case {
         const char* name;
         Sorption monomers;
-        double mic, t_end, peak;
+        double mic, t_end;
     };
-    const Case cases[] = {{"linear monomers", {1, 1.0, 0.0}, 0.5, 45.0, 1.02},
-                          {"Langmuir monomers", {3, 2.0, 0.5}, 4.0, 30.0, 1.05}};
+    const Case cases[] = {{"linear monomers", {1, 1.0, 0.0}, 0.5, 45.0}, {"Langmuir monomers", {3, 2.0, 0.5}, 4.0, 30.0}};
     {
         // The fine grid meets the linear case's closed form.
         SurfactantColumn ref;
@@ -500,7 +500,7 @@ TEST(PhysicsReference, ContaminantHeldBehindASurfactantFront) {
             const OutletError e = compare(r.outlet, col.dt(), jump(t_shock, 0.0, 1.0), t_shock - w);
             EXPECT_LE(e.early, 1.0e-6) << k.name << ", " << nix << " cells";
             EXPECT_NEAR(first_reach(r.outlet, col.dt(), 0.5), t_shock, w) << k.name << ", " << nix << " cells";
-            EXPECT_LE(top(r.outlet), k.peak) << k.name << ", " << nix << " cells";
+            EXPECT_LE(top(r.outlet), 1.02) << k.name << ", " << nix << " cells";
             EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
             EXPECT_TRUE(falls(e.l1, 0.6 * l1_coarse))
                 << "L1 error " << e.l1 << " after " << l1_coarse << ", " << k.name << ", " << nix << " cells";
