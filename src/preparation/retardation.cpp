@@ -161,6 +161,51 @@ int evened_before_inflow(const CellCall& cc, const ContSorption& cs, const SurfP
     return outflow_rule(oc) == Outflow::even ? 1 : 0;
 }
 
+// The factor of an empty first cell for contaminant ict, entering at c_in, where the
+// inflow brings a surfactant whose front the contaminant is no faster than: its first
+// piece enters behind that front, in the surfactant's water, and takes the chord of
+// the inflow there (`retard` otherwise stays).  At the factor of the inflow in the
+// clean cell (its micelles missing: 2.25 where the chord is 2.0625) the first piece
+// was denser than the water behind it and rode the contaminant's front to the outlet,
+// up to 4.7 % above the inflow.  The inflow's surfactant phases (monomers up to the
+// cmc, micelles beyond, sorbed in equilibrium with the monomers) are set in the cell
+// for this and cleared again, as the surfactants' own step left them.
+void behind_inflow_front(PrepareArgs& a, const CellCall& cc, const ContSorption& cs, double c_in, double& retard,
+                         int& ierr) {
+    ierr = 0;
+    const int nsurf = cc.d.fs * cc.d.ns;
+    LayerPhases& ph = a.ls.ph;
+    const auto entering = [&](int s) {
+        return comp_dbl(a.st.conc.s_tot(s, 1), 0.0, cc.tol.tol_abs) != 0 && a.st.conc.c_inp(s, 1) > 0.0;
+    };
+    double r_front = 0.0;
+    for (int s = 1; s <= nsurf; ++s)
+        if (entering(s)) r_front = std::max(r_front, a.ls.ret.retard(s, 1));
+    if (!(r_front > 0.0)) return;
+    for (int s = 1; s <= nsurf && ierr == 0; ++s) {
+        if (!entering(s)) continue;
+        const double mono = std::min(a.st.conc.c_inp(s, 1), a.st.comp.cmc(s));
+        ph.s_mono(s, 1) = mono;
+        ph.s_mic(s, 1) = a.st.conc.c_inp(s, 1) - mono;
+        for (int j = 1; j <= cc.d.nj; ++j)
+            ph.s_sorb(j, s, 1) =
+                iso_val(a.units, a.st.iso.isorp_s(j, s), a.st.iso.psorp_s.slice(s).slice(j), mono, mono, cc.d.mxp, ierr);
+    }
+    if (ierr == 0) {
+        const SurfPhases sf{ph.s_sorb.slice(1), ph.s_mic.slice(1)};
+        const double c_d = bisect_rising(0.0, c_in, [&](double x) { return c_mobile(a.units, cc.d, cs, x, sf) < c_in; });
+        // Its failure blocks only: the contaminant's own lines follow.
+        const double r = c_ret_02(ChemProtocol{a.units, a.rs.un.iout, PrMode{}, 0}, cc.d, cs, c_d, sf, cc.soil, ierr);
+        if (ierr == 0 && r >= r_front) retard = r;
+    }
+    for (int s = 1; s <= nsurf; ++s) {
+        if (!entering(s)) continue;
+        ph.s_mono(s, 1) = 0.0;
+        ph.s_mic(s, 1) = 0.0;
+        for (int j = 1; j <= cc.d.nj; ++j) ph.s_sorb(j, s, 1) = 0.0;
+    }
+}
+
 // Retardation of contaminant ict in cell ix: from the cell's initial equilibrium, or
 // in an empty cell 1 from the equilibrium of the first inflow.
 void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, int& ierr) {
@@ -203,6 +248,10 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
                 const double entering = c_ret_02(cc.pc, cc.d, cs, c_in, sf, cc.soil, ierr);
                 if (ierr == 1) return;
                 retard = inflow_front_factor(retard, entering, ph.c_diss(ict, 1), c_in);
+                if (nsurf > 0 && a.rs.sw.sim_mode != 2) {
+                    behind_inflow_front(a, cc, cs, c_in, retard, ierr);
+                    if (ierr == 1) return;
+                }
             }
             inflow_factor_lines(cc, retard);
         }
@@ -210,59 +259,6 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
         zero_lines(cc);
     }
     a.ls.ret.passt(ix, c) = a.ls.cells.maxt(ix) * retard;
-}
-
-// An empty first cell whose inflow brings a surfactant and a contaminant that is no
-// faster than the surfactant's front: the contaminant's first piece enters behind that
-// front, in the surfactant's water, and takes the chord of the inflow there.  At the
-// factor of the inflow in the clean cell (its micelles missing: 2.25 where the chord
-// is 2.0625) the first piece was denser than the water behind it and rode the
-// contaminant's front to the outlet, up to 4.7 % above the inflow.  The inflow's
-// surfactant phases are set in the cell for this and cleared again, as the
-// surfactants' own step left them (it holds none of them).
-void behind_inflow_front(PrepareArgs& a, const CellCall& cc, int& ierr) {
-    ierr = 0;
-    const int nsurf = cc.d.fs * cc.d.ns;
-    const int ncont = a.rs.dim.fc * a.rs.dim.nc;
-    LayerPhases& ph = a.ls.ph;
-    double r_front = 0.0;
-    for (int s = 1; s <= nsurf; ++s) {
-        const double c_in = a.st.conc.c_inp(s, 1);
-        if (comp_dbl(a.st.conc.s_tot(s, 1), 0.0, cc.tol.tol_abs) == 0 || !(c_in > 0.0)) continue;
-        r_front = std::max(r_front, a.ls.ret.retard(s, 1));
-    }
-    if (!(r_front > 0.0)) return;
-    const ChemProtocol quiet{a.units, a.rs.un.iout, PrMode{}, 0};
-    // The inflow's phases: monomers up to the cmc, micelles beyond, sorbed in
-    // equilibrium with the monomers.
-    for (int s = 1; s <= nsurf; ++s) {
-        const double c_in = a.st.conc.c_inp(s, 1);
-        if (comp_dbl(a.st.conc.s_tot(s, 1), 0.0, cc.tol.tol_abs) == 0 || !(c_in > 0.0)) continue;
-        const double mono = std::min(c_in, a.st.comp.cmc(s));
-        ph.s_mono(s, 1) = mono;
-        ph.s_mic(s, 1) = c_in - mono;
-        for (int j = 1; j <= cc.d.nj; ++j)
-            ph.s_sorb(j, s, 1) =
-                iso_val(a.units, a.st.iso.isorp_s(j, s), a.st.iso.psorp_s.slice(s).slice(j), mono, mono, cc.d.mxp, ierr);
-    }
-    const SurfPhases sf{ph.s_sorb.slice(1), ph.s_mic.slice(1)};
-    for (int ict = 1; ict <= ncont && ierr == 0; ++ict) {
-        const int c = nsurf + ict;
-        const double m_in = a.st.conc.c_inp(c, 1);
-        if (comp_dbl(a.st.conc.c_tot(ict, 1), 0.0, cc.tol.tol_abs) == 0 || !(m_in > 0.0)) continue;
-        const ContSorption cs = cont_sorption(a.st.iso, a.st.soil, ict);
-        const double c_d = bisect_rising(0.0, m_in, [&](double x) { return c_mobile(a.units, cc.d, cs, x, sf) < m_in; });
-        const double entering = c_ret_02(quiet, cc.d, cs, c_d, sf, cc.soil, ierr);
-        if (ierr == 1 || entering < r_front) continue;
-        a.ls.ret.retard(c, 1) = entering;
-        a.ls.ret.passt(1, c) = a.ls.cells.maxt(1) * entering;
-    }
-    for (int s = 1; s <= nsurf; ++s) {
-        if (comp_dbl(a.st.conc.s_tot(s, 1), 0.0, cc.tol.tol_abs) == 0) continue;
-        ph.s_mono(s, 1) = 0.0;
-        ph.s_mic(s, 1) = 0.0;
-        for (int j = 1; j <= cc.d.nj; ++j) ph.s_sorb(j, s, 1) = 0.0;
-    }
 }
 
 }  // namespace
@@ -316,10 +312,6 @@ void prep_cell_retardation(PrepareArgs& a, int& ierr) {
         }
         for (int ict = 1; ict <= ncont; ++ict) {
             contaminant_in_cell(a, cc, ict, ix, ierr);
-            if (ierr == 1) return;
-        }
-        if (ix == 1 && nsurf > 0 && ncont > 0 && a.rs.sw.sim_mode != 2) {
-            behind_inflow_front(a, cc, ierr);
             if (ierr == 1) return;
         }
         for (int c = 1; c <= a.counts.ncomp; ++c) a.ls.ret.vret(ix, c) = a.ls.cells.va(ix) / a.ls.ret.retard(c, ix);
