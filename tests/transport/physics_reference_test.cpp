@@ -441,10 +441,10 @@ TEST(PhysicsReference, SurfactantFrontOutletSettlesAsTheCellsAreRefined) {
 // 1 / (1 + mic (1 - cmc)) (mobile 1), and its shock has the factor of its total there
 // over its mobile concentration (linear, mono 1, mic 0.5: dissolved 0.8, 1.4615 / 0.4,
 // arrival 36.54; Langmuir, mono 1, mic 4: dissolved 1/3, 0.825 / 0.4, arrival 20.625,
-// 1.25 after the surfactant).  The fine-grid solver converges to the linear case's
-// shock (its mean outlet passes 0.5 within 0.05 of 36.54), but its own smear of the
-// shock (1600 cells) is larger than the program's from 80 cells on, so the program is
-// judged against the closed form.
+// 1.25 after the surfactant).  The fine-grid solver converges to these shocks (its
+// mean outlet passes 0.5 within 0.05 of them), but its own smear of the shock (1600
+// cells) is larger than the program's from 80 cells on, so the program is judged
+// against the closed form.
 // Limits: not a trace (1e-6 c0) earlier than one retarded cell passage of the shock
 // plus one step before it; the middle of the jump within that window; the
 // time-integrated error falling about twice or more per halving of the cells; nothing
@@ -466,13 +466,6 @@ TEST(PhysicsReference, ContaminantHeldBehindASurfactantFront) {
         double mic, t_end;
     };
     const Case cases[] = {{"linear monomers", {1, 1.0, 0.0}, 0.5, 45.0}, {"Langmuir monomers", {3, 2.0, 0.5}, 4.0, 30.0}};
-    {
-        // The fine grid meets the linear case's closed form.
-        SurfactantColumn ref;
-        ref.mono = 1.0;
-        ref.mic = 0.5;
-        ASSERT_NEAR(first_reach_mean(solve(ref, 45.0).contaminant, 0.5), 1.4615 / 0.04, 0.05);
-    }
     const Sorption contaminant{3, 2.0, 0.5};
     const double cmc = 0.5;
     for (const Case& k : cases) {
@@ -482,6 +475,12 @@ TEST(PhysicsReference, ContaminantHeldBehindASurfactantFront) {
                                kRhoTheta * contaminant.q(c_d);
         ASSERT_GT(r_shock, r_surf) << k.name << ": slower than the surfactant";
         const double t_shock = r_shock / kV;
+        // The fine grid meets the closed form.
+        SurfactantColumn ref;
+        ref.monomers = k.monomers;
+        ref.mono = 1.0;
+        ref.mic = k.mic;
+        ASSERT_NEAR(first_reach_mean(solve(ref, k.t_end).contaminant, 0.5), t_shock, 0.05) << k.name;
         double l1_coarse = INFINITY;
         for (int nix : kCells) {
             TempDir dir;
