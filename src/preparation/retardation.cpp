@@ -161,6 +161,51 @@ int evened_before_inflow(const CellCall& cc, const ContSorption& cs, const SurfP
     return outflow_rule(oc) == Outflow::even ? 1 : 0;
 }
 
+// The factor of an empty first cell for contaminant ict, entering at c_in, where the
+// inflow brings a surfactant whose front the contaminant is no faster than: its first
+// piece enters behind that front, in the surfactant's water, and takes the chord of
+// the inflow there (`retard` otherwise stays).  At the factor of the inflow in the
+// clean cell (its micelles missing: 2.25 where the chord is 2.0625) the first piece
+// was denser than the water behind it and rode the contaminant's front to the outlet,
+// up to 4.7 % above the inflow.  The inflow's surfactant phases (monomers up to the
+// cmc, micelles beyond, sorbed in equilibrium with the monomers) are set in the cell
+// for this and cleared again, as the surfactants' own step left them.
+void behind_inflow_front(PrepareArgs& a, const CellCall& cc, const ContSorption& cs, double c_in, double& retard,
+                         int& ierr) {
+    ierr = 0;
+    const int nsurf = cc.d.fs * cc.d.ns;
+    LayerPhases& ph = a.ls.ph;
+    const auto entering = [&](int s) {
+        return comp_dbl(a.st.conc.s_tot(s, 1), 0.0, cc.tol.tol_abs) != 0 && a.st.conc.c_inp(s, 1) > 0.0;
+    };
+    double r_front = 0.0;
+    for (int s = 1; s <= nsurf; ++s)
+        if (entering(s)) r_front = std::max(r_front, a.ls.ret.retard(s, 1));
+    if (!(r_front > 0.0)) return;
+    for (int s = 1; s <= nsurf && ierr == 0; ++s) {
+        if (!entering(s)) continue;
+        const double mono = std::min(a.st.conc.c_inp(s, 1), a.st.comp.cmc(s));
+        ph.s_mono(s, 1) = mono;
+        ph.s_mic(s, 1) = a.st.conc.c_inp(s, 1) - mono;
+        for (int j = 1; j <= cc.d.nj; ++j)
+            ph.s_sorb(j, s, 1) =
+                iso_val(a.units, a.st.iso.isorp_s(j, s), a.st.iso.psorp_s.slice(s).slice(j), mono, mono, cc.d.mxp, ierr);
+    }
+    if (ierr == 0) {
+        const SurfPhases sf{ph.s_sorb.slice(1), ph.s_mic.slice(1)};
+        const double c_d = bisect_rising(0.0, c_in, [&](double x) { return c_mobile(a.units, cc.d, cs, x, sf) < c_in; });
+        // Its failure blocks only: the contaminant's own lines follow.
+        const double r = c_ret_02(ChemProtocol{a.units, a.rs.un.iout, PrMode{}, 0}, cc.d, cs, c_d, sf, cc.soil, ierr);
+        if (ierr == 0 && r >= r_front) retard = r;
+    }
+    for (int s = 1; s <= nsurf; ++s) {
+        if (!entering(s)) continue;
+        ph.s_mono(s, 1) = 0.0;
+        ph.s_mic(s, 1) = 0.0;
+        for (int j = 1; j <= cc.d.nj; ++j) ph.s_sorb(j, s, 1) = 0.0;
+    }
+}
+
 // Retardation of contaminant ict in cell ix: from the cell's initial equilibrium, or
 // in an empty cell 1 from the equilibrium of the first inflow.
 void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, int& ierr) {
@@ -203,6 +248,10 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
                 const double entering = c_ret_02(cc.pc, cc.d, cs, c_in, sf, cc.soil, ierr);
                 if (ierr == 1) return;
                 retard = inflow_front_factor(retard, entering, ph.c_diss(ict, 1), c_in);
+                if (nsurf > 0 && a.rs.sw.sim_mode != 2) {
+                    behind_inflow_front(a, cc, cs, c_in, retard, ierr);
+                    if (ierr == 1) return;
+                }
             }
             inflow_factor_lines(cc, retard);
         }

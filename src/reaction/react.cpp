@@ -45,6 +45,7 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
     Real3& c_diff_old = st.work.c_diff_old;
     for (int ict = 1; ict <= ncont; ++ict) {
         w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
+        w.ahead_step(ict, ix) = -1;  // set again where the contaminant crosses a front here
         c_red(ict, ix) = 0.0;
         double mx = 0.0;
         for (int l = 1; l <= nj; ++l) {
@@ -83,6 +84,16 @@ bool reuses_factor(ReactCell& rc, const ContStep& s, double c) {
     return ordinary(c) && ordinary(kept) && ret_constant(rc, s, true);
 }
 
+// Whether two waters hold their surfactants in the same phases to the bit.
+bool same_phases(const ReactCell& rc, const SurfPhases& a, const SurfPhases& b) {
+    for (int s = 1; s <= rc.d.fs * rc.d.ns; ++s) {
+        if (a.s_mic(s) != b.s_mic(s)) return false;
+        for (int j = 1; j <= rc.d.nj; ++j)
+            if (a.s_sorb(j, s) != b.s_sorb(j, s)) return false;
+    }
+    return true;
+}
+
 // Whether the surfactant of cells i and k is in the same phases to the bit.
 bool same_surfactant(const ReactCell& rc, int i, int k) {
     const LayerPhases& ph = rc.ls.ph;
@@ -98,17 +109,6 @@ bool same_surfactant(const ReactCell& rc, int i, int k) {
 // surfactant phases sf.
 double mobile_at(const ReactCell& rc, const ContSorption& cs, double c, const SurfPhases& sf) {
     return c_mobile(rc.units, rc.d, cs, c, sf);
-}
-
-// The point of [lo, hi] where below(x) stops holding, by bisection to 1e-15 of hi: it
-// holds toward lo and not toward hi, and changes once in between.
-template <class Below>
-double bisect_rising(double lo, double hi, Below&& below) {
-    for (int k = 0; k < 200 && hi - lo > 1.0e-15 * hi; ++k) {
-        const double mid = 0.5 * (lo + hi);
-        if (below(mid)) lo = mid; else hi = mid;
-    }
-    return 0.5 * (lo + hi);
 }
 
 // The water entering a cell: the cell above's, or the inflow's: its surfactant phases
@@ -136,9 +136,7 @@ int front_surfactant(const ReactCell& rc, const EnteringWater& w) {
 // The cell's surfactant phases with those of surfactant isurf replaced by `share` of
 // the sorbed amounts of the entering water and no micelles: share 0 is the water ahead
 // of a front into water without it, a trace its foot (below the cmc).
-SurfPhases front_phases(ReactCell& rc, const EnteringWater& w, int isurf, double share) {
-    Real2& sorb = rc.work.front_sorb;
-    Real1& mic = rc.work.front_mic;
+SurfPhases front_phases(ReactCell& rc, const EnteringWater& w, int isurf, double share, Real2& sorb, Real1& mic) {
     for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
         for (int j = 1; j <= rc.d.nj; ++j) sorb(j, is) = is == isurf ? share * w.sf.s_sorb(j, is) : rc.sf.s_sorb(j, is);
         mic(is) = is == isurf ? 0.0 : rc.sf.s_mic(is);
@@ -176,50 +174,17 @@ double dissolved_of(const ReactCell& rc, const ContSorption& cs, double m, const
 // Share of the factor of the surfactant's foot at which the contaminant's is judged.
 constexpr double kFootShare = 1.0e-9;
 
-// Relative margin by which a contaminant's factor must lie below the front's for it to
-// outrun the front: less is rounding.
-constexpr double kOutrunShare = 1.0e-9;
+// The contaminant in one water next to a surfactant front, with surfactant phases sf in
+// the cell's soil (the Water of surfactant_front_rule).
+struct ChemWater {
+    const ReactCell& rc;
+    const ContSorption& cs;
+    SurfPhases sf;
+    double probe(double c, double& p) const { return c_ret_probe(rc.units, rc.d, cs, c, sf, rc.cell, p); }
+    double mobile(double c) const { return mobile_at(rc, cs, c, sf); }
+};
 
-// The mass flux per water volume, relative to a front of factor r_front, that water of
-// dissolved concentration c with surfactant phases sf carries ahead of it; 0 where it
-// does not outrun the front, or where the probe is no water to go by (a factor that is
-// no finite number far from the concentrations of the run).
-double carried(const ReactCell& rc, const ContSorption& cs, double c, const SurfPhases& sf, double r_front) {
-    double p = 0.0;
-    const double r = c_ret_probe(rc.units, rc.d, cs, c, sf, rc.cell, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
-    const double lead = 1.0 - r / r_front;
-    return lead > kOutrunShare ? p * lead : 0.0;
-}
-
-// The first of the concentrations m 2^k, from 1e-6 m up to 1e6 m, at which water with
-// phases sf carries `flux` ahead of the front; 0 where none does.  The flux it carries
-// falls from 0, then rises where it outruns the front (a concave isotherm at the
-// water's rising concentration), which doubling finds.
-double carrying(const ReactCell& rc, const ContSorption& cs, const SurfPhases& sf, double r_front, double flux,
-                double m) {
-    for (double c = 1.0e-6 * m; c <= 1.0e6 * m; c *= 2.0)
-        if (carried(rc, cs, c, sf, r_front) >= flux) return c;
-    return 0.0;
-}
-
-// A surfactant front that enters water without that surfactant (the cell holds some of
-// it, but not in all of its partitions) and that the contaminant behind it overtakes:
-// behind the front it moves at v/R_b, faster than the front's v/R_s, and so passes the
-// mass flux J = m_b (1 - R_b/R_s) per water volume into it, relative to the front.  The
-// cell's mean surfactant is no water of the cell (below the cmc where the water behind
-// holds micelles), so its factor would hold the contaminant back until the front has
-// passed and then release it in a burst.
-// - Where some water at the front's foot (a trace of the surfactant's admicelles, no
-//   micelles) carries J ahead of the front, m (1 - R/R_s), the contaminant crosses: the
-//   water ahead of the front takes the state that carries J (the jump condition of the
-//   front), and the cell passes on its mobile concentration (crossing).  While the
-//   contaminant's own front has not yet left the cell (the cell below holds less than
-//   half of it) the water ahead holds no more than the cell's total but what the share
-//   f behind the front holds at the entering water's state; in the step in which the
-//   front leaves the cell the water behind it passes on m_b for the rest of the step.
-// - Otherwise (a contaminant bound at full strength to the first trace of admicelles,
-//   slower than the front there) it cannot get ahead and moves with the front (held).
+// A surfactant front entering water without that surfactant (surfactant_front_rule).
 // The surfactant's share f of the cell is its total over that of the entering water in
 // the cell's soil.  oc.entering is the factor of the entering water, whose mobile
 // concentration is w.mobile.
@@ -229,65 +194,49 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     if (isurf == 0) return;
     const int ix = rc.ix;
     const int ict = s.ict;
-    const ContSorption& cs = *s.cs;
     if (!(rc.st.conc.s_tot(isurf, ix) > 0.0) || cell_holds(rc.ls.rel, rc.st.parc, isurf, ix)) return;
-    const double r_front = rc.ls.ret.retard(isurf, ix);
-    const double m_b = w.mobile;
-    const double flux = m_b * (1.0 - oc.entering / r_front);
-    if (!(flux > 0.0)) return;
-
-    const SurfPhases foot = front_phases(rc, w, isurf, kFootShare);
-    if (!(carrying(rc, cs, foot, r_front, flux, m_b) > 0.0)) {
-        oc.front = Front::held;
-        oc.front_factor = r_front;
+    SurfactantFrontCase k;
+    k.m_behind = w.mobile;
+    k.entering = oc.entering;
+    k.r_front = rc.ls.ret.retard(isurf, ix);
+    // A tracked surfactant's front is a jump from its water behind to the clean water
+    // ahead: no water of the front holds admicelles without micelles.  A smeared front
+    // has such a foot, where a contaminant bound at full strength is slower than it.
+    const bool sharp = rc.ls.ret.tracked.size() > 0 && rc.ls.ret.tracked(isurf) == 1;
+    if (!(k.m_behind * (1.0 - k.entering / k.r_front) > 0.0)) {
+        if (sharp) oc.front = Front::behind;
         return;
     }
-    // The water ahead carries J at the concentration where the flux it can carry first
-    // reaches it: bisection below the first doubling that does.
-    const SurfPhases ahead = front_phases(rc, w, isurf, 0.0);
-    double hi = carrying(rc, cs, ahead, r_front, flux, m_b);
-    if (!(hi > 0.0)) return;
-    const double c_ahead =
-        bisect_rising(0.5 * hi, hi, [&](double x) { return carried(rc, cs, x, ahead, r_front) < flux; });
-    double m_ahead = mobile_at(rc, cs, c_ahead, ahead);
-    const double epor = rc.cell.epor;
-    const double total = rc.st.conc.c_tot(ict, rc.ix);
+    k.own = oc.own;
+    k.total = rc.st.conc.c_tot(ict, ix);
+    k.por = rc.cell.por;
+    k.epor = rc.cell.epor;
     const double mono_in = w.s_mono(isurf), mic_in = w.sf.s_mic(isurf);
     const IsothermState& iso = rc.st.iso;
     const double r_in = s_ret_02(rc.protocol(), mono_in, mic_in,
                                  SurfSorption{iso.isorp_s.slice(isurf), iso.psorp_s.slice(isurf)}, rc.d, rc.cell, ierr);
     if (ierr == 1) return;
-    const double s_in = r_in * epor * (mono_in + mic_in);
-    const double f = s_in > 0.0 ? std::clamp(rc.st.conc.s_tot(isurf, ix) / s_in, 0.0, 1.0) : 0.0;
-    double below = INFINITY;
+    const double s_in = r_in * k.epor * (mono_in + mic_in);
+    k.share = s_in > 0.0 ? std::clamp(rc.st.conc.s_tot(isurf, ix) / s_in, 0.0, 1.0) : 0.0;
     if (ix < rc.ls.nix) {
-        below = rc.ls.ph.c_diss(ict, ix + 1);
-        for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) below += rc.ls.ph.c_mic(is, ict, ix + 1);
+        k.below = rc.ls.ph.c_diss(ict, ix + 1);
+        for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) k.below += rc.ls.ph.c_mic(is, ict, ix + 1);
     }
-    if (f < 1.0 && below < 0.5 * m_ahead) {
-        // No more than the water ahead of the front in the cell holds.
-        const double t_ahead = (total - f * oc.entering * epor * m_b) / (1.0 - f);
-        const double c_held = bisect_rising(0.0, t_ahead > 0.0 ? t_ahead / rc.cell.por : 0.0, [&](double x) {
-            double p = 0.0;
-            const double r = c_ret_probe(rc.units, rc.d, cs, x, ahead, rc.cell, p);
-            return r * epor * p < t_ahead;
-        });
-        m_ahead = std::min(m_ahead, mobile_at(rc, cs, c_held, ahead));
-    }
-    // The front leaves the cell within the next step at the share (1 - f) of the cell
-    // it still has to cross; the water behind it passes on m_b from then on.
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
-    const double advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * r_front);
-    if (advance > 1.0 - f) {
-        const double before = (1.0 - f) / advance;
-        m_ahead = before * m_ahead + (1.0 - before) * m_b;
+    k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * k.r_front);
+    const ChemWater ahead{rc, *s.cs, front_phases(rc, w, isurf, 0.0, rc.work.front_sorb, rc.work.front_mic)};
+    const SurfactantFrontOutcome o =
+        sharp ? surfactant_front_rule(k, ahead, ahead)
+              : surfactant_front_rule(
+                    k, ChemWater{rc, *s.cs, front_phases(rc, w, isurf, kFootShare, rc.work.foot_sorb, rc.work.foot_mic)},
+                    ahead);
+    if (o.front == Front::none) return;
+    oc.front = o.front;
+    oc.front_factor = o.factor;
+    if (o.front == Front::crossing) {
+        rc.work.ahead_mobile(ict, ix) = o.passed;
+        rc.work.ahead_step(ict, ix) = rc.it;
     }
-    // No slower than the cell's own mean or the front where little is ahead, no faster
-    // than the water.
-    double r = std::max(oc.own, r_front);
-    if (m_ahead > 0.0) r = std::clamp(total / (epor * m_ahead), 1.0, r);
-    oc.front = Front::crossing;
-    oc.front_factor = r;
 }
 
 // Retardation factor of the contaminant, stored before its error flag is looked at.
@@ -319,10 +268,34 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     if (rc.rs.sw.sim_mode == 2) return;
     const int ix = rc.ix;
     const int nsurf = rc.d.fs * rc.d.ns;
-    const double c_in = ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, ix - 1);
+    double c_in = ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, ix - 1);
     // The inflow brings its own surfactant into the first cell.
     const bool inflow_sf = ix == 1 && nsurf > 0 && inflow_phases(rc);
-    const bool same_sf = ix == 1 ? !inflow_sf : nsurf == 0 || same_surfactant(rc, ix, ix - 1);
+    // A cell above that a surfactant front parts passes on its water ahead of the front
+    // (kept from that cell's step where it was the one before in this step).
+    const PartedCell& kept = rc.work.parted_above;
+    int parted_above = 0;
+    if (ix > 1 && nsurf > 0) {
+        if (kept.ls == &rc.ls && kept.it == rc.it && kept.ix == ix - 1) {
+            parted_above = kept.surf;
+        } else {
+            double f_above = 0.0;
+            parted_above = front_cell(rc, ix - 1, f_above,
+                                      Waters{rc.work.above_behind_sorb, rc.work.above_behind_mic,
+                                             rc.work.above_ahead_sorb, rc.work.above_ahead_mic,
+                                             rc.work.above_ahead_mono},
+                                      ierr);
+        }
+    }
+    if (ierr == 1) return;
+    const SurfPhases above_ahead{rc.work.above_ahead_sorb, rc.work.above_ahead_mic};
+    // Where the contaminant crossed that front in this step, the water ahead holds what
+    // the cell passes on, not the dissolved concentration the two waters share.
+    const bool crossed_above = parted_above != 0 && rc.work.ahead_step(ict, ix - 1) == rc.it;
+    if (crossed_above) c_in = dissolved_of(rc, *s.cs, rc.work.ahead_mobile(ict, ix - 1), above_ahead);
+    const bool same_sf = ix == 1            ? !inflow_sf
+                         : parted_above != 0 ? same_phases(rc, rc.sf, above_ahead)
+                                             : nsurf == 0 || same_surfactant(rc, ix, ix - 1);
     if (same_sf && (!(c_in != c) || (ordinary(c) && ordinary(c_in) && ret_constant(rc, s, only)))) return;
     // Clean water entering: the cell's factor stays where it is the same at every
     // concentration (the water brings nothing that could move at another).
@@ -336,6 +309,10 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     EnteringWater w;
     if (inflow_sf) {
         w = EnteringWater{SurfPhases{rc.work.inflow_sorb, rc.work.inflow_mic}, rc.work.inflow_mono, c_in};
+    } else if (!same_sf && parted_above != 0) {
+        w = EnteringWater{above_ahead, rc.work.above_ahead_mono,
+                          c_mobile(rc.units, rc.d, *s.cs, c_in, above_ahead)};
+        if (crossed_above) w.mobile = rc.work.ahead_mobile(ict, ix - 1);
     } else if (!same_sf) {
         w = EnteringWater{SurfPhases{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)},
                           rc.ls.ph.s_mono.slice(ix - 1), c_in};
@@ -346,7 +323,11 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     const double c_dissolved = inflow_sf ? dissolved_of(rc, *s.cs, c_in, w.sf) : c_in;
     // Clean water moves at its speed near 0, where c_ret_02 has no water to judge.
     const double c_judged = c_dissolved > 0.0 ? c_dissolved : kCleanProbe * c;
-    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, rc.sf, rc.cell, ierr);
+    // A parted cell passes on its water ahead of the front: the surfactant there is the
+    // cell's own, not the mean of its two waters.
+    const bool parted = rc.split_surf != 0;
+    const SurfPhases here = parted ? SurfPhases{rc.work.ahead_sorb, rc.work.ahead_mic} : rc.sf;
+    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, here, rc.cell, ierr);
     if (ierr == 1) return;
     oc.entering = oc.entering_here;
     if (!same_sf) {
@@ -573,11 +554,21 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     }
     work.kept_constant.allocate(nc, rs.dim.nix);
     work.kept_constant.fill(-1);
-    work.front_sorb.allocate(nj, rs.dim.ns);
-    work.front_mic.allocate(rs.dim.ns);
+    for (Real2* a : {&work.front_sorb, &work.foot_sorb}) a->allocate(nj, rs.dim.ns);
+    for (Real1* a : {&work.front_mic, &work.foot_mic}) a->allocate(rs.dim.ns);
     work.inflow_sorb.allocate(nj, rs.dim.ns);
     work.inflow_mono.allocate(rs.dim.ns);
     work.inflow_mic.allocate(rs.dim.ns);
+    for (Real2* a : {&work.behind_sorb, &work.ahead_sorb, &work.above_behind_sorb, &work.above_ahead_sorb})
+        a->allocate(nj, rs.dim.ns);
+    for (Real1* a : {&work.behind_mic, &work.ahead_mic, &work.above_behind_mic, &work.above_ahead_mic,
+                     &work.split_mono, &work.above_ahead_mono})
+        a->allocate(rs.dim.ns);
+    work.parted_above = PartedCell{};
+    work.ahead_mobile.allocate(nc, rs.dim.nix);
+    work.ahead_mobile.fill(0.0);
+    work.ahead_step.allocate(nc, rs.dim.nix);
+    work.ahead_step.fill(-1);
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 
@@ -614,6 +605,19 @@ void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st,
 
 namespace {
 
+// Keeps the water ahead of the front of a parted cell (front_cell) for the cell below,
+// which reads it in the same step.
+void keep_parted(ReactCell& rc) {
+    ReactionWorkspace& w = rc.work;
+    w.parted_above = PartedCell{&rc.ls, rc.it, rc.ix, rc.split_surf};
+    if (rc.split_surf == 0) return;
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
+        for (int j = 1; j <= rc.d.nj; ++j) w.above_ahead_sorb(j, is) = w.ahead_sorb(j, is);
+        w.above_ahead_mic(is) = w.ahead_mic(is);
+        w.above_ahead_mono(is) = w.split_mono(is);
+    }
+}
+
 // The full step of cell ix, apart from the kept route; kept out of line so that the
 // kept route costs no more than it needs.
 [[gnu::noinline]] void react_cell(Units& units, const RunSetup& rs, RunState& st, LayerState& ls,
@@ -645,6 +649,13 @@ namespace {
     set_up(rs, st, ls, work, ix, ncont);
     stage_a(rc, ierr);
     if (ierr == 1) return;
+    if (ncont > 0 && dim.fs * dim.ns > 0) {
+        rc.split_surf = front_cell(rc, ix, rc.split_f,
+                                   Waters{work.behind_sorb, work.behind_mic, work.ahead_sorb, work.ahead_mic,
+                                          work.split_mono},
+                                   ierr);
+        if (ierr == 1) return;
+    }
     const bool bound = work.bound == &st;
     for (int ict = 1; ict <= ncont; ++ict) {
         if (bound)
@@ -653,6 +664,7 @@ namespace {
             contaminant(rc, ict, rc.sorption(ict), ierr);
         if (ierr == 1) return;
     }
+    keep_parted(rc);
 }
 
 }  // namespace

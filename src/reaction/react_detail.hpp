@@ -42,7 +42,30 @@ struct ReactCell {
 
     ChemProtocol protocol() const { return ChemProtocol{units, iout, rs.sw.pr_mode, it}; }
     ContSorption sorption(int ict) const;
+
+    // The surfactant whose front parts the cell (front_cell), 0 where none does, and the
+    // share of the cell behind it.
+    int split_surf = 0;
+    double split_f = 0.0;
 };
+
+// A cell that a tracked surfactant's front has entered and not yet left holds two
+// waters, the one behind the front (its partition behind, share f of the cell) and the
+// clean water ahead: the contaminant is in equilibrium with each in its own share, not
+// with their mean (sorbed surfactant without micelles, a water no partition holds,
+// which binds a contaminant of the first kind at full strength and carries none of it).
+// Finds that surfactant of cell ix and writes the two waters' phases (the other
+// surfactants' as the cell holds them) into the given arrays (sorbed (nj, ns),
+// micellar and monomers (ns)); returns it, or 0 where no surfactant's front parts the
+// cell (or several do).
+struct Waters {
+    Real2& behind_sorb;
+    Real1& behind_mic;
+    Real2& ahead_sorb;
+    Real1& ahead_mic;
+    Real1& ahead_mono;
+};
+int front_cell(ReactCell& rc, int ix, double& f, const Waters& w, int& ierr);
 
 // The step of one contaminant.
 struct ContStep {

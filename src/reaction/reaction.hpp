@@ -38,8 +38,18 @@ struct KeptRoute {
     double* retard = nullptr;
 };
 
+// The cell of the last full reactive step, its layer and step, and the surfactant
+// whose front parts it (0: none); the water ahead of that front is in above_ahead_*.
+struct PartedCell {
+    const void* ls = nullptr;
+    int it = -1;
+    int ix = 0;
+    int surf = 0;
+};
+
 // Work space of the reactive step, allocated once per layer and reused for every cell
-// and step.  Nothing in it outlives one call of react; the sub-step tables (tges_sub,
+// and step.  Nothing in it outlives one call of react but what a cell leaves for the
+// cell below in the same step (parted_above, ahead_mobile); the sub-step tables (tges_sub,
 // surf_sub) and the grain contents at the start of the step (c_diff_old) are the
 // run's own work arrays.
 struct ReactionWorkspace {
@@ -72,15 +82,26 @@ struct ReactionWorkspace {
     // concentration, 0 where not, -1 not yet known.
     Int2 kept_constant;
     KeptRoute kept;
-    // (nj, ns) and (ns) surfactant phases of a water next to a surfactant front (its
-    // foot, or the water ahead of it), for the contaminant's factor there.
-    Real2 front_sorb;
-    Real1 front_mic;
+    // (nj, ns) and (ns) surfactant phases of the waters next to a surfactant front (the
+    // water ahead of it, and its foot), for the contaminant's factor there.
+    Real2 front_sorb, foot_sorb;
+    Real1 front_mic, foot_mic;
     // (nj, ns), (ns) and (ns): the inflow's sorbed surfactant, monomers and micelles in
     // the first cell's soil, the water that enters it.
     Real2 inflow_sorb;
     Real1 inflow_mono;
     Real1 inflow_mic;
+    // A cell a tracked surfactant's front parts into the water behind it and the clean
+    // water ahead (reaction_detail::FrontCell): (nj, ns) sorbed and (ns) micellar and
+    // monomer surfactant of each water, for the cell itself and for the cell above.
+    Real2 behind_sorb, ahead_sorb, above_behind_sorb, above_ahead_sorb;
+    Real1 behind_mic, ahead_mic, above_behind_mic, above_ahead_mic;
+    Real1 split_mono, above_ahead_mono;
+    // (nc, nix) the mobile concentration a parted cell passes on from its water ahead of
+    // the front where the contaminant crosses it, and the step it was set in.
+    Real2 ahead_mobile;
+    Int2 ahead_step;
+    PartedCell parted_above;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for

@@ -1,6 +1,9 @@
 // Equilibrium stages: group A for every surfactant, group B for one contaminant, and
 // the choice of what follows group B.
 #include <algorithm>
+#include <cmath>
+
+#include "chemistry/isotherm.hpp"
 
 #include "reaction/react_detail.hpp"
 
@@ -45,7 +48,116 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, b
     apply_outflow(rc, isurf, oc, retard);
 }
 
+// Share of a surfactant partition's height to the cell's largest below which it is
+// clean water: that of cell_holds.
+constexpr double kCleanWater = 1.0e-3;
+
+// The dissolved concentration at which the parted cell holds `total`: Newton's method
+// kept inside a shrinking bracket, the balance rising with c (the bracket of group B,
+// where the mobile water alone holds 1.1 times the total at its top).
+double parted_root(const ReactCell& rc, const ContSorption& cs, double total, double guess) {
+    double lo = 0.0, hi = static_cast<double>(1.1f) * total / rc.cell.por;
+    double c = guess > lo && guess < hi ? guess : 0.5 * hi;
+    const SurfPhases b{rc.work.behind_sorb, rc.work.behind_mic}, a{rc.work.ahead_sorb, rc.work.ahead_mic};
+    const double f = rc.split_f;
+    for (int k = 0; k < 200; ++k) {
+        double gb = 0.0, db = 0.0, ga = 0.0, da = 0.0;
+        cont_eq(rc.units, c, 0.0, cs, b, rc.d, rc.cell, gb, db);
+        cont_eq(rc.units, c, 0.0, cs, a, rc.d, rc.cell, ga, da);
+        const double g = f * gb + (1.0 - f) * ga - total;
+        if (g > 0.0) hi = c; else lo = c;
+        const double dg = f * db + (1.0 - f) * da;
+        double next = dg > 0.0 ? c - g / dg : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - c) <= 1.0e-15 * c || hi - lo <= 1.0e-15 * hi) return next;
+        c = next;
+    }
+    return c;
+}
+
+// Group B of a parted cell (front_cell in react_detail.hpp) after the cell's own: the
+// dissolved concentration the two waters share, each holding its own bound phases, and
+// the cell's phases their shares' sum.
+void parted_group_b(ReactCell& rc, ContStep& s) {
+    const double total = s.given ? s.c_tot_work : rc.st.conc.c_tot(s.ict, rc.ix);
+    if (!(total > rc.tol.tol_abs) || !std::isfinite(total / rc.cell.por)) return;
+    const ContSorption& cs = *s.cs;
+    double& c_diss = rc.ls.ph.c_diss(s.ict, rc.ix);
+    const double c = parted_root(rc, cs, total, c_diss);
+    c_diss = c;
+    const double f = rc.split_f;
+    const int mxp = rc.d.mxp;
+    View<double, 2> c_mono = rc.c_mono.slice(s.ict);
+    View<double, 1> c_mic = rc.c_mic.slice(s.ict), c_sorb = rc.c_sorb.slice(s.ict);
+    const auto bound = [&](int type, View<const double, 1> k, double partner) {
+        return partner > 0.0 ? iso_val(rc.units, type, k, c, partner, mxp) : 0.0;
+    };
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
+        for (int l = 1; l <= rc.d.nj; ++l)
+            c_mono(l, is) = f * bound(cs.imono_ct(is), cs.pmono_ct.slice(is), rc.work.behind_sorb(l, is)) +
+                            (1.0 - f) * bound(cs.imono_ct(is), cs.pmono_ct.slice(is), rc.work.ahead_sorb(l, is));
+        c_mic(is) = f * bound(cs.imic_ct(is), cs.pmic_ct.slice(is), rc.work.behind_mic(is)) +
+                    (1.0 - f) * bound(cs.imic_ct(is), cs.pmic_ct.slice(is), rc.work.ahead_mic(is));
+    }
+    for (int l = 1; l <= rc.d.nj; ++l)
+        c_sorb(l) = cs.f_eq(l) * iso_val(rc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, mxp);
+}
+
 }  // namespace
+
+int front_cell(ReactCell& rc, int ix, double& f, const Waters& w, int& ierr) {
+    ierr = 0;
+    const int nsurf = rc.d.fs * rc.d.ns;
+    const LayerState& ls = rc.ls;
+    if (nsurf == 0 || ls.ret.tracked.size() == 0) return 0;
+    int found = 0;
+    double t_behind = 0.0, t_ahead = 0.0;
+    for (int is = 1; is <= nsurf; ++is) {
+        const int n = ls.rel.npincell(is, ix);
+        if (ls.ret.tracked(is) != 1 || n < 2 || !(rc.st.conc.s_tot(is, ix) > 0.0)) continue;
+        if (cell_holds(ls.rel, rc.st.parc, is, ix)) continue;
+        View<const int, 2> pic = ls.rel.ipincell.slice(ix).slice(is);
+        const auto height = [&](int k) { return rc.st.parc.yv(pic(1, k), pic(2, k), is); };
+        const auto width = [&](int k) { return rc.st.parc.xv(pic(1, k), pic(2, k), is); };
+        double top = 0.0;
+        for (int k = 1; k <= n; ++k) top = std::max(top, height(k));
+        double a_b = 0.0, w_b = 0.0, a_a = 0.0, w_a = 0.0;
+        for (int k = 1; k <= n; ++k) {
+            const bool behind = height(k) > kCleanWater * top;
+            (behind ? a_b : a_a) += height(k) * width(k);
+            (behind ? w_b : w_a) += width(k);
+        }
+        if (!(w_b > 0.0) || !(w_a > 0.0)) continue;
+        if (found != 0) return 0;
+        found = is;
+        f = w_b / (w_b + w_a);
+        t_behind = a_b / w_b;
+        t_ahead = a_a / w_a;
+    }
+    if (found == 0) return 0;
+    const LayerPhases& ph = ls.ph;
+    for (int is = 1; is <= nsurf; ++is) {
+        for (int j = 1; j <= rc.d.nj; ++j) w.behind_sorb(j, is) = w.ahead_sorb(j, is) = ph.s_sorb(j, is, ix);
+        w.behind_mic(is) = w.ahead_mic(is) = ph.s_mic(is, ix);
+        w.ahead_mono(is) = ph.s_mono(is, ix);
+    }
+    const IsothermState& iso = rc.st.iso;
+    const CellSoil cell{ls.cells.f_lith.slice(ix), ls.cells.b_dens(ix), rc.st.col.por(ix), rc.st.col.epor(ix)};
+    const SurfSorption sp{iso.isorp_s.slice(found), iso.psorp_s.slice(found)};
+    const View<const double, 1> cap = rc.st.work.max_s_sorb.slice(found);
+    const double cmc = rc.st.comp.cmc(found);
+    double retard = 1.0, mono = 0.0;
+    // The cell's own group A has written its trace records; the two waters' only
+    // failure blocks.
+    const ChemProtocol pc{rc.units, rc.iout, PrMode{}, rc.it};
+    group_a(pc, rc.d, rc.tol, t_behind, cmc, mono, w.behind_mic(found), w.behind_sorb.slice(found), cap,
+            cell, sp, retard, ierr);
+    if (ierr == 1) return 0;
+    group_a(pc, rc.d, rc.tol, t_ahead, cmc, w.ahead_mono(found), w.ahead_mic(found),
+            w.ahead_sorb.slice(found), cap, cell, sp, retard, ierr);
+    if (ierr == 1) return 0;
+    return found;
+}
 
 void stage_a(ReactCell& rc, int& ierr) {
     ierr = 0;
@@ -81,6 +193,7 @@ void stage_b(ReactCell& rc, ContStep& s, int& ierr) {
     group_b(rc.protocol(), rc.d, rc.tol, rc.st.conc.c_tot(ict, ix), s.c_tot_work, ph.c_diss(ict, ix),
             rc.c_mono.slice(ict), rc.c_mic.slice(ict), rc.c_sorb.slice(ict), rc.sf, rc.cell, *s.cs,
             rc.work.iloc_necess(ict), s.given, ierr);
+    if (ierr == 0 && rc.split_surf != 0 && rc.work.iloc_necess(ict) == 1) parted_group_b(rc, s);
     if (ierr == 1) {
         cell_step_line(rc);
         if (s.lsub) {

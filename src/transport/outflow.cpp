@@ -23,7 +23,7 @@ Outflow outflow_rule(const OutflowCase& c) {
     // A front that has entered clean water crosses the cell at the chord from nothing to
     // the entering water however little the factor follows the concentration: the
     // cell's factor at its mean would hold the front's pieces back.
-    if (!surfactant && !c.holds && !c.evened && c.c_in > c.c_own && c.entering < c.own &&
+    if ((!surfactant || c.front == Front::behind) && !c.holds && !c.evened && c.c_in > c.c_own && c.entering < c.own &&
         differ_by(c.own, c.entering, kRoundingShare))
         return Outflow::entering;
     if (!materially_different(c)) return Outflow::own;

@@ -7,6 +7,9 @@
 // it binds to, or of the soil), the decision below picks one of two other forms.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "state/layer_state.hpp"
 #include "state/run_state.hpp"
 
@@ -29,6 +32,9 @@ enum class Front {
     none,      // no such front, or one the rules below judge without it
     held,      // at the front's foot the contaminant cannot outrun it
     crossing,  // it crosses the front and runs ahead in the water without the surfactant
+    behind,    // a sharp front it is no faster than: it enters behind the front and
+               // its own front crosses the cell at its chord, never reaching the
+               // surfactant's
 };
 
 // Relative difference of two factors below which they are the same but for rounding
@@ -99,7 +105,11 @@ bool materially_different(const OutflowCase& c);
 //   factor (a loading front of a concave isotherm, a shock), so that the entering
 //   pieces keep their height and the front crosses the cell at the shock speed.  This
 //   holds even where the waters are not materially different: the factor at the cell's
-//   mean would hold the front back (a nearly linear isotherm lagged its twin).
+//   mean would hold the front back (a nearly linear isotherm lagged its twin).  It
+//   holds too behind a sharp surfactant front the contaminant is no faster than: its
+//   own front stays in the water behind, whose equilibrium it enters with (evened
+//   out, the cell would pass a share of it on into the clean water ahead, where it
+//   would run ahead of its own front as a smear).
 // - Entering water in the cell's own equilibrium: own.
 // - Where the surfactant the entering water brings changes the component's factor
 //   (kSurfactantShare), even: the entering water's equilibrium is not one the cell's
@@ -123,6 +133,121 @@ Outflow outflow_rule(const OutflowCase& c);
 inline double outflow_factor(Outflow o, const OutflowCase& c) {
     if (o == Outflow::held || o == Outflow::crossing) return c.front_factor;
     return o == Outflow::entering ? c.entering : c.own;
+}
+
+// The point of [lo, hi] where below(x) stops holding, by bisection to 1e-15 of hi: it
+// holds toward lo and not toward hi, and changes once in between.
+template <class Below>
+double bisect_rising(double lo, double hi, Below&& below) {
+    for (int k = 0; k < 200 && hi - lo > 1.0e-15 * hi; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if (below(mid)) lo = mid; else hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// A surfactant front that has entered water without that surfactant (the cell holds
+// some of it, but not in all of its partitions), and the contaminant behind it, which
+// overtakes it: behind the front it moves at v/R_b, faster than the front's v/R_s, and
+// so passes the mass flux J = m_b (1 - R_b/R_s) per water volume into it, relative to
+// the front.  The cell's mean surfactant is no water of the cell (below the cmc where
+// the water behind holds micelles), so its factor would hold the contaminant back until
+// the front has passed and then release it in a burst.
+// - Where some water at the front's foot (for a smeared front a trace of the
+//   surfactant's admicelles, no micelles; for a sharp one the water ahead) carries J
+//   ahead of the front, m (1 - R/R_s), the contaminant crosses: the water ahead of the
+//   front takes the state that carries J (the jump condition of the front), and the
+//   cell passes on its mobile concentration (crossing).  While the contaminant's own
+//   front has not yet left the cell (the cell below holds less than half of it) the
+//   water ahead holds no more than the cell's total but what the share f behind the
+//   front holds at the entering water's state; in the step in which the front leaves
+//   the cell the water behind it passes on m_b for the rest of the step.
+// - Otherwise (a contaminant bound at full strength to the first trace of admicelles,
+//   slower than the front there) it cannot get ahead and moves with the front (held).
+struct SurfactantFrontCase {
+    double m_behind = 0.0;     // mobile concentration of the entering water, behind the front
+    double entering = 1.0;     // the contaminant's factor in it
+    double r_front = 1.0;      // the surfactant's factor in the cell: the front's
+    double own = 1.0;          // the cell's own factor
+    double total = 0.0;        // the cell's contaminant total per bulk volume
+    double por = 1.0, epor = 1.0;  // porosity and effective porosity of the cell
+    double share = 0.0;        // share f of the cell behind the front
+    double below = INFINITY;   // mobile concentration of the cell below; INFINITY at the outlet
+    double advance = 0.0;      // share of the cell the front crosses in the next step
+};
+
+struct SurfactantFrontOutcome {
+    Front front = Front::none;  // none: the case is no such front (nothing passes into it)
+    double factor = 1.0;        // held: the front's; crossing: the factor at which the
+                                // cell's total passes on `passed`
+    double passed = 0.0;        // crossing: the mobile concentration passed on
+};
+
+// Relative margin by which a contaminant's factor must lie below the front's for it to
+// outrun the front: less is rounding.
+inline constexpr double kOutrunShare = 1.0e-9;
+
+// The decision and its factor.  A Water is the contaminant in one water next to the
+// front: `probe(c, p)` gives its factor at dissolved c and sets p to its mobile
+// concentration there (a factor that is no finite number, or below 1, means the probe
+// is no water to go by); `mobile(c)` its mobile concentration.
+template <class Water>
+SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const Water& foot, const Water& ahead) {
+    SurfactantFrontOutcome o;
+    const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
+    if (!(flux > 0.0)) return o;
+    // The flux water at c carries ahead of the front, 0 where it does not outrun it.
+    const auto carried = [&](const Water& w, double c) {
+        double p = 0.0;
+        const double r = w.probe(c, p);
+        if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
+        const double lead = 1.0 - r / k.r_front;
+        return lead > kOutrunShare ? p * lead : 0.0;
+    };
+    // The first of m 2^k, from 1e-6 m up to 1e6 m, at which the water carries J; 0
+    // where none does.  What it carries falls from 0, then rises where it outruns the
+    // front (a concave isotherm at the water's rising concentration): doubling finds it.
+    const auto carrying = [&](const Water& w) {
+        for (double c = 1.0e-6 * k.m_behind; c <= 1.0e6 * k.m_behind; c *= 2.0)
+            if (carried(w, c) >= flux) return c;
+        return 0.0;
+    };
+    if (!(carrying(foot) > 0.0)) {
+        o.front = Front::held;
+        o.factor = k.r_front;
+        return o;
+    }
+    // The water ahead carries J at the concentration where what it can carry first
+    // reaches it: bisection below the first doubling that does.
+    const double hi = carrying(ahead);
+    if (!(hi > 0.0)) return o;
+    const double c_ahead = bisect_rising(0.5 * hi, hi, [&](double x) { return carried(ahead, x) < flux; });
+    double m_ahead = ahead.mobile(c_ahead);
+    const double f = k.share;
+    if (f < 1.0 && k.below < 0.5 * m_ahead) {
+        // No more than the water ahead of the front in the cell holds.
+        const double t_ahead = (k.total - f * k.entering * k.epor * k.m_behind) / (1.0 - f);
+        const double c_held = bisect_rising(0.0, t_ahead > 0.0 ? t_ahead / k.por : 0.0, [&](double x) {
+            double p = 0.0;
+            const double r = ahead.probe(x, p);
+            return r * k.epor * p < t_ahead;
+        });
+        m_ahead = std::min(m_ahead, ahead.mobile(c_held));
+    }
+    // The front leaves the cell within the next step at the share (1 - f) of the cell
+    // it still has to cross; the water behind it passes on m_b from then on.
+    if (k.advance > 1.0 - f) {
+        const double before = (1.0 - f) / k.advance;
+        m_ahead = before * m_ahead + (1.0 - before) * k.m_behind;
+    }
+    // No slower than the cell's own mean or the front where little is ahead, no faster
+    // than the water.
+    double r = std::max(k.own, k.r_front);
+    if (m_ahead > 0.0) r = std::clamp(k.total / (k.epor * m_ahead), 1.0, r);
+    o.front = Front::crossing;
+    o.factor = r;
+    o.passed = k.total / (k.epor * r);
+    return o;
 }
 
 // Whether every partition of component comp in cell ix holds some of it: the smallest

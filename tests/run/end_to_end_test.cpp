@@ -110,6 +110,35 @@ TEST(EndToEnd, EveryExampleClosesItsBalances) {
     }
 }
 
+// The mode-4 example flushes naphthalene and phenanthrene, both bound to SDS micelles
+// and admicelles at full strength, with an SDS front.  Its outlet mixes the travel-time
+// cells' outflows, and over the window where the front arrives (43,200 to 82,080 s) the
+// SDS outlet rises without a dip (2.7e-5 to 0.34): the contaminants that it carries
+// cannot jump in one step and fall back in the next.  When the front cell's mean
+// surfactant (admicelles without micelles) held them, each passage of the front through
+// a cell released them in a step or two at 20 to 37 times their neighbours (7.5e-3
+// between 4.1e-4 and 4.0e-4 at 73,440 s).  No value here is more than 1.2 times both of
+// its neighbours (now at most 1.01 times: the outlets rise as a staircase).
+TEST(EndToEnd, SurfactantFrontFlushesTheContaminantsWithoutSpikes) {
+    TempDir dir;
+    copy_inputs(fs::path(TORVA_EXAMPLES) / "mode4");
+    std::string console;
+    ASSERT_EQ(run_exe(console), 0) << console;
+    std::istringstream in(TempDir::read("lognormal.00.btc.sdo"));
+    std::vector<std::vector<double>> rows;  // time, naphthalene, phenanthrene, SDS
+    for (double t, a, b, c; in >> t >> a >> b >> c;) rows.push_back({t, a, b, c});
+    ASSERT_EQ(rows.size(), 60u);
+    for (std::size_t k = 1; k + 1 < rows.size(); ++k) {
+        if (rows[k][0] < 43200.0 || rows[k][0] > 82080.0) continue;
+        if (rows[k + 1][0] <= 82080.0) {
+            EXPECT_GT(rows[k + 1][3], rows[k][3]) << "SDS at " << rows[k + 1][0];
+        }
+        for (int c : {1, 2})
+            EXPECT_LE(rows[k][c], 1.2 * std::max(rows[k - 1][c], rows[k + 1][c]))
+                << "contaminant " << c << " at " << rows[k][0];
+    }
+}
+
 // The examples are run in place (their READMEs say so), and a failed run leaves
 // "err.msg" there too; the tests that take an example folder as their input set must
 // still get its inputs alone.  A copy of the mode-3 folder (a further input file among

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace torva {
 namespace {
@@ -46,6 +47,15 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     OutflowCase held_empty = empty;
     held_empty.front = Front::held;
     held_empty.front_factor = 2.875;
+    // Behind a sharp surfactant front it cannot reach (its chord in the water behind,
+    // here the half of the cell's own, is no faster than the front): its own front
+    // crosses the clean part of the cell at that chord; once the cell holds it
+    // throughout, the entering surfactant evens the cell out as above.
+    OutflowCase behind = water(0.1, langmuir(0.1), 1.0, langmuir(1.0), false);
+    behind.entering = 0.5 * behind.own;
+    behind.front = Front::behind;
+    OutflowCase behind_held = behind;
+    behind_held.holds = true;
     const double lin = 1.0 + 3.75 * 0.5;
     const Case cases[] = {
         // Linear sorption: two concentrations, one factor up to rounding.
@@ -76,6 +86,9 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
         // One that cannot get ahead of the front moves with it, also into an empty cell.
         {"surfactant front holding", held, Outflow::held},
         {"surfactant front holding, empty cell", held_empty, Outflow::held},
+        // One behind a sharp front it cannot reach.
+        {"behind a sharp surfactant front, clean part", behind, Outflow::entering},
+        {"behind a sharp surfactant front, held water", behind_held, Outflow::even},
     };
     for (const Case& k : cases) {
         const Outflow o = outflow_rule(k.oc);
@@ -84,6 +97,96 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
                             : k.want == Outflow::held || k.want == Outflow::crossing ? k.oc.front_factor
                                                                                      : k.oc.own;
         EXPECT_EQ(outflow_factor(o, k.oc), want) << k.name;
+    }
+}
+
+// The surfactant front's own rule on the column of the surfactant tests (theta = epor =
+// 0.4, rho = 1.5): surfactant cmc 0.5, monomers sorbing 1 c, entering at 1, so its
+// front's factor is (1.5 * 0.5 + 0.4) / 0.4 = 2.875; a Langmuir (2, 0.5) contaminant at
+// mobile 1 behind it, bound to admicelles 0.5 c and micelles 2 c there: dissolved 1/3,
+// total 1.5 (0.2 + 0.5 / 3) + 0.4 * 1 = 0.95, factor 0.95 / 0.4 = 2.375, faster than the
+// front.  The waters next to the front are closed forms: total T(c) = 1.5 (q(c) + ka c)
+// + 0.4 (1 + km) c, mobile (1 + km) c.  In clean water ahead the contaminant holds the
+// c_a of the jump condition, c - T(c) / 1.15 = 1 - 0.95 / 1.15 (found here by
+// bisection): 0.9127.  A foot of admicelles without micelles binding at full strength
+// (ka 0.5) has the factor (1.5 (q(c)/c + 0.5) + 0.4) / 0.4 > 2.875 at every c: there
+// the contaminant is slower than the front.
+struct ClosedWater {
+    double ka = 0.0, km = 0.0;  // admicelle (per mass of soil) and micelle (per water) binding
+    double total(double c) const { return 1.5 * (c / (2.0 * c + 1.0) + ka * c) + 0.4 * (1.0 + km) * c; }
+    double mobile(double c) const { return (1.0 + km) * c; }
+    double probe(double c, double& p) const {
+        p = mobile(c);
+        return total(c) / (0.4 * p);
+    }
+};
+
+TEST(OutflowRule, SurfactantFrontHoldsOrPassesOnTheWaterAheadOfIt) {
+    const ClosedWater clean, admicelles{0.5, 0.0};
+    double lo = 0.0, hi = 1.0;
+    for (int k = 0; k < 200; ++k) {
+        const double c = 0.5 * (lo + hi);
+        (c - clean.total(c) / 1.15 < 1.0 - 0.95 / 1.15 ? lo : hi) = c;
+    }
+    const double c_a = lo;
+    ASSERT_NEAR(c_a, 0.9127, 1.0e-4);
+    SurfactantFrontCase base;
+    base.m_behind = 1.0;
+    base.entering = 2.375;
+    base.r_front = 2.875;
+    base.own = 3.0;
+    base.por = base.epor = 0.4;
+    base.share = 0.5;
+    base.below = 1.0;  // the contaminant's own front has left the cell
+    base.advance = 0.1;
+    base.total = 0.5 * 0.95 + 0.5 * clean.total(c_a);
+    struct Case {
+        const char* name;
+        SurfactantFrontCase k;
+        ClosedWater foot;
+        Front want;
+        double passed;  // crossing: the mobile concentration passed on
+        double factor;  // 0: total / (epor passed)
+    };
+    std::vector<Case> cases;
+    cases.push_back({"crossing into clean water: the jump condition", base, clean, Front::crossing, c_a, 0.0});
+    cases.push_back({"a foot of admicelles at full strength, slower than the front, holds it", base, admicelles,
+                     Front::held, 0.0, 2.875});
+    SurfactantFrontCase slow = base;
+    slow.entering = 3.0;
+    cases.push_back({"no faster than the front behind it: no such front", slow, clean, Front::none, 0.0, 1.0});
+    // The cell below is empty: the water ahead holds what the cell has beyond the share
+    // behind at 0.95, here c = 0.3 (T = 0.12 + 0.45 / 1.6).
+    SurfactantFrontCase own_front = base;
+    own_front.below = 0.0;
+    own_front.own = 6.0;
+    own_front.total = 0.5 * 0.95 + 0.5 * clean.total(0.3);
+    cases.push_back({"its own front still in the cell: no more than the water ahead holds", own_front, clean,
+                     Front::crossing, 0.3, 0.0});
+    // The front crosses the last 0.1 of the cell in the first half of the next step.
+    SurfactantFrontCase leaving = base;
+    leaving.share = 0.9;
+    leaving.advance = 0.2;
+    leaving.total = 0.9 * 0.95 + 0.1 * clean.total(c_a);
+    cases.push_back({"the front leaves in the next step: the water behind passes on the rest", leaving, clean,
+                     Front::crossing, 0.5 * c_a + 0.5 * 1.0, 0.0});
+    // More than the two waters can hold: no slower than the front.
+    SurfactantFrontCase full = base;
+    full.own = 2.0;
+    full.total = 1.2;
+    cases.push_back({"more in the cell than its waters hold: the front's factor", full, clean, Front::crossing,
+                     1.2 / (0.4 * 2.875), 2.875});
+    for (const Case& c : cases) {
+        const SurfactantFrontOutcome o = surfactant_front_rule(c.k, c.foot, clean);
+        EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(c.want)) << c.name;
+        if (c.want == Front::crossing) {
+            EXPECT_NEAR(o.passed, c.passed, 1.0e-9) << c.name;
+            const double factor = c.factor > 0.0 ? c.factor : c.k.total / (0.4 * c.passed);
+            EXPECT_NEAR(o.factor, factor, 1.0e-9 * factor) << c.name;
+        }
+        if (c.want == Front::held) {
+            EXPECT_EQ(o.factor, c.factor) << c.name;
+        }
     }
 }
 

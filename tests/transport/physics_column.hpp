@@ -47,6 +47,7 @@ struct PhysColumn {
     std::vector<std::pair<double, double>> s_blocks;  // or from each time on at each value
     bool proportional = true;     // contaminant bound to admicelles mono s_sorb c and to
     double mono = 1.0, mic = 4.0; // micelles mic s_mic c; otherwise mono c and mic c
+    Iso monolayer{1, 1.0, 0.0};   // the surfactant's monomers sorbing (up to the cmc)
     double tol_abs = 1.0e-12;
     std::vector<double> profiles; // profile times
 
@@ -119,7 +120,7 @@ inline std::string input(const PhysColumn& c) {
     if (c.surfactant) {
         s << "__SORPTION_ONTO_MONOMERELAYERS\n" << iso_text(1, 1, {c.proportional ? 6 : 1, c.mono, 0.0})
           << "__SOLUTION_WITHIN_MICELLES\n" << iso_text(1, 1, {c.proportional ? 6 : 1, c.mic, 0.0})
-          << "__MONOMERELAYER_FORMATION\n" << iso_text(1, 1, {1, 1.0, 0.0});
+          << "__MONOMERELAYER_FORMATION\n" << iso_text(1, 1, c.monolayer);
     }
     if (nprf > 0) {
         s << "\n__OUTPUT_DEFINITIONS\n__TIMES_OF_PROFILES\n";

@@ -120,8 +120,8 @@ inline OutletRecord solve(const GodunovColumn& g, double t_end) {
     return out;
 }
 
-// A surfactant whose monomers sorb linearly (Kd `ks`) up to its cmc, the rest forming
-// micelles, and a contaminant with Langmuir sorption that also binds to the sorbed
+// A surfactant whose monomers sorb (linearly, Kd 1, unless `monomers` says otherwise)
+// up to its cmc, the rest forming micelles, and a contaminant with Langmuir sorption that also binds to the sorbed
 // surfactant (admicelles) and dissolves in the micelles; both flow in from the start.
 // Mobile are monomers plus micelles and dissolved plus micellar contaminant.
 // - `proportional`: the bound amounts follow the phases, `mono` s_sorb c per mass of
@@ -135,7 +135,8 @@ inline OutletRecord solve(const GodunovColumn& g, double t_end) {
 struct SurfactantColumn {
     int n = 1600;
     double v = 0.1, rt = 3.75;
-    double cmc = 0.5, ks = 1.0, s_in = 1.0;
+    double cmc = 0.5, s_in = 1.0;
+    Sorption monomers{1, 1.0, 0.0};
     Sorption sorb{3, 2.0, 0.5};
     bool proportional = true;
     double mono = 1.0, mic = 4.0;
@@ -150,8 +151,8 @@ struct CoupledRecord {
 inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
     const double dx = 1.0 / g.n;
     const double dt = 0.8 * dx / g.v;
-    const double s_full = (1.0 + g.rt * g.ks) * g.cmc;  // amount at which micelles start
-    std::vector<double> su(static_cast<std::size_t>(g.n), 0.0), sm(su.size(), 0.0);
+    const double s_full = g.cmc + g.rt * g.monomers.q(g.cmc);  // amount at which micelles start
+    std::vector<double> su(static_cast<std::size_t>(g.n), 0.0), sm(su.size(), 0.0), mono(su.size(), 0.0);
     std::vector<double> cu(su.size(), 0.0), cm(su.size(), 0.0), cd(su.size(), 0.0);
     CoupledRecord out;
     out.contaminant.dt = out.surfactant.dt = dt;
@@ -169,11 +170,12 @@ inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
         out.contaminant.cum.push_back(out.contaminant.cum.back() + up_c * dt);
         for (std::size_t i = 0; i < su.size(); ++i) {
             const double s = std::max(su[i], 0.0);
-            const double monomers = s <= s_full ? s / (1.0 + g.rt * g.ks) : g.cmc;
+            mono[i] = s <= s_full ? conc_of(g.monomers, g.rt, 0.0, s, mono[i]) : g.cmc;
+            const double monomers = mono[i];
             const double micelles = s <= s_full ? 0.0 : s - s_full;
             sm[i] = monomers + micelles;
             const double in_mic = g.proportional ? g.mic * micelles : (micelles > 0.0 ? g.mic : 0.0);
-            const double on_mono = g.proportional ? g.mono * g.ks * monomers : (monomers > 0.0 ? g.mono : 0.0);
+            const double on_mono = g.proportional ? g.mono * g.monomers.q(monomers) : (monomers > 0.0 ? g.mono : 0.0);
             const double lin = g.rt * on_mono + in_mic;
             cd[i] = conc_of(g.sorb, g.rt, lin, cu[i], cd[i]);
             cm[i] = cd[i] * (1.0 + in_mic);
@@ -253,8 +255,9 @@ inline double step_mean(const std::function<double(double)>& f, double a, double
     return sum / n;
 }
 
-// The fronts of the surfactant column with bound amounts in proportion to the phases:
-// the surfactant enters as a shock at its chord
+// The fronts of the surfactant column where its front is a sharp shock (as the
+// fine grid converges to with bound amounts in proportion to the phases, and as the
+// tracked front is): the surfactant enters as a shock at its chord
 // speed; behind it the contaminant (mobile c_in, dissolved c_in/(1 + mic)) is faster and
 // crosses it.  Ahead of the surfactant the contaminant holds the dissolved value c_a that
 // conserves its mass across the surfactant front,
@@ -265,11 +268,11 @@ struct SurfactantFronts {
 };
 
 inline SurfactantFronts surfactant_fronts(const SurfactantColumn& g) {
-    const double s_full = (1.0 + g.rt * g.ks) * g.cmc;
+    const double s_full = g.cmc + g.rt * g.monomers.q(g.cmc);
     const double micelles = g.s_in - g.cmc;  // the entering water is above the cmc
     const double r_surf = (s_full + micelles) / g.s_in;
     const double in_mic = g.proportional ? g.mic * micelles : g.mic;
-    const double on_mono = g.proportional ? g.mono * g.ks * g.cmc : g.mono;
+    const double on_mono = g.proportional ? g.mono * g.monomers.q(g.cmc) : g.mono;
     const double cd_b = g.c_in / (1.0 + in_mic);
     const double t_b = cd_b * (1.0 + g.rt * on_mono + in_mic) + g.rt * g.sorb.q(cd_b);
     const double lhs = g.c_in - t_b / r_surf;

@@ -51,6 +51,15 @@ OutletError compare(const std::vector<double>& c, double dt, const std::function
     return e;
 }
 
+// The first fine step at whose end the fine outlet's mean over that step reaches `level`.
+double first_reach_mean(const OutletRecord& o, double level) {
+    for (std::size_t k = 1; k < o.cum.size(); ++k) {
+        const double t = o.dt * static_cast<double>(k);
+        if (o.mean(t - o.dt, t) >= level) return t;
+    }
+    return NAN;
+}
+
 // An error that falls with refinement, or is already nothing but round-off.
 bool falls(double error, double coarse) { return error < coarse || error < 1.0e-9; }
 
@@ -311,18 +320,29 @@ TEST(PhysicsReference, FrontIntoAWeakerSoilStaysBelowTheInflow) {
 // ---------------------------------------------------------------------------------------
 // A contaminant crossing a surfactant front in which it is bound: surfactant (cmc 0.5,
 // monomers sorbing 1 c) and Langmuir (2, 0.5) contaminant, both entering at 1, bound to
-// admicelles 0.5 c and micelles 2 c behind the front.
-// - Bound in proportion to the phases (1 s_sorb c, 4 s_mic c): closed form of the fronts
-//   (SurfactantFronts, met by the fine-grid solver above): the outlet is 0 until 23.27,
-//   0.9127 until 28.75, then 1 (mobile: dissolved plus micellar).
-// - Bound at full strength to any admicelle or micelle (0.5 c, 2 c): the fine-grid
-//   solver keeps the contaminant in the surfactant front, so nothing may leave before
-//   the surfactant, and the outlet ends at 1.
-// Before the front's own rule (the cell's mean surfactant, below the cmc, held the
-// contaminant back): proportional peaks 1.70/1.71/1.73/1.70 c0 at 20/40/80/160 cells;
-// full strength about c0 long before the surfactant.  Now: no value above c0; L1 error
-// 0.10/0.006/0.0002/0.00001 in proportion; at full strength at most 0.2 % of c0 before
-// the surfactant, and the peak with it grows with the cells (13/26/48/101 c0).
+// admicelles 0.5 c and micelles 2 c behind the front, either in proportion to the phases
+// (1 s_sorb c, 4 s_mic c) or at full strength to any admicelle or micelle (0.5 c, 2 c).
+// The surfactant enters as a shock (total 0.4 + 1.5 * 0.5 = 1.15 per bulk volume at 1,
+// so it arrives at 1.15 / 0.04 = 28.75) and no water holds sorbed surfactant without
+// micelles, so both bindings have the same fronts (SurfactantFronts, by the jump
+// condition across the surfactant front): behind it the contaminant is dissolved at
+// 1/3 (mobile 1), holds 0.95 per bulk volume and is faster than the front; ahead of it
+// the clean water holds c_a with 0.04 (1 - c_a) = (0.95 - T(c_a)) / 28.75, T(c) = 0.4 c
+// + 1.5 c / (1 + 2 c): c_a = 0.9127, T = 0.8496, a Langmuir shock arriving at
+// 0.8496 / (0.04 * 0.9127) = 23.27.  The outlet is 0 until 23.27, 0.9127 until 28.75,
+// then 1 (mobile: dissolved plus micellar).  (The fine-grid solver smears the
+// surfactant front and, at full strength, holds the contaminant in it: see
+// SurfactantColumn.)
+// Limits: nothing above c0 + 2 %, nothing early, both arrivals within one retarded cell
+// passage plus one step, the plateau flat within 1 % from one such window after the
+// first arrival to one before the second (no sawtooth), and the time-integrated error
+// falling about twice or more per halving of the cells.
+// At the build before the front cell held its two waters apart: in proportion L1
+// 0.10/0.006/0.0002/0.00001 at 20/40/80/160 cells; at full strength the mean of the two
+// waters (admicelles without micelles) held the contaminant in the front cell, near 0
+// until the surfactant arrived and then a spike of 13/26/48/101 c0.  Now: in proportion
+// L1 0.0050/3.4e-4/9.5e-6/4.3e-7, at full strength 0.016/1.4e-3/4.3e-5/6.7e-7, the
+// plateau within 1.1e-3 of 0.9127 (2e-4 from 40 cells on), nothing above c0.
 
 struct SurfactantRun {
     SurfactantFronts f;
@@ -369,18 +389,21 @@ TEST(PhysicsReference, ContaminantCrossesASurfactantFront) {
             const auto exact = [&](double a, double b) { return s.exact(a, b); };
             EXPECT_NEAR(first_reach(s.r.surf_outlet, s.dt, 0.5), s.t2, s.w2) << name << ", " << nix << " cells";
             EXPECT_LT(s.r.balance, 1.0e-5) << name << ", " << nix << " cells";
-            if (!proportional) {
-                EXPECT_LE(compare(s.r.outlet, s.dt, exact, s.t2 - s.w2).early, 0.01) << name << ", " << nix << " cells";
-                continue;
-            }
             const OutletError e = compare(s.r.outlet, s.dt, exact, s.t1 - s.w1);
+            double plateau = 0.0;
+            for (std::size_t k = 0; k < s.r.outlet.size(); ++k) {
+                const double a = s.dt * static_cast<double>(k);
+                if (a >= s.t1 + s.w1 && a + s.dt <= s.t2 - s.w2)
+                    plateau = std::max(plateau, std::fabs(s.r.outlet[k] - s.f.c_ahead));
+            }
+            EXPECT_LE(plateau, 0.01) << name << ", " << nix << " cells";
             EXPECT_LE(top(s.r.outlet), 1.02) << name << ", " << nix << " cells";
             EXPECT_LE(e.early, 0.01) << name << ", " << nix << " cells";
             EXPECT_NEAR(first_reach(s.r.outlet, s.dt, 0.5 * s.f.c_ahead), s.t1, s.w1) << name << ", " << nix << " cells";
             EXPECT_NEAR(first_reach(s.r.outlet, s.dt, 0.5 * (1.0 + s.f.c_ahead)), s.t2, s.w2)
                 << name << ", " << nix << " cells";
-            EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << name << ", "
-                                                << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, 0.6 * l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << name
+                                                      << ", " << nix << " cells";
             l1_coarse = e.l1;
         }
     }
@@ -388,10 +411,10 @@ TEST(PhysicsReference, ContaminantCrossesASurfactantFront) {
 
 // The same columns: the outlet ends at 1, its gap at the end falling as the cells are
 // refined, within 1e-6 from 40 cells on.
-// On 20 cells the gap is 4.5e-6 (in proportion) and 4.0e-5 (full strength): there the
-// contaminant's own front and the surfactant's leave the first cells together (the
-// plateau ahead rises from 0.878 to 0.910), and the cells behind the front, evened out
-// while their water differs, make up for that start in an upwind tail.
+// On 20 cells the gap is below 5e-7 (in proportion) and 3e-6 (full strength); with the
+// front cell's water read as the mean of its two waters it was 4.5e-6 and 4.0e-5, the
+// cells behind the front, evened out while their water differs, making up for a plateau
+// that started low (0.878 rising to 0.910; now 0.9116 from the first whole step).
 TEST(PhysicsReference, SurfactantFrontOutletSettlesAsTheCellsAreRefined) {
     for (bool proportional : {true, false}) {
         const char* name = proportional ? "in proportion" : "full strength";
@@ -405,6 +428,82 @@ TEST(PhysicsReference, SurfactantFrontOutletSettlesAsTheCellsAreRefined) {
                 EXPECT_LE(gap, 1.0e-6) << name << ", " << nix << " cells";
             }
             gap_coarse = gap;
+        }
+    }
+}
+
+// A contaminant held behind a surfactant front, slower than it, so that it never meets
+// it and leaves as a Langmuir shock in the surfactant's water; the surfactant (cmc 0.5,
+// entering at 1) with its monomers sorbing linearly (K 1) or by Langmuir (2, 0.5), the
+// Langmuir (2, 0.5) contaminant bound in proportion to admicelles and micelles.  By the
+// jump condition the surfactant's front has the factor (cmc + 3.75 q_s(cmc) + 1 - cmc)
+// / 1 (2.875 and 1.9375: 28.75 and 19.375); behind it the contaminant is dissolved at
+// 1 / (1 + mic (1 - cmc)) (mobile 1), and its shock has the factor of its total there
+// over its mobile concentration (linear, mono 1, mic 0.5: dissolved 0.8, 1.4615 / 0.4,
+// arrival 36.54; Langmuir, mono 1, mic 4: dissolved 1/3, 0.825 / 0.4, arrival 20.625,
+// 1.25 after the surfactant).  The fine-grid solver converges to these shocks (its
+// mean outlet passes 0.5 within 0.05 of them), but its own smear of the shock (1600
+// cells) is larger than the program's from 80 cells on, so the program is judged
+// against the closed form.
+// Limits: not a trace (1e-6 c0) earlier than one retarded cell passage of the shock
+// plus one step before it; the middle of the jump within that window; the
+// time-integrated error falling about twice or more per halving of the cells; nothing
+// above c0 + 2 %; balances at round-off.
+// Measured: nothing before the step the shock arrives in, the jump within one step;
+// linear L1 0.0060/0.0010/6.9e-5/1.2e-6 at 20/40/80/160 cells, peak 0.99989 (0.9998
+// after the jump on 20 cells); Langmuir exact to round-off (L1 2e-15), peak 1.
+// Before, a contaminant entering behind the tracked front was evened out in the front
+// cell and passed a share on into the clean water ahead: its shock smeared upwind, a
+// trace at 27.6/28.2/35.5/36.4 and 10 % at 32.4/34.2/35.5/36.4 (linear), a trace at
+// 18.0/18.6/19.0/20.35 (Langmuir: before the surfactant itself on 20 cells).  Then,
+// with the first cell's first piece at the inflow's factor in clean water (no
+// micelles), denser than the water behind it: linear L1 0.081/0.013/9.1e-4/1e-5,
+// Langmuir peak 1.047/1.001/1.012/1.027.
+TEST(PhysicsReference, ContaminantHeldBehindASurfactantFront) {
+    struct Case {
+        const char* name;
+        Sorption monomers;
+        double mic, t_end;
+    };
+    const Case cases[] = {{"linear monomers", {1, 1.0, 0.0}, 0.5, 45.0}, {"Langmuir monomers", {3, 2.0, 0.5}, 4.0, 30.0}};
+    const Sorption contaminant{3, 2.0, 0.5};
+    const double cmc = 0.5;
+    for (const Case& k : cases) {
+        const double r_surf = cmc + kRhoTheta * k.monomers.q(cmc) + (1.0 - cmc);
+        const double c_d = 1.0 / (1.0 + k.mic * (1.0 - cmc));
+        const double r_shock = c_d * (1.0 + kRhoTheta * k.monomers.q(cmc) + k.mic * (1.0 - cmc)) +
+                               kRhoTheta * contaminant.q(c_d);
+        ASSERT_GT(r_shock, r_surf) << k.name << ": slower than the surfactant";
+        const double t_shock = r_shock / kV;
+        // The fine grid meets the closed form.
+        SurfactantColumn ref;
+        ref.monomers = k.monomers;
+        ref.mono = 1.0;
+        ref.mic = k.mic;
+        ASSERT_NEAR(first_reach_mean(solve(ref, k.t_end).contaminant, 0.5), t_shock, 0.05) << k.name;
+        double l1_coarse = INFINITY;
+        for (int nix : kCells) {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.t_end = k.t_end;
+            col.surfactant = true;
+            col.mono = 1.0;
+            col.mic = k.mic;
+            col.monolayer = {k.monomers.type, k.monomers.k1, k.monomers.k2};
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << k.name << ", " << nix << " cells";
+            const double w = r_shock / nix / kV + col.dt();
+            EXPECT_NEAR(first_reach(r.surf_outlet, col.dt(), 0.5), r_surf / kV, r_surf / nix / kV + col.dt())
+                << k.name << ", " << nix << " cells";
+            const OutletError e = compare(r.outlet, col.dt(), jump(t_shock, 0.0, 1.0), t_shock - w);
+            EXPECT_LE(e.early, 1.0e-6) << k.name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, col.dt(), 0.5), t_shock, w) << k.name << ", " << nix << " cells";
+            EXPECT_LE(top(r.outlet), 1.02) << k.name << ", " << nix << " cells";
+            EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, 0.6 * l1_coarse))
+                << "L1 error " << e.l1 << " after " << l1_coarse << ", " << k.name << ", " << nix << " cells";
+            l1_coarse = e.l1;
         }
     }
 }
