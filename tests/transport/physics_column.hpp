@@ -48,6 +48,7 @@ struct PhysColumn {
     bool proportional = true;     // contaminant bound to admicelles mono s_sorb c and to
     double mono = 1.0, mic = 4.0; // micelles mic s_mic c; otherwise mono c and mic c
     double tol_abs = 1.0e-12;
+    double xacc = 1.0e-10;        // relative accuracy of the equilibrium's root
     std::vector<double> profiles; // profile times
 
     double dt() const { return 0.8 / nix / kV; }
@@ -73,7 +74,7 @@ inline std::string input(const PhysColumn& c) {
       << c.nix << "\n" << c.nit() << "\n" << nj << "\n1\n1\n" << (c.surfactant ? 1 : 0) << "\n0\n" << nprf << "\n\n"
       << "__MASTER_FILENAME\ncase\n\n__DATA_BASE_FILES\ncont.cat\nlith.cat\n" << (c.surfactant ? "surf.cat\n" : "")
       << "\n"
-      << "__SIMULATION_PARAMETER\n2000\n1000\n400\n100\n1.0e-6\n100\n1.0e-10\n1.0\n20\n0.1\n50\n20\n1.0e-6\n"
+      << "__SIMULATION_PARAMETER\n2000\n1000\n400\n100\n1.0e-6\n100\n" << c.xacc << "\n1.0\n20\n0.1\n50\n20\n1.0e-6\n"
          "1.0e-14\n20\n50\n1.0e-3\n100.0\n1.5\n0.0\n1.0e-14\n1.0e-6\n1.0e-9\n1.2\n100\n1.0e-10\n"
       << c.tol_abs << "\n6\n0.99\n\n";
     if (c.layered)

@@ -1,6 +1,7 @@
 // Whole runs of the built program against physics written independently of it (see
 // physics_reference.hpp): pulses, desorption heads, convex isotherms, layered soils,
-// surfactant fronts, nearly linear isotherms with decay, and traces.  Column of
+// surfactant fronts, nearly linear isotherms with decay, degrading and grain-diffusing
+// pulses, a loose root accuracy, and traces.  Column of
 // physics_column.hpp: L = 1, v = 0.1, rho/theta = 3.75, steps of 0.8 dx/v, over 20, 40,
 // 80 and 160 cells.
 //
@@ -193,6 +194,148 @@ TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
         EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
         l1_coarse = e.l1;
         EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Curved pulses (c0 = 1 for 4 time units) degrading in their dissolved amount at first
+// order, half-life 10, against the fine-grid solver (2000 cells; its upwind and MUSCL
+// forms agree to 0.5 % from 2000 cells on).  The shock loses what decays behind it too
+// and reaches the outlet carrying about 0.22 (Langmuir) and 0.14 (Freundlich).  The peak
+// limit is the flux the fine grid carried through the face one retarded cell passage
+// plus one step upstream of the outlet (the shock's speed there the chord v c / T at the
+// reference's peak), plus 2 %.
+// With the parcels the peaks were 0.332/0.368/0.353/0.327 (Langmuir) and
+// 0.333/0.335/0.338/0.244 (Freundlich) at 20/40/80/160 cells, not shrinking with the
+// cells, and more left in a step than the last cell's water could carry.  Tracked, the
+// degradation handed back every step (fine grid 0.221 and 0.135, half of it at 28.03 and
+// 35.79): peaks 0.237/0.222/0.223/0.226 (allowed before the 2 %: 0.238/0.229/0.226/0.224)
+// and 0.129/0.133/0.139/0.139 (0.151/0.145/0.140/0.138), half the peak at
+// 27.86/27.93/27.95/27.97 and 35.25/35.51/35.59/35.63, L1 error 0.208/0.129/0.074/0.047
+// and 0.175/0.122/0.080/0.053: at least 1.43 times smaller per halving (the fine grid's
+// own smearing is part of the last ones).
+TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
+    struct Case {
+        const char* name;
+        Iso iso;
+    };
+    const Case cases[] = {{"Langmuir (2, 0.5)", {3, 2.0, 0.5}}, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}}};
+#ifdef TORVA_SANITIZE
+    const int fine = 800;
+#else
+    const int fine = 2000;
+#endif
+    constexpr double half_life = 10.0, t_end = 60.0;
+    for (const Case& k : cases) {
+        const Sorption s{k.iso.type, k.iso.k1, k.iso.k2};
+        GodunovColumn g;
+        g.n = fine / 4;
+        g.soil = [&](double) { return s; };
+        g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
+        g.lambda = std::log(2.0) / half_life;
+        // A first pass on a quarter of the cells for the factor at the peak, which places
+        // the probes.
+        const auto peak = [](const OutletRecord& rec) {
+            double c = 0.0;
+            for (double t = 0.0; t < t_end; t += 0.05) c = std::max(c, rec.mean(t, t + 0.05));
+            return c;
+        };
+        const double c_rough = peak(solve(g, t_end));
+        const double r_arr = 1.0 + kRhoTheta * s.q(c_rough) / c_rough;
+        for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
+        g.n = fine;
+        const std::vector<OutletRecord> ref = solve_probes(g, t_end);
+        std::vector<double> steps;
+        for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref[0].mean(t, t + 0.05));
+        const double c_arr = top(steps), t_arr = first_reach(steps, 0.05, 0.5 * c_arr);
+        double l1_coarse = INFINITY;
+        for (std::size_t n = 0; n < std::size(kCells); ++n) {
+            const int nix = kCells[n];
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.strong = k.iso;
+            col.t_end = t_end;
+            col.t_pulse = 4.0;
+            col.half_life = half_life;
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << k.name << ", " << nix << " cells";
+            const double dt = col.dt(), window = r_arr / nix / kV + dt;
+            const OutletError e = compare(r.outlet, dt, [&](double a, double b) { return ref[0].mean(a, b); },
+                                          t_arr - window);
+            double allowed = 0.0;
+            for (double t = 0.0; t < t_end; t += dt) allowed = std::max(allowed, ref[n + 1].mean(t, t + dt));
+            EXPECT_LE(top(r.outlet), 1.02 * allowed) << k.name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), t_arr, window) << k.name << ", " << nix << " cells";
+            EXPECT_LE(e.early, 0.01) << k.name << ", " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, 0.75 * l1_coarse))
+                << k.name << ": L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+            l1_coarse = e.l1;
+            EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The Langmuir (2, 0.5) pulse with half the sites in equilibrium and the rest in porous
+// grains behind the grain model.  No closed form: the outlets of successive cell counts
+// (the finer one's steps paired onto the coarser one's) must close in as a converging
+// scheme's do, the largest difference about halving with the cells, and the mass
+// balance.  With the parcels the differences were 0.080/0.061/0.045 (20-40, 40-80,
+// 80-160 cells), 1.3 times smaller per halving; tracked 0.046/0.022/0.0145.
+TEST(PhysicsReference, GrainDiffusingPulseConverges) {
+    std::vector<double> prev;
+    double gap_coarse = INFINITY;
+    for (int nix : kCells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = 60.0;
+        col.t_pulse = 4.0;
+        col.f_eq = 0.5;
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix << " cells";
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+        if (!prev.empty()) {
+            double gap = 0.0;
+            for (std::size_t k = 0; k < prev.size() && 2 * k + 1 < r.outlet.size(); ++k)
+                gap = std::max(gap, std::fabs(prev[k] - 0.5 * (r.outlet[2 * k] + r.outlet[2 * k + 1])));
+            EXPECT_LT(gap, 0.7 * gap_coarse) << nix << " cells: " << gap << " after " << gap_coarse;
+            gap_coarse = gap;
+        }
+        prev = r.outlet;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The Langmuir pulse of 40 cells (as examples/pulse), also degrading (half-life 10), with
+// the equilibrium's root found to ever looser accuracies, up to near the largest the run
+// accepts (xacc < 1): the cells carry their totals and derive the phases from them, so
+// every run balances at round-off, and the outlet stays within the root's tolerance of
+// the tight run's (xacc of the peak; measured: the plain pulse's outlet, all the
+// tracking's, does not move at all, the degrading one's by 2.5e-6, 4.3e-4, 0.011 and
+// 0.029 at 1e-2, 0.1, 0.5 and 0.9, of a peak of 0.22).  Before, examples/pulse lost 0.042 % of its mass at 1e-2, 3.3 % at
+// 0.1 and 45 % at 0.5.
+TEST(PhysicsReference, LooseRootAccuracyLosesNothing) {
+    for (double half_life : {0.0, 10.0}) {
+        std::vector<double> tight;
+        for (double xacc : {1.0e-10, 1.0e-2, 0.1, 0.5, 0.9}) {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = 40;
+            col.t_end = 60.0;
+            col.t_pulse = 4.0;
+            col.half_life = half_life;
+            col.xacc = xacc;
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << "half-life " << half_life << ", xacc " << xacc;
+            EXPECT_LT(r.balance, 1.0e-10) << "half-life " << half_life << ", xacc " << xacc;
+            if (tight.empty()) tight = r.outlet;
+            double apart = 0.0;
+            for (std::size_t k = 0; k < tight.size() && k < r.outlet.size(); ++k)
+                apart = std::max(apart, std::fabs(r.outlet[k] - tight[k]));
+            EXPECT_LE(apart, xacc * top(tight)) << "half-life " << half_life << ", xacc " << xacc;
+        }
     }
 }
 
