@@ -268,6 +268,10 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
         if (ierr != 0) return false;
         stretch(fc, ic, s).log_outlet(s < fc.nseg);
     }
+    // A contaminant's reactive step changes its totals only by a reaction (its
+    // equilibrium keeps them, see close_to_total); a surfactant's equilibrium rebuilds
+    // its totals to within the root's accuracy, which is handed back as well.
+    fc.handback[static_cast<std::size_t>(ic - 1)] = surf || f.reacts ? 1 : 0;
     return true;
 }
 
@@ -336,7 +340,8 @@ void write_parcels(FrontColumns& fc, const RunSetup& rs, RunState& st, LayerStat
         }
     }
     pa.nv(ic) = iv;
-    for (int ix = 1; ix <= nix; ++ix) fc.written(ix, ic) = parcel_content(st, ls, ic, ix);
+    if (fc.handback[static_cast<std::size_t>(ic - 1)] != 0)
+        for (int ix = 1; ix <= nix; ++ix) fc.written(ix, ic) = parcel_content(st, ls, ic, ix);
 }
 
 // The contents the reactive and post-step stages left in stretch s of component ic's
@@ -410,9 +415,10 @@ void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, con
     fc.ahead.allocate(nix);
     for (int ix = 1; ix <= nix; ++ix) fc.edges(ix) = ls.cells.x(ix);
     fc.edges(nix + 1) = ls.cells.x(nix) + st.col.delx(nix);
+    fc.fresh.assign(static_cast<std::size_t>(ncomp), 1);
+    fc.handback.assign(static_cast<std::size_t>(ncomp), 0);
     for (int ic = 1; ic <= ncomp; ++ic)
         if (setup_component(fc, units, rs, st, ls, layer, ic)) ls.ret.tracked(ic) = 1;
-    fc.fresh.assign(static_cast<std::size_t>(ncomp), 1);
 }
 
 void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, RunState& st,
@@ -426,9 +432,9 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
         // read through the cell totals.
         char& fresh = fc.fresh[static_cast<std::size_t>(ic - 1)];
         const bool surf = ic <= rs.dim.fs * rs.dim.ns;
-        for (int s = 1; s <= fc.nseg && e == 0 && !fresh; ++s) {
-            if (!contents_changed(fc, st, ls, ic, s))
-                continue;
+        const bool handback = !fresh && fc.handback[static_cast<std::size_t>(ic - 1)] != 0;
+        for (int s = 1; s <= fc.nseg && e == 0 && handback; ++s) {
+            if (!contents_changed(fc, st, ls, ic, s)) continue;
             const Chem ch = chem_of(units, rs, st, ls, ic, it, fc.first(s));
             const auto c_of_t = [&](double tot, double c_old) { return ch.conc_near(tot, c_old); };
             stretch(fc, ic, s).reset_contents(cells_of(fc, fc.amount, s), c_of_t, e);

@@ -85,6 +85,8 @@ struct FrontColumns {
     Real1 edges;                    // (nix+1) cell edges
     Real1 split, behind, ahead;     // (nix) a surfactant's clean tails (FrontTrack::clean_tails)
     std::vector<char> fresh;        // (ncomp) 1 before the component's first step
+    std::vector<char> handback;     // (ncomp) 1 where the cells' contents after the reactive
+                                    // and post-step stages are compared with the tracking's
 };
 
 // Marks the components of the layer that component_route tracks (ls.ret.tracked) and sets

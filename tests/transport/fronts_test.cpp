@@ -328,6 +328,8 @@ TEST_F(FrontColumnsTest, PulseThroughThreeSoilsKeepsItsMass) {
             col.st.iso.psorp_ct(2, 1, 1) = k.k2;
             for (int ix = 4; ix <= 7; ++ix) col.ls.cells.b_dens(ix) = 0.3;
             for (int it = 7; it <= col.rs.dim.nit; ++it) col.st.conc.c_inp(1, it) = col.st.conc.m0(1, it) = 0.0;
+            // Only a reacting component's contents are handed back.
+            for (int ix = 1; ix <= kCells && taken > 0.0; ++ix) col.st.conc.bio_type(1, ix) = 1;
             FrontColumns fc;
             setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
             ASSERT_EQ(col.ls.ret.tracked(1), 1) << k.name;
@@ -355,11 +357,13 @@ TEST_F(FrontColumnsTest, PulseThroughThreeSoilsKeepsItsMass) {
 // A cell whose content a reaction changed (here: halved) is handed back to the tracking
 // before the next step, so the column keeps what the reaction left; a height that only
 // differs in its last bit (the round trip through the cell total) is no change, and the
-// step is then the same to the bit as without it.
+// step is then the same to the bit as without it.  The component degrades: only a
+// reacting one's contents are handed back.
 TEST_F(FrontColumnsTest, HandsBackWhatTheReactionLeft) {
     Column a(shape()), b(shape());
     make(a, 1.0);
     make(b, 1.0);
+    for (int ix = 1; ix <= kCells; ++ix) a.st.conc.bio_type(1, ix) = b.st.conc.bio_type(1, ix) = 1;
     FrontColumns fa, fb;
     setup_front_columns(fa, units, a.rs, a.counts, a.st, a.ls);
     setup_front_columns(fb, units, b.rs, b.counts, b.st, b.ls);
