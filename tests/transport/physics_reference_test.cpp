@@ -286,7 +286,13 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
 TEST(PhysicsReference, GrainDiffusingPulseConverges) {
     std::vector<double> prev;
     double gap_coarse = INFINITY;
-    for (int nix : kCells) {
+#ifdef TORVA_SANITIZE
+    // The grain model's nodes make the finest column slow under the sanitizers.
+    const std::vector<int> cells(std::begin(kCells), std::end(kCells) - 1);
+#else
+    const std::vector<int> cells(std::begin(kCells), std::end(kCells));
+#endif
+    for (int nix : cells) {
         TempDir dir;
         PhysColumn col;
         col.nix = nix;
