@@ -69,9 +69,18 @@ struct Chem {
         return c_root(0.0, hi, Tolerances{0.0, kRootAccuracy, 200}, t, cs, sf, d, cell, pc, ierr);
     }
     // The same from the concentration c_old of a nearby total (a piece before its
-    // reaction): Newton steps while they approach, the search above where they do not.
+    // reaction): in closed form where the total is a Langmuir term and a linear one,
+    // otherwise Newton steps while they approach, the search above where they do not.
     double conc_near(double t, double c_old) const {
         if (!(t > 0.0)) return 0.0;
+        if (closed) {
+            // p c + a c / (k c + 1) = t: p k c^2 + (p + a - t k) c - t = 0, its positive
+            // root without cancellation.
+            const double qa = lin * lang_k, qb = lin + lang_a - t * lang_k;
+            const double root = std::sqrt(qb * qb + 4.0 * qa * t);
+            const double c = qb >= 0.0 ? 2.0 * t / (qb + root) : (root - qb) / (2.0 * qa);
+            if (std::isfinite(c) && c > 0.0) return c;
+        }
         double c = c_old;
         for (int k = 0; k < 6 && c > 0.0 && std::isfinite(c); ++k) {
             double f = 0.0, df = 0.0;
@@ -84,6 +93,32 @@ struct Chem {
         return conc(t);
     }
     static constexpr double kRootAccuracy = 1.0e-14;
+
+    // A contaminant whose total is lin c + lang_a c / (lang_k c + 1) (linear and Langmuir
+    // sorption, one affinity for every Langmuir term): closed 1.
+    bool closed = false;
+    double lin = 0.0, lang_a = 0.0, lang_k = 0.0;
+    void find_closed_form() {
+        closed = false;
+        if (surf || d.fs * d.ns != 0 || !(cell.por > 0.0)) return;
+        lin = cell.por;
+        lang_a = 0.0;
+        lang_k = 0.0;
+        for (int l = 1; l <= d.nj; ++l) {
+            const double w = cs.f_eq(l) * cell.f_lith(l) * cell.b_dens;
+            if (w == 0.0) continue;
+            const auto K = cs.psorp_ct.slice(l);
+            if (cs.isorp_ct(l) == 1) {
+                lin += w * K(1);
+            } else if (cs.isorp_ct(l) == 3 && K(1) > 0.0 && (lang_k == 0.0 || K(1) == lang_k)) {
+                lang_k = K(1);
+                lang_a += w * K(1) * K(2);
+            } else {
+                return;
+            }
+        }
+        closed = lang_k > 0.0 && lang_a > 0.0 && std::isfinite(lin) && std::isfinite(lang_a);
+    }
 };
 
 // Component ic (surfactants first, then contaminants) in the soil of cell ix.
@@ -92,6 +127,7 @@ Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerSt
     Chem ch{chem_protocol(units, rs, it), {}, SurfPhases{}, chem_dims(rs), cell_soil(st, ls, ix), false, {}, 0.0, 0.0};
     if (ic > nsurf) {
         ch.cs = cont_sorption(st, ic - nsurf);
+        ch.find_closed_form();
         return ch;
     }
     ch.surf = true;
