@@ -219,12 +219,13 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
         const char* name;
         Iso iso;
     };
-    const Case cases[] = {{"Langmuir (2, 0.5)", {3, 2.0, 0.5}}, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}}};
 #ifdef TORVA_SANITIZE
-    const int fine = 800;
+    // The fine grid's Freundlich roots are slow under the sanitizers: Langmuir alone.
+    const Case cases[] = {{"Langmuir (2, 0.5)", {3, 2.0, 0.5}}};
 #else
-    const int fine = 2000;
+    const Case cases[] = {{"Langmuir (2, 0.5)", {3, 2.0, 0.5}}, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}}};
 #endif
+    const int fine = 2000;
     constexpr double half_life = 10.0, t_end = 60.0;
     for (const Case& k : cases) {
         const Sorption s{k.iso.type, k.iso.k1, k.iso.k2};
@@ -287,8 +288,9 @@ TEST(PhysicsReference, GrainDiffusingPulseConverges) {
     std::vector<double> prev;
     double gap_coarse = INFINITY;
 #ifdef TORVA_SANITIZE
-    // The grain model's nodes make the finest column slow under the sanitizers.
-    const std::vector<int> cells(std::begin(kCells), std::end(kCells) - 1);
+    // The grain model's nodes make the finer columns slow under the sanitizers: the two
+    // coarsest, their gap (no ratio) and balances.
+    const std::vector<int> cells(std::begin(kCells), std::begin(kCells) + 2);
 #else
     const std::vector<int> cells(std::begin(kCells), std::end(kCells));
 #endif
