@@ -425,20 +425,11 @@ double step_component(FrontColumns& fc, Units& units, const RunSetup& rs, const 
     return out;
 }
 
-}  // namespace
-
-Route component_route(const RouteFacts& f) {
-    if (layer_parcels(f) || f.surfactant_water || !f.holds || !f.curved) return Route::parcels;
-    if (f.reacts && !f.follows) return Route::parcels;
-    return Route::tracked;
-}
-
-void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
-                         LayerState& ls, bool own_transport) {
+// The tracking of the components component_route tracks, in a layer whose facts do not
+// send every component to the parcels.
+void setup_tracking(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
+                    LayerState& ls, const RouteFacts& layer) {
     const int ncomp = counts.ncomp;
-    for (int ic = 1; ic <= ncomp; ++ic) ls.ret.tracked(ic) = 0;
-    const RouteFacts layer = layer_facts(rs, st, ls, own_transport);
-    if (layer_parcels(layer)) return;
     const int nix = ls.nix;
     find_stretches(fc, rs, st, ls);
     fc.track.assign(static_cast<std::size_t>(ncomp * fc.nseg), FrontTrack{});
@@ -455,6 +446,70 @@ void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, con
     fc.handback.assign(static_cast<std::size_t>(ncomp), 0);
     for (int ic = 1; ic <= ncomp; ++ic)
         if (setup_component(fc, units, rs, st, ls, layer, ic)) ls.ret.tracked(ic) = 1;
+}
+
+// Whether the factor T/c of ch follows the concentration by kCurvatureShare of the
+// concentration's relative step or more somewhere in (0, cmax]: probed at halvings of
+// cmax down to a millionth of it.
+bool follows_below(const Chem& ch, double cmax) {
+    double c = cmax, r = ch.total(c) / c;
+    for (int k = 1; k <= 20; ++k) {
+        const double b = 0.5 * c, rb = ch.total(b) / b;
+        if (!(std::fabs(std::log(r / rb)) <= kCurvatureShare * std::log(2.0))) return true;
+        c = b;
+        r = rb;
+    }
+    return false;
+}
+
+// ls.ret.curved: 1 for a contaminant its parcels move (the program's own transport step
+// in a reactive mode, in flowing water) whose factor
+// follows its concentration by kCurvatureShare of the concentration's relative step
+// somewhere below the largest concentration it enters or starts with (at most a
+// cell's total over its porosity), in the soil of some cell: a nearly linear isotherm
+// is not curved.
+void mark_curved_parcels(Units& units, const RunSetup& rs, const Counts& counts, const RunState& st, LayerState& ls,
+                         const RouteFacts& layer) {
+    if (ls.ret.curved.size() == 0) return;
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    for (int ic = 1; ic <= counts.ncomp; ++ic) {
+        ls.ret.curved(ic) = 0;
+        if (ic <= nsurf || ls.ret.tracked(ic) == 1 || !layer.own_transport || !layer.reactive || !layer.flows) continue;
+        double cmax = 0.0;
+        for (int t = 1; t <= st.conc.c_inp.extent(2); ++t) cmax = std::max(cmax, st.conc.c_inp(ic, t));
+        // A cell's water holds at most its total over the porosity.
+        for (int ix = 1; ix <= ls.nix; ++ix)
+            if (st.col.por(ix) > 0.0) cmax = std::max(cmax, st.conc.c_tot(ic - nsurf, ix) / st.col.por(ix));
+        if (!(cmax > 0.0) || !std::isfinite(cmax)) continue;
+        for (int ix = 1; ix <= ls.nix; ++ix) {
+            if (ix > 1 && same_soil(rs, st, ls, ix - 1, ix)) continue;
+            // Its own isotherms on the soil, without the surfactant its equilibrium also
+            // depends on in a run with surfactants.
+            Chem ch = chem_of(units, rs, st, ls, ic, 0, ix);
+            ch.d.ns = 0;
+            if (!c_ret_constant(ch.cs, ch.d, ch.cell) && follows_below(ch, cmax)) {
+                ls.ret.curved(ic) = 1;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Route component_route(const RouteFacts& f) {
+    if (layer_parcels(f) || f.surfactant_water || !f.holds || !f.curved) return Route::parcels;
+    if (f.reacts && !f.follows) return Route::parcels;
+    return Route::tracked;
+}
+
+void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
+                         LayerState& ls, bool own_transport) {
+    const int ncomp = counts.ncomp;
+    for (int ic = 1; ic <= ncomp; ++ic) ls.ret.tracked(ic) = 0;
+    const RouteFacts layer = layer_facts(rs, st, ls, own_transport);
+    if (!layer_parcels(layer)) setup_tracking(fc, units, rs, counts, st, ls, layer);
+    mark_curved_parcels(units, rs, counts, st, ls, layer);
 }
 
 void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, RunState& st,

@@ -214,16 +214,31 @@ TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
 // 27.86/27.93/27.95/27.97 and 35.25/35.51/35.59/35.63, L1 error 0.208/0.129/0.074/0.047
 // and 0.175/0.122/0.080/0.053: at least 1.43 times smaller per halving (the fine grid's
 // own smearing is part of the last ones).
+// The Langmuir pulse in parcels (a contaminant in a run with a surfactant, here one that
+// never enters): the first partition to reach clean water kept its entry height down
+// the column (0.50 in the last cell at 80 cells, the cell's water 0.25) and left as the
+// spike above, 0.8 * 0.354 = 0.283 against the 0.251 the last cell's water held at the
+// step's start.  With the water behind the front in its cell kept as one: peaks
+// 0.260/0.247/0.239/0.226 (allowed before the 2 %: 0.234/0.225/0.221/0.219, 9 %, 8 %, 6 %
+// and 1 % above), L1 error 0.255/0.150/0.099/0.086; where the outlet is above half the
+// peak, at most 0.96/0.88/0.86/0.82 of the last cell's water leaves in a step (tracked
+// 0.99/0.92/0.85/0.82).
 TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
     struct Case {
         const char* name;
         Iso iso;
+        bool parcels;    // a surfactant in the run (never entering) keeps the contaminant in parcels
+        double peak;     // limit of the peak, a multiple of the allowed value
+        double l1_fall;  // each L1 error below this share of the coarser one's
+        bool water;      // the outflow of a step checked against the last cell's water
     };
+    const Case langmuir{"Langmuir (2, 0.5)", {3, 2.0, 0.5}, false, 1.02, 0.75, true};
+    const Case parcels{"Langmuir (2, 0.5) in parcels", {3, 2.0, 0.5}, true, 1.10, 1.0, true};
 #ifdef TORVA_SANITIZE
     // The fine grid's Freundlich roots are slow under the sanitizers: Langmuir alone.
-    const Case cases[] = {{"Langmuir (2, 0.5)", {3, 2.0, 0.5}}};
+    const Case cases[] = {langmuir, parcels};
 #else
-    const Case cases[] = {{"Langmuir (2, 0.5)", {3, 2.0, 0.5}}, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}}};
+    const Case cases[] = {langmuir, parcels, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}, false, 1.02, 0.75, false}};
 #endif
     const int fine = 2000;
     constexpr double half_life = 10.0, t_end = 60.0;
@@ -259,17 +274,32 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
             col.t_end = t_end;
             col.t_pulse = 4.0;
             col.half_life = half_life;
+            // The result file gives the last cell's water after every step.
+            col.cell_states = k.water;
+            if (k.parcels) {
+                col.surfactant = true;
+                col.s_blocks = {{0.0, 0.0}};
+            }
             const RunResult r = run_column(col);
             ASSERT_TRUE(r.ok) << k.name << ", " << nix << " cells";
+            // Where the outlet is above half the peak: the water leaving in a step (0.8 of
+            // the last cell's) carries no more than the last cell's water held at the
+            // step's start.
+            for (std::size_t i = 1; k.water && i < r.outlet.size() && i < r.last_diss.size(); ++i) {
+                if (r.outlet[i] > 0.5 * c_arr) {
+                    EXPECT_LE(0.8 * r.outlet[i], 1.02 * r.last_diss[i - 1])
+                        << k.name << ", " << nix << " cells, step " << i + 1;
+                }
+            }
             const double dt = col.dt(), window = r_arr / nix / kV + dt;
             const OutletError e = compare(r.outlet, dt, [&](double a, double b) { return ref[0].mean(a, b); },
                                           t_arr - window);
             double allowed = 0.0;
             for (double t = 0.0; t < t_end; t += dt) allowed = std::max(allowed, ref[n + 1].mean(t, t + dt));
-            EXPECT_LE(top(r.outlet), 1.02 * allowed) << k.name << ", " << nix << " cells";
+            EXPECT_LE(top(r.outlet), k.peak * allowed) << k.name << ", " << nix << " cells";
             EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), t_arr, window) << k.name << ", " << nix << " cells";
             EXPECT_LE(e.early, 0.01) << k.name << ", " << nix << " cells";
-            EXPECT_TRUE(falls(e.l1, 0.75 * l1_coarse))
+            EXPECT_TRUE(falls(e.l1, k.l1_fall * l1_coarse))
                 << k.name << ": L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
             l1_coarse = e.l1;
             EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
