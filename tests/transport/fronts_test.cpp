@@ -96,27 +96,32 @@ TEST(ComponentRoute, SaysWhichWayEachComponentMoves) {
     }
 }
 
+// The route each column's contaminant takes (component_route's rules), and whether one
+// left to its parcels is marked curved: its factor follows its concentration (the
+// Langmuir contaminant of the header kept in parcels for lack of room; not the nearly
+// linear Freundlich 0.999, whose factor moves by 0.1 % of the concentration's step).
 TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
     struct Case {
         const char* name;
         std::function<void(Column&)> change;
         int tracked;
+        int curved;  // a contaminant its parcels move whose factor follows its concentration
     };
     const Case cases[] = {
-        {"Langmuir in one soil", [](Column&) {}, 1},
-        {"Freundlich", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(2, 1, 1) = 0.6; }, 1},
-        {"linear: the parcels are exact", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; }, 0},
-        {"a second soil", [](Column& c) { c.ls.cells.b_dens(kCells) = 1.6; }, 1},
-        {"another water content", [](Column& c) { c.st.col.por(3) = 0.35; }, 1},
-        {"linear in two soils", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; c.ls.cells.b_dens(kCells) = 1.6; }, 0},
-        {"degradation", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 1},
-        {"nearly linear", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; }, 1},
-        {"nearly linear, degrading", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; c.st.conc.bio_type(1, 4) = 1; }, 0},
-        {"grain diffusion", [](Column& c) { c.st.soil.diff_mode = 1; }, 1},
-        {"transport alone", [](Column& c) { c.rs.sw.sim_mode = 0; }, 0},
-        {"no transport", [](Column& c) { c.rs.sw.sim_mode = 2; }, 0},
-        {"fewer parcels than cells", [](Column& c) { c.rs.par.mxv = kCells - 1; }, 0},
-        {"nothing in, nothing held", [](Column& c) { for (int it = 1; it <= c.rs.dim.nit; ++it) c.st.conc.c_inp(1, it) = 0.0; }, 0},
+        {"Langmuir in one soil", [](Column&) {}, 1, 0},
+        {"Freundlich", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(2, 1, 1) = 0.6; }, 1, 0},
+        {"linear: the parcels are exact", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; }, 0, 0},
+        {"a second soil", [](Column& c) { c.ls.cells.b_dens(kCells) = 1.6; }, 1, 0},
+        {"another water content", [](Column& c) { c.st.col.por(3) = 0.35; }, 1, 0},
+        {"linear in two soils", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; c.ls.cells.b_dens(kCells) = 1.6; }, 0, 0},
+        {"degradation", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 1, 0},
+        {"nearly linear", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; }, 1, 0},
+        {"nearly linear, degrading", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; c.st.conc.bio_type(1, 4) = 1; }, 0, 0},
+        {"grain diffusion", [](Column& c) { c.st.soil.diff_mode = 1; }, 1, 0},
+        {"transport alone", [](Column& c) { c.rs.sw.sim_mode = 0; }, 0, 0},
+        {"no transport", [](Column& c) { c.rs.sw.sim_mode = 2; }, 0, 0},
+        {"fewer parcels than cells", [](Column& c) { c.rs.par.mxv = kCells - 1; }, 0, 1},
+        {"nothing in, nothing held", [](Column& c) { for (int it = 1; it <= c.rs.dim.nit; ++it) c.st.conc.c_inp(1, it) = 0.0; }, 0, 0},
     };
     for (const Case& k : cases) {
         Column col(shape());
@@ -125,6 +130,7 @@ TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
         FrontColumns fc;
         setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
         EXPECT_EQ(col.ls.ret.tracked(1), k.tracked) << k.name;
+        EXPECT_EQ(col.ls.ret.curved(1), k.curved) << k.name << ": curved in parcels";
     }
 }
 
@@ -184,6 +190,7 @@ TEST_F(SurfactantColumnsTest, TakesASurfactantWhoseFactorChangesButNoContaminant
         setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
         EXPECT_EQ(col.ls.ret.tracked(1), k.tracked) << k.name;
         EXPECT_EQ(col.ls.ret.tracked(2), 0) << k.name << ": the contaminant";
+        EXPECT_EQ(col.ls.ret.curved(2), 1) << k.name << ": the Langmuir contaminant in parcels";
     }
 }
 
