@@ -222,7 +222,11 @@ TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
 // 0.260/0.247/0.239/0.226 (allowed before the 2 %: 0.234/0.225/0.221/0.219, 9 %, 8 %, 6 %
 // and 1 % above), L1 error 0.255/0.150/0.099/0.086; where the outlet is above half the
 // peak, at most 0.96/0.88/0.86/0.82 of the last cell's water leaves in a step (tracked
-// 0.99/0.92/0.85/0.82).
+// 0.99/0.92/0.85/0.82).  The Freundlich pulse in parcels likewise: peaks
+// 0.171/0.182/0.155/0.148 (16 %, 26 %, 11 % and 8 % above what is allowed before the
+// 2 %; the parcels gave 0.33 at every cell count), L1 error 0.184/0.126/0.083/0.065, up
+// to 1.06 times the last cell's water leaving in a step on 20 and 40 cells: what remains
+// where the front cell's reaction is found from its mean, its clean water included.
 TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
     struct Case {
         const char* name;
@@ -238,32 +242,41 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
     // The fine grid's Freundlich roots are slow under the sanitizers: Langmuir alone.
     const Case cases[] = {langmuir, parcels};
 #else
-    const Case cases[] = {langmuir, parcels, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}, false, 1.02, 0.75, false}};
+    const Case cases[] = {langmuir, parcels, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}, false, 1.02, 0.75, false},
+                          {"Freundlich (0.5, 0.6) in parcels", {2, 0.5, 0.6}, true, 1.30, 1.0, false}};
 #endif
     const int fine = 2000;
     constexpr double half_life = 10.0, t_end = 60.0;
+    // The fine grid of an isotherm, kept for the next case of the same isotherm.
+    const Iso* solved = nullptr;
+    std::vector<OutletRecord> ref;
+    double r_arr = 0.0, c_arr = 0.0, t_arr = 0.0;
     for (const Case& k : cases) {
         const Sorption s{k.iso.type, k.iso.k1, k.iso.k2};
-        GodunovColumn g;
-        g.n = fine / 4;
-        g.soil = [&](double) { return s; };
-        g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
-        g.lambda = std::log(2.0) / half_life;
-        // A first pass on a quarter of the cells for the factor at the peak, which places
-        // the probes.
-        const auto peak = [](const OutletRecord& rec) {
-            double c = 0.0;
-            for (double t = 0.0; t < t_end; t += 0.05) c = std::max(c, rec.mean(t, t + 0.05));
-            return c;
-        };
-        const double c_rough = peak(solve(g, t_end));
-        const double r_arr = 1.0 + kRhoTheta * s.q(c_rough) / c_rough;
-        for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
-        g.n = fine;
-        const std::vector<OutletRecord> ref = solve_probes(g, t_end);
-        std::vector<double> steps;
-        for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref[0].mean(t, t + 0.05));
-        const double c_arr = top(steps), t_arr = first_reach(steps, 0.05, 0.5 * c_arr);
+        if (solved == nullptr || solved->type != k.iso.type || solved->k1 != k.iso.k1 || solved->k2 != k.iso.k2) {
+            solved = &k.iso;
+            GodunovColumn g;
+            g.n = fine / 4;
+            g.soil = [&](double) { return s; };
+            g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
+            g.lambda = std::log(2.0) / half_life;
+            // A first pass on a quarter of the cells for the factor at the peak, which
+            // places the probes.
+            const auto peak = [](const OutletRecord& rec) {
+                double c = 0.0;
+                for (double t = 0.0; t < t_end; t += 0.05) c = std::max(c, rec.mean(t, t + 0.05));
+                return c;
+            };
+            const double c_rough = peak(solve(g, t_end));
+            r_arr = 1.0 + kRhoTheta * s.q(c_rough) / c_rough;
+            for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
+            g.n = fine;
+            ref = solve_probes(g, t_end);
+            std::vector<double> steps;
+            for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref[0].mean(t, t + 0.05));
+            c_arr = top(steps);
+            t_arr = first_reach(steps, 0.05, 0.5 * c_arr);
+        }
         double l1_coarse = INFINITY;
         for (std::size_t n = 0; n < std::size(kCells); ++n) {
             const int nix = kCells[n];
