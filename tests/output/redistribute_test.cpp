@@ -190,7 +190,7 @@ TEST_F(RedistributeNotice, WaterBehindAFrontIsEvenedTheCleanWaterKept) {
         std::vector<double> widths, heights, want;
     };
     const Case cases[] = {
-        {"front", {0.3, 0.2, 0.3, 0.2}, {0.0, 0.5, 0.3, 0.3}, {0.0, 0.25 / 0.7, 0.25 / 0.7, 0.25 / 0.7}},
+        {"front", {0.3, 0.3, 0.4}, {0.0, 0.5, 0.25}, {0.0, 0.25 / 0.7, 0.25 / 0.7}},
         {"trace ahead", {0.5, 0.25, 0.25}, {1.0e-4, 0.5, 0.3}, {1.0e-4, 0.4, 0.4}},
         {"no front", {0.5, 0.5}, {0.5, 0.3}, {0.5, 0.3}},
         {"nothing held", {0.5, 0.5}, {0.0, 0.0}, {0.0, 0.0}},
