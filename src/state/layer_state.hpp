@@ -39,7 +39,8 @@ struct LayerRetardation {
     Int1 tracked;    // (ncomp) 1 where the component is moved by front tracking, not by
                      // its parcels (which then only hold each cell's content)
     Int1 curved;     // (ncomp) 1 where a contaminant moved by its parcels has a factor that
-                     // changes with its concentration in some soil of the layer
+                     // follows its concentration (not nearly linear) in some soil of the
+                     // layer: the water behind its fronts is evened where it reacts
 };
 
 // Which partitions of which parcels lie in each cell, rebuilt by every transport step.

@@ -463,11 +463,10 @@ bool follows_below(const Chem& ch, double cmax) {
 }
 
 // ls.ret.curved: 1 for a contaminant its parcels move (the program's own transport step
-// in a reactive mode, in flowing water) whose factor
-// follows its concentration by kCurvatureShare of the concentration's relative step
-// somewhere below the largest concentration it enters or starts with (at most a
-// cell's total over its porosity), in the soil of some cell: a nearly linear isotherm
-// is not curved.
+// in a reactive mode, in flowing water) whose factor follows its concentration by
+// kCurvatureShare of the concentration's relative step somewhere below the largest
+// concentration it enters or starts with (at most a cell's total over its porosity), in
+// the soil of some cell: a nearly linear isotherm is not curved.
 void mark_curved_parcels(Units& units, const RunSetup& rs, const Counts& counts, const RunState& st, LayerState& ls,
                          const RouteFacts& layer) {
     if (ls.ret.curved.size() == 0) return;

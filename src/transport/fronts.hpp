@@ -92,7 +92,8 @@ struct FrontColumns {
 // Marks the components of the layer that component_route tracks (ls.ret.tracked) and sets
 // up their tracking from the cells' totals after the preparation; own_transport as in
 // RouteFacts.  A component whose isotherm does not give a strictly increasing total
-// stays with its parcels.  Cannot fail.
+// stays with its parcels.  Also marks the contaminants left to their parcels whose
+// factor follows their concentration (ls.ret.curved).  Cannot fail.
 void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
                          LayerState& ls, bool own_transport = true);
 
