@@ -1,5 +1,6 @@
 // Surfactant (group A) and contaminant (group B) equilibrium of one cell.
 #include <cmath>
+#include <limits>
 
 #include "chemistry/reaclib.hpp"
 #include "input/utility.hpp"
@@ -78,6 +79,34 @@ void bound_at(const ChemProtocol& pc, const ChemDims& d, double c_diss, View<dou
     }
 }
 
+// Relative miss of the phases' sum against the total beyond which the phases are scaled
+// onto it: above the round-off of summing them, far below any root accuracy a run takes.
+constexpr double kCloseShare = 64.0 * std::numeric_limits<double>::epsilon();
+
+// The phases of a root found to the accuracy xacc hold the total only to that accuracy;
+// the total is what the cell carries, so the phases are scaled onto it (their shape
+// stays within the root's tolerance, no mass is made or lost).
+void close_to_total(const ChemDims& d, const CellSoil& cell, double c_tot, double& c_diss, View<double, 2> c_mono,
+                    View<double, 1> c_mic, View<double, 1> c_sorb) {
+    const int nsurf = d.fs * d.ns;
+    double water = c_diss, solid = 0.0;
+    for (int s = 1; s <= nsurf; ++s) {
+        water += c_mic(s);
+        for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * c_mono(l, s);
+    }
+    for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * c_sorb(l);
+    const double sum = cell.por * water + cell.b_dens * solid;
+    if (!(sum > 0.0) || !std::isfinite(sum) || !(c_tot > 0.0)) return;
+    if (std::fabs(sum - c_tot) <= kCloseShare * c_tot) return;
+    const double f = c_tot / sum;
+    c_diss *= f;
+    for (int s = 1; s <= nsurf; ++s) {
+        c_mic(s) *= f;
+        for (int l = 1; l <= d.nj; ++l) c_mono(l, s) *= f;
+    }
+    for (int l = 1; l <= d.nj; ++l) c_sorb(l) *= f;
+}
+
 // Share of the total by which the balance may miss at the secant split for that split
 // to count as the equilibrium: round-off of isotherms linear in the concentration.
 constexpr double kTraceBalanceShare = 1.0e-12;
@@ -121,8 +150,9 @@ double contaminant_trace(const ChemProtocol& pc, const ChemDims& d, const Tolera
         double df = 0.0;
         cont_eq(pc.units, c_diss, c_tot, cs, sf, d, cell, f, df);
         if (std::isfinite(f) && !(std::fabs(f) <= kTraceBalanceShare * c_tot)) {
-            const double c = trace_root(pc, d, tol, c_tot, c_diss, f, df, ref, sf, cell, cs);
+            double c = trace_root(pc, d, tol, c_tot, c_diss, f, df, ref, sf, cell, cs);
             bound_at(pc, d, c, c_mono, c_mic, c_sorb, sf, cs);
+            close_to_total(d, cell, c_tot, c, c_mono, c_mic, c_sorb);
             return c;
         }
     }
@@ -219,12 +249,13 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
         const double seed = cont_linear_root(c_tot_work, cs, sf, d, cell);  // not a number unless linear
         c_diss = c_root_from(seed, 0.0, upper, tol, c_tot_work, cs, sf, d, cell, pc, ierr);
         if (ierr == 1) return;
-    } else {
-        c_diss = direct;
-        static const Format rec(R"((/," group B: inecess=0 - no root evaluation."))");
-        trace(pc, rec);
+        bound_at(pc, d, c_diss, c_mono, c_mic, c_sorb, sf, cs);
+        close_to_total(d, cell, c_tot_work, c_diss, c_mono, c_mic, c_sorb);
+        return;
     }
-
+    c_diss = direct;
+    static const Format rec(R"((/," group B: inecess=0 - no root evaluation."))");
+    trace(pc, rec);
     bound_at(pc, d, c_diss, c_mono, c_mic, c_sorb, sf, cs);
 }
 

@@ -174,7 +174,12 @@ void contaminant_totals(Post& p, const TotalsArrays& a, int ix) {
         // neighbour's already).
         const RedistTarget t{q, ix, a.delx(ix), entry, rebuilt, iout, p.trace, true, a.x(ix), a.vret(ix, q) * a.moved};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
-        if (p.ls.ret.even(q, ix) != 0) even_out(p.ls.rel, p.st.parc, q, ix);
+        if (p.ls.ret.even(q, ix) != 0) {
+            even_out(p.ls.rel, p.st.parc, q, ix);
+        } else if (p.ls.ret.curved.size() != 0 && p.ls.ret.curved(q) == 1 &&
+                   redistribution_needed(p.ls.rel.npincell(q, ix), entry, rebuilt)) {
+            even_behind_front(p.ls.rel, p.st.parc, q, ix);
+        }
         a.rf(q, ix) = c_diss + c_mic_sum;
         if (p.rs.sw.sim_mode == 1 && p.trace) sample_positions(p.units, p.rs, p.st, p.ls, p.it, q, ix, true);
     }
@@ -223,6 +228,7 @@ void retarded_velocity(Post& p, int ix) {
 struct LeanArrays {
     const double *por, *b_dens, *delx, *x, *va, *maxt, *f_lith, *c_sorb, *c_diss;
     const int *npincell, *even;
+    const int* curved;  // (ncomp) ret.curved; nullptr where it is not set up
     const double* retard;
     double *c_tot, *rf, *vret, *passt;
     long ld_ret;  // leading extent of vret and passt, (>= nix, ncomp)
@@ -246,6 +252,7 @@ bool lean_arrays(Post& p, LeanArrays& a) {
     a.c_tot = first_of<double, 2>(p.st.conc.c_tot.view(), {nc}, nix);
     a.npincell = first_of<int, 2>(ls.rel.npincell.view(), {ncomp}, nix);
     a.even = first_of<int, 2>(ls.ret.even.view(), {ncomp}, nix);
+    a.curved = first_of<int, 1>(ls.ret.curved.view(), {}, ncomp);
     a.retard = first_of<double, 2>(ls.ret.retard.view(), {ncomp}, nix);
     a.rf = first_of<double, 2>(ls.ret.rf.view(), {ncomp}, nix);
     a.ld_ret = ls.ret.vret.extent(1);
@@ -283,7 +290,11 @@ bool lean_arrays(Post& p, LeanArrays& a) {
         const RedistTarget t{c, ix, a.delx[i0], entry, rebuilt, p.rs.un.iout, false, true, a.x[i0], reach};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
     }
-    if (a.even[ic] != 0) even_out(p.ls.rel, p.st.parc, c, ix);
+    if (a.even[ic] != 0) {
+        even_out(p.ls.rel, p.st.parc, c, ix);
+    } else if (a.curved != nullptr && a.curved[c - 1] == 1 && redistribution_needed(a.npincell[ic], entry, rebuilt)) {
+        even_behind_front(p.ls.rel, p.st.parc, c, ix);
+    }
     a.rf[ic] = c_diss + 0.0;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "transport/outflow.hpp"
+
 namespace torva {
 
 namespace {
@@ -191,6 +193,39 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
         h = h + shift;
         if (h < 0.0) clip_negative(units, t.iout, e.iv, e.ip, h);
         if (t.trace) units.write(t.iout, height_line(false), {e.iv, e.ip, h});
+    }
+}
+
+void even_behind_front(const CellParcelRelation& rel, ParcelState& parc, int q, int ix) {
+    const int n = rel.npincell(q, ix);
+    if (n < 2) return;
+    const CellEntries ce{rel.ipincell.slice(ix).slice(q), parc.xv.slice(q), parc.yv.slice(q), parc.rellev.view(),
+                         parc.posx.slice(q)};
+    double hmax = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        hmax = std::max(hmax, ce.yv(e.iv, e.ip));
+    }
+    if (!(hmax > 0.0)) return;
+    const double clean = kTraceShare * hmax;
+    double content = 0.0;
+    double widths = 0.0;
+    bool front = false;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        const double h = ce.yv(e.iv, e.ip);
+        if (h <= clean) {
+            front = true;
+            continue;
+        }
+        content = content + ce.xv(e.iv, e.ip) * h;
+        widths = widths + ce.xv(e.iv, e.ip);
+    }
+    if (!front || !(widths > 0.0)) return;
+    const double h = content / widths;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        if (ce.yv(e.iv, e.ip) > clean) ce.yv(e.iv, e.ip) = h;
     }
 }
 

@@ -54,4 +54,18 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
 // the cell's content stays, and each partition then carries the cell's total.
 void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix);
 
+// The front cell of a curved contaminant moved by its parcels, whose total the reactive
+// step changed: a cell with clean partitions (at or below kTraceShare of its largest
+// height, as cell_holds judges) ahead of the water that entered it.  Every partition of
+// the cell moves at one speed and the outflow rule never evens such a cell, so the
+// first partition to reach clean water would keep its entry height (less its own
+// reaction) all the way down the column and leave as a spike above anything the column
+// still holds.  In the physics the water behind a shock of a curved isotherm runs into
+// it (a fan's characteristics are faster than the shock), so the shock's high side is
+// the water behind it, ever renewed.  Sets the heights of the partitions that hold the
+// contaminant to their width-weighted mean; the clean ones stay as they are, and so does
+// the cell's content.  Nothing is done where every partition holds some (no front) or
+// none does.
+void even_behind_front(const CellParcelRelation& rel, ParcelState& parc, int q, int ix);
+
 }  // namespace torva

@@ -190,6 +190,7 @@ void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Coun
     v(ret.igen_nec, nc, nix);
     v(ret.even, ncomp, nix);
     v(ret.tracked, ncomp);
+    v(ret.curved, ncomp);
     v.each({&cel.masse, &cel.vfl}, nix);
     v(gm.cstart, nk, nj, nc, nix);
     v(gm.msorb, nc, nix);

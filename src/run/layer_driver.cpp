@@ -180,12 +180,11 @@ void run_layer(LayerRun& lr, int& ierr) {
     const ReactionWorkspacePtr work =
         lr.rs.sw.sim_mode != 0 ? lr.stages.workspace(lr.rs, lr.counts, lr.ls) : ReactionWorkspacePtr();
     // Front tracking belongs to the program's own transport step: a table that replaces
-    // it moves every component itself.
+    // it moves every component itself (component_route).
     FrontColumns fronts;
-    if (holds_own(lr.stages.displace, &torva::displace)) {
-        setup_front_columns(fronts, lr.units, lr.rs, lr.counts, lr.st, lr.ls);
-        lr.fronts = &fronts;
-    }
+    setup_front_columns(fronts, lr.units, lr.rs, lr.counts, lr.st, lr.ls,
+                        holds_own(lr.stages.displace, &torva::displace));
+    lr.fronts = &fronts;
     for (int it = 1; it <= lr.rs.dim.nit; ++it) {
         time_step(lr, work.get(), it, ierr);
         if (ierr == 1) break;

@@ -38,6 +38,9 @@ struct LayerRetardation {
                      // already held: its partitions are evened out after the step
     Int1 tracked;    // (ncomp) 1 where the component is moved by front tracking, not by
                      // its parcels (which then only hold each cell's content)
+    Int1 curved;     // (ncomp) 1 where a contaminant moved by its parcels has a factor that
+                     // follows its concentration (not nearly linear) in some soil of the
+                     // layer: the water behind its fronts is evened where it reacts
 };
 
 // Which partitions of which parcels lie in each cell, rebuilt by every transport step.

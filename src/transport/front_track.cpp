@@ -71,7 +71,7 @@ void FrontTrack::setup(View<const double, 1> c, View<const double, 1> tv, double
     px_(2) = length_;
     pc_(1) = c_(init);
     pt_(1) = tc_(init);
-    pnew_(1) = 1;
+    pnew_(1) = kRescaled;
     rebuild(ierr);
 }
 
@@ -84,7 +84,7 @@ void FrontTrack::setup(View<const double, 1> c, View<const double, 1> tv, double
         px_(i) = edges_(i);
         pc_(i) = at(cell_c, i);
         pt_(i) = at(cell_t, i);
-        pnew_(i) = 1;
+        pnew_(i) = kRescaled;
     }
     px_(nix_ + 1) = length_;
     rebuild(ierr);
@@ -319,60 +319,21 @@ bool FrontTrack::scale_pieces(View<const double, 1> amount, int& ierr) {
     for (int i = 1; i <= nix_; ++i) {
         const double a = at(amount, i);
         if (!(a >= 0.0) || !std::isfinite(a)) return false;
-        const double b = edges_(i + 1);
-        double x = edges_(i), old = 0.0;
         const int first = np_ + 1;
-        // Rounding may put a jump a hair behind its upstream neighbour: clamp, and drop the
-        // piece of no width.
-        for (; j <= n_; ++j) {
-            const double p = position(j);
-            if (!(p < b)) break;
-            const double xp = std::max(p, x);
-            if (xp > x) {
-                ++np_;
-                px_(np_) = x;
-                pc_(np_) = sc_(state);
-                pt_(np_) = st_(state);
-                old += st_(state) * (xp - x);
-            }
-            x = xp;
-            state = j + 1;
-        }
-        ++np_;
-        px_(np_) = x;
-        pc_(np_) = sc_(state);
-        pt_(np_) = st_(state);
-        old += st_(state) * (b - x);
-        // Neighbouring pieces of the cell closer in c than half the level gap become one
-        // piece holding their content.  Such small steps come from the edges of cells
-        // whose factors differed; in a fan they never merge, and one more per edge and
-        // reaction would pile up without bound.  Steps of a level gap and more (shocks,
-        // the steps of a fan) stay where they are.
-        px_(np_ + 1) = b;
-        int w = first;
-        double sum = pt_(w) * (px_(w + 1) - px_(w));
-        int members = 1;
-        for (int p = first + 1; p <= np_ + 1; ++p) {
-            if (p <= np_ && std::fabs(pc_(p) - pc_(w)) < 0.5 * gap(std::min(pc_(p), pc_(w)))) {
-                sum += pt_(p) * (px_(p + 1) - px_(p));
-                ++members;
-                continue;
-            }
-            if (members > 1) {
-                pt_(w) = sum / (px_(p) - px_(w));
-                pnew_(w) = 2;
-            } else {
-                pnew_(w) = 0;
-            }
-            if (p > np_) break;
-            ++w;
-            px_(w) = px_(p);
-            pc_(w) = pc_(p);
-            pt_(w) = pt_(p);
-            sum = pt_(w) * (px_(p + 1) - px_(p));
-            members = 1;
-        }
-        np_ = w;
+        double old = 0.0;
+        // The cell's pieces as they are; one of no width (a jump clamped onto its
+        // neighbour) is dropped.
+        walk_cell(i, j, state, [&](double x0, double x1, int s) {
+            if (!(x1 > x0)) return;
+            ++np_;
+            px_(np_) = x0;
+            pc_(np_) = sc_(s);
+            pt_(np_) = st_(s);
+            pnew_(np_) = kKept;
+            old += st_(s) * (x1 - x0);
+        });
+        px_(np_ + 1) = edges_(i + 1);
+        pool_pieces(first);
         if (old > 0.0 || a == 0.0) {
             // A factor that differs from the cell above (or from 1) by rounding alone is
             // taken as that one, so that a state reaching over the edge stays one state,
@@ -388,14 +349,14 @@ bool FrontTrack::scale_pieces(View<const double, 1> amount, int& ierr) {
             fprev = f;
             for (int p = first; p <= np_; ++p) {
                 pt_(p) *= f;
-                pnew_(p) = f != 1.0 || pnew_(p) == 2 ? 1 : 0;
+                if (f != 1.0) pnew_(p) = kRescaled;
             }
         } else {
             // Nothing to scale: the cell becomes one piece.
             np_ = first;
             px_(np_) = edges_(i);
-            pt_(np_) = a / (b - edges_(i));
-            pnew_(np_) = 1;
+            pt_(np_) = a / (edges_(i + 1) - edges_(i));
+            pnew_(np_) = kRescaled;
             fprev = 0.0;
         }
     }
@@ -404,10 +365,43 @@ bool FrontTrack::scale_pieces(View<const double, 1> amount, int& ierr) {
     return true;
 }
 
+void FrontTrack::pool_pieces(int first) {
+    // Neighbouring pieces of the cell closer in c than half the level gap become one
+    // piece holding their content.  Such small steps come from the edges of cells whose
+    // factors differed; in a fan they never merge, and one more per edge and reaction
+    // would pile up without bound.  Steps of a level gap and more (shocks, the steps of
+    // a fan) stay where they are.  px_(np_ + 1) is the cell's end.
+    int w = first;
+    double sum = pt_(w) * (px_(w + 1) - px_(w));
+    int members = 1;
+    for (int p = first + 1; p <= np_ + 1; ++p) {
+        if (p <= np_ && std::fabs(pc_(p) - pc_(w)) < 0.5 * gap(std::min(pc_(p), pc_(w)))) {
+            sum += pt_(p) * (px_(p + 1) - px_(p));
+            ++members;
+            continue;
+        }
+        if (members > 1) {
+            pt_(w) = sum / (px_(p) - px_(w));
+            pnew_(w) = kRescaled;
+        }
+        if (p > np_) break;
+        ++w;
+        px_(w) = px_(p);
+        pc_(w) = pc_(p);
+        pt_(w) = pt_(p);
+        pnew_(w) = kKept;
+        sum = pt_(w) * (px_(p + 1) - px_(p));
+        members = 1;
+    }
+    const double end = px_(np_ + 1);
+    np_ = w;
+    px_(np_ + 1) = end;
+}
+
 void FrontTrack::rebuild(int& ierr) {
     ierr = 1;
     for (int p = 1; p <= np_; ++p) {
-        if (pnew_(p) != 0 && !fits(pc_(p), pt_(p))) return;
+        if (pnew_(p) != kKept && !fits(pc_(p), pt_(p))) return;
     }
     ierr = 0;
     n_ = 0;
@@ -431,7 +425,7 @@ void FrontTrack::cell_contents(View<double, 1> amount) const {
     int state = 1;
     for (int i = 1; i <= nix_; ++i) {
         double sum = 0.0;
-        walk_cell(i, j, state, [&](double x0, double x1, double t) { sum += t * (x1 - x0); });
+        walk_cell(i, j, state, [&](double x0, double x1, int s) { sum += st_(s) * (x1 - x0); });
         amount(i) = sum;
     }
 }
@@ -443,10 +437,11 @@ void FrontTrack::clean_tails(double share, View<double, 1> xs, View<double, 1> b
         const double a = edges_(i), b = edges_(i + 1);
         int j1 = j, s1 = state;
         double top = 0.0;
-        walk_cell(i, j1, s1, [&](double, double, double t) { top = std::max(top, t); });
+        walk_cell(i, j1, s1, [&](double, double, int s) { top = std::max(top, st_(s)); });
         double head = 0.0, pend = 0.0, start = b;
         bool clean = false;
-        walk_cell(i, j, state, [&](double x0, double x1, double t) {
+        walk_cell(i, j, state, [&](double x0, double x1, int s) {
+            const double t = st_(s);
             if (t <= share * top) {
                 if (!clean) start = x0;
                 clean = true;

@@ -92,7 +92,7 @@ public:
     void reset_contents(View<const double, 1> amount, F&& c_of_t, int& ierr) {
         if (!(scale_pieces(amount, ierr))) return;
         for (int p = 1; p <= np_; ++p) {
-            if (pnew_(p) != 0) pc_(p) = c_of_t(pt_(p), pc_(p));
+            if (pnew_(p) != kKept) pc_(p) = c_of_t(pt_(p), pc_(p));
         }
         rebuild(ierr);
     }
@@ -137,14 +137,23 @@ private:
     bool put(int k, int nold, int m, double x);
     // Books the outlet's present state in the log; false when the log is full.
     bool log_change();
+    // What became of a piece of scale_pieces.
+    enum PieceState : int {
+        kKept = 0,      // its state as it was, bit for bit
+        kRescaled = 1,  // its T changed (scaled, pooled or new): its c is derived anew
+    };
     // Splits the column into constant pieces per cell into (px_, pc_, pt_), scales the T of
     // each cell's pieces to amount(i) and marks the changed ones in pnew_.
     bool scale_pieces(View<const double, 1> amount, int& ierr);
+    // Pools the neighbouring pieces first..np_ of one cell (ending at px_(np_ + 1)) that
+    // lie closer in c than half the level gap.
+    void pool_pieces(int first);
     // The jumps anew from the pieces, each change a Riemann problem at its start.
     void rebuild(int& ierr);
-    // Calls piece(x0, x1, t) for the constant pieces of cell i from the inlet down, the
-    // walk going on from jump j and state s (both left past the cell).  Rounding may put a
-    // jump a hair behind its upstream neighbour: clamp.
+    // Calls piece(x0, x1, s) for the constant pieces of cell i from the inlet down, s the
+    // index of the piece's state, the walk going on from jump j and state s (both left
+    // past the cell).  Rounding may put a jump a hair behind its upstream neighbour: clamp
+    // (the piece then has no width).
     template <class F>
     void walk_cell(int i, int& j, int& s, F&& piece) const {
         const double b = edges_(i + 1);
@@ -153,11 +162,11 @@ private:
             const double p = position(j);
             if (!(p < b)) break;
             const double xp = p > x ? p : x;
-            piece(x, xp, st_(s));
+            piece(x, xp, s);
             x = xp;
             s = j + 1;
         }
-        piece(x, b, st_(s));
+        piece(x, b, s);
     }
 
     Real1 c_, tc_;      // levels and their T
@@ -174,7 +183,7 @@ private:
     Real1 hc_, ht_;  // Riemann workspace: hull points
     // Pieces 1..np_: from px_(p) to px_(p+1) at state (pc_, pt_), pnew_ 1 where rescaled.
     Real1 px_, pc_, pt_;
-    Int1 pnew_;
+    Int1 pnew_;  // PieceState
     int np_ = 0;
     Real1 log_t_, log_c_;  // outlet changes 1..nlog_
     int nlog_ = 0;

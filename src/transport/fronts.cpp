@@ -8,6 +8,7 @@
 
 #include "chemistry/bundles.hpp"
 #include "chemistry/reaclib.hpp"
+#include "transport/outflow.hpp"
 #include "transport/pass.hpp"
 
 namespace torva {
@@ -68,9 +69,18 @@ struct Chem {
         return c_root(0.0, hi, Tolerances{0.0, kRootAccuracy, 200}, t, cs, sf, d, cell, pc, ierr);
     }
     // The same from the concentration c_old of a nearby total (a piece before its
-    // reaction): Newton steps while they approach, the search above where they do not.
+    // reaction): in closed form where the total is a Langmuir term and a linear one,
+    // otherwise Newton steps while they approach, the search above where they do not.
     double conc_near(double t, double c_old) const {
         if (!(t > 0.0)) return 0.0;
+        if (closed) {
+            // p c + a c / (k c + 1) = t: p k c^2 + (p + a - t k) c - t = 0, its positive
+            // root without cancellation.
+            const double qa = lin * lang_k, qb = lin + lang_a - t * lang_k;
+            const double root = std::sqrt(qb * qb + 4.0 * qa * t);
+            const double c = qb >= 0.0 ? 2.0 * t / (qb + root) : (root - qb) / (2.0 * qa);
+            if (std::isfinite(c) && c > 0.0) return c;
+        }
         double c = c_old;
         for (int k = 0; k < 6 && c > 0.0 && std::isfinite(c); ++k) {
             double f = 0.0, df = 0.0;
@@ -83,6 +93,32 @@ struct Chem {
         return conc(t);
     }
     static constexpr double kRootAccuracy = 1.0e-14;
+
+    // A contaminant whose total is lin c + lang_a c / (lang_k c + 1) (linear and Langmuir
+    // sorption, one affinity for every Langmuir term): closed 1.
+    bool closed = false;
+    double lin = 0.0, lang_a = 0.0, lang_k = 0.0;
+    void find_closed_form() {
+        closed = false;
+        if (surf || d.fs * d.ns != 0 || !(cell.por > 0.0)) return;
+        lin = cell.por;
+        lang_a = 0.0;
+        lang_k = 0.0;
+        for (int l = 1; l <= d.nj; ++l) {
+            const double w = cs.f_eq(l) * cell.f_lith(l) * cell.b_dens;
+            if (w == 0.0) continue;
+            const auto K = cs.psorp_ct.slice(l);
+            if (cs.isorp_ct(l) == 1) {
+                lin += w * K(1);
+            } else if (cs.isorp_ct(l) == 3 && K(1) > 0.0 && (lang_k == 0.0 || K(1) == lang_k)) {
+                lang_k = K(1);
+                lang_a += w * K(1) * K(2);
+            } else {
+                return;
+            }
+        }
+        closed = lang_k > 0.0 && lang_a > 0.0 && std::isfinite(lin) && std::isfinite(lang_a);
+    }
 };
 
 // Component ic (surfactants first, then contaminants) in the soil of cell ix.
@@ -91,6 +127,7 @@ Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerSt
     Chem ch{chem_protocol(units, rs, it), {}, SurfPhases{}, chem_dims(rs), cell_soil(st, ls, ix), false, {}, 0.0, 0.0};
     if (ic > nsurf) {
         ch.cs = cont_sorption(st, ic - nsurf);
+        ch.find_closed_form();
         return ch;
     }
     ch.surf = true;
@@ -100,15 +137,18 @@ Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerSt
     return ch;
 }
 
-// Whether the layer's transport may be tracked at all: a reactive transport mode without
-// grain diffusion, parcel arrays for one partition per cell, and water that flows.
-bool layer_trackable(const RunSetup& rs, const RunState& st, const LayerState& ls) {
-    const int mode = rs.sw.sim_mode;
-    if (mode == 0 || mode == 2 || st.soil.diff_mode != 0) return false;
-    const int nix = ls.nix;
-    if (nix < 1 || rs.par.mxv < nix || rs.par.mxip < 2 || rs.par.mxpic < 1) return false;
-    return st.col.flow_rate > 0.0 && st.col.flow_area > 0.0;
+// The facts of the layer that decide every component's route.
+RouteFacts layer_facts(const RunSetup& rs, const RunState& st, const LayerState& ls, bool own_transport) {
+    RouteFacts f;
+    f.own_transport = own_transport;
+    f.reactive = rs.sw.sim_mode != 0 && rs.sw.sim_mode != 2;
+    f.room = ls.nix >= 1 && rs.par.mxv >= ls.nix && rs.par.mxip >= 2 && rs.par.mxpic >= 1;
+    f.flows = st.col.flow_rate > 0.0 && st.col.flow_area > 0.0;
+    return f;
 }
+
+// Whether the layer's facts alone send every component to the parcels.
+bool layer_parcels(const RouteFacts& f) { return !f.own_transport || !f.reactive || !f.room || !f.flows; }
 
 // Whether cells a and b hold one soil: what the contaminant's total reads of a cell.
 bool same_soil(const RunSetup& rs, const RunState& st, const LayerState& ls, int a, int b) {
@@ -166,42 +206,68 @@ void add_level(Real1& c, Real1& tv, double x, double tx) {
     tv = std::move(nt);
 }
 
-// Sets up component ic (surfactants first, then contaminants) from the cells' totals;
-// false where it stays with its parcels.
+// Whether the factor T/c of some soil follows the concentration between neighbouring
+// levels by kCurvatureShare of the concentration's relative step or more.
+bool follows_concentration(const std::vector<Chem>& soils, const std::vector<Real1>& lev_c) {
+    for (std::size_t k = 0; k < soils.size(); ++k) {
+        const Chem& ch = soils[k];
+        const Real1& c = lev_c[k];
+        const int nlev = static_cast<int>(c.size());
+        for (int i = 2; i < nlev; ++i) {
+            const double a = c(i), b = c(i + 1);
+            const double step_r = std::fabs(std::log(ch.total(b) / b * a / ch.total(a)));
+            if (step_r > kCurvatureShare * std::log(b / a)) return true;
+        }
+    }
+    return false;
+}
+
+// Sets up component ic (surfactants first, then contaminants) from the cells' totals
+// where component_route tracks it, with the layer's facts f; false where it stays with
+// its parcels.
 bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
-                     int ic) {
+                     RouteFacts f, int ic) {
     const int nix = ls.nix;
     const int nsurf = rs.dim.fs * rs.dim.ns;
     const bool surf = ic <= nsurf;
-    // A contaminant in water that may hold surfactant stays with the parcels: its
-    // equilibrium there depends on the surfactant's as well.
-    if (!surf && nsurf > 0) return false;
+    f.surfactant = surf;
+    f.surfactant_water = !surf && nsurf > 0;
+    f.reacts = !surf && st.soil.diff_mode != 0;
     for (int ix = 1; ix <= nix && !surf; ++ix)
-        if (st.conc.bio_type(ic - nsurf, ix) != 0) return false;
+        if (st.conc.bio_type(ic - nsurf, ix) != 0) f.reacts = true;
+    // The facts still to be found are taken as those that track (each of them, found
+    // false, only sends the component to the parcels), so that the route is asked as
+    // soon as a fact may settle it and the costlier facts are found only where needed.
+    f.holds = f.curved = f.follows = true;
+    if (component_route(f) == Route::parcels) return false;
     std::vector<Chem> soils;
-    bool curved = false;
+    f.curved = surf;
     for (int s = 1; s <= fc.nseg; ++s) {
         soils.push_back(chem_of(units, rs, st, ls, ic, 0, fc.first(s)));
-        if (!surf && !c_ret_constant(soils.back().cs, soils.back().d, soils.back().cell)) curved = true;
+        if (!surf && !c_ret_constant(soils.back().cs, soils.back().d, soils.back().cell)) f.curved = true;
     }
-    if (!surf && !curved) return false;
+    if (component_route(f) == Route::parcels) return false;
     Real1 cell_c(nix), cell_t(nix);
     double cmax = 0.0;
     for (int t = 1; t <= st.conc.c_inp.extent(2); ++t) cmax = std::max(cmax, st.conc.c_inp(ic, t));
     for (int s = 1; s <= fc.nseg; ++s) {
         for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
-            cell_t(ix) = surf ? st.conc.s_tot(ic, ix) : st.conc.c_tot(ic, ix);
+            cell_t(ix) = surf ? st.conc.s_tot(ic, ix) : st.conc.c_tot(ic - nsurf, ix);
             if (!(cell_t(ix) >= 0.0)) return false;
             cell_c(ix) = soils[static_cast<std::size_t>(s - 1)].conc(cell_t(ix));
             cmax = std::max(cmax, cell_c(ix));
         }
     }
-    if (!(cmax > 0.0) || !std::isfinite(cmax)) return false;
-    // A surfactant whose factor stays one over the range (no sorption, or a linear one
-    // that never reaches the cmc) keeps the parcels, free of numerical dispersion.
-    for (const Chem& ch : soils)
-        if (surf && !same_factor(ch, cmax)) curved = true;
-    if (!curved) return false;
+    f.holds = cmax > 0.0 && std::isfinite(cmax);
+    if (component_route(f) == Route::parcels) return false;
+    // A surfactant's factor counts as curved where it changes over the range it meets
+    // (not without sorption, nor with a linear one that never reaches the cmc).
+    if (surf) {
+        f.curved = false;
+        for (const Chem& ch : soils)
+            if (!same_factor(ch, cmax)) f.curved = true;
+        if (component_route(f) == Route::parcels) return false;
+    }
     // Each soil's own levels: a level table also fine where another soil bends would
     // split every fan of this one into steps it does not need.  What enters from the
     // stretch above is a state of this soil all the same, off its levels.
@@ -220,6 +286,10 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
         if (surf && ch.cmc > 0.0 && ch.cmc < cmax) add_level(c, tv, ch.cmc, ch.total(ch.cmc));
         most = std::max(most, static_cast<int>(c.size()));
     }
+    if (f.reacts) {
+        f.follows = follows_concentration(soils, lev_c);
+        if (component_route(f) == Route::parcels) return false;
+    }
     for (int s = 1; s <= fc.nseg; ++s) {
         const int n = fc.first(s + 1) - fc.first(s);
         Real1 edges(n + 1);
@@ -234,13 +304,29 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
         if (ierr != 0) return false;
         stretch(fc, ic, s).log_outlet(s < fc.nseg);
     }
+    // A contaminant's reactive step changes its totals only by a reaction (its
+    // equilibrium keeps them, see close_to_total); a surfactant's equilibrium rebuilds
+    // its totals to within the root's accuracy, which is handed back as well.
+    fc.handback[static_cast<std::size_t>(ic - 1)] = surf || f.reacts ? 1 : 0;
     return true;
 }
 
-// Share of a cell's largest content per length below which the water at its downstream
-// end is clean: that of the cell-parcel relation's test of a cell that holds a
-// component in all its partitions.
-constexpr double kCleanShare = 1.0e-3;
+// Relative difference of a cell's content in the parcels from what was written there
+// beyond which the reactive and post-step stages changed it: above the rounding of the
+// equilibrium's split of the total and of its rebuild (see close_to_total), far below
+// any change a reaction makes in a step.
+constexpr double kHandBackShare = 64.0 * std::numeric_limits<double>::epsilon();
+
+// The content of component ic's partitions in cell ix, summed in the order of the
+// cell-parcel relation.
+double parcel_content(const RunState& st, const LayerState& ls, int ic, int ix) {
+    double sum = 0.0;
+    for (int k = 1; k <= ls.rel.npincell(ic, ix); ++k) {
+        const int iv = ls.rel.ipincell(1, k, ic, ix), ip = ls.rel.ipincell(2, k, ic, ix);
+        sum += st.parc.yv(iv, ip, ic) * st.parc.xv(iv, ip, ic);
+    }
+    return sum;
+}
 
 // Component ic's parcels holding the tracking's content, one partition per cell:
 // parcel nix + 1 - ix covers cell ix, so parcel 1 ends at the outlet and the newest
@@ -256,14 +342,14 @@ void write_parcels(FrontColumns& fc, const RunSetup& rs, RunState& st, LayerStat
     for (int s = 1; s <= fc.nseg; ++s) {
         FrontTrack& t = stretch(fc, ic, s);
         if (split_fronts) {
-            t.clean_tails(kCleanShare, cells_of(fc, fc.split, s), cells_of(fc, fc.behind, s), cells_of(fc, fc.ahead, s));
+            t.clean_tails(kTraceShare, cells_of(fc, fc.split, s), cells_of(fc, fc.behind, s), cells_of(fc, fc.ahead, s));
         } else {
             t.cell_contents(cells_of(fc, fc.held, s));
         }
     }
     const bool room = split_fronts && rs.par.mxip >= 3 && rs.par.mxpic >= 2;
     int iv = 0;
-    // The next parcel, one partition from front to rear in cell ix; returns its height.
+    // The next parcel, one partition from front to rear in cell ix.
     const auto parcel = [&](double front, int cf, double rear, int ix, double width, double amount) {
         ++iv;
         pa.nip(iv, ic) = 1;
@@ -276,7 +362,6 @@ void write_parcels(FrontColumns& fc, const RunSetup& rs, RunState& st, LayerStat
         const int k = ++ls.rel.npincell(ic, ix);
         ls.rel.ipincell(1, k, ic, ix) = iv;
         ls.rel.ipincell(2, k, ic, ix) = 1;
-        return pa.yv(iv, 1, ic);
     };
     for (int ix = nix; ix >= 1; --ix) {
         ls.rel.npincell(ic, ix) = 0;
@@ -287,47 +372,25 @@ void write_parcels(FrontColumns& fc, const RunSetup& rs, RunState& st, LayerStat
             parcel(xs, ix, a, ix, xs - a, fc.behind(ix));
         } else {
             const double amount = split_fronts ? fc.behind(ix) + fc.ahead(ix) : fc.held(ix);
-            fc.written(ix, ic) = parcel(b, ix + 1, a, ix, st.col.delx(ix), amount);
+            parcel(b, ix + 1, a, ix, st.col.delx(ix), amount);
         }
     }
     pa.nv(ic) = iv;
+    if (fc.handback[static_cast<std::size_t>(ic - 1)] != 0)
+        for (int ix = 1; ix <= nix; ++ix) fc.written(ix, ic) = parcel_content(st, ls, ic, ix);
 }
 
 // The contents the reactive and post-step stages left in stretch s of component ic's
-// parcels; true where a cell's differs from what was written (by more than the rounding
-// of its height's round trip through the cell total), its amount then from the parcel.
+// parcels; true where a cell's differs from what was written by more than
+// kHandBackShare, its amount then from the parcels, otherwise the tracking's own.
 bool contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls, int ic, int s) {
-    const int nix = ls.nix;
     stretch(fc, ic, s).cell_contents(cells_of(fc, fc.held, s));
     bool changed = false;
     for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
-        const double h = st.parc.yv(nix + 1 - ix, 1, ic);
+        const double sum = parcel_content(st, ls, ic, ix);
         const double w = fc.written(ix, ic);
-        if (std::fabs(h - w) <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(w)) {
+        if (std::fabs(sum - w) <= kHandBackShare * std::fabs(w)) {
             fc.amount(ix) = fc.held(ix);
-        } else {
-            fc.amount(ix) = h * st.col.delx(ix);
-            changed = true;
-        }
-    }
-    return changed;
-}
-
-// The same for a surfactant's parcels, whose cells may hold two partitions: a cell's
-// content differs where the sum over its partitions is more than the rounding of the
-// heights' round trip away from the tracking's.
-bool surfactant_contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls, int ic, int s) {
-    stretch(fc, ic, s).cell_contents(cells_of(fc, fc.held, s));
-    bool changed = false;
-    for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
-        double sum = 0.0;
-        for (int k = 1; k <= ls.rel.npincell(ic, ix); ++k) {
-            const int iv = ls.rel.ipincell(1, k, ic, ix), ip = ls.rel.ipincell(2, k, ic, ix);
-            sum += st.parc.yv(iv, ip, ic) * st.parc.xv(iv, ip, ic);
-        }
-        const double w = fc.held(ix);
-        if (std::fabs(sum - w) <= 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(w)) {
-            fc.amount(ix) = w;
         } else {
             fc.amount(ix) = sum;
             changed = true;
@@ -362,13 +425,11 @@ double step_component(FrontColumns& fc, Units& units, const RunSetup& rs, const 
     return out;
 }
 
-}  // namespace
-
-void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
-                         LayerState& ls) {
+// The tracking of the components component_route tracks, in a layer whose facts do not
+// send every component to the parcels.
+void setup_tracking(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
+                    LayerState& ls, const RouteFacts& layer) {
     const int ncomp = counts.ncomp;
-    for (int ic = 1; ic <= ncomp; ++ic) ls.ret.tracked(ic) = 0;
-    if (!layer_trackable(rs, st, ls)) return;
     const int nix = ls.nix;
     find_stretches(fc, rs, st, ls);
     fc.track.assign(static_cast<std::size_t>(ncomp * fc.nseg), FrontTrack{});
@@ -381,9 +442,73 @@ void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, con
     fc.ahead.allocate(nix);
     for (int ix = 1; ix <= nix; ++ix) fc.edges(ix) = ls.cells.x(ix);
     fc.edges(nix + 1) = ls.cells.x(nix) + st.col.delx(nix);
-    for (int ic = 1; ic <= ncomp; ++ic)
-        if (setup_component(fc, units, rs, st, ls, ic)) ls.ret.tracked(ic) = 1;
     fc.fresh.assign(static_cast<std::size_t>(ncomp), 1);
+    fc.handback.assign(static_cast<std::size_t>(ncomp), 0);
+    for (int ic = 1; ic <= ncomp; ++ic)
+        if (setup_component(fc, units, rs, st, ls, layer, ic)) ls.ret.tracked(ic) = 1;
+}
+
+// Whether the factor T/c of ch follows the concentration by kCurvatureShare of the
+// concentration's relative step or more somewhere in (0, cmax]: probed at halvings of
+// cmax down to a millionth of it.
+bool follows_below(const Chem& ch, double cmax) {
+    double c = cmax, r = ch.total(c) / c;
+    for (int k = 1; k <= 20; ++k) {
+        const double b = 0.5 * c, rb = ch.total(b) / b;
+        if (!(std::fabs(std::log(r / rb)) <= kCurvatureShare * std::log(2.0))) return true;
+        c = b;
+        r = rb;
+    }
+    return false;
+}
+
+// ls.ret.curved: 1 for a contaminant its parcels move (the program's own transport step
+// in a reactive mode, in flowing water) whose factor follows its concentration by
+// kCurvatureShare of the concentration's relative step somewhere below the largest
+// concentration it enters or starts with (at most a cell's total over its porosity), in
+// the soil of some cell: a nearly linear isotherm is not curved.
+void mark_curved_parcels(Units& units, const RunSetup& rs, const Counts& counts, const RunState& st, LayerState& ls,
+                         const RouteFacts& layer) {
+    if (ls.ret.curved.size() == 0) return;
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    for (int ic = 1; ic <= counts.ncomp; ++ic) {
+        ls.ret.curved(ic) = 0;
+        if (ic <= nsurf || ls.ret.tracked(ic) == 1 || !layer.own_transport || !layer.reactive || !layer.flows) continue;
+        double cmax = 0.0;
+        for (int t = 1; t <= st.conc.c_inp.extent(2); ++t) cmax = std::max(cmax, st.conc.c_inp(ic, t));
+        // A cell's water holds at most its total over the porosity.
+        for (int ix = 1; ix <= ls.nix; ++ix)
+            if (st.col.por(ix) > 0.0) cmax = std::max(cmax, st.conc.c_tot(ic - nsurf, ix) / st.col.por(ix));
+        if (!(cmax > 0.0) || !std::isfinite(cmax)) continue;
+        for (int ix = 1; ix <= ls.nix; ++ix) {
+            if (ix > 1 && same_soil(rs, st, ls, ix - 1, ix)) continue;
+            // Its own isotherms on the soil, without the surfactant its equilibrium also
+            // depends on in a run with surfactants.
+            Chem ch = chem_of(units, rs, st, ls, ic, 0, ix);
+            ch.d.ns = 0;
+            if (!c_ret_constant(ch.cs, ch.d, ch.cell) && follows_below(ch, cmax)) {
+                ls.ret.curved(ic) = 1;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Route component_route(const RouteFacts& f) {
+    if (layer_parcels(f) || f.surfactant_water || !f.holds || !f.curved) return Route::parcels;
+    if (f.reacts && !f.follows) return Route::parcels;
+    return Route::tracked;
+}
+
+void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
+                         LayerState& ls, bool own_transport) {
+    const int ncomp = counts.ncomp;
+    for (int ic = 1; ic <= ncomp; ++ic) ls.ret.tracked(ic) = 0;
+    const RouteFacts layer = layer_facts(rs, st, ls, own_transport);
+    if (!layer_parcels(layer)) setup_tracking(fc, units, rs, counts, st, ls, layer);
+    mark_curved_parcels(units, rs, counts, st, ls, layer);
 }
 
 void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, RunState& st,
@@ -397,9 +522,9 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
         // read through the cell totals.
         char& fresh = fc.fresh[static_cast<std::size_t>(ic - 1)];
         const bool surf = ic <= rs.dim.fs * rs.dim.ns;
-        for (int s = 1; s <= fc.nseg && e == 0 && !fresh; ++s) {
-            if (!(surf ? surfactant_contents_changed(fc, st, ls, ic, s) : contents_changed(fc, st, ls, ic, s)))
-                continue;
+        const bool handback = !fresh && fc.handback[static_cast<std::size_t>(ic - 1)] != 0;
+        for (int s = 1; s <= fc.nseg && e == 0 && handback; ++s) {
+            if (!contents_changed(fc, st, ls, ic, s)) continue;
             const Chem ch = chem_of(units, rs, st, ls, ic, it, fc.first(s));
             const auto c_of_t = [&](double tot, double c_old) { return ch.conc_near(tot, c_old); };
             stretch(fc, ic, s).reset_contents(cells_of(fc, fc.amount, s), c_of_t, e);

@@ -35,13 +35,6 @@ Outflow outflow_rule(const OutflowCase& c) {
     return Outflow::even;
 }
 
-namespace {
-
-// Share of the largest height below which a partition counts as clean water.
-constexpr double kTraceShare = 1.0e-3;
-
-}  // namespace
-
 bool cell_holds(const CellParcelRelation& rel, const ParcelState& parc, int comp, int ix) {
     const int n = rel.npincell(comp, ix);
     if (n < 1) return false;

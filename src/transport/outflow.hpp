@@ -56,6 +56,11 @@ inline constexpr double kSurfactantShare = 1.0e-3;
 // Smooth fans (slower water entering) keep their own factor whatever this gives.
 inline constexpr double kCurvatureShare = 1.0e-2;
 
+// Share of the largest height of a cell's partitions below which a partition counts as
+// clean water (cell_holds), and of a cell's largest content per length below which the
+// tracking shows the water at its downstream end as clean (a front that has entered it).
+inline constexpr double kTraceShare = 1.0e-3;
+
 // Share of a cell's concentration at which clean entering water's factor is judged.
 inline constexpr double kCleanProbe = 1.0e-9;
 

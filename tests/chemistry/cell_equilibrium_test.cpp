@@ -174,10 +174,13 @@ TEST(GroupBAnalytic, LinearSorption) {
 // Surfactant from group_a in each regime, then the contaminant with every kind of
 // binding.  Reference: the cell's contaminant mass balance
 //   b_dens*[sum f_lith*c_sorb + sum f_lith*c_mono] + por*[c_diss + sum c_mic] = c_tot
-// within the accuracy of the search, and the retardation factor as the ratio of that
-// total to the mobile part, R*epor*(c_diss + sum c_mic) = c_tot, which holds only when
-// the factor counts the phases the speciation has (no micelles below the cmc).
+// to round-off also where the search stops at a loose accuracy (the phases are then
+// scaled onto the total), and the retardation factor as the ratio of that total to the
+// mobile part, R*epor*(c_diss + sum c_mic) = c_tot, within the accuracy of the search,
+// which holds only when the factor counts the phases the speciation has (no micelles
+// below the cmc).
 TEST(GroupBAnalytic, PhasesAddBackToTotalInEveryRegime) {
+    for (double xacc : {1e-12, 0.5})
     for (double s_tot : {0.5, 1.0, 2.0}) {  // below, at, above the cmc of SurfCell
         Io io;
         SurfCell sc;
@@ -195,17 +198,17 @@ TEST(GroupBAnalytic, PhasesAddBackToTotalInEveryRegime) {
         Cell::set(c.pmic_ct, 1, {5.0});
         const double c_tot = 0.8;
         ContState st(1, 1);
-        ASSERT_EQ(run_b(io, c, c_tot, st), 0) << s_tot;
+        ASSERT_EQ(run_b(io, c, c_tot, st, 1, false, Tolerances{1e-12, xacc, 100}), 0) << s_tot;
         const double mobile = st.c_diss + st.c_mic(1);
         const double back = c.b_dens * (st.c_sorb(1) + st.c_mono(1, 1)) + c.por * mobile;
-        EXPECT_NEAR(back, c_tot, 1e-10) << s_tot;
+        EXPECT_NEAR(back, c_tot, 1e-13) << s_tot << ", xacc " << xacc;
         if (ss.s_mic == 0.0) {
             EXPECT_EQ(st.c_mic(1), 0.0);
         }
         int ierr = 0;
         const double r = c_ret_02(io.protocol(), c.dims(), c.cont(), st.c_diss, c.phases(), c.soil(), ierr);
         EXPECT_EQ(ierr, 0);
-        EXPECT_NEAR(r * c.epor * mobile, c_tot, 1e-10) << s_tot;
+        EXPECT_NEAR(r * c.epor * mobile, c_tot, xacc > 1e-6 ? xacc * c_tot : 1e-10) << s_tot << ", xacc " << xacc;
     }
 }
 

@@ -180,5 +180,43 @@ TEST_F(RedistributeNotice, UnregisteredInflowPartitionTakesChange) {
     }
 }
 
+// The water behind a front in its cell kept as one (even_behind_front): the partitions
+// holding the contaminant take their width-weighted mean, by hand; clean ones (at or
+// below a thousandth of the largest height, as a front's clean water is judged) stay as
+// they are, and a cell without clean water, or without any contaminant, is left alone.
+TEST_F(RedistributeNotice, WaterBehindAFrontIsEvenedTheCleanWaterKept) {
+    struct Case {
+        const char* name;
+        std::vector<double> widths, heights, want;
+    };
+    const Case cases[] = {
+        {"front", {0.3, 0.3, 0.4}, {0.0, 0.5, 0.25}, {0.0, 0.25 / 0.7, 0.25 / 0.7}},
+        {"trace ahead", {0.5, 0.25, 0.25}, {1.0e-4, 0.5, 0.3}, {1.0e-4, 0.4, 0.4}},
+        {"no front", {0.5, 0.5}, {0.5, 0.3}, {0.5, 0.3}},
+        {"nothing held", {0.5, 0.5}, {0.0, 0.0}, {0.0, 0.0}},
+    };
+    for (const Case& c : cases) {
+        LayerSize z;
+        z.nix = 1;
+        z.ns = 0;
+        make(z);
+        const int n = static_cast<int>(c.widths.size());
+        double content = 0.0;
+        for (int k = 1; k <= n; ++k) {
+            const auto i = static_cast<std::size_t>(k - 1);
+            st.parc.xv(k, 1, 1) = c.widths[i];
+            st.parc.yv(k, 1, 1) = c.heights[i];
+            ls.rel.ipincell(1, k, 1, 1) = k;
+            ls.rel.ipincell(2, k, 1, 1) = 1;
+            content += c.widths[i] * c.heights[i];
+        }
+        ls.rel.npincell(1, 1) = n;
+        even_behind_front(ls.rel, st.parc, 1, 1);
+        for (int k = 1; k <= n; ++k)
+            EXPECT_NEAR(st.parc.yv(k, 1, 1), c.want[static_cast<std::size_t>(k - 1)], 1e-15) << c.name << " " << k;
+        EXPECT_NEAR(cell_content(1, 1), content, 1e-15) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace torva::testing_output

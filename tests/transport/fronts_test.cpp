@@ -66,26 +66,62 @@ protected:
     }
 };
 
+// The route from its facts: every row one fact away from a curved contaminant that
+// holds something (tracked); the expected routes are the rules of component_route's
+// comment.
+TEST(ComponentRoute, SaysWhichWayEachComponentMoves) {
+    struct Case {
+        const char* name;
+        std::function<void(RouteFacts&)> change;
+        Route route;
+    };
+    const Case cases[] = {
+        {"curved contaminant", [](RouteFacts&) {}, Route::tracked},
+        {"factor independent of the concentration", [](RouteFacts& f) { f.curved = false; }, Route::parcels},
+        {"holds and receives nothing", [](RouteFacts& f) { f.holds = false; }, Route::parcels},
+        {"transport step replaced", [](RouteFacts& f) { f.own_transport = false; }, Route::parcels},
+        {"transport alone or reactions alone", [](RouteFacts& f) { f.reactive = false; }, Route::parcels},
+        {"fewer parcels than cells", [](RouteFacts& f) { f.room = false; }, Route::parcels},
+        {"standing water", [](RouteFacts& f) { f.flows = false; }, Route::parcels},
+        {"contaminant in a run with surfactants", [](RouteFacts& f) { f.surfactant_water = true; }, Route::parcels},
+        {"curved surfactant", [](RouteFacts& f) { f.surfactant = true; }, Route::tracked},
+        {"degrading or grain-diffusing, curved", [](RouteFacts& f) { f.reacts = f.follows = true; }, Route::tracked},
+        {"degrading or grain-diffusing, nearly linear", [](RouteFacts& f) { f.reacts = true; }, Route::parcels},
+    };
+    for (const Case& k : cases) {
+        RouteFacts f;
+        f.curved = true;
+        k.change(f);
+        EXPECT_EQ(component_route(f), k.route) << k.name;
+    }
+}
+
+// The route each column's contaminant takes (component_route's rules), and whether one
+// left to its parcels is marked curved: its factor follows its concentration (the
+// Langmuir contaminant of the header kept in parcels for lack of room; not the nearly
+// linear Freundlich 0.999, whose factor moves by 0.1 % of the concentration's step).
 TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
     struct Case {
         const char* name;
         std::function<void(Column&)> change;
         int tracked;
+        int curved;  // a contaminant its parcels move whose factor follows its concentration
     };
     const Case cases[] = {
-        {"Langmuir in one soil", [](Column&) {}, 1},
-        {"Freundlich", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(2, 1, 1) = 0.6; }, 1},
-        {"linear: the parcels are exact", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; }, 0},
-        {"a second soil", [](Column& c) { c.ls.cells.b_dens(kCells) = 1.6; }, 1},
-        {"another water content", [](Column& c) { c.st.col.por(3) = 0.35; }, 1},
-        {"linear in two soils", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; c.ls.cells.b_dens(kCells) = 1.6; }, 0},
-        {"degradation", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 0},
-        {"nearly linear", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; }, 1},
-        {"grain diffusion", [](Column& c) { c.st.soil.diff_mode = 1; }, 0},
-        {"transport alone", [](Column& c) { c.rs.sw.sim_mode = 0; }, 0},
-        {"no transport", [](Column& c) { c.rs.sw.sim_mode = 2; }, 0},
-        {"fewer parcels than cells", [](Column& c) { c.rs.par.mxv = kCells - 1; }, 0},
-        {"nothing in, nothing held", [](Column& c) { for (int it = 1; it <= c.rs.dim.nit; ++it) c.st.conc.c_inp(1, it) = 0.0; }, 0},
+        {"Langmuir in one soil", [](Column&) {}, 1, 0},
+        {"Freundlich", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(2, 1, 1) = 0.6; }, 1, 0},
+        {"linear: the parcels are exact", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; }, 0, 0},
+        {"a second soil", [](Column& c) { c.ls.cells.b_dens(kCells) = 1.6; }, 1, 0},
+        {"another water content", [](Column& c) { c.st.col.por(3) = 0.35; }, 1, 0},
+        {"linear in two soils", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 1; c.ls.cells.b_dens(kCells) = 1.6; }, 0, 0},
+        {"degradation", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 1, 0},
+        {"nearly linear", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; }, 1, 0},
+        {"nearly linear, degrading", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; c.st.conc.bio_type(1, 4) = 1; }, 0, 0},
+        {"grain diffusion", [](Column& c) { c.st.soil.diff_mode = 1; }, 1, 0},
+        {"transport alone", [](Column& c) { c.rs.sw.sim_mode = 0; }, 0, 0},
+        {"no transport", [](Column& c) { c.rs.sw.sim_mode = 2; }, 0, 0},
+        {"fewer parcels than cells", [](Column& c) { c.rs.par.mxv = kCells - 1; }, 0, 1},
+        {"nothing in, nothing held", [](Column& c) { for (int it = 1; it <= c.rs.dim.nit; ++it) c.st.conc.c_inp(1, it) = 0.0; }, 0, 0},
     };
     for (const Case& k : cases) {
         Column col(shape());
@@ -94,6 +130,7 @@ TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
         FrontColumns fc;
         setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
         EXPECT_EQ(col.ls.ret.tracked(1), k.tracked) << k.name;
+        EXPECT_EQ(col.ls.ret.curved(1), k.curved) << k.name << ": curved in parcels";
     }
 }
 
@@ -153,6 +190,7 @@ TEST_F(SurfactantColumnsTest, TakesASurfactantWhoseFactorChangesButNoContaminant
         setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
         EXPECT_EQ(col.ls.ret.tracked(1), k.tracked) << k.name;
         EXPECT_EQ(col.ls.ret.tracked(2), 0) << k.name << ": the contaminant";
+        EXPECT_EQ(col.ls.ret.curved(2), 1) << k.name << ": the Langmuir contaminant in parcels";
     }
 }
 
@@ -190,6 +228,25 @@ TEST_F(SurfactantColumnsTest, FrontCellShowsTheCleanWaterAhead) {
             EXPECT_EQ(col.st.parc.yv(iv, 1, 1), 0.0) << "step " << it;
             EXPECT_NEAR(col.st.parc.posx(iv, 2, 1), front, 1.0e-14) << "step " << it;
         }
+    }
+}
+
+// The front's cell split in two takes one parcel beyond one per cell.  With room for
+// exactly that one the cell is split; with none it stays whole, and no parcel is written
+// past mxv.  The front (speed 0.04 / 1.15) is in cell 2 after step 3, at 0.104.
+TEST_F(SurfactantColumnsTest, SplitsTheFrontCellOnlyWhereTheParcelsHaveRoom) {
+    for (int extra : {0, 1}) {
+        ColumnShape sh = surf_shape();
+        sh.mxv = kCells + extra;
+        Column col(sh);
+        make_surfactant(col, 1.0);
+        FrontColumns fc;
+        setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+        ASSERT_EQ(col.ls.ret.tracked(1), 1) << "room for " << extra;
+        ASSERT_TRUE(steps(fc, col, 1, 3)) << "room for " << extra;
+        EXPECT_EQ(col.st.parc.nv(1), kCells + extra) << "room for " << extra;
+        EXPECT_EQ(col.ls.rel.npincell(1, 2), 1 + extra) << "room for " << extra;
+        EXPECT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "") << "room for " << extra;
     }
 }
 
@@ -278,6 +335,8 @@ TEST_F(FrontColumnsTest, PulseThroughThreeSoilsKeepsItsMass) {
             col.st.iso.psorp_ct(2, 1, 1) = k.k2;
             for (int ix = 4; ix <= 7; ++ix) col.ls.cells.b_dens(ix) = 0.3;
             for (int it = 7; it <= col.rs.dim.nit; ++it) col.st.conc.c_inp(1, it) = col.st.conc.m0(1, it) = 0.0;
+            // Only a reacting component's contents are handed back.
+            for (int ix = 1; ix <= kCells && taken > 0.0; ++ix) col.st.conc.bio_type(1, ix) = 1;
             FrontColumns fc;
             setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
             ASSERT_EQ(col.ls.ret.tracked(1), 1) << k.name;
@@ -305,11 +364,13 @@ TEST_F(FrontColumnsTest, PulseThroughThreeSoilsKeepsItsMass) {
 // A cell whose content a reaction changed (here: halved) is handed back to the tracking
 // before the next step, so the column keeps what the reaction left; a height that only
 // differs in its last bit (the round trip through the cell total) is no change, and the
-// step is then the same to the bit as without it.
+// step is then the same to the bit as without it.  The component degrades: only a
+// reacting one's contents are handed back.
 TEST_F(FrontColumnsTest, HandsBackWhatTheReactionLeft) {
     Column a(shape()), b(shape());
     make(a, 1.0);
     make(b, 1.0);
+    for (int ix = 1; ix <= kCells; ++ix) a.st.conc.bio_type(1, ix) = b.st.conc.bio_type(1, ix) = 1;
     FrontColumns fa, fb;
     setup_front_columns(fa, units, a.rs, a.counts, a.st, a.ls);
     setup_front_columns(fb, units, b.rs, b.counts, b.st, b.ls);

@@ -49,7 +49,9 @@ struct PhysColumn {
     double mono = 1.0, mic = 4.0; // micelles mic s_mic c; otherwise mono c and mic c
     Iso monolayer{1, 1.0, 0.0};   // the surfactant's monomers sorbing (up to the cmc)
     double tol_abs = 1.0e-12;
+    double xacc = 1.0e-10;        // relative accuracy of the equilibrium's root
     std::vector<double> profiles; // profile times
+    bool cell_states = false;     // the result file with every cell's dissolved concentration per step
 
     double dt() const { return 0.8 / nix / kV; }
     int nit() const { return static_cast<int>(std::ceil(t_end / dt() - 1.0e-9)); }
@@ -74,14 +76,15 @@ inline std::string input(const PhysColumn& c) {
       << c.nix << "\n" << c.nit() << "\n" << nj << "\n1\n1\n" << (c.surfactant ? 1 : 0) << "\n0\n" << nprf << "\n\n"
       << "__MASTER_FILENAME\ncase\n\n__DATA_BASE_FILES\ncont.cat\nlith.cat\n" << (c.surfactant ? "surf.cat\n" : "")
       << "\n"
-      << "__SIMULATION_PARAMETER\n2000\n1000\n400\n100\n1.0e-6\n100\n1.0e-10\n1.0\n20\n0.1\n50\n20\n1.0e-6\n"
+      << "__SIMULATION_PARAMETER\n2000\n1000\n400\n100\n1.0e-6\n100\n" << c.xacc << "\n1.0\n20\n0.1\n50\n20\n1.0e-6\n"
          "1.0e-14\n20\n50\n1.0e-3\n100.0\n1.5\n0.0\n1.0e-14\n1.0e-6\n1.0e-9\n1.2\n100\n1.0e-10\n"
       << c.tol_abs << "\n6\n0.99\n\n";
     if (c.layered)
         s << "__FURTHER_INPUT_FILES\n2\n81  strong.dat\n82  weak.dat\n\n";
     else
         s << "__FURTHER_INPUT_FILES\n0\n\n";
-    s << "__FORMAT_OF_OUTPUT\nASCII\n\n__OUTPUT_CONTROL\n0\n\n"
+    s << "__FORMAT_OF_OUTPUT\nASCII\n\n__OUTPUT_CONTROL\n"
+      << (c.cell_states ? "2\n0  0\n1  0  0  0  0  0\n0  0  0\n\n" : "0\n\n")
       << "__GEOMETRICAL_DATA\n1.0\n0  " << 1.0 / c.nix << "\n\n"
       << "__BOUNDARY_CONDITIONS\n2  0.0  0.0  0.04\n\n__HYDRAULIC_DATA\n0  1.0e-3\n0  0.4\n0  0.4\n\n"
       << "__TIME_DATA\n1\n" << c.dt() << "\n\n__CALCULATION_DATA\n" << (grain ? "2\n2\n2\n\n" : "0\n1\n2\n\n")
@@ -136,6 +139,7 @@ inline std::string input(const PhysColumn& c) {
 struct RunResult {
     std::vector<double> outlet, surf_outlet;
     std::vector<std::vector<double>> diss, mobile;
+    std::vector<double> last_diss;  // per step the last cell's dissolved concentration after it (cell_states)
     double balance = 0.0;
     bool ok = false;
 };
@@ -180,6 +184,18 @@ inline RunResult run_column(const PhysColumn& c) {
     EXPECT_EQ(r.outlet.size(), static_cast<std::size_t>(c.nit()));
 
     r.balance = test_support::largest_balance_error(TempDir::read("case.01.ba1"), c.surfactant);
+
+    // Result file: per step a "__C_DISS[1]" key, then the cells' values five to a line.
+    if (c.cell_states) {
+        std::istringstream dat(TempDir::read("case.01.dat"));
+        while (std::getline(dat, line)) {
+            if (line.rfind("__C_DISS[1]", 0) != 0) continue;
+            double v = 0.0;
+            for (int ix = 0; ix < c.nix; ++ix) dat >> v;
+            r.last_diss.push_back(v);
+        }
+        EXPECT_EQ(r.last_diss.size(), static_cast<std::size_t>(c.nit()));
+    }
 
     // Profile step files: per cell the centre and the five contaminant columns (per
     // total volume), then the surfactant's two.

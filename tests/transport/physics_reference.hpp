@@ -8,6 +8,7 @@
 // characteristic speeds never exceed v, so steps of 0.8 dx/v are stable.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -87,9 +88,13 @@ struct GodunovColumn {
     std::function<double(double t)> inflow;  // dissolved concentration of the entering water
     double c_init = 0.0;
     double lambda = 0.0;
+    // Faces inside the column whose flux is recorded too (by solve_probes): the value a
+    // front carried before it reached the outlet.
+    std::vector<double> probes;
 };
 
-inline OutletRecord solve(const GodunovColumn& g, double t_end) {
+// The outlet record, then one per probe (the flux through the cell face nearest to it).
+inline std::vector<OutletRecord> solve_probes(const GodunovColumn& g, double t_end) {
     const double dx = g.length / g.n;
     const double dt = 0.8 * dx / g.v;
     std::vector<Sorption> soil(static_cast<std::size_t>(g.n));
@@ -98,11 +103,17 @@ inline OutletRecord solve(const GodunovColumn& g, double t_end) {
         soil[i] = g.soil((static_cast<double>(i) + 0.5) * dx);
         u[i] = g.c_init + g.rt * soil[i].q(g.c_init);
     }
-    OutletRecord out;
-    out.dt = dt;
+    std::vector<OutletRecord> rec(1 + g.probes.size());
+    std::vector<std::size_t> face;  // the probe's face: after cell face[k] - 1
+    for (double x : g.probes)
+        face.push_back(static_cast<std::size_t>(std::clamp(std::lround(x / dx), 1L, static_cast<long>(g.n) - 1)));
+    for (OutletRecord& r : rec) r.dt = dt;
+    OutletRecord& out = rec.front();
     const double cfl = g.v * dt / dx;
     for (double t = 0.0; t < t_end; t += dt) {
         double upstream = g.inflow(t + 0.5 * dt);
+        for (std::size_t k = 0; k < face.size(); ++k)
+            rec[k + 1].cum.push_back(rec[k + 1].cum.back() + c[face[k] - 1] * dt);
         for (std::size_t i = 0; i < u.size(); ++i) {
             const double own = c[i];
             u[i] -= cfl * (own - upstream);
@@ -117,8 +128,10 @@ inline OutletRecord solve(const GodunovColumn& g, double t_end) {
             }
         }
     }
-    return out;
+    return rec;
 }
+
+inline OutletRecord solve(const GodunovColumn& g, double t_end) { return solve_probes(g, t_end).front(); }
 
 // A surfactant whose monomers sorb (linearly, Kd 1, unless `monomers` says otherwise)
 // up to its cmc, the rest forming micelles, and a contaminant with Langmuir sorption that also binds to the sorbed

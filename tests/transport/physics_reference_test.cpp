@@ -1,6 +1,7 @@
 // Whole runs of the built program against physics written independently of it (see
 // physics_reference.hpp): pulses, desorption heads, convex isotherms, layered soils,
-// surfactant fronts, nearly linear isotherms with decay, and traces.  Column of
+// surfactant fronts, nearly linear isotherms with decay, degrading and grain-diffusing
+// pulses, a loose root accuracy, and traces.  Column of
 // physics_column.hpp: L = 1, v = 0.1, rho/theta = 3.75, steps of 0.8 dx/v, over 20, 40,
 // 80 and 160 cells.
 //
@@ -202,6 +203,199 @@ TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
         EXPECT_TRUE(falls(e.l1, l1_coarse)) << "L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
         l1_coarse = e.l1;
         EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Curved pulses (c0 = 1 for 4 time units) degrading in their dissolved amount at first
+// order, half-life 10, against the fine-grid solver (2000 cells; its upwind and MUSCL
+// forms agree to 0.5 % from 2000 cells on).  The shock loses what decays behind it too
+// and reaches the outlet carrying about 0.22 (Langmuir) and 0.14 (Freundlich).  The peak
+// limit is the flux the fine grid carried through the face one retarded cell passage
+// plus one step upstream of the outlet (the shock's speed there the chord v c / T at the
+// reference's peak), plus 2 %.
+// With the parcels the peaks were 0.332/0.368/0.353/0.327 (Langmuir) and
+// 0.333/0.335/0.338/0.244 (Freundlich) at 20/40/80/160 cells, not shrinking with the
+// cells, and more left in a step than the last cell's water could carry.  Tracked, the
+// degradation handed back every step (fine grid 0.221 and 0.135, half of it at 28.03 and
+// 35.79): peaks 0.237/0.222/0.223/0.226 (allowed before the 2 %: 0.238/0.229/0.226/0.224)
+// and 0.129/0.133/0.139/0.139 (0.151/0.145/0.140/0.138), half the peak at
+// 27.86/27.93/27.95/27.97 and 35.25/35.51/35.59/35.63, L1 error 0.208/0.129/0.074/0.047
+// and 0.175/0.122/0.080/0.053: at least 1.43 times smaller per halving (the fine grid's
+// own smearing is part of the last ones).
+// The Langmuir pulse in parcels (a contaminant in a run with a surfactant, here one that
+// never enters): the first partition to reach clean water kept its entry height down
+// the column (0.50 in the last cell at 80 cells, the cell's water 0.25) and left as the
+// spike above, 0.8 * 0.354 = 0.283 against the 0.251 the last cell's water held at the
+// step's start.  With the water behind the front in its cell kept as one: peaks
+// 0.260/0.247/0.239/0.226 (allowed before the 2 %: 0.234/0.225/0.221/0.219, 9 %, 8 %, 6 %
+// and 1 % above), L1 error 0.255/0.150/0.099/0.086; where the outlet is above half the
+// peak, at most 0.96/0.88/0.86/0.82 of the last cell's water leaves in a step (tracked
+// 0.99/0.92/0.85/0.82).  The Freundlich pulse in parcels likewise: peaks
+// 0.171/0.182/0.155/0.148 (16 %, 26 %, 11 % and 8 % above what is allowed before the
+// 2 %; the parcels gave 0.33 at every cell count), L1 error 0.184/0.126/0.083/0.065, up
+// to 1.06 times the last cell's water leaving in a step on 20 and 40 cells: what remains
+// where the front cell's reaction is found from its mean, its clean water included.
+TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
+    struct Case {
+        const char* name;
+        Iso iso;
+        bool parcels;    // a surfactant in the run (never entering) keeps the contaminant in parcels
+        double peak;     // limit of the peak, a multiple of the allowed value
+        double l1_fall;  // each L1 error below this share of the coarser one's
+        bool water;      // the outflow of a step checked against the last cell's water
+    };
+    const Case langmuir{"Langmuir (2, 0.5)", {3, 2.0, 0.5}, false, 1.02, 0.75, true};
+    const Case parcels{"Langmuir (2, 0.5) in parcels", {3, 2.0, 0.5}, true, 1.10, 1.0, true};
+#ifdef TORVA_SANITIZE
+    // The fine grid's Freundlich roots are slow under the sanitizers: Langmuir alone.
+    const Case cases[] = {langmuir, parcels};
+#else
+    const Case cases[] = {langmuir, parcels, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}, false, 1.02, 0.75, false},
+                          {"Freundlich (0.5, 0.6) in parcels", {2, 0.5, 0.6}, true, 1.30, 1.0, false}};
+#endif
+    const int fine = 2000;
+    constexpr double half_life = 10.0, t_end = 60.0;
+    // The fine grid of an isotherm, kept for the next case of the same isotherm.
+    const Iso* solved = nullptr;
+    std::vector<OutletRecord> ref;
+    double r_arr = 0.0, c_arr = 0.0, t_arr = 0.0;
+    for (const Case& k : cases) {
+        const Sorption s{k.iso.type, k.iso.k1, k.iso.k2};
+        if (solved == nullptr || solved->type != k.iso.type || solved->k1 != k.iso.k1 || solved->k2 != k.iso.k2) {
+            solved = &k.iso;
+            GodunovColumn g;
+            g.n = fine / 4;
+            g.soil = [&](double) { return s; };
+            g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
+            g.lambda = std::log(2.0) / half_life;
+            // A first pass on a quarter of the cells for the factor at the peak, which
+            // places the probes.
+            const auto peak = [](const OutletRecord& rec) {
+                double c = 0.0;
+                for (double t = 0.0; t < t_end; t += 0.05) c = std::max(c, rec.mean(t, t + 0.05));
+                return c;
+            };
+            const double c_rough = peak(solve(g, t_end));
+            r_arr = 1.0 + kRhoTheta * s.q(c_rough) / c_rough;
+            for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
+            g.n = fine;
+            ref = solve_probes(g, t_end);
+            std::vector<double> steps;
+            for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref[0].mean(t, t + 0.05));
+            c_arr = top(steps);
+            t_arr = first_reach(steps, 0.05, 0.5 * c_arr);
+        }
+        double l1_coarse = INFINITY;
+        for (std::size_t n = 0; n < std::size(kCells); ++n) {
+            const int nix = kCells[n];
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.strong = k.iso;
+            col.t_end = t_end;
+            col.t_pulse = 4.0;
+            col.half_life = half_life;
+            // The result file gives the last cell's water after every step.
+            col.cell_states = k.water;
+            if (k.parcels) {
+                col.surfactant = true;
+                col.s_blocks = {{0.0, 0.0}};
+            }
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << k.name << ", " << nix << " cells";
+            // Where the outlet is above half the peak: the water leaving in a step (0.8 of
+            // the last cell's) carries no more than the last cell's water held at the
+            // step's start.
+            for (std::size_t i = 1; k.water && i < r.outlet.size() && i < r.last_diss.size(); ++i) {
+                if (r.outlet[i] > 0.5 * c_arr) {
+                    EXPECT_LE(0.8 * r.outlet[i], 1.02 * r.last_diss[i - 1])
+                        << k.name << ", " << nix << " cells, step " << i + 1;
+                }
+            }
+            const double dt = col.dt(), window = r_arr / nix / kV + dt;
+            const OutletError e = compare(r.outlet, dt, [&](double a, double b) { return ref[0].mean(a, b); },
+                                          t_arr - window);
+            double allowed = 0.0;
+            for (double t = 0.0; t < t_end; t += dt) allowed = std::max(allowed, ref[n + 1].mean(t, t + dt));
+            EXPECT_LE(top(r.outlet), k.peak * allowed) << k.name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), t_arr, window) << k.name << ", " << nix << " cells";
+            EXPECT_LE(e.early, 0.01) << k.name << ", " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, k.l1_fall * l1_coarse))
+                << k.name << ": L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+            l1_coarse = e.l1;
+            EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The Langmuir (2, 0.5) pulse with half the sites in equilibrium and the rest in porous
+// grains behind the grain model.  No closed form: the outlets of successive cell counts
+// (the finer one's steps paired onto the coarser one's) must close in as a converging
+// scheme's do, the largest difference about halving with the cells, and the mass
+// balance.  With the parcels the differences were 0.080/0.061/0.045 (20-40, 40-80,
+// 80-160 cells), 1.3 times smaller per halving; tracked 0.046/0.022/0.0145.
+TEST(PhysicsReference, GrainDiffusingPulseConverges) {
+    std::vector<double> prev;
+    double gap_coarse = INFINITY;
+#ifdef TORVA_SANITIZE
+    // The grain model's nodes make the finer columns slow under the sanitizers: the two
+    // coarsest, their gap (no ratio) and balances.
+    const std::vector<int> cells(std::begin(kCells), std::begin(kCells) + 2);
+#else
+    const std::vector<int> cells(std::begin(kCells), std::end(kCells));
+#endif
+    for (int nix : cells) {
+        TempDir dir;
+        PhysColumn col;
+        col.nix = nix;
+        col.t_end = 60.0;
+        col.t_pulse = 4.0;
+        col.f_eq = 0.5;
+        const RunResult r = run_column(col);
+        ASSERT_TRUE(r.ok) << nix << " cells";
+        EXPECT_LT(r.balance, 1.0e-5) << nix << " cells";
+        if (!prev.empty()) {
+            double gap = 0.0;
+            for (std::size_t k = 0; k < prev.size() && 2 * k + 1 < r.outlet.size(); ++k)
+                gap = std::max(gap, std::fabs(prev[k] - 0.5 * (r.outlet[2 * k] + r.outlet[2 * k + 1])));
+            EXPECT_LT(gap, 0.7 * gap_coarse) << nix << " cells: " << gap << " after " << gap_coarse;
+            gap_coarse = gap;
+        }
+        prev = r.outlet;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The Langmuir pulse of 40 cells (as examples/pulse), also degrading (half-life 10), with
+// the equilibrium's root found to ever looser accuracies, up to near the largest the run
+// accepts (xacc < 1): the cells carry their totals and derive the phases from them, so
+// every run balances at round-off, and the outlet stays within the root's tolerance of
+// the tight run's (xacc of the peak; measured: the plain pulse's outlet, all the
+// tracking's, does not move at all, the degrading one's by 2.5e-6, 4.3e-4, 0.011 and
+// 0.029 at 1e-2, 0.1, 0.5 and 0.9, of a peak of 0.22).  Before, examples/pulse lost 0.042 % of its mass at 1e-2, 3.3 % at
+// 0.1 and 45 % at 0.5.
+TEST(PhysicsReference, LooseRootAccuracyLosesNothing) {
+    for (double half_life : {0.0, 10.0}) {
+        std::vector<double> tight;
+        for (double xacc : {1.0e-10, 1.0e-2, 0.1, 0.5, 0.9}) {
+            TempDir dir;
+            PhysColumn col;
+            col.nix = 40;
+            col.t_end = 60.0;
+            col.t_pulse = 4.0;
+            col.half_life = half_life;
+            col.xacc = xacc;
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << "half-life " << half_life << ", xacc " << xacc;
+            EXPECT_LT(r.balance, 1.0e-10) << "half-life " << half_life << ", xacc " << xacc;
+            if (tight.empty()) tight = r.outlet;
+            double apart = 0.0;
+            for (std::size_t k = 0; k < tight.size() && k < r.outlet.size(); ++k)
+                apart = std::max(apart, std::fabs(r.outlet[k] - tight[k]));
+            EXPECT_LE(apart, xacc * top(tight)) << "half-life " << half_life << ", xacc " << xacc;
+        }
     }
 }
 
