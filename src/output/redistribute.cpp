@@ -132,6 +132,26 @@ void cell_content(const CellEntries& ce, int n, double& content, double& widths)
     }
 }
 
+// Sets the heights of the cell's n entries that lie above `clean` (every one where clean
+// is -INFINITY) to their width-weighted mean; the others stay, and so does the content.
+void even_above(const CellEntries& ce, int n, double clean) {
+    double content = 0.0;
+    double widths = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        const double h = ce.yv(e.iv, e.ip);
+        if (h <= clean) continue;
+        content = content + ce.xv(e.iv, e.ip) * h;
+        widths = widths + ce.xv(e.iv, e.ip);
+    }
+    if (!(widths > 0.0)) return;
+    const double h = content / widths;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        if (!(ce.yv(e.iv, e.ip) <= clean)) ce.yv(e.iv, e.ip) = h;
+    }
+}
+
 }  // namespace
 
 void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc) {
@@ -208,25 +228,12 @@ void even_behind_front(const CellParcelRelation& rel, ParcelState& parc, int q, 
     }
     if (!(hmax > 0.0)) return;
     const double clean = kTraceShare * hmax;
-    double content = 0.0;
-    double widths = 0.0;
     bool front = false;
-    for (int k = 1; k <= n; ++k) {
+    for (int k = 1; k <= n && !front; ++k) {
         const Entry e = ce.at(k);
-        const double h = ce.yv(e.iv, e.ip);
-        if (h <= clean) {
-            front = true;
-            continue;
-        }
-        content = content + ce.xv(e.iv, e.ip) * h;
-        widths = widths + ce.xv(e.iv, e.ip);
+        front = ce.yv(e.iv, e.ip) <= clean;
     }
-    if (!front || !(widths > 0.0)) return;
-    const double h = content / widths;
-    for (int k = 1; k <= n; ++k) {
-        const Entry e = ce.at(k);
-        if (ce.yv(e.iv, e.ip) > clean) ce.yv(e.iv, e.ip) = h;
-    }
+    if (front) even_above(ce, n, clean);
 }
 
 void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix) {
@@ -234,15 +241,7 @@ void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix) {
     if (n < 2) return;
     const CellEntries ce{rel.ipincell.slice(ix).slice(q), parc.xv.slice(q), parc.yv.slice(q), parc.rellev.view(),
                          parc.posx.slice(q)};
-    double content = 0.0;
-    double widths = 0.0;
-    cell_content(ce, n, content, widths);
-    if (!(widths > 0.0)) return;
-    const double h = content / widths;
-    for (int k = 1; k <= n; ++k) {
-        const Entry e = ce.at(k);
-        ce.yv(e.iv, e.ip) = h;
-    }
+    even_above(ce, n, -INFINITY);
 }
 
 }  // namespace torva

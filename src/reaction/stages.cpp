@@ -48,10 +48,6 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, b
     apply_outflow(rc, isurf, oc, retard);
 }
 
-// Share of a surfactant partition's height to the cell's largest below which it is
-// clean water: that of cell_holds.
-constexpr double kCleanWater = 1.0e-3;
-
 // The dissolved concentration at which the parted cell holds `total`: Newton's method
 // kept inside a shrinking bracket, the balance rising with c (the bracket of group B,
 // where the mobile water alone holds 1.1 times the total at its top).
@@ -123,7 +119,7 @@ int front_cell(ReactCell& rc, int ix, double& f, const Waters& w, int& ierr) {
         for (int k = 1; k <= n; ++k) top = std::max(top, height(k));
         double a_b = 0.0, w_b = 0.0, a_a = 0.0, w_a = 0.0;
         for (int k = 1; k <= n; ++k) {
-            const bool behind = height(k) > kCleanWater * top;
+            const bool behind = height(k) > kTraceShare * top;
             (behind ? a_b : a_a) += height(k) * width(k);
             (behind ? w_b : w_a) += width(k);
         }
