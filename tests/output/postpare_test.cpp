@@ -414,8 +414,9 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoop) {
 // such cells (one whose total changes, one whose total stays within round-off, so
 // that only the evening moves its heights), and breakthrough positions inside cells,
 // before the first centre and after the last (mode 1), which the traced loop samples
-// cell by cell and the lean loop at the end.  Reference: the traced loop on the same
-// state, to the bit.
+// cell by cell and the lean loop at the end; with two contaminants, a curved one whose
+// front cell holds a clean partition.  Reference: the traced loop on the same state, to
+// the bit.
 TEST_F(Postpare, UntracedLoopMatchesTracedLoopOnPartitionedCells) {
     const double width[] = {0.4, 1.3, 0.7, 0.9};
     // Entries of cell ix: parcel nix - ix + 1 with two partitions; cell 2 also the
@@ -444,8 +445,12 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoopOnPartitionedCells) {
                     const int iv = 5 - ix;
                     const double* sh = ix == 2 ? share2 : share;
                     const int m = ix == 2 ? 3 : 2;
+                    // The second contaminant's front has entered cell 2: its first
+                    // partition is clean.
+                    const bool front = c == 2 && ix == 2;
+                    const auto height = [&](int k) { return front && k == 0 ? 0.0 : rel[k]; };
                     double content = 0.0;
-                    for (int k = 0; k < m; ++k) content += sh[k] * rel[k];
+                    for (int k = 0; k < m; ++k) content += sh[k] * height(k);
                     st.parc.nip(iv, c) = 2;
                     ls.rel.npincell(c, ix) = m;
                     for (int k = 0; k < m; ++k) {
@@ -454,7 +459,7 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoopOnPartitionedCells) {
                         ls.rel.ipincell(1, k + 1, c, ix) = pv;
                         ls.rel.ipincell(2, k + 1, c, ix) = ip;
                         st.parc.xv(pv, ip, c) = sh[k] * width[ix - 1];
-                        st.parc.yv(pv, ip, c) = rel[k] / content * st.conc.c_tot(c, ix);
+                        st.parc.yv(pv, ip, c) = height(k) / content * st.conc.c_tot(c, ix);
                     }
                 }
                 st.parc.nip(5, c) = 1;
@@ -463,6 +468,12 @@ TEST_F(Postpare, UntracedLoopMatchesTracedLoopOnPartitionedCells) {
             ls.ret.even(n, 3) = 1;          // two partitions, total stays
             st.conc.c_tot(1, 2) *= 0.9;     // rise onto the parcels
             st.conc.c_tot(n, 4) *= 1.1;     // fall
+            if (n == 2) {
+                // A curved contaminant in parcels whose total changes in its front
+                // cell: the water behind the front is evened, the clean water kept.
+                ls.ret.curved(2) = 1;
+                st.conc.c_tot(2, 2) *= 1.05;  // a fall: the clean partition stays clean
+            }
             struct Pos {
                 int up, down;
                 double l1, l2;
