@@ -224,6 +224,10 @@ std::vector<Case> cases() {
         {"Langmuir K1 and K2 of 1e-200", "mode2", "torva.inp", kIso, 8, 1, "1e-200",
          {kRefusal, "    log10(K1*K2) of contaminant 2, lithocomponent 2 = -0.40000E+03"},
          {{"torva.inp", kIso, 8, 2, "1e-200"}}},
+        // A decade below the bound, still a normal number: refused all the same.
+        {"Langmuir K1*K2 of 1e-308", "mode2", "torva.inp", kIso, 8, 1, "1e-154",
+         {kRefusal, "    log10(K1*K2) of contaminant 2, lithocomponent 2 = -0.30800E+03"},
+         {{"torva.inp", kIso, 8, 2, "1e-154"}}},
         // Legitimate values at the bounds: the largest flow area and grain radius.
         {"flow area 1e100", "mode2", "torva.inp", "__GEOMETRICAL_DATA", 1, 1, "1e100", {}},
         {"grain radius 100 m", "mode2", "torva.inp", kGrain, 1, 1, "100", {}},
