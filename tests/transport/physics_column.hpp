@@ -84,7 +84,8 @@ inline std::string input(const PhysColumn& c) {
     else
         s << "__FURTHER_INPUT_FILES\n0\n\n";
     s << "__FORMAT_OF_OUTPUT\nASCII\n\n__OUTPUT_CONTROL\n"
-      << (c.cell_states ? "2\n0  0\n1  0  0  0  0  0\n0  0  0\n\n" : "0\n\n")
+      << (c.cell_states ? (c.surfactant ? "2\n0  0\n1  1  0  0  0  0\n0  0  0\n\n" : "2\n0  0\n1  0  0  0  0  0\n0  0  0\n\n")
+                        : "0\n\n")
       << "__GEOMETRICAL_DATA\n1.0\n0  " << 1.0 / c.nix << "\n\n"
       << "__BOUNDARY_CONDITIONS\n2  0.0  0.0  0.04\n\n__HYDRAULIC_DATA\n0  1.0e-3\n0  0.4\n0  0.4\n\n"
       << "__TIME_DATA\n1\n" << c.dt() << "\n\n__CALCULATION_DATA\n" << (grain ? "2\n2\n2\n\n" : "0\n1\n2\n\n")
@@ -140,6 +141,7 @@ struct RunResult {
     std::vector<double> outlet, surf_outlet;
     std::vector<std::vector<double>> diss, mobile;
     std::vector<double> last_diss;  // per step the last cell's dissolved concentration after it (cell_states)
+    std::vector<double> last_mobile;  // the same, dissolved plus micellar
     double balance = 0.0;
     bool ok = false;
 };
@@ -185,14 +187,21 @@ inline RunResult run_column(const PhysColumn& c) {
 
     r.balance = test_support::largest_balance_error(TempDir::read("case.01.ba1"), c.surfactant);
 
-    // Result file: per step a "__C_DISS[1]" key, then the cells' values five to a line.
+    // Result file: per step a "__C_DISS[1]" key, then the cells' values five to a line,
+    // with a surfactant a "__C_MIC[1,1]" key likewise.
     if (c.cell_states) {
         std::istringstream dat(TempDir::read("case.01.dat"));
         while (std::getline(dat, line)) {
-            if (line.rfind("__C_DISS[1]", 0) != 0) continue;
+            const bool diss = line.rfind("__C_DISS[1]", 0) == 0, mic = line.rfind("__C_MIC[1,1]", 0) == 0;
+            if (!diss && !mic) continue;
             double v = 0.0;
             for (int ix = 0; ix < c.nix; ++ix) dat >> v;
-            r.last_diss.push_back(v);
+            if (diss) {
+                r.last_diss.push_back(v);
+                r.last_mobile.push_back(v);
+            } else if (!r.last_mobile.empty()) {
+                r.last_mobile.back() += v;
+            }
         }
         EXPECT_EQ(r.last_diss.size(), static_cast<std::size_t>(c.nit()));
     }

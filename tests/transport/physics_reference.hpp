@@ -155,10 +155,19 @@ struct SurfactantColumn {
     double mono = 1.0, mic = 4.0;
     double c_in = 1.0;  // mobile contaminant concentration of the entering water
     std::function<double(double t)> s_inflow;  // surfactant entering at t; s_in where empty
+    std::function<double(double t)> c_inflow;  // mobile contaminant entering at t; c_in where empty
+    // First-order decay of the contaminant's dissolved amount (rate `lambda`), as the
+    // program degrades it: the free water's concentration alone, not what the micelles
+    // hold nor what is sorbed (to the soil or to the sorbed surfactant); split after the
+    // advection, the phases found again after it.
+    double lambda = 0.0;
+    std::vector<double> probes;  // faces whose contaminant flux is recorded too (as GodunovColumn's)
 };
 
 struct CoupledRecord {
     OutletRecord contaminant, surfactant;
+    // Per probe the flux through its face: of the contaminant, of the surfactant.
+    std::vector<OutletRecord> probes, surf_probes;
 };
 
 inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
@@ -169,9 +178,22 @@ inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
     std::vector<double> cu(su.size(), 0.0), cm(su.size(), 0.0), cd(su.size(), 0.0);
     CoupledRecord out;
     out.contaminant.dt = out.surfactant.dt = dt;
+    std::vector<std::size_t> face;  // the probe's face: after cell face[k] - 1
+    for (double x : g.probes)
+        face.push_back(static_cast<std::size_t>(std::clamp(std::lround(x / dx), 1L, static_cast<long>(g.n) - 1)));
+    out.probes.resize(face.size());
+    out.surf_probes.resize(face.size());
+    for (OutletRecord& r : out.probes) r.dt = dt;
+    for (OutletRecord& r : out.surf_probes) r.dt = dt;
     const double cfl = g.v * dt / dx;
+    const double kept = 1.0 - std::exp(-g.lambda * dt);  // share of the dissolved amount degraded in a step
     for (double t = 0.0; t < t_end; t += dt) {
-        double up_s = g.s_inflow ? g.s_inflow(t + 0.5 * dt) : g.s_in, up_c = g.c_in;
+        double up_s = g.s_inflow ? g.s_inflow(t + 0.5 * dt) : g.s_in;
+        double up_c = g.c_inflow ? g.c_inflow(t + 0.5 * dt) : g.c_in;
+        for (std::size_t k = 0; k < face.size(); ++k) {
+            out.probes[k].cum.push_back(out.probes[k].cum.back() + cm[face[k] - 1] * dt);
+            out.surf_probes[k].cum.push_back(out.surf_probes[k].cum.back() + sm[face[k] - 1] * dt);
+        }
         for (std::size_t i = 0; i < su.size(); ++i) {
             const double own_s = sm[i], own_c = cm[i];
             su[i] -= cfl * (own_s - up_s);
@@ -191,6 +213,10 @@ inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
             const double on_mono = g.proportional ? g.mono * g.monomers.q(monomers) : (monomers > 0.0 ? g.mono : 0.0);
             const double lin = g.rt * on_mono + in_mic;
             cd[i] = conc_of(g.sorb, g.rt, lin, cu[i], cd[i]);
+            if (g.lambda > 0.0) {
+                cu[i] -= kept * cd[i];
+                cd[i] = conc_of(g.sorb, g.rt, lin, cu[i], cd[i]);
+            }
             cm[i] = cd[i] * (1.0 + in_mic);
         }
     }

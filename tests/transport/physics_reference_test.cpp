@@ -155,6 +155,31 @@ TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
         l1_coarse = l1;
         high_coarse = high;
     }
+    // The decay of the coupled solver: with no surfactant it is GodunovColumn's to the
+    // bit (a degrading Langmuir pulse); in micellar water it takes the free water alone,
+    // so the steady outlet of a contaminant entering at mobile c_in is
+    // c_in exp(-lambda (L / v) / (1 + mic (s_in - cmc))), the micelles holding 2/3 of it.
+    {
+        GodunovColumn alone;
+        alone.n = 400;
+        alone.soil = [](double) { return Sorption{3, 2.0, 0.5}; };
+        alone.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
+        alone.lambda = std::log(2.0) / 10.0;
+        SurfactantColumn clean;
+        clean.n = 400;
+        clean.s_in = 0.0;
+        clean.c_inflow = alone.inflow;
+        clean.lambda = alone.lambda;
+        const OutletRecord a = solve(alone, 60.0), b = solve(clean, 60.0).contaminant;
+        ASSERT_EQ(a.cum.size(), b.cum.size());
+        EXPECT_GT(a.cum.back(), 0.5);
+        for (std::size_t k = 0; k < a.cum.size(); ++k) ASSERT_EQ(a.cum[k], b.cum[k]) << "fine step " << k;
+        SurfactantColumn steady;
+        steady.n = 400;
+        steady.lambda = std::log(2.0) / 5.0;
+        const OutletRecord out = solve(steady, 60.0).contaminant;
+        EXPECT_NEAR(out.mean(55.0, 60.0), std::exp(-steady.lambda * 10.0 / (1.0 + steady.mic * 0.5)), 2.0e-3);
+    }
     // Bound at full strength wherever the phase exists: the contaminant is caught in the
     // surfactant front; nothing leaves before it, and the peak grows with the cells.
     s.proportional = false;
@@ -319,6 +344,164 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
             double allowed = 0.0;
             for (double t = 0.0; t < t_end; t += dt) allowed = std::max(allowed, ref[n + 1].mean(t, t + dt));
             EXPECT_LE(top(r.outlet), k.peak * allowed) << k.name << ", " << nix << " cells";
+            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), t_arr, window) << k.name << ", " << nix << " cells";
+            EXPECT_LE(e.early, 0.01) << k.name << ", " << nix << " cells";
+            EXPECT_TRUE(falls(e.l1, k.l1_fall * l1_coarse))
+                << k.name << ": L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
+            l1_coarse = e.l1;
+            EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The degrading curved pulse (c0 = 1 mobile for 4 time units, its free dissolved amount
+// decaying at first order, half-life 10) in water whose surfactant changes, where the
+// contaminant stays with the parcels: the surfactant of the surfactant tests (cmc 0.5,
+// monomers sorbing 1 c) enters at 1, either with the pulse from t = 0 or behind it from
+// t = 4 (a flush), and the contaminant is bound in proportion to the phases (1 s_sorb c
+// on the sorbed surfactant, 4 s_mic c in the micelles).  With the pulse, the contaminant
+// is faster in the micellar water (factor 2.375 at mobile 1) than the surfactant front
+// (2.875) and runs ahead of it into the clean water; in the flush the front catches the
+// pulse's slow tail and pushes it on.  Either way the outlet rises to the front (28.75,
+// 32.75) and falls behind it, where the contaminant at low concentration is as fast as
+// the front (2.875) and trails it.  A Freundlich (0.5, 0.6) contaminant outruns the
+// front only above c = 1 (its clean-water factor 1 + 1.875 c^-0.4): what the front
+// sweeps up gathers in a thin layer just ahead of it, and the outlet spikes as the front
+// arrives, higher the finer the grid (1.53 and 1.42 on the 2000 fine cells).
+// Reference: the coupled fine-grid solver (2000 cells) with the decay of the free
+// dissolved amount.  Its peak is taken where its surfactant is steady (none, or all of
+// it for half a time unit): inside its smeared surfactant front it carries a bump of its
+// own (the decay-free one shrinks with the cells).  Limits as in
+// DegradingPulseMeetsTheFineGrid: the peak at most `peak` times the flux the fine grid
+// carried one retarded cell passage plus one step upstream of the outlet (the factor of
+// the water the peak leaves in; for Freundlich no more than the fine grid's largest,
+// its layer included); half the peak within one retarded cell passage plus one step of
+// the reference's time; nothing above 1 % of c0 before that; the L1 error falling by
+// `l1_fall` per halving (it holds the fine grid's bump, about 0.03); balances; and the
+// outlet-step check: where the outlet is above half the peak and the last cell held one
+// water, the water leaving in a step (0.8 of the cell's) carries no more than the last
+// cell's mobile water held at the step's start.
+// Measured (20/40/80/160 cells): peaks against the allowed, Langmuir with the pulse
+// 0.594/0.566/0.557/0.555 (6.4/2.6/0.7/0.3 % above 0.559/0.552/0.553/0.553), flushing
+// 0.498/0.499/0.500/0.500 (2.9/3.2/1.8/1.5 % above 0.484/0.484/0.491/0.493); Freundlich
+// 1.16/1.28/1.09/0.88 with the pulse and 1.25/1.15/1.09/1.07 flushing (allowed before its
+// layer 0.89 and 0.80).  Half the peak at 25.10/24.99/24.96/24.95 (reference 25.10),
+// 27.64/27.64/27.72/27.76 (28.01), 27.52/27.98/27.66/27.66 (27.86) and
+// 31.53/32.14/31.41/31.56 (31.44).  L1 error 0.526/0.324/0.241/0.193, 0.521/0.326/
+// 0.226/0.170, 1.50/1.10/0.594/0.437 and 1.90/1.54/0.621/0.549.  Nothing early.  The
+// outlet-step check fails where the parcels keep a sharp edge behind the front: on 20
+// cells the Langmuir outlet holds 0.33 for four steps after the front while the last
+// cell's water falls 0.34, 0.26, 0.15, 0.06 (1.71 times what it held leaves in a step;
+// its tail then ends at 31.2, the reference's runs to 35), and Freundlich's leaves up to
+// 2.40/2.14/1.33/0.82 (pulse) and 1.86/1.67/0.955/0.949 (flush) times the last cell's
+// water: the check is made from the first cell count where it holds (`water_from`).
+TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
+    struct Case {
+        const char* name;
+        Iso iso;
+        double s_from;   // the surfactant enters from this time on
+        double peak;     // limit of the peak, a multiple of the allowed value; 0: the fine grid's largest
+        double l1_fall;  // each L1 error below this share of the coarser one's
+        int water_from;  // the outlet-step check from this cell count on
+    };
+    const Case langmuir[] = {{"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.07, 0.82, 40},
+                             {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.04, 0.82, 20}};
+#ifdef TORVA_SANITIZE
+    // The fine grid's Freundlich roots are slow under the sanitizers: Langmuir alone.
+    const std::vector<Case> cases(std::begin(langmuir), std::end(langmuir));
+#else
+    std::vector<Case> cases(std::begin(langmuir), std::end(langmuir));
+    cases.push_back({"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 0.0, 0.92, 160});
+    cases.push_back({"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 0.0, 0.92, 80});
+#endif
+    constexpr double half_life = 10.0, t_end = 60.0, t_pulse = 4.0, cmc = 0.5, s_in = 1.0;
+    // Water whose surfactant is steady: none, or all of the inflow since half a time unit
+    // (the fine grid's own bump inside its smeared surfactant front, and its tail on the
+    // micellar side, are left out of the reference's peaks).
+    const auto steady = [&](const OutletRecord& s, double a, double b) {
+        const double full = (1.0 - 1.0e-3) * s_in;
+        return s.mean(a, b) <= 1.0e-3 * s_in || (s.mean(a, b) >= full && s.mean(a - 0.5, a) >= full);
+    };
+    // The largest mean over steps of dt of a record where the surfactant is steady.
+    const auto steady_peak = [&](const OutletRecord& c, const OutletRecord& s, double dt, double* when) {
+        double top_c = 0.0;
+        for (double t = 0.0; t + dt <= t_end; t += dt)
+            if (steady(s, t, t + dt) && c.mean(t, t + dt) > top_c) {
+                top_c = c.mean(t, t + dt);
+                if (when != nullptr) *when = t + 0.5 * dt;
+            }
+        return top_c;
+    };
+    for (const Case& k : cases) {
+        SurfactantColumn g;
+        g.sorb = {k.iso.type, k.iso.k1, k.iso.k2};
+        g.c_inflow = [](double t) { return t < t_pulse ? 1.0 : 0.0; };
+        g.s_inflow = [&](double t) { return t < k.s_from ? 0.0 : s_in; };
+        g.lambda = std::log(2.0) / half_life;
+        // The contaminant's factor, total over mobile at mobile c, in the water the
+        // record `s` shows at t: clean, or micellar at s_in.
+        const auto factor = [&](double c, const OutletRecord& s, double t) {
+            if (s.mean(t - 0.025, t + 0.025) < cmc) return 1.0 + kRhoTheta * g.sorb.q(c) / c;
+            const double in_mic = g.mic * (s_in - cmc), on_mono = g.mono * g.monomers.q(cmc);
+            const double cd = c / (1.0 + in_mic);
+            return (cd * (1.0 + kRhoTheta * on_mono + in_mic) + kRhoTheta * g.sorb.q(cd)) / c;
+        };
+        // A first pass on a quarter of the cells finds the peak and the water it leaves
+        // in; its factor there places the probes.
+        g.n = 500;
+        double t_rough = 0.0;
+        const CoupledRecord rough = solve(g, t_end);
+        const double c_rough = steady_peak(rough.contaminant, rough.surfactant, 0.05, &t_rough);
+        const double r_arr = factor(c_rough, rough.surfactant, t_rough);
+        for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
+        g.n = 2000;
+        const CoupledRecord ref = solve(g, t_end);
+        const double c_arr = steady_peak(ref.contaminant, ref.surfactant, 0.05, nullptr);
+        std::vector<double> steps;
+        for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref.contaminant.mean(t, t + 0.05));
+        const double t_arr = first_reach(steps, 0.05, 0.5 * c_arr);
+        // The arrival's window: one retarded cell passage at half the peak, plus one step.
+        const double r_half = factor(0.5 * c_arr, ref.surfactant, t_arr);
+        double l1_coarse = INFINITY;
+        for (std::size_t n = 0; n < std::size(kCells); ++n) {
+            const int nix = kCells[n];
+            TempDir dir;
+            PhysColumn col;
+            col.nix = nix;
+            col.strong = k.iso;
+            col.t_end = t_end;
+            col.t_pulse = t_pulse;
+            col.half_life = half_life;
+            col.cell_states = true;
+            col.surfactant = true;
+            if (k.s_from > 0.0) col.s_blocks = {{0.0, 0.0}, {k.s_from, s_in}};
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << k.name << ", " << nix << " cells";
+            // Where the outlet is above half the peak and the last cell held one water at
+            // the step's start (its surfactant leaving neither in the step nor in the
+            // front's passage of the cell after it, 2.875 / 0.8 steps): the water leaving
+            // in a step (0.8 of the last cell's) carries no more than the last cell's
+            // mobile water (dissolved plus micellar) held at the step's start.  A cell the
+            // front parts lets its richer water ahead leave first.
+            for (std::size_t i = 1; nix >= k.water_from && i < r.outlet.size() && i < r.last_mobile.size(); ++i) {
+                bool one_water = true;
+                for (std::size_t j = i; j < std::min(i + 5, r.surf_outlet.size()); ++j)
+                    one_water = one_water && std::fabs(r.surf_outlet[j] - r.surf_outlet[i - 1]) <= 1.0e-9;
+                if (one_water && r.outlet[i] > 0.5 * c_arr) {
+                    EXPECT_LE(0.8 * r.outlet[i], 1.02 * r.last_mobile[i - 1])
+                        << k.name << ", " << nix << " cells, step " << i + 1;
+                }
+            }
+            const double dt = col.dt(), window = r_half / nix / kV + dt;
+            const OutletError e = compare(r.outlet, dt, [&](double a, double b) { return ref.contaminant.mean(a, b); },
+                                          t_arr - window);
+            if (k.peak > 0.0) {
+                const double allowed = steady_peak(ref.probes[n], ref.surf_probes[n], dt, nullptr);
+                EXPECT_LE(top(r.outlet), k.peak * allowed) << k.name << ", " << nix << " cells";
+            } else {
+                EXPECT_LE(top(r.outlet), top(steps)) << k.name << ", " << nix << " cells";
+            }
             EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), t_arr, window) << k.name << ", " << nix << " cells";
             EXPECT_LE(e.early, 0.01) << k.name << ", " << nix << " cells";
             EXPECT_TRUE(falls(e.l1, k.l1_fall * l1_coarse))
