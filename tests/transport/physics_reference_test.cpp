@@ -364,11 +364,12 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
 // is faster in the micellar water (factor 2.375 at mobile 1) than the surfactant front
 // (2.875) and runs ahead of it into the clean water; in the flush the front catches the
 // pulse's slow tail and pushes it on.  Either way the outlet rises to the front (28.75,
-// 32.75) and falls behind it, where the contaminant at low concentration is as fast as
-// the front (2.875) and trails it.  A Freundlich (0.5, 0.6) contaminant outruns the
-// front only above c = 1 (its clean-water factor 1 + 1.875 c^-0.4): what the front
-// sweeps up gathers in a thin layer just ahead of it, and the outlet spikes as the front
-// arrives, higher the finer the grid (1.53 and 1.42 on the 2000 fine cells).
+// 32.75) and falls behind it, where the Langmuir contaminant at low concentration is
+// exactly as fast as the front (2.875) and trails it.  A Freundlich (0.5, 0.6)
+// contaminant outruns the front only above c = 1 (its clean-water factor
+// 1 + 1.875 c^-0.4): what the front sweeps up gathers in a thin layer just ahead of it,
+// which the fine grid smears into a spike as the front arrives (1.53 and 1.42 on 2000
+// cells, 2.1 on 500).
 // Reference: the coupled fine-grid solver (2000 cells) with the decay of the free
 // dissolved amount.  Its peak is taken where its surfactant is steady (none, or all of
 // it for half a time unit): inside its smeared surfactant front it carries a bump of its
