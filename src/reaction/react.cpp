@@ -203,10 +203,8 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     // ahead: no water of the front holds admicelles without micelles.  A smeared front
     // has such a foot, where a contaminant bound at full strength is slower than it.
     const bool sharp = rc.ls.ret.tracked.size() > 0 && rc.ls.ret.tracked(isurf) == 1;
-    if (!(k.m_behind * (1.0 - k.entering / k.r_front) > 0.0)) {
-        if (sharp) oc.front = Front::behind;
-        return;
-    }
+    const bool overtakes = k.m_behind * (1.0 - k.entering / k.r_front) > 0.0;
+    if (!overtakes && !sharp) return;
     k.own = oc.own;
     k.total = rc.st.conc.c_tot(ict, ix);
     k.por = rc.cell.por;
@@ -225,6 +223,17 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * k.r_front);
     const ChemWater ahead{rc, *s.cs, front_phases(rc, w, isurf, 0.0, rc.work.front_sorb, rc.work.front_mic)};
+    if (!overtakes) {
+        // What crossed the front before may still lie ahead of it in the cell.
+        const SurfactantFrontOutcome o = water_ahead_rule(k, ahead);
+        oc.front = o.front == Front::none ? Front::behind : o.front;
+        oc.front_factor = o.factor;
+        if (o.front == Front::crossing) {
+            rc.work.ahead_mobile(ict, ix) = o.passed;
+            rc.work.ahead_step(ict, ix) = rc.it;
+        }
+        return;
+    }
     const SurfactantFrontOutcome o =
         sharp ? surfactant_front_rule(k, ahead, ahead)
               : surfactant_front_rule(

@@ -34,7 +34,8 @@ enum class Front {
     crossing,  // it crosses the front and runs ahead in the water without the surfactant
     behind,    // a sharp front it is no faster than: it enters behind the front and
                // its own front crosses the cell at its chord, never reaching the
-               // surfactant's
+               // surfactant's (where the water ahead of the front holds none that
+               // outruns it; otherwise that water runs on: water_ahead_rule)
 };
 
 // Relative difference of two factors below which they are the same but for rounding
@@ -192,6 +193,44 @@ struct SurfactantFrontOutcome {
 // outrun the front: less is rounding.
 inline constexpr double kOutrunShare = 1.0e-9;
 
+namespace front_detail {
+
+// The dissolved concentration of the cell's water ahead of the front: the cell's total
+// but what the share f behind the front holds at the entering water's state; 0 where
+// that leaves nothing.
+template <class Water>
+double held_ahead(const SurfactantFrontCase& k, const Water& ahead) {
+    const double f = k.share;
+    const double t_ahead = (k.total - f * k.entering * k.epor * k.m_behind) / (1.0 - f);
+    if (!(t_ahead > 0.0)) return 0.0;
+    return bisect_rising(0.0, t_ahead / k.por, [&](double x) {
+        double p = 0.0;
+        const double r = ahead.probe(x, p);
+        return r * k.epor * p < t_ahead;
+    });
+}
+
+// The crossing outcome that passes on m_ahead: blended with the water behind where the
+// front leaves the cell within the next step, at the share (1 - f) of the cell it still
+// has to cross (the water behind passes on m_b from then on); at a factor no slower
+// than the cell's own mean or the front where little is ahead, no faster than the water.
+inline SurfactantFrontOutcome passing(const SurfactantFrontCase& k, double m_ahead) {
+    const double f = k.share;
+    if (k.advance > 1.0 - f) {
+        const double before = (1.0 - f) / k.advance;
+        m_ahead = before * m_ahead + (1.0 - before) * k.m_behind;
+    }
+    double r = std::max(k.own, k.r_front);
+    if (m_ahead > 0.0) r = std::clamp(k.total / (k.epor * m_ahead), 1.0, r);
+    SurfactantFrontOutcome o;
+    o.front = Front::crossing;
+    o.factor = r;
+    o.passed = k.total / (k.epor * r);
+    return o;
+}
+
+}  // namespace front_detail
+
 // The decision and its factor.  A Water is the contaminant in one water next to the
 // front: `probe(c, p)` gives its factor at dissolved c and sets p to its mobile
 // concentration there (a factor that is no finite number, or below 1, means the probe
@@ -231,28 +270,29 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
     const double f = k.share;
     if (f < 1.0 && k.below < 0.5 * m_ahead) {
         // No more than the water ahead of the front in the cell holds.
-        const double t_ahead = (k.total - f * k.entering * k.epor * k.m_behind) / (1.0 - f);
-        const double c_held = bisect_rising(0.0, t_ahead > 0.0 ? t_ahead / k.por : 0.0, [&](double x) {
-            double p = 0.0;
-            const double r = ahead.probe(x, p);
-            return r * k.epor * p < t_ahead;
-        });
-        m_ahead = std::min(m_ahead, ahead.mobile(c_held));
+        m_ahead = std::min(m_ahead, ahead.mobile(front_detail::held_ahead(k, ahead)));
     }
-    // The front leaves the cell within the next step at the share (1 - f) of the cell
-    // it still has to cross; the water behind it passes on m_b from then on.
-    if (k.advance > 1.0 - f) {
-        const double before = (1.0 - f) / k.advance;
-        m_ahead = before * m_ahead + (1.0 - before) * k.m_behind;
-    }
-    // No slower than the cell's own mean or the front where little is ahead, no faster
-    // than the water.
-    double r = std::max(k.own, k.r_front);
-    if (m_ahead > 0.0) r = std::clamp(k.total / (k.epor * m_ahead), 1.0, r);
-    o.front = Front::crossing;
-    o.factor = r;
-    o.passed = k.total / (k.epor * r);
-    return o;
+    return front_detail::passing(k, m_ahead);
+}
+
+// A sharp front that the entering water does not overtake (J <= 0) in a cell whose
+// water ahead of the front still holds what crossed it before (the layer a front sweeps
+// up ahead of it): where that water outruns the front, the cell passes on its mobile
+// concentration, as a crossing does, until the front leaves the cell.  Evened with the
+// water behind and moved at the factor of the cell's mean (no water of the cell), the
+// cell would hold the layer back while the front is in it and let it out as a burst
+// behind the front.  `none` where the water ahead holds nothing or is no faster than
+// the front: the contaminant then stays behind it (Front::behind).
+template <class Water>
+SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Water& ahead) {
+    SurfactantFrontOutcome o;
+    if (!(k.share < 1.0)) return o;
+    const double c_held = front_detail::held_ahead(k, ahead);
+    if (!(c_held > 0.0)) return o;
+    double p = 0.0;
+    const double r = ahead.probe(c_held, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY) || !(1.0 - r / k.r_front > kOutrunShare)) return o;
+    return front_detail::passing(k, ahead.mobile(c_held));
 }
 
 // Whether every partition of component comp in cell ix holds some of it: the smallest

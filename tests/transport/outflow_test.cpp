@@ -190,6 +190,65 @@ TEST(OutflowRule, SurfactantFrontHoldsOrPassesOnTheWaterAheadOfIt) {
     }
 }
 
+// A sharp front that the water behind does not overtake (J <= 0: none of the
+// contaminant behind it, or water no faster than the front), in a cell whose water ahead
+// of the front still holds what crossed it before (the closed-form clean water above):
+// at c = 0.8 that water's factor is (1.5 * 0.8 / 2.6 + 0.32) / 0.32 = 2.442, faster than
+// the front (2.875), and the cell passes it on; at c = 0.3 it is 3.34, slower, and the
+// contaminant stays behind the front, as where the water ahead is clean.  (Before,
+// every such cell was evened out and moved at the factor of its mean, which held a
+// Freundlich layer back while the front was in the last cell and let it out as a burst
+// of up to 2.4 times what the cell's water held behind the front.)
+TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
+    const ClosedWater clean;
+    SurfactantFrontCase base;
+    base.m_behind = 0.0;
+    base.entering = 2.875;
+    base.r_front = 2.875;
+    base.own = 3.0;
+    base.por = base.epor = 0.4;
+    base.share = 0.5;
+    base.advance = 0.1;
+    base.total = 0.5 * clean.total(0.8);
+    struct Case {
+        const char* name;
+        SurfactantFrontCase k;
+        Front want;
+        double passed;  // crossing: the mobile concentration passed on
+    };
+    std::vector<Case> cases;
+    cases.push_back({"clean water behind, the layer ahead faster than the front", base, Front::crossing, 0.8});
+    SurfactantFrontCase slower_behind = base;
+    slower_behind.m_behind = 0.3;
+    slower_behind.entering = 3.0;
+    slower_behind.total = 0.5 * 3.0 * 0.4 * 0.3 + 0.5 * clean.total(0.8);
+    cases.push_back({"slower water behind holding some: the water ahead is the rest", slower_behind, Front::crossing, 0.8});
+    SurfactantFrontCase slow_ahead = base;
+    slow_ahead.total = 0.5 * clean.total(0.3);
+    cases.push_back({"the water ahead slower than the front", slow_ahead, Front::none, 0.0});
+    SurfactantFrontCase empty = base;
+    empty.total = 0.0;
+    cases.push_back({"nothing ahead", empty, Front::none, 0.0});
+    SurfactantFrontCase behind_only = base;
+    behind_only.share = 1.0;
+    cases.push_back({"the front has filled the cell", behind_only, Front::none, 0.0});
+    // The front crosses the last 0.4 of the cell in the first half of the next step.
+    SurfactantFrontCase leaving = base;
+    leaving.share = 0.6;
+    leaving.advance = 0.8;
+    leaving.total = 0.4 * clean.total(0.8);
+    cases.push_back({"the front leaves in the next step: the water behind passes on the rest", leaving,
+                     Front::crossing, 0.5 * 0.8});
+    for (const Case& c : cases) {
+        const SurfactantFrontOutcome o = water_ahead_rule(c.k, clean);
+        EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(c.want)) << c.name;
+        if (c.want == Front::crossing) {
+            EXPECT_NEAR(o.passed, c.passed, 1.0e-9) << c.name;
+            EXPECT_NEAR(o.factor, c.k.total / (0.4 * c.passed), 1.0e-9) << c.name;
+        }
+    }
+}
+
 // The judgment over refinement, on a column of cells of width dx = 1/20 ... 1/640
 // sampling a smooth profile c(x) = exp(-+2x) with a jump to half at x = 0.5.  The
 // entering water of cell i is that of cell i - 1, its factor the closed form of the
