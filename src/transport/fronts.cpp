@@ -36,8 +36,10 @@ struct Chem {
 
     // The total f at c and its slope df.
     void eq(double c, double& f, double& df) const {
-        if (!surf) {
-            // x / 1 and x * 1 are x: without micelles the dissolved balance bit for bit.
+        if (!surf && mic == 0.0) {
+            cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df);
+        } else if (!surf) {
+            // At the dissolved concentration; the slope per mobile concentration.
             cont_eq(pc.units, c / (1.0 + mic), 0.0, cs, sf, d, cell, f, df);
             df = df / (1.0 + mic);
         } else if (c > cmc) {
