@@ -252,12 +252,15 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
         bool water;      // the outflow of a step checked against the last cell's water
     };
     const Case langmuir{"Langmuir (2, 0.5)", {3, 2.0, 0.5}, false, 1.02, 0.75, true};
-    const Case micellar{"Langmuir (2, 0.5) in micelles", {3, 2.0, 0.5}, true, 1.02, 0.75, true};
 #ifdef TORVA_SANITIZE
-    // The fine grid's Freundlich roots are slow under the sanitizers: Langmuir alone.
-    const Case cases[] = {langmuir, micellar};
+    // The fine grid's Freundlich roots, and the micellar one's 8000 cells, are slow under
+    // the sanitizers: the Langmuir pulse without surfactant alone (the tracking in
+    // micelles runs there in the SteadyMicellesTest cases).
+    const Case cases[] = {langmuir};
 #else
-    const Case cases[] = {langmuir, micellar, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}, false, 1.02, 0.75, false}};
+    const Case cases[] = {langmuir,
+                          {"Langmuir (2, 0.5) in micelles", {3, 2.0, 0.5}, true, 1.02, 0.75, true},
+                          {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}, false, 1.02, 0.75, false}};
 #endif
     const int fine = 2000;
     constexpr double half_life = 10.0, t_end = 60.0;
