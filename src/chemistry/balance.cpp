@@ -226,9 +226,6 @@ double s_ret_02(const ChemProtocol& pc, double s_mono, double s_mic, const SurfS
     return r;
 }
 
-namespace {
-
-// An isotherm that is k*c with 0 <= k <= 1e100 at every c > 0 (partner fixed).
 bool proportional(int type, const View<const double, 1>& K, bool self) {
     const bool bounded = K(1) >= 0.0 && K(1) <= 1.0e100;
     switch (type) {
@@ -238,8 +235,6 @@ bool proportional(int type, const View<const double, 1>& K, bool self) {
         default: return false;
     }
 }
-
-}  // namespace
 
 bool c_ret_constant(const ContSorption& cs, const ChemDims& d, const CellSoil& cell) {
     if (!(cell.b_dens >= 0.0 && cell.por >= cell.epor)) return false;

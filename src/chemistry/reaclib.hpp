@@ -147,6 +147,10 @@ double c_mobile(Units& units, const ChemDims& d, const ContSorption& cs, double 
 double c_ret_probe(Units& units, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                    const CellSoil& cell, double& mobile);
 
+// An isotherm that is k*c with 0 <= k <= 1e100 at every c > 0, its partner fixed; self:
+// the partner is c itself (a partner-proportional one then is not).
+bool proportional(int type, const View<const double, 1>& K, bool self);
+
 // True when c_ret_02 gives one factor, up to a few units of round-off, at every
 // c_diss in [1e-100, 1e100] of this cell: every isotherm of the contaminant's balance is
 // k*c with 0 <= k <= 1e100 (linear, Freundlich of exponent 1, partner-proportional with

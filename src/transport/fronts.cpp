@@ -17,23 +17,31 @@ namespace {
 
 // A component's chemistry in one soil: its total at a mobile concentration, the slope
 // of that, and the concentration of a total.  A contaminant's mobile concentration is its
-// dissolved one (a tracked contaminant meets no surfactant); a surfactant's is its
-// monomers and micelles, the sorbed layer at its capacity above the cmc.
+// dissolved one and what the micelles of the steady surfactant state carry, (1 + mic)
+// times the dissolved one (a tracked contaminant's micelles bind in proportion); its
+// total counts the micelles and the sorbed surfactant of that state as the cell
+// equilibrium does.  A surfactant's is its monomers and micelles, the sorbed layer at its
+// capacity above the cmc.
 struct Chem {
     ChemProtocol pc;
     ContSorption cs;
-    SurfPhases sf;  // none
+    SurfPhases sf;  // the steady surfactant phases a contaminant meets; none without surfactant
     ChemDims d;
     CellSoil cell;
     bool surf = false;
     SurfSorption sp;
     double cmc = 0.0;
     double cap = 0.0;  // the sorbed layer at capacity, per mass of solid
+    double mic = 0.0;  // a contaminant's micellar concentration over its dissolved one
 
     // The total f at c and its slope df.
     void eq(double c, double& f, double& df) const {
-        if (!surf) {
+        if (!surf && mic == 0.0) {
             cont_eq(pc.units, c, 0.0, cs, sf, d, cell, f, df);
+        } else if (!surf) {
+            // At the dissolved concentration; the slope per mobile concentration.
+            cont_eq(pc.units, c / (1.0 + mic), 0.0, cs, sf, d, cell, f, df);
+            df = df / (1.0 + mic);
         } else if (c > cmc) {
             f = cell.b_dens * cap + cell.por * c;
             df = cell.por;
@@ -64,9 +72,10 @@ struct Chem {
             if (e > cmc) return e;
             return s_root(0.0, t / cell.por, Tolerances{0.0, kRootAccuracy, 200}, t, sp, d, cell, pc, ierr);
         }
+        // The search is on the dissolved concentration.
         double hi = cell.por > 0.0 ? t / cell.por : t;
-        for (int k = 0; k < 200 && total(hi) < t; ++k) hi = 2.0 * hi;
-        return c_root(0.0, hi, Tolerances{0.0, kRootAccuracy, 200}, t, cs, sf, d, cell, pc, ierr);
+        for (int k = 0; k < 200 && total(hi * (1.0 + mic)) < t; ++k) hi = 2.0 * hi;
+        return c_root(0.0, hi, Tolerances{0.0, kRootAccuracy, 200}, t, cs, sf, d, cell, pc, ierr) * (1.0 + mic);
     }
     // The same from the concentration c_old of a nearby total (a piece before its
     // reaction): in closed form where the total is a Langmuir term and a linear one,
@@ -79,7 +88,7 @@ struct Chem {
             const double qa = lin * lang_k, qb = lin + lang_a - t * lang_k;
             const double root = std::sqrt(qb * qb + 4.0 * qa * t);
             const double c = qb >= 0.0 ? 2.0 * t / (qb + root) : (root - qb) / (2.0 * qa);
-            if (std::isfinite(c) && c > 0.0) return c;
+            if (std::isfinite(c) && c > 0.0) return c * (1.0 + mic);
         }
         double c = c_old;
         for (int k = 0; k < 6 && c > 0.0 && std::isfinite(c); ++k) {
@@ -95,12 +104,13 @@ struct Chem {
     static constexpr double kRootAccuracy = 1.0e-14;
 
     // A contaminant whose total is lin c + lang_a c / (lang_k c + 1) (linear and Langmuir
-    // sorption, one affinity for every Langmuir term): closed 1.
+    // sorption, one affinity for every Langmuir term, no micelle or sorbed surfactant to
+    // bind to): closed 1.
     bool closed = false;
     double lin = 0.0, lang_a = 0.0, lang_k = 0.0;
     void find_closed_form() {
         closed = false;
-        if (surf || d.fs * d.ns != 0 || !(cell.por > 0.0)) return;
+        if (surf || binds_to_surfactant() || !(cell.por > 0.0)) return;
         lin = cell.por;
         lang_a = 0.0;
         lang_k = 0.0;
@@ -119,14 +129,60 @@ struct Chem {
         }
         closed = lang_k > 0.0 && lang_a > 0.0 && std::isfinite(lin) && std::isfinite(lang_a);
     }
+    // Whether the surfactant phases hold micelles or sorbed surfactant (the terms the
+    // contaminant balance counts only where they are positive).
+    bool binds_to_surfactant() const {
+        for (int s = 1; s <= d.fs * d.ns; ++s) {
+            if (sf.s_mic(s) > 0.0) return true;
+            for (int l = 1; l <= d.nj; ++l)
+                if (sf.s_sorb(l, s) > 0.0) return true;
+        }
+        return false;
+    }
+    // Whether the contaminant's factor is one at every concentration: its own sorption
+    // and its binding to the micelles and the sorbed surfactant present all proportional.
+    bool factor_constant() const {
+        ChemDims own = d;
+        own.ns = 0;
+        if (!c_ret_constant(cs, own, cell)) return false;
+        for (int s = 1; s <= d.fs * d.ns; ++s) {
+            if (sf.s_mic(s) > 0.0 && !proportional(cs.imic_ct(s), cs.pmic_ct.slice(s), false)) return false;
+            for (int l = 1; l <= d.nj; ++l)
+                if (sf.s_sorb(l, s) > 0.0 && !proportional(cs.imono_ct(s), cs.pmono_ct.slice(s), false)) return false;
+        }
+        return true;
+    }
+    // The micelles' share mic where each binds in proportion to the dissolved
+    // concentration; false where one does not.
+    bool find_micelle_share() {
+        mic = 0.0;
+        for (int s = 1; s <= d.fs * d.ns; ++s) {
+            const double r = sf.s_mic(s);
+            if (!(r > 0.0)) continue;
+            const auto K = cs.pmic_ct.slice(s);
+            if (!proportional(cs.imic_ct(s), K, false)) return false;
+            mic += cs.imic_ct(s) == 6 ? K(1) * r : K(1);
+        }
+        return std::isfinite(mic);
+    }
 };
 
-// Component ic (surfactants first, then contaminants) in the soil of cell ix.
-Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ic, int it, int ix) {
+// Component ic (surfactants first, then contaminants) in the soil of cell ix; a
+// contaminant meeting the surfactant phases sf, or without sf its own isotherms alone.
+Chem chem_of(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ic, int it, int ix,
+             const SurfPhases* sf = nullptr) {
     const int nsurf = rs.dim.fs * rs.dim.ns;
     Chem ch{chem_protocol(units, rs, it), {}, SurfPhases{}, chem_dims(rs), cell_soil(st, ls, ix), false, {}, 0.0, 0.0};
     if (ic > nsurf) {
         ch.cs = cont_sorption(st, ic - nsurf);
+        if (sf != nullptr) {
+            ch.sf = *sf;
+            // A micelle binding that is not proportional keeps the contaminant with its
+            // parcels (micelles_curved): no share then.
+            if (!ch.find_micelle_share()) ch.mic = 0.0;
+        } else {
+            ch.d.ns = 0;
+        }
         ch.find_closed_form();
         return ch;
     }
@@ -178,6 +234,66 @@ View<double, 1> cells_of(const FrontColumns& fc, Real1& a, int s) {
     return View<double, 1>(a.data() + fc.first(s) - 1, std::array<Dim, 1>{Dim(fc.first(s + 1) - fc.first(s))});
 }
 
+// The steady surfactant phases stretch s holds.
+SurfPhases steady_phases(const FrontColumns& fc, int s) { return SurfPhases{fc.s_sorb.slice(s), fc.s_mic.slice(s)}; }
+
+// Component ic in the soil of stretch s: a contaminant in a run with surfactants with
+// the steady phases of the stretch.
+Chem chem_in(const FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
+             int ic, int it, int s) {
+    if (ic > rs.dim.fs * rs.dim.ns && rs.dim.fs * rs.dim.ns > 0) {
+        const SurfPhases sf = steady_phases(fc, s);
+        return chem_of(units, rs, st, ls, ic, it, fc.first(s), &sf);
+    }
+    return chem_of(units, rs, st, ls, ic, it, fc.first(s));
+}
+
+// Relative difference from the steady surfactant state within which a cell's total or
+// the inflow counts as that state: the rounding of the parcels' sums and of the
+// equilibrium's rebuild, far below any inflow that changes it.
+constexpr double kSteadyShare = 1.0e-12;
+
+bool near_steady(double a, double ref) { return std::fabs(a - ref) <= kSteadyShare * std::fabs(ref); }
+
+// Whether the steady surfactant state in fc holds in every cell at the start of step it
+// and is that step's inflow.  No surfactant is exactly 0.
+bool surfactant_steady(const FrontColumns& fc, const RunSetup& rs, const RunState& st, int it) {
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    for (int is = 1; is <= nsurf; ++is) {
+        if (!near_steady(st.conc.c_inp(is, it), fc.s_in(is))) return false;
+        for (int s = 1; s <= fc.nseg; ++s) {
+            const double ref = fc.s_steady(is, s);
+            for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix)
+                if (!near_steady(st.conc.s_tot(is, ix), ref)) return false;
+        }
+    }
+    return true;
+}
+
+// The steady surfactant state of the layer's start into fc: each surfactant at its
+// first step's inflow, in each stretch its soil's total at that concentration and the
+// phases the cell equilibrium gave the stretch's first cell.  False where the cells do
+// not hold it (or the layer has no step).
+bool find_steady_surfactant(FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st,
+                            const LayerState& ls) {
+    const int nsurf = rs.dim.fs * rs.dim.ns, nj = rs.dim.nj;
+    fc.s_in.allocate(nsurf);
+    fc.s_steady.allocate(nsurf, fc.nseg);
+    fc.s_mic.allocate(nsurf, fc.nseg);
+    fc.s_sorb.allocate(nj, nsurf, fc.nseg);
+    if (st.conc.c_inp.extent(2) < 1) return false;
+    for (int is = 1; is <= nsurf; ++is) {
+        fc.s_in(is) = st.conc.c_inp(is, 1);
+        for (int s = 1; s <= fc.nseg; ++s) {
+            const int ix = fc.first(s);
+            fc.s_steady(is, s) = chem_of(units, rs, st, ls, is, 0, ix).total(fc.s_in(is));
+            fc.s_mic(is, s) = ls.ph.s_mic(is, ix);
+            for (int l = 1; l <= nj; ++l) fc.s_sorb(l, is, s) = ls.ph.s_sorb(l, is, ix);
+        }
+    }
+    return surfactant_steady(fc, rs, st, 1);
+}
+
 // Whether the factor total/c of ch is the same to rounding over (0, cmax].
 bool same_factor(const Chem& ch, double cmax) {
     const double r = ch.total(cmax) / cmax;
@@ -226,12 +342,12 @@ bool follows_concentration(const std::vector<Chem>& soils, const std::vector<Rea
 // where component_route tracks it, with the layer's facts f; false where it stays with
 // its parcels.
 bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
-                     RouteFacts f, int ic) {
+                     RouteFacts f, bool steady, int ic) {
     const int nix = ls.nix;
     const int nsurf = rs.dim.fs * rs.dim.ns;
     const bool surf = ic <= nsurf;
     f.surfactant = surf;
-    f.surfactant_water = !surf && nsurf > 0;
+    f.surfactant_changes = !surf && nsurf > 0 && !steady;
     f.reacts = !surf && st.soil.diff_mode != 0;
     for (int ix = 1; ix <= nix && !surf; ++ix)
         if (st.conc.bio_type(ic - nsurf, ix) != 0) f.reacts = true;
@@ -243,8 +359,11 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
     std::vector<Chem> soils;
     f.curved = surf;
     for (int s = 1; s <= fc.nseg; ++s) {
-        soils.push_back(chem_of(units, rs, st, ls, ic, 0, fc.first(s)));
-        if (!surf && !c_ret_constant(soils.back().cs, soils.back().d, soils.back().cell)) f.curved = true;
+        soils.push_back(chem_in(fc, units, rs, st, ls, ic, 0, s));
+        if (surf) continue;
+        if (!soils.back().factor_constant()) f.curved = true;
+        Chem probe = soils.back();
+        if (nsurf > 0 && !probe.find_micelle_share()) f.micelles_curved = true;
     }
     if (component_route(f) == Route::parcels) return false;
     Real1 cell_c(nix), cell_t(nix);
@@ -408,7 +527,7 @@ double step_component(FrontColumns& fc, Units& units, const RunSetup& rs, const 
     double out = 0.0;
     for (int s = 1; s <= fc.nseg && ierr == 0; ++s) {
         FrontTrack& t = stretch(fc, ic, s);
-        const Chem ch = chem_of(units, rs, st, ls, ic, it, fc.first(s));
+        const Chem ch = chem_in(fc, units, rs, st, ls, ic, it, s);
         const double start = t.outlet_c();  // what the next stretch receives first
         t.log_outlet(s < fc.nseg);
         out = 0.0;
@@ -444,8 +563,14 @@ void setup_tracking(FrontColumns& fc, Units& units, const RunSetup& rs, const Co
     fc.edges(nix + 1) = ls.cells.x(nix) + st.col.delx(nix);
     fc.fresh.assign(static_cast<std::size_t>(ncomp), 1);
     fc.handback.assign(static_cast<std::size_t>(ncomp), 0);
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    const bool steady = nsurf == 0 || find_steady_surfactant(fc, units, rs, st, ls);
     for (int ic = 1; ic <= ncomp; ++ic)
-        if (setup_component(fc, units, rs, st, ls, layer, ic)) ls.ret.tracked(ic) = 1;
+        if (setup_component(fc, units, rs, st, ls, layer, steady, ic)) ls.ret.tracked(ic) = 1;
+    // The contaminants tracked in a steady surfactant state go to their parcels the
+    // first step it changes.
+    for (int ic = nsurf + 1; ic <= ncomp && nsurf > 0; ++ic)
+        if (ls.ret.tracked(ic) == 1) fc.watch = true;
 }
 
 // Whether the factor T/c of ch follows the concentration by kCurvatureShare of the
@@ -466,14 +591,16 @@ bool follows_below(const Chem& ch, double cmax) {
 // in a reactive mode, in flowing water) whose factor follows its concentration by
 // kCurvatureShare of the concentration's relative step somewhere below the largest
 // concentration it enters or starts with (at most a cell's total over its porosity), in
-// the soil of some cell: a nearly linear isotherm is not curved.
-void mark_curved_parcels(Units& units, const RunSetup& rs, const Counts& counts, const RunState& st, LayerState& ls,
-                         const RouteFacts& layer) {
+// the soil of some cell: a nearly linear isotherm is not curved.  fc.curved holds the
+// same for a tracked one, which its parcels move once handed over.
+void mark_curved_parcels(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts,
+                         const RunState& st, LayerState& ls, const RouteFacts& layer) {
+    fc.curved.assign(static_cast<std::size_t>(counts.ncomp), 0);
     if (ls.ret.curved.size() == 0) return;
     const int nsurf = rs.dim.fs * rs.dim.ns;
     for (int ic = 1; ic <= counts.ncomp; ++ic) {
         ls.ret.curved(ic) = 0;
-        if (ic <= nsurf || ls.ret.tracked(ic) == 1 || !layer.own_transport || !layer.reactive || !layer.flows) continue;
+        if (ic <= nsurf || !layer.own_transport || !layer.reactive || !layer.flows) continue;
         double cmax = 0.0;
         for (int t = 1; t <= st.conc.c_inp.extent(2); ++t) cmax = std::max(cmax, st.conc.c_inp(ic, t));
         // A cell's water holds at most its total over the porosity.
@@ -484,10 +611,10 @@ void mark_curved_parcels(Units& units, const RunSetup& rs, const Counts& counts,
             if (ix > 1 && same_soil(rs, st, ls, ix - 1, ix)) continue;
             // Its own isotherms on the soil, without the surfactant its equilibrium also
             // depends on in a run with surfactants.
-            Chem ch = chem_of(units, rs, st, ls, ic, 0, ix);
-            ch.d.ns = 0;
+            const Chem ch = chem_of(units, rs, st, ls, ic, 0, ix);
             if (!c_ret_constant(ch.cs, ch.d, ch.cell) && follows_below(ch, cmax)) {
-                ls.ret.curved(ic) = 1;
+                fc.curved[static_cast<std::size_t>(ic - 1)] = 1;
+                if (ls.ret.tracked(ic) != 1) ls.ret.curved(ic) = 1;
                 break;
             }
         }
@@ -497,7 +624,7 @@ void mark_curved_parcels(Units& units, const RunSetup& rs, const Counts& counts,
 }  // namespace
 
 Route component_route(const RouteFacts& f) {
-    if (layer_parcels(f) || f.surfactant_water || !f.holds || !f.curved) return Route::parcels;
+    if (layer_parcels(f) || f.surfactant_changes || f.micelles_curved || !f.holds || !f.curved) return Route::parcels;
     if (f.reacts && !f.follows) return Route::parcels;
     return Route::tracked;
 }
@@ -508,7 +635,18 @@ void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, con
     for (int ic = 1; ic <= ncomp; ++ic) ls.ret.tracked(ic) = 0;
     const RouteFacts layer = layer_facts(rs, st, ls, own_transport);
     if (!layer_parcels(layer)) setup_tracking(fc, units, rs, counts, st, ls, layer);
-    mark_curved_parcels(units, rs, counts, st, ls, layer);
+    mark_curved_parcels(fc, units, rs, counts, st, ls, layer);
+}
+
+void hand_over_front_columns(FrontColumns& fc, const RunSetup& rs, const Counts& counts, const RunState& st,
+                             LayerState& ls, int it) {
+    if (!fc.watch || surfactant_steady(fc, rs, st, it)) return;
+    fc.watch = false;
+    for (int ic = rs.dim.fs * rs.dim.ns + 1; ic <= counts.ncomp; ++ic) {
+        if (ls.ret.tracked(ic) != 1) continue;
+        ls.ret.tracked(ic) = 0;
+        if (ls.ret.curved.size() != 0) ls.ret.curved(ic) = fc.curved[static_cast<std::size_t>(ic - 1)];
+    }
 }
 
 void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, RunState& st,
@@ -525,7 +663,7 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
         const bool handback = !fresh && fc.handback[static_cast<std::size_t>(ic - 1)] != 0;
         for (int s = 1; s <= fc.nseg && e == 0 && handback; ++s) {
             if (!contents_changed(fc, st, ls, ic, s)) continue;
-            const Chem ch = chem_of(units, rs, st, ls, ic, it, fc.first(s));
+            const Chem ch = chem_in(fc, units, rs, st, ls, ic, it, s);
             const auto c_of_t = [&](double tot, double c_old) { return ch.conc_near(tot, c_old); };
             stretch(fc, ic, s).reset_contents(cells_of(fc, fc.amount, s), c_of_t, e);
         }

@@ -9,6 +9,8 @@
 //     dT(c)/dt + q dc/dx = 0,
 // c its mobile concentration, T its total per bulk volume (the cell total), q the Darcy
 // velocity.  For a contaminant T(c) = b_dens sum f_eq f_lith q_j(c) + por c, c dissolved;
+// in a steady surfactant state it also holds the state's admicelle and micelle terms, and
+// c is its mobile concentration, the dissolved one and what the micelles carry;
 // for a surfactant T(c) = b_dens sum f_lith q_j(min(c, cmc)) + por c, c its monomers and
 // micelles (the sorbed layer is full from the cmc on, where micelles begin).
 // Its parcels then only carry what the cells read: one partition per cell, holding the
@@ -51,7 +53,12 @@ struct RouteFacts {
     bool room = true;           // parcel arrays for one partition per cell (and a split one)
     bool flows = true;          // the water flows
     bool surfactant = false;    // the component is a surfactant
-    bool surfactant_water = false;  // a contaminant in a run with surfactants
+    bool surfactant_changes = false;  // a contaminant in a run with surfactants whose
+                                      // surfactant state (the cells' and the first step's
+                                      // inflow) is not steady at the layer's start
+    bool micelles_curved = false;     // a contaminant that the micelles of that steady state
+                                      // carry by an isotherm not proportional to its
+                                      // dissolved concentration
     bool holds = true;          // it holds or receives something
     bool curved = false;        // its factor changes with concentration in some soil
                                 // (a surfactant: over the range it meets, its cmc included)
@@ -63,8 +70,15 @@ struct RouteFacts {
 // The route:
 // - parcels without the program's own transport step, without a reactive step or a
 //   transport step, without room for one partition per cell, or in standing water;
-// - parcels for a contaminant in a run with surfactants: its equilibrium there depends on
-//   the surfactant's as well;
+// - parcels for a contaminant in a run with surfactants whose surfactant state is not
+//   steady at the layer's start: its equilibrium depends on the surfactant's, and the
+//   tracking reads one equilibrium per soil.  Where the state is steady (every cell of a
+//   soil holds its surfactant at one concentration, the inflow the same; most often no
+//   surfactant at all) the contaminant is tracked with that state's micelles and
+//   sorbed surfactant in its total, and handed to its parcels the first step the state
+//   changes (hand_over_front_columns);
+// - parcels for one that the micelles of that state carry by a curved isotherm: its
+//   mobile concentration is then not proportional to its dissolved one;
 // - parcels for a component that holds nothing and receives nothing, or whose factor
 //   does not change with concentration (the parcels move it without numerical
 //   dispersion);
@@ -87,6 +101,16 @@ struct FrontColumns {
     std::vector<char> fresh;        // (ncomp) 1 before the component's first step
     std::vector<char> handback;     // (ncomp) 1 where the cells' contents after the reactive
                                     // and post-step stages are compared with the tracking's
+    // The steady surfactant state the tracked contaminants meet, where the run has
+    // surfactants (nsurf of them): each surfactant's inflow concentration s_in, and per
+    // stretch its total s_steady and the phases the tracking reads (those the cell
+    // equilibrium gave the stretch's first cell at the set-up).
+    bool watch = false;  // some contaminant is tracked in it: checked every step
+    Real1 s_in;          // (nsurf)
+    Real2 s_steady;      // (nsurf, nseg)
+    Real2 s_mic;         // (nsurf, nseg)
+    Real3 s_sorb;        // (nj, nsurf, nseg)
+    std::vector<char> curved;  // (ncomp) ls.ret.curved of a contaminant once with its parcels
 };
 
 // Marks the components of the layer that component_route tracks (ls.ret.tracked) and sets
@@ -96,6 +120,16 @@ struct FrontColumns {
 // factor follows their concentration (ls.ret.curved).  Cannot fail.
 void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
                          LayerState& ls, bool own_transport = true);
+
+// The first step it (before its transport) in which the surfactant state the tracked
+// contaminants meet leaves the steady one of the set-up (a cell's surfactant total, or
+// the step's surfactant inflow, off it by more than rounding), every tracked contaminant
+// goes to its parcels for the rest of the layer: they hold its state (written every step
+// and changed by the reactive and post-step stages as any parcels), and ls.ret.curved is
+// set as for a contaminant its parcels move from the start.  O(nix) per surfactant and
+// step; allocates nothing.
+void hand_over_front_columns(FrontColumns& fc, const RunSetup& rs, const Counts& counts, const RunState& st,
+                             LayerState& ls, int it);
 
 // Moves every tracked component over step it: the cells' contents after the last
 // reactive step handed to the tracking, the step with the step's inflow, the outflow

@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "chemistry/bundles.hpp"
+#include "chemistry/reaclib.hpp"
+#include "transport/displace.hpp"
 #include "transport/fronts.hpp"
 #include "transport/invariants.hpp"
 #include "transport/transport_fixture.hpp"
@@ -83,7 +86,8 @@ TEST(ComponentRoute, SaysWhichWayEachComponentMoves) {
         {"transport alone or reactions alone", [](RouteFacts& f) { f.reactive = false; }, Route::parcels},
         {"fewer parcels than cells", [](RouteFacts& f) { f.room = false; }, Route::parcels},
         {"standing water", [](RouteFacts& f) { f.flows = false; }, Route::parcels},
-        {"contaminant in a run with surfactants", [](RouteFacts& f) { f.surfactant_water = true; }, Route::parcels},
+        {"contaminant whose surfactant state is not steady at the start", [](RouteFacts& f) { f.surfactant_changes = true; }, Route::parcels},
+        {"contaminant carried by micelles in a curved way", [](RouteFacts& f) { f.micelles_curved = true; }, Route::parcels},
         {"curved surfactant", [](RouteFacts& f) { f.surfactant = true; }, Route::tracked},
         {"degrading or grain-diffusing, curved", [](RouteFacts& f) { f.reacts = f.follows = true; }, Route::tracked},
         {"degrading or grain-diffusing, nearly linear", [](RouteFacts& f) { f.reacts = true; }, Route::parcels},
@@ -191,6 +195,96 @@ TEST_F(SurfactantColumnsTest, TakesASurfactantWhoseFactorChangesButNoContaminant
         EXPECT_EQ(col.ls.ret.tracked(1), k.tracked) << k.name;
         EXPECT_EQ(col.ls.ret.tracked(2), 0) << k.name << ": the contaminant";
         EXPECT_EQ(col.ls.ret.curved(2), 1) << k.name << ": the Langmuir contaminant in parcels";
+    }
+}
+
+// A steady micellar state: the surfactant at 1 (twice the cmc) in every cell and in the
+// inflow, so micelles 0.5 and the sorbed layer full at 0.5 (total 1.5 * 0.5 + 0.4 = 1.15);
+// the contaminant bound to the sorbed surfactant by 1 s_sorb c and into the micelles by
+// 4 s_mic c, a total of 0.5 in the upper half of the column.  Its total at dissolved c is
+// 1.5 c / (2c + 1) + 1.5 * 0.5 c + 0.4 (1 + 2) c = 1.5 c / (2c + 1) + 1.95 c, its mobile
+// concentration 3c.
+class SteadyMicellesTest : public SurfactantColumnsTest {
+protected:
+    void make_steady(Column& col) {
+        make_surfactant(col, 1.0);
+        col.st.iso.imono_ct(1, 1) = 6;
+        col.st.iso.pmono_ct(1, 1, 1) = 1.0;
+        col.st.iso.imic_ct(1, 1) = 6;
+        col.st.iso.pmic_ct(1, 1, 1) = 4.0;
+        std::vector<std::vector<double>> height(2, std::vector<double>(kCells, 1.15));
+        for (int ix = 1; ix <= kCells; ++ix) {
+            col.st.conc.s_tot(1, ix) = 1.15;
+            col.ls.ph.s_mono(1, ix) = 0.5;
+            col.ls.ph.s_mic(1, ix) = 0.5;
+            col.ls.ph.s_sorb(1, 1, ix) = 0.5;
+            col.st.conc.c_tot(1, ix) = ix <= kCells / 2 ? 0.5 : 0.0;
+            height[1][static_cast<std::size_t>(ix - 1)] = col.st.conc.c_tot(1, ix);
+        }
+        col.initial_parcels(height);
+    }
+};
+
+// The loaded cells' tracked state is the mobile concentration group B gives their total
+// in the cell's phases, and the closed form's 3c with 3.9 c^2 + 2.45 c - 0.5 = 0.
+TEST_F(SteadyMicellesTest, TracksTheContaminantWithTheCellEquilibriumsTotal) {
+    Column col(surf_shape());
+    make_steady(col);
+    FrontColumns fc;
+    setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+    ASSERT_EQ(col.ls.ret.tracked(2), 1);
+    const FrontTrack& t = fc.track[static_cast<std::size_t>(fc.nseg)];  // component 2, its one stretch
+    Real2 c_mono(1, 1);
+    Real1 c_mic(1), c_sorb(1);
+    double work = 0.0, c_diss = 0.0;
+    int ierr = 0;
+    group_b(chem_protocol(units, col.rs, 0), chem_dims(col.rs), Tolerances{1.0e-12, 1.0e-14, 200}, 0.5, work, c_diss,
+            c_mono, c_mic, c_sorb, surf_phases(col.ls, 1), cell_soil(col.st, col.ls, 1), cont_sorption(col.st, 1), 1,
+            false, ierr);
+    ASSERT_EQ(ierr, 0);
+    const double c = (-2.45 + std::sqrt(2.45 * 2.45 + 4.0 * 3.9 * 0.5)) / (2.0 * 3.9);
+    EXPECT_NEAR(t.state_c(1), c_diss + c_mic(1), 1.0e-12);
+    EXPECT_NEAR(t.state_c(1), 3.0 * c, 1.0e-12);
+}
+
+// Before each step the state is compared with the steady one: the step it changes (the
+// surfactant inflow, or a cell's surfactant total beyond rounding), the contaminant goes
+// to its parcels, marked curved (Langmuir), and they move as parcels.
+TEST_F(SteadyMicellesTest, HandsTheContaminantToItsParcelsTheStepTheStateChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(Column&)> change;
+        int tracked;
+    };
+    const Case cases[] = {
+        {"steady", [](Column&) {}, 1},
+        {"the surfactant inflow stops", [](Column& c) { c.st.conc.c_inp(1, 4) = 0.0; }, 0},
+        {"a cell's surfactant total changes", [](Column& c) { c.st.conc.s_tot(1, 7) *= 1.0 + 1.0e-9; }, 0},
+        {"a cell's surfactant total off by rounding", [](Column& c) { c.st.conc.s_tot(1, 7) *= 1.0 + 4.0e-16; }, 1},
+    };
+    for (const Case& k : cases) {
+        Column col(surf_shape());
+        make_steady(col);
+        FrontColumns fc;
+        setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+        ASSERT_EQ(col.ls.ret.tracked(2), 1) << k.name;
+        for (int it = 1; it <= 3; ++it) {
+            hand_over_front_columns(fc, col.rs, col.counts, col.st, col.ls, it);
+            ASSERT_TRUE(steps(fc, col, it, it)) << k.name << ", step " << it;
+        }
+        ASSERT_EQ(col.ls.ret.tracked(2), 1) << k.name;
+        k.change(col);
+        hand_over_front_columns(fc, col.rs, col.counts, col.st, col.ls, 4);
+        EXPECT_EQ(col.ls.ret.tracked(2), k.tracked) << k.name;
+        EXPECT_EQ(col.ls.ret.curved(2), 1 - k.tracked) << k.name;
+        EXPECT_EQ(col.ls.ret.tracked(1), 1) << k.name << ": the surfactant";
+        const double before = col.mass(2);
+        int ierr = 1;
+        displace(units, col.rs, col.counts, col.st, col.ls, 4, ierr);
+        ASSERT_EQ(ierr, 0) << k.name;
+        if (k.tracked == 1) continue;
+        EXPECT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "") << k.name << "\n" << col.dump(2);
+        EXPECT_NEAR(col.mass(2), before + col.st.conc.massinp(2) - col.st.conc.massout(2), 1.0e-14) << k.name;
     }
 }
 

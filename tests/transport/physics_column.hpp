@@ -45,6 +45,7 @@ struct PhysColumn {
     double f_eq = 1.0;            // < 1: porous grains, the rest of the sites by the grain model
     bool surfactant = false;      // a surfactant (cmc 0.5, monomers sorbing 1 c) flows in at 1
     std::vector<std::pair<double, double>> s_blocks;  // or from each time on at each value
+    double s_initial = 0.0;       // the surfactant in the pore water at the start
     bool proportional = true;     // contaminant bound to admicelles mono s_sorb c and to
     double mono = 1.0, mic = 4.0; // micelles mic s_mic c; otherwise mono c and mic c
     Iso monolayer{1, 1.0, 0.0};   // the surfactant's monomers sorbing (up to the cmc)
@@ -97,8 +98,12 @@ inline std::string input(const PhysColumn& c) {
         for (int j = 1; j <= nj; ++j) s << "0  " << c.f_eq << "\n";
         s << "\n";
     }
-    if (c.loaded > 0.0)
-        s << "__INITIAL_CONCENTRATIONS\n__CONTAMINANTS\n__MASS_PER_MASS_SOIL\n0  " << c.loaded << "\n\n";
+    if (c.loaded > 0.0 || c.s_initial > 0.0) {
+        s << "__INITIAL_CONCENTRATIONS\n";
+        if (c.s_initial > 0.0) s << "__SURFACTANTS\n__SOLUTE_CONCENTRATION\n0  " << c.s_initial << "\n";
+        s << "__CONTAMINANTS\n__MASS_PER_MASS_SOIL\n0  " << c.loaded << "\n";
+        s << "\n";
+    }
     s << "__INFLOW_CONCENTRATIONS\n";
     if (c.surfactant && c.s_blocks.empty()) s << "__SURFACTANTS\n0\n1.0\n";
     if (c.surfactant && !c.s_blocks.empty()) {

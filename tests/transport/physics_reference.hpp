@@ -88,6 +88,11 @@ struct GodunovColumn {
     std::function<double(double t)> inflow;  // dissolved concentration of the entering water
     double c_init = 0.0;
     double lambda = 0.0;
+    // Further linear terms of the amount per water volume (u = (1 + lin) c + rt q(c)) and
+    // the micelles' share of the mobile concentration ((1 + mic) c): a steady surfactant
+    // state's admicelles and micelles binding in proportion.  The inflow and the outlet
+    // are then mobile concentrations.
+    double lin = 0.0, mic = 0.0;
     // Faces inside the column whose flux is recorded too (by solve_probes): the value a
     // front carried before it reached the outlet.
     std::vector<double> probes;
@@ -101,7 +106,7 @@ inline std::vector<OutletRecord> solve_probes(const GodunovColumn& g, double t_e
     std::vector<double> u(soil.size()), c(soil.size(), g.c_init);
     for (std::size_t i = 0; i < soil.size(); ++i) {
         soil[i] = g.soil((static_cast<double>(i) + 0.5) * dx);
-        u[i] = g.c_init + g.rt * soil[i].q(g.c_init);
+        u[i] = (1.0 + g.lin) * g.c_init + g.rt * soil[i].q(g.c_init);
     }
     std::vector<OutletRecord> rec(1 + g.probes.size());
     std::vector<std::size_t> face;  // the probe's face: after cell face[k] - 1
@@ -113,18 +118,18 @@ inline std::vector<OutletRecord> solve_probes(const GodunovColumn& g, double t_e
     for (double t = 0.0; t < t_end; t += dt) {
         double upstream = g.inflow(t + 0.5 * dt);
         for (std::size_t k = 0; k < face.size(); ++k)
-            rec[k + 1].cum.push_back(rec[k + 1].cum.back() + c[face[k] - 1] * dt);
+            rec[k + 1].cum.push_back(rec[k + 1].cum.back() + (1.0 + g.mic) * c[face[k] - 1] * dt);
         for (std::size_t i = 0; i < u.size(); ++i) {
-            const double own = c[i];
+            const double own = (1.0 + g.mic) * c[i];
             u[i] -= cfl * (own - upstream);
             upstream = own;
         }
         out.cum.push_back(out.cum.back() + upstream * dt);
         for (std::size_t i = 0; i < u.size(); ++i) {
-            c[i] = conc_of(soil[i], g.rt, 0.0, u[i], c[i]);
+            c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c[i]);
             if (g.lambda > 0.0) {
                 u[i] -= (1.0 - std::exp(-g.lambda * dt)) * c[i];
-                c[i] = conc_of(soil[i], g.rt, 0.0, u[i], c[i]);
+                c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c[i]);
             }
         }
     }
@@ -132,6 +137,63 @@ inline std::vector<OutletRecord> solve_probes(const GodunovColumn& g, double t_e
 }
 
 inline OutletRecord solve(const GodunovColumn& g, double t_end) { return solve_probes(g, t_end).front(); }
+
+// The same in second order (MUSCL): the mobile concentration reconstructed linearly in
+// each cell with the minmod slope (beyond the outlet extrapolated linearly), the upwind
+// face value as the flux, two-stage SSP Runge-Kutta in time, the decay split after the
+// step.  Where the pulse keeps narrow features (a contaminant the micelles carry) the
+// first-order grid smears them by several per cent at 8000 cells; this one agrees with
+// the characteristics to 0.03 % at 2000.
+inline std::vector<OutletRecord> solve_probes_muscl(const GodunovColumn& g, double t_end) {
+    const double dx = g.length / g.n;
+    const double dt = 0.8 * dx / g.v;
+    const double cfl = g.v * dt / dx;
+    const std::size_t n = static_cast<std::size_t>(g.n);
+    std::vector<Sorption> soil(n);
+    std::vector<double> u(n), c(n, g.c_init), m(n), u1(n), c1(n), f(n + 1), f1(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        soil[i] = g.soil((static_cast<double>(i) + 0.5) * dx);
+        u[i] = (1.0 + g.lin) * g.c_init + g.rt * soil[i].q(g.c_init);
+    }
+    std::vector<OutletRecord> rec(1 + g.probes.size());
+    std::vector<std::size_t> face;
+    for (double x : g.probes)
+        face.push_back(static_cast<std::size_t>(std::clamp(std::lround(x / dx), 1L, static_cast<long>(g.n) - 1)));
+    for (OutletRecord& r : rec) r.dt = dt;
+    const auto minmod = [](double a, double b) { return a * b <= 0.0 ? 0.0 : (std::fabs(a) < std::fabs(b) ? a : b); };
+    // Face fluxes over v of the cells at concentrations cc: out[0] the inflow, out[i]
+    // after cell i - 1.
+    const auto fluxes = [&](const std::vector<double>& cc, double in, std::vector<double>& out) {
+        for (std::size_t i = 0; i < n; ++i) m[i] = (1.0 + g.mic) * cc[i];
+        out[0] = in;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double left = i == 0 ? in : m[i - 1];
+            const double right = i + 1 < n ? m[i + 1] : 2.0 * m[i] - left;
+            out[i + 1] = m[i] + 0.5 * minmod(m[i] - left, right - m[i]);
+        }
+    };
+    for (double t = 0.0; t < t_end; t += dt) {
+        const double in = g.inflow(t + 0.5 * dt);
+        fluxes(c, in, f);
+        for (std::size_t i = 0; i < n; ++i) {
+            u1[i] = u[i] - cfl * (f[i + 1] - f[i]);
+            c1[i] = conc_of(soil[i], g.rt, g.lin, u1[i], c[i]);
+        }
+        fluxes(c1, in, f1);
+        rec[0].cum.push_back(rec[0].cum.back() + 0.5 * (f[n] + f1[n]) * dt);
+        for (std::size_t k = 0; k < face.size(); ++k)
+            rec[k + 1].cum.push_back(rec[k + 1].cum.back() + 0.5 * (f[face[k]] + f1[face[k]]) * dt);
+        for (std::size_t i = 0; i < n; ++i) {
+            u[i] = 0.5 * u[i] + 0.5 * (u1[i] - cfl * (f1[i + 1] - f1[i]));
+            c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c1[i]);
+            if (g.lambda > 0.0) {
+                u[i] -= (1.0 - std::exp(-g.lambda * dt)) * c[i];
+                c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c[i]);
+            }
+        }
+    }
+    return rec;
+}
 
 // A surfactant whose monomers sorb (linearly, Kd 1, unless `monomers` says otherwise)
 // up to its cmc, the rest forming micelles, and a contaminant with Langmuir sorption that also binds to the sorbed

@@ -248,69 +248,78 @@ TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
 // 27.86/27.93/27.95/27.97 and 35.25/35.51/35.59/35.63, L1 error 0.208/0.129/0.074/0.047
 // and 0.175/0.122/0.080/0.053: at least 1.43 times smaller per halving (the fine grid's
 // own smearing is part of the last ones).
-// The Langmuir pulse in parcels (a contaminant in a run with a surfactant, here one that
-// never enters): the first partition to reach clean water kept its entry height down
-// the column (0.50 in the last cell at 80 cells, the cell's water 0.25) and left as the
-// spike above, 0.8 * 0.354 = 0.283 against the 0.251 the last cell's water held at the
-// step's start.  With the water behind the front in its cell kept as one: peaks
-// 0.260/0.247/0.239/0.226 (allowed before the 2 %: 0.234/0.225/0.221/0.219, 9 %, 8 %, 6 %
-// and 1 % above), L1 error 0.255/0.150/0.099/0.086; where the outlet is above half the
-// peak, at most 0.96/0.88/0.86/0.82 of the last cell's water leaves in a step (tracked
-// 0.99/0.92/0.85/0.82).  The Freundlich pulse in parcels likewise: peaks
-// 0.171/0.182/0.155/0.148 (16 %, 26 %, 11 % and 8 % above what is allowed before the
-// 2 %; the parcels gave 0.33 at every cell count), L1 error 0.184/0.126/0.083/0.065, up
-// to 1.06 times the last cell's water leaving in a step on 20 and 40 cells: what remains
-// where the front cell's reaction is found from its mean, its clean water included.
+// The Langmuir pulse in a steady micellar surfactant state (the column starts with the
+// surfactant at 1, twice the cmc 0.5, and is fed with it: micelles 0.5, the sorbed layer
+// full at 0.5), the contaminant bound to the sorbed surfactant by 1 s_sorb c and into the
+// micelles by 4 s_mic c: per water volume 1 + 3.75 * 0.5 + 2 = 4.875 c besides its own
+// sorption, its mobile concentration 3c, so that it moves faster than without the
+// surfactant (half the peak at 24.09 instead of 28.03, the peak 0.80 instead of 0.22).
+// The fine grid solves that isotherm (at that state the micelles and the sorbed
+// surfactant are linear terms) in second order; the limits are those of the rows without
+// surfactant.  In parcels (before the contaminant was tracked there) it met them too, ten
+// times less accurate on 20 cells: peaks 0.738/0.773/0.787/0.792, half the peak at
+// 24.12/24.11/24.10/24.09, L1 error 0.452/0.218/0.123/0.074.  Tracked:
+// peaks 0.788/0.790/0.792/0.793 (allowed before the 2 %: 0.806/0.800/0.797/0.795), half
+// the peak at 24.04/24.06/24.09/24.09, L1 error 0.043/0.030/0.021/0.014.
+// Tracked too (not in the table: its fine grid takes minutes), the Freundlich pulse in
+// the same state peaks at 0.726/0.744/0.732/0.754, where the first-order grid on 8000
+// cells gives 0.736/0.739/0.734/0.729 before the 2 % (and rises with its cells): up to
+// 3 % above on 160 cells.
+// A surfactant that never enters leaves the contaminant's outlet bit for bit as without
+// the surfactant (PhysicsReference.ContaminantGoesToItsParcelsWhenTheSurfactantArrives).
 TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
     struct Case {
         const char* name;
         Iso iso;
-        bool parcels;    // a surfactant in the run (never entering) keeps the contaminant in parcels
+        bool micelles;   // in the steady micellar surfactant state
         double peak;     // limit of the peak, a multiple of the allowed value
         double l1_fall;  // each L1 error below this share of the coarser one's
         bool water;      // the outflow of a step checked against the last cell's water
     };
     const Case langmuir{"Langmuir (2, 0.5)", {3, 2.0, 0.5}, false, 1.02, 0.75, true};
-    const Case parcels{"Langmuir (2, 0.5) in parcels", {3, 2.0, 0.5}, true, 1.10, 1.0, true};
 #ifdef TORVA_SANITIZE
-    // The fine grid's Freundlich roots are slow under the sanitizers: Langmuir alone.
-    const Case cases[] = {langmuir, parcels};
+    // The fine grid's Freundlich roots, and the micellar one's 8000 cells, are slow under
+    // the sanitizers: the Langmuir pulse without surfactant alone (the tracking in
+    // micelles runs there in the SteadyMicellesTest cases).
+    const Case cases[] = {langmuir};
 #else
-    const Case cases[] = {langmuir, parcels, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}, false, 1.02, 0.75, false},
-                          {"Freundlich (0.5, 0.6) in parcels", {2, 0.5, 0.6}, true, 1.30, 1.0, false}};
+    const Case cases[] = {langmuir,
+                          {"Langmuir (2, 0.5) in micelles", {3, 2.0, 0.5}, true, 1.02, 0.75, true},
+                          {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}, false, 1.02, 0.75, false}};
 #endif
     const int fine = 2000;
     constexpr double half_life = 10.0, t_end = 60.0;
-    // The fine grid of an isotherm, kept for the next case of the same isotherm.
-    const Iso* solved = nullptr;
-    std::vector<OutletRecord> ref;
-    double r_arr = 0.0, c_arr = 0.0, t_arr = 0.0;
+    // The steady state's terms: s_sorb = s_mic = 0.5, admicelles 1 s_sorb c per mass of
+    // soil, micelles 4 s_mic c per water volume.
+    constexpr double kLin = kRhoTheta * 1.0 * 0.5 + 4.0 * 0.5, kMic = 4.0 * 0.5;
     for (const Case& k : cases) {
         const Sorption s{k.iso.type, k.iso.k1, k.iso.k2};
-        if (solved == nullptr || solved->type != k.iso.type || solved->k1 != k.iso.k1 || solved->k2 != k.iso.k2) {
-            solved = &k.iso;
-            GodunovColumn g;
-            g.n = fine / 4;
-            g.soil = [&](double) { return s; };
-            g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
-            g.lambda = std::log(2.0) / half_life;
-            // A first pass on a quarter of the cells for the factor at the peak, which
-            // places the probes.
-            const auto peak = [](const OutletRecord& rec) {
-                double c = 0.0;
-                for (double t = 0.0; t < t_end; t += 0.05) c = std::max(c, rec.mean(t, t + 0.05));
-                return c;
-            };
-            const double c_rough = peak(solve(g, t_end));
-            r_arr = 1.0 + kRhoTheta * s.q(c_rough) / c_rough;
-            for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
-            g.n = fine;
-            ref = solve_probes(g, t_end);
-            std::vector<double> steps;
-            for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref[0].mean(t, t + 0.05));
-            c_arr = top(steps);
-            t_arr = first_reach(steps, 0.05, 0.5 * c_arr);
-        }
+        const double lin = k.micelles ? kLin : 0.0, mic = k.micelles ? kMic : 0.0;
+        GodunovColumn g;
+        g.n = fine / 4;
+        g.soil = [&](double) { return s; };
+        g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
+        g.lambda = std::log(2.0) / half_life;
+        g.lin = lin;
+        g.mic = mic;
+        // A first pass on a quarter of the cells for the factor at the peak (amount over
+        // mobile concentration), which places the probes.
+        const auto peak = [](const OutletRecord& rec) {
+            double c = 0.0;
+            for (double t = 0.0; t < t_end; t += 0.05) c = std::max(c, rec.mean(t, t + 0.05));
+            return c;
+        };
+        const double m_rough = peak(solve(g, t_end)), c_rough = m_rough / (1.0 + mic);
+        const double r_arr = ((1.0 + lin) * c_rough + kRhoTheta * s.q(c_rough)) / m_rough;
+        for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
+        // The micellar pulse's narrow features need the second-order grid, on 8000 cells
+        // (0.005 from its 16000-cell self in L1 against 0.018 on 2000 cells).
+        g.n = k.micelles ? 4 * fine : fine;
+        const std::vector<OutletRecord> ref = k.micelles ? solve_probes_muscl(g, t_end) : solve_probes(g, t_end);
+        std::vector<double> steps;
+        for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref[0].mean(t, t + 0.05));
+        const double c_arr = top(steps);
+        const double t_arr = first_reach(steps, 0.05, 0.5 * c_arr);
         double l1_coarse = INFINITY;
         for (std::size_t n = 0; n < std::size(kCells); ++n) {
             const int nix = kCells[n];
@@ -323,18 +332,18 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
             col.half_life = half_life;
             // The result file gives the last cell's water after every step.
             col.cell_states = k.water;
-            if (k.parcels) {
+            if (k.micelles) {
                 col.surfactant = true;
-                col.s_blocks = {{0.0, 0.0}};
+                col.s_initial = 1.0;
             }
             const RunResult r = run_column(col);
             ASSERT_TRUE(r.ok) << k.name << ", " << nix << " cells";
             // Where the outlet is above half the peak: the water leaving in a step (0.8 of
-            // the last cell's) carries no more than the last cell's water held at the
-            // step's start.
+            // the last cell's) carries no more than the last cell's water (its mobile
+            // concentration) held at the step's start.
             for (std::size_t i = 1; k.water && i < r.outlet.size() && i < r.last_diss.size(); ++i) {
                 if (r.outlet[i] > 0.5 * c_arr) {
-                    EXPECT_LE(0.8 * r.outlet[i], 1.02 * r.last_diss[i - 1])
+                    EXPECT_LE(0.8 * r.outlet[i], 1.02 * (1.0 + mic) * r.last_diss[i - 1])
                         << k.name << ", " << nix << " cells, step " << i + 1;
                 }
             }
@@ -352,6 +361,50 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
             EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
         }
     }
+}
+
+// The degrading Langmuir pulse of the test above on 40 cells, a surfactant (at 1, twice
+// its cmc) flushing the column from t = 30 on, when the pulse's peak has left and its
+// tail is in the column: tracked until the surfactant enters, the contaminant's outlet
+// is that of the run without surfactant (to rounding) up to then; from that step on its
+// parcels move it.  The balances stay at rounding and nothing leaves above the inflow.
+// A surfactant that never enters leaves the outlet bit for bit as without it.
+TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
+    const auto column = [](std::vector<std::pair<double, double>> s_blocks) {
+        PhysColumn col;
+        col.nix = 40;
+        col.t_end = 80.0;
+        col.t_pulse = 4.0;
+        col.half_life = 10.0;
+        col.surfactant = !s_blocks.empty();
+        col.s_blocks = std::move(s_blocks);
+        return col;
+    };
+    const double t_flush = 30.0;
+    TempDir dir;
+    const PhysColumn flushed = column({{0.0, 0.0}, {t_flush, 1.0}});
+    const RunResult a = run_column(flushed);
+    const RunResult plain = run_column(column({}));
+    const RunResult never = run_column(column({{0.0, 0.0}}));
+    ASSERT_TRUE(a.ok && plain.ok && never.ok);
+    EXPECT_EQ(never.outlet, plain.outlet) << "a surfactant that never enters";
+    const std::size_t entered = static_cast<std::size_t>(std::lround(t_flush / flushed.dt()));
+    ASSERT_LT(entered, a.outlet.size());
+    double peak = 0.0;
+    for (std::size_t i = 0; i < entered; ++i) {
+        EXPECT_NEAR(a.outlet[i], plain.outlet[i], 1.0e-12) << "step " << i + 1;
+        peak = std::max(peak, a.outlet[i]);
+    }
+    EXPECT_GT(peak, 0.2) << "the peak leaves before the surfactant enters";
+    for (std::size_t i = 0; i < a.outlet.size(); ++i) {
+        EXPECT_GE(a.outlet[i], 0.0) << "step " << i + 1;
+        EXPECT_LE(a.outlet[i], 1.0) << "step " << i + 1;
+        EXPECT_LE(a.surf_outlet[i], 1.0) << "step " << i + 1;
+    }
+    // The flush reaches the outlet (its front at 28.75 after it entered) and sweeps the
+    // tail out with it.
+    EXPECT_GT(a.surf_outlet.back(), 0.99);
+    EXPECT_LT(a.balance, 1.0e-5);
 }
 
 // ---------------------------------------------------------------------------------------
