@@ -247,7 +247,10 @@ TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
 // and 0.129/0.133/0.139/0.139 (0.151/0.145/0.140/0.138), half the peak at
 // 27.86/27.93/27.95/27.97 and 35.25/35.51/35.59/35.63, L1 error 0.208/0.129/0.074/0.047
 // and 0.175/0.122/0.080/0.053: at least 1.43 times smaller per halving (the fine grid's
-// own smearing is part of the last ones).
+// own smearing is part of the last ones: against the same upwind grid on 16000 cells,
+// too slow for a test, the L1 errors are 0.197/0.118/0.061/0.033 (Langmuir, 1.67, 1.92
+// and 1.84 times smaller per halving) and 0.160/0.108/0.064/0.037 (Freundlich, 1.47,
+// 1.70 and 1.71: its isotherm's slope is infinite at 0, where the tail's fan begins)).
 // The Langmuir pulse in a steady micellar surfactant state (the column starts with the
 // surfactant at 1, twice the cmc 0.5, and is fed with it: micelles 0.5, the sorbed layer
 // full at 0.5), the contaminant bound to the sorbed surfactant by 1 s_sorb c and into the
@@ -439,17 +442,18 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // (`layer`) the peak is judged where the last cell held one water, and what leaves
 // during the front's passage of the last cell (plus one step either side) against what
 // the fine grid let out then.
-// Measured (20/40/80/160 cells): Langmuir peaks with the pulse 0.594/0.566/0.557/0.555
-// (6.4/2.6/0.7/0.3 % above the allowed 0.559/0.552/0.553/0.553), flushing
-// 0.498/0.499/0.500/0.500 (2.9/3.2/1.8/1.5 % above 0.484/0.484/0.491/0.493); half the
-// peak at 25.10/24.99/24.96/24.95 (reference 25.10) and 27.57/27.62/27.71/27.76
-// (28.01); L1 error 0.526/0.324/0.241/0.193 and 0.548/0.337/0.232/0.172.  Freundlich
+// Measured (20/40/80/160 cells; flushing, the contaminant is tracked until the flush
+// starts and moves in parcels from then on): Langmuir peaks with the pulse
+// 0.594/0.566/0.557/0.555 (6.4/2.6/0.7/0.3 % above the allowed 0.559/0.552/0.553/0.553),
+// flushing 0.498/0.499/0.500/0.500 (2.9/3.2/1.8/1.5 % above 0.484/0.484/0.491/0.493);
+// half the peak at 25.10/24.99/24.96/24.95 (reference 25.10) and 27.62/27.64/27.72/27.76
+// (28.01); L1 error 0.526/0.324/0.241/0.193 and 0.530/0.328/0.227/0.171.  Freundlich
 // where the last cell held one water 0.26/0.73/0.84/0.90 (allowed 0.89/0.89/0.88/0.88)
-// with the pulse and 0.24/0.58/0.90/0.76 (0.79/0.80/0.80/0.81) flushing; the layer's
-// step 1.31/1.05/1.64/1.27 and 1.03/1.19/1.15/1.05; what leaves during the front's
-// passage +5.7/-13/-1.2/-23 % and -21/-10/-13/-21 % of the fine grid's; half the
-// peak at 28.25/27.62/27.70/27.71 (27.86) and 31.55/31.59/31.62/31.46 (31.44); L1 error
-// 0.896/0.593/0.383/0.340 and 0.853/0.577/0.586/0.294.  Nothing early.
+// with the pulse and 0.12/0.59/0.73/0.78 (0.79/0.80/0.80/0.81) flushing; the layer's
+// step 1.31/1.05/1.64/1.27 and 1.51/1.18/1.38/1.04 (with the pulse, what leaves during
+// the front's passage is +5.7/-13/-1.2/-23 % of the fine grid's); half the peak at
+// 28.25/27.62/27.70/27.71 (27.86) and 31.75/31.62/31.51/31.46 (31.44); L1 error
+// 0.896/0.593/0.383/0.340 and 1.046/0.645/0.536/0.285.  Nothing early.
 // The outlet-step check holds for Freundlich at every cell count (at most 0.81); before,
 // a cell the front parts whose water behind did not overtake it was evened out at the
 // factor of its mean (no water of the cell), which held the layer back while the front
