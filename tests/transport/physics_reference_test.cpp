@@ -64,6 +64,27 @@ double first_reach_mean(const OutletRecord& o, double level) {
 // An error that falls with refinement, or is already nothing but round-off.
 bool falls(double error, double coarse) { return error < coarse || error < 1.0e-9; }
 
+// A degrading pulse's row on one grid, for the limits its tests share.
+struct PulseRow {
+    const char* name;
+    int nix;
+    double dt, c_arr, t_arr;  // the step; the reference's peak and when half of it arrives
+    double window;            // one retarded cell passage plus one step
+    double l1_fall;           // each L1 error below this share of the coarser one's
+};
+
+// Half the peak arrives within the window of the reference's time, nothing above 1 % of
+// c0 leaves before it, the L1 error falls from the coarser grid's (l1_coarse, then
+// replaced by this one's), and the run balances.
+void expect_pulse_limits(const PulseRow& p, const RunResult& r, const OutletError& e, double& l1_coarse) {
+    EXPECT_NEAR(first_reach(r.outlet, p.dt, 0.5 * p.c_arr), p.t_arr, p.window) << p.name << ", " << p.nix << " cells";
+    EXPECT_LE(e.early, 0.01) << p.name << ", " << p.nix << " cells";
+    EXPECT_TRUE(falls(e.l1, p.l1_fall * l1_coarse))
+        << p.name << ": L1 error " << e.l1 << " after " << l1_coarse << ", " << p.nix << " cells";
+    l1_coarse = e.l1;
+    EXPECT_LT(r.balance, 1.0e-5) << p.name << ", " << p.nix << " cells";
+}
+
 // A jump of the outlet from `low` to `high` at `t_jump` (a step function of time).
 std::function<double(double, double)> jump(double t_jump, double low, double high) {
     return [=](double a, double b) {
@@ -356,12 +377,7 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
             double allowed = 0.0;
             for (double t = 0.0; t < t_end; t += dt) allowed = std::max(allowed, ref[n + 1].mean(t, t + dt));
             EXPECT_LE(top(r.outlet), k.peak * allowed) << k.name << ", " << nix << " cells";
-            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), t_arr, window) << k.name << ", " << nix << " cells";
-            EXPECT_LE(e.early, 0.01) << k.name << ", " << nix << " cells";
-            EXPECT_TRUE(falls(e.l1, k.l1_fall * l1_coarse))
-                << k.name << ": L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
-            l1_coarse = e.l1;
-            EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
+            expect_pulse_limits(PulseRow{k.name, nix, dt, c_arr, t_arr, window, k.l1_fall}, r, e, l1_coarse);
         }
     }
 }
@@ -580,12 +596,7 @@ TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
                 }
                 EXPECT_LE(left, 1.07 * (ref.contaminant.at(b) - ref.contaminant.at(a))) << k.name << ", " << nix << " cells";
             }
-            EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * c_arr), t_arr, window) << k.name << ", " << nix << " cells";
-            EXPECT_LE(e.early, 0.01) << k.name << ", " << nix << " cells";
-            EXPECT_TRUE(falls(e.l1, k.l1_fall * l1_coarse))
-                << k.name << ": L1 error " << e.l1 << " after " << l1_coarse << ", " << nix << " cells";
-            l1_coarse = e.l1;
-            EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
+            expect_pulse_limits(PulseRow{k.name, nix, dt, c_arr, t_arr, window, k.l1_fall}, r, e, l1_coarse);
         }
     }
 }
