@@ -345,6 +345,14 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
         surfactant_front(rc, s, w, oc, ierr);
         if (ierr == 1) return;
     }
+    // Clean water behind a contaminant in surfactant water: whether its factor stays
+    // finite toward nothing (the same at twice the trace), its fan resolvable by a cell.
+    if (nsurf > 0 && !(c_dissolved > 0.0) && oc.entering > retard) {
+        const double twice = c_ret_02(ChemProtocol{rc.units, rc.iout, PrMode{}, rc.it}, rc.d, *s.cs, 2.0 * c_judged,
+                                      same_sf ? here : w.sf, rc.cell, ierr);
+        if (ierr == 1) return;
+        oc.clean_fan = !differ_by(twice, oc.entering, kCurvatureShare);
+    }
     apply_outflow(rc, comp, oc, retard);
 }
 

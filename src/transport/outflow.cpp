@@ -29,8 +29,10 @@ Outflow outflow_rule(const OutflowCase& c) {
     if (!materially_different(c)) return Outflow::own;
     if (surfactant) return c.front == Front::crossing ? Outflow::crossing : Outflow::even;
     // Slower water entering spreads into a fan: each partition keeps the equilibrium it
-    // has, and the parcel scheme carries the fan without numerical dispersion.
-    if (c.entering > c.own) return Outflow::own;
+    // has, and the parcel scheme carries the fan without numerical dispersion; but clean
+    // water entering surfactant water whose factor stays finite toward nothing would keep
+    // a sharp edge behind the loaded water: evened.
+    if (c.entering > c.own) return c.clean_fan ? Outflow::even : Outflow::own;
     // Richer water into clean water with a smaller factor took the chord above.
     return Outflow::even;
 }

@@ -92,6 +92,9 @@ struct OutflowCase {
     double front_factor = 1.0;   // held: the surfactant's factor; crossing: the factor
                                  // at which the cell's total passes on the mobile
                                  // concentration of its water ahead of the front
+    bool clean_fan = false;      // clean water enters a contaminant in surfactant water
+                                 // whose factor stays finite toward nothing (a fan that
+                                 // ends within a cell's passage)
 };
 
 // Whether the entering water and the cell's water are in materially different
@@ -124,7 +127,12 @@ bool materially_different(const OutflowCase& c);
 //   water ahead none), so where the contaminant crosses a front into water without
 //   that surfactant, the cell passes on its water ahead of the front (crossing).
 // - Slower water entering (a larger factor: the water behind is slower than the water
-//   ahead) spreads into a fan: own.
+//   ahead) spreads into a fan: own.  But where clean water enters a contaminant in
+//   surfactant water whose factor stays finite toward nothing (clean_fan), even: the
+//   parcels would keep the clean water's edge sharp behind the cell's loaded water,
+//   which then left the last cell faster than its water held (up to 1.7 times), and
+//   the fan's tail ended early.  Not where the factor grows without bound toward
+//   nothing: there the fan's clean end never leaves, and evening it piles partitions up.
 // - Otherwise faster water enters and a shock forms (whichever way the concentration
 //   steps), and no one factor moves both waters right: the old water would leave at
 //   the new water's speed, or the new at the old's, and pile up or run ahead.  The cell

@@ -56,6 +56,10 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     behind.front = Front::behind;
     OutflowCase behind_held = behind;
     behind_held.holds = true;
+    // Clean water entering a Langmuir contaminant in surfactant water, whose factor
+    // stays finite toward nothing: the cell is evened, its fan no sharp edge.
+    OutflowCase clean_fan = water(0.5, langmuir(0.5), 0.0, langmuir(1.0e-9), true);
+    clean_fan.clean_fan = true;
     const double lin = 1.0 + 3.75 * 0.5;
     const Case cases[] = {
         // Linear sorption: two concentrations, one factor up to rounding.
@@ -68,6 +72,7 @@ TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
         {"Langmuir into an evened cell", water(0.1, langmuir(0.1), 1.0, langmuir(1.0), false, true), Outflow::even},
         // Desorption of a concave isotherm: slower water behind, a fan.
         {"Langmuir desorbing", water(1.0, langmuir(1.0), 0.5, langmuir(0.5), true), Outflow::own},
+        {"Langmuir in surfactant water, clean water entering", clean_fan, Outflow::even},
         // Desorption of a convex isotherm: faster water behind, a shock.
         {"Freundlich 1.5 desorbing", water(1.0, freundlich(1.0, 1.5), 0.5, freundlich(0.5, 1.5), true),
          Outflow::even},

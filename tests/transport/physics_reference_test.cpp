@@ -460,10 +460,14 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // the fine grid let out then.
 // Measured (20/40/80/160 cells; flushing, the contaminant is tracked until the flush
 // starts and moves in parcels from then on): Langmuir peaks with the pulse
-// 0.594/0.566/0.557/0.555 (6.4/2.6/0.7/0.3 % above the allowed 0.559/0.552/0.553/0.553),
-// flushing 0.498/0.499/0.500/0.500 (2.9/3.2/1.8/1.5 % above 0.484/0.484/0.491/0.493);
-// half the peak at 25.10/24.99/24.96/24.95 (reference 25.10) and 27.62/27.64/27.72/27.76
-// (28.01); L1 error 0.526/0.324/0.241/0.193 and 0.530/0.328/0.227/0.171.  Freundlich
+// 0.559/0.547/0.548/0.556 (-0.0/-0.9/-1.0/+0.5 % against the allowed
+// 0.559/0.552/0.553/0.553), flushing 0.498/0.499/0.500/0.500 (2.9/3.2/1.8/1.5 % above
+// 0.484/0.484/0.491/0.493); half the peak at 25.27/25.04/25.00/24.98 (reference 25.10)
+// and 27.62/27.64/27.71/27.76 (28.01); L1 error 0.480/0.217/0.161/0.148 and
+// 0.508/0.303/0.211/0.176.  With the pulse the L1 error falls little from 80 to 160
+// cells: what is left is the arrival (the steps from 24 to 26 hold 0.065/0.070 of it on
+// 80/160 cells, half the peak 0.13 before the fine grid's, as before the mend) and the
+// front's passage (0.080/0.068 from 28 to 32, the fine grid's bump within).  Freundlich
 // where the last cell held one water 0.26/0.73/0.84/0.90 (allowed 0.89/0.89/0.88/0.88)
 // with the pulse and 0.12/0.59/0.73/0.78 (0.79/0.80/0.80/0.81) flushing; the layer's
 // step 1.31/1.05/1.64/1.27 and 1.51/1.18/1.38/1.04 (with the pulse, what leaves during
@@ -475,11 +479,14 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // factor of its mean (no water of the cell), which held the layer back while the front
 // was in the last cell and let it out as a burst behind it: up to 2.40/2.14/1.33/0.82
 // (pulse) and 1.86/1.67/0.955/0.949 (flush) times the last cell's water left in a step,
-// L1 error 1.50/1.10/0.594/0.437 and 1.90/1.54/0.621/0.549.  It still fails for Langmuir
-// on 20 cells (`water_from`): the parcels keep a sharp edge behind the front, and the
-// outlet holds 0.33 for four steps while the last cell's water falls 0.34, 0.26, 0.15,
-// 0.06 (1.71 times what it held leaves in a step; its tail ends at 31.2 where the
-// reference's runs to 35); from 40 cells on at most 0.94.
+// L1 error 1.50/1.10/0.594/0.437 and 1.90/1.54/0.621/0.549.  For Langmuir it holds at
+// every cell count (at most 0.84).  Before, the cell clean water entered behind the
+// pulse kept its parcels as they were (a fan's rule): their sharp edge between the clean
+// water and the loaded water reached the outlet on 20 cells, which held 0.33 for four
+// steps while the last cell's water fell 0.34, 0.26, 0.15, 0.06 (1.71 times what it held
+// left in a step; the tail ended at 31.2 where the reference's runs to 35); peaks with
+// the pulse were 6.4/2.6/0.7/0.3 % above the allowed, L1 error 0.526/0.324/0.241/0.193
+// (flushing 0.530/0.328/0.227/0.171; its peaks are as they were).
 TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
     struct Case {
         const char* name;
@@ -491,8 +498,8 @@ TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
         int water_from;  // the outlet-step check from this cell count on
     };
     const Case langmuir[] = {
-        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.07, false, 0.82, 40},
-        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.04, false, 0.82, 20}};
+        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.01, false, 0.93, 20},
+        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.04, false, 0.84, 20}};
 #ifdef TORVA_SANITIZE
     // The fine grid's Freundlich roots are slow under the sanitizers: Langmuir alone.
     const std::vector<Case> cases(std::begin(langmuir), std::end(langmuir));
