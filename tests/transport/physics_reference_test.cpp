@@ -64,6 +64,18 @@ double first_reach_mean(const OutletRecord& o, double level) {
 // An error that falls with refinement, or is already nothing but round-off.
 bool falls(double error, double coarse) { return error < coarse || error < 1.0e-9; }
 
+// The column of the degrading pulse tests on nix cells: the soil's isotherm iso, c0 = 1
+// up to t_pulse, first-order decay of the given half-life, run up to t_end.
+PhysColumn degrading_pulse(int nix, const Iso& iso, double t_pulse, double half_life, double t_end) {
+    PhysColumn col;
+    col.nix = nix;
+    col.strong = iso;
+    col.t_end = t_end;
+    col.t_pulse = t_pulse;
+    col.half_life = half_life;
+    return col;
+}
+
 // A degrading pulse's row on one grid, for the limits its tests share.
 struct PulseRow {
     const char* name;
@@ -348,12 +360,7 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
         for (std::size_t n = 0; n < std::size(kCells); ++n) {
             const int nix = kCells[n];
             TempDir dir;
-            PhysColumn col;
-            col.nix = nix;
-            col.strong = k.iso;
-            col.t_end = t_end;
-            col.t_pulse = 4.0;
-            col.half_life = half_life;
+            PhysColumn col = degrading_pulse(nix, k.iso, 4.0, half_life, t_end);
             // The result file gives the last cell's water after every step.
             col.cell_states = k.water;
             if (k.micelles) {
@@ -560,12 +567,7 @@ TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
         for (std::size_t n = 0; n < std::size(kCells); ++n) {
             const int nix = kCells[n];
             TempDir dir;
-            PhysColumn col;
-            col.nix = nix;
-            col.strong = k.iso;
-            col.t_end = t_end;
-            col.t_pulse = t_pulse;
-            col.half_life = half_life;
+            PhysColumn col = degrading_pulse(nix, k.iso, t_pulse, half_life, t_end);
             col.cell_states = true;
             col.surfactant = true;
             if (k.s_from > 0.0) col.s_blocks = {{0.0, 0.0}, {k.s_from, s_in}};
