@@ -261,6 +261,9 @@ TEST_F(SteadyMicellesTest, HandsTheContaminantToItsParcelsTheStepTheStateChanges
         {"the surfactant inflow stops", [](Column& c) { c.st.conc.c_inp(1, 4) = 0.0; }, 0},
         {"a cell's surfactant total changes", [](Column& c) { c.st.conc.s_tot(1, 7) *= 1.0 + 1.0e-9; }, 0},
         {"a cell's surfactant total off by rounding", [](Column& c) { c.st.conc.s_tot(1, 7) *= 1.0 + 4.0e-16; }, 1},
+        // Either side of the tolerance of 1e-12 (a tolerance a decade off fails one).
+        {"a cell's surfactant total off by 3e-12", [](Column& c) { c.st.conc.s_tot(1, 7) *= 1.0 + 3.0e-12; }, 0},
+        {"a cell's surfactant total off by 3e-13", [](Column& c) { c.st.conc.s_tot(1, 7) *= 1.0 + 3.0e-13; }, 1},
     };
     for (const Case& k : cases) {
         Column col(surf_shape());
