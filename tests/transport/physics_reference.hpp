@@ -98,6 +98,14 @@ struct GodunovColumn {
     std::vector<double> probes;
 };
 
+// The face of each probe: after cell face[k] - 1 of a grid of cells dx.
+inline std::vector<std::size_t> probe_faces(const std::vector<double>& probes, double dx, int n) {
+    std::vector<std::size_t> face;
+    for (double x : probes)
+        face.push_back(static_cast<std::size_t>(std::clamp(std::lround(x / dx), 1L, static_cast<long>(n) - 1)));
+    return face;
+}
+
 // The outlet record, then one per probe (the flux through the cell face nearest to it).
 inline std::vector<OutletRecord> solve_probes(const GodunovColumn& g, double t_end) {
     const double dx = g.length / g.n;
@@ -109,9 +117,7 @@ inline std::vector<OutletRecord> solve_probes(const GodunovColumn& g, double t_e
         u[i] = (1.0 + g.lin) * g.c_init + g.rt * soil[i].q(g.c_init);
     }
     std::vector<OutletRecord> rec(1 + g.probes.size());
-    std::vector<std::size_t> face;  // the probe's face: after cell face[k] - 1
-    for (double x : g.probes)
-        face.push_back(static_cast<std::size_t>(std::clamp(std::lround(x / dx), 1L, static_cast<long>(g.n) - 1)));
+    const std::vector<std::size_t> face = probe_faces(g.probes, dx, g.n);
     for (OutletRecord& r : rec) r.dt = dt;
     OutletRecord& out = rec.front();
     const double cfl = g.v * dt / dx;
@@ -156,9 +162,7 @@ inline std::vector<OutletRecord> solve_probes_muscl(const GodunovColumn& g, doub
         u[i] = (1.0 + g.lin) * g.c_init + g.rt * soil[i].q(g.c_init);
     }
     std::vector<OutletRecord> rec(1 + g.probes.size());
-    std::vector<std::size_t> face;
-    for (double x : g.probes)
-        face.push_back(static_cast<std::size_t>(std::clamp(std::lround(x / dx), 1L, static_cast<long>(g.n) - 1)));
+    const std::vector<std::size_t> face = probe_faces(g.probes, dx, g.n);
     for (OutletRecord& r : rec) r.dt = dt;
     const auto minmod = [](double a, double b) { return a * b <= 0.0 ? 0.0 : (std::fabs(a) < std::fabs(b) ? a : b); };
     // Face fluxes over v of the cells at concentrations cc: out[0] the inflow, out[i]
@@ -232,17 +236,47 @@ struct CoupledRecord {
     std::vector<OutletRecord> probes, surf_probes;
 };
 
+// The phases of the coupled column's cells from their amounts per water volume: the
+// surfactant's monomers and micelles, the contaminant's dissolved and mobile
+// concentrations, and the terms the surfactant adds to the contaminant's amount.
+struct CoupledCells {
+    explicit CoupledCells(const SurfactantColumn& col)
+        : g(col), n(static_cast<std::size_t>(col.n)), s_full(col.cmc + col.rt * col.monomers.q(col.cmc)),
+          mono(n, 0.0), sm(n, 0.0), cd(n, 0.0), cm(n, 0.0), lin(n, 0.0), in_mic(n, 0.0) {}
+    const SurfactantColumn& g;
+    std::size_t n;
+    double s_full;  // amount at which micelles start
+    std::vector<double> mono, sm, cd, cm, lin, in_mic;
+
+    // Cell i at surfactant amount su and contaminant amount cu.
+    void settle(std::size_t i, double su, double cu) {
+        const double s = std::max(su, 0.0);
+        mono[i] = s <= s_full ? conc_of(g.monomers, g.rt, 0.0, s, mono[i]) : g.cmc;
+        const double monomers = mono[i];
+        const double micelles = s <= s_full ? 0.0 : s - s_full;
+        sm[i] = monomers + micelles;
+        in_mic[i] = g.proportional ? g.mic * micelles : (micelles > 0.0 ? g.mic : 0.0);
+        const double on_mono = g.proportional ? g.mono * g.monomers.q(monomers) : (monomers > 0.0 ? g.mono : 0.0);
+        lin[i] = g.rt * on_mono + in_mic[i];
+        cd[i] = conc_of(g.sorb, g.rt, lin[i], cu, cd[i]);
+        cm[i] = cd[i] * (1.0 + in_mic[i]);
+    }
+    // Degrades `share` of cell i's dissolved amount out of cu, its phases found again.
+    void decay(std::size_t i, double share, double& cu) {
+        cu -= share * cd[i];
+        cd[i] = conc_of(g.sorb, g.rt, lin[i], cu, cd[i]);
+        cm[i] = cd[i] * (1.0 + in_mic[i]);
+    }
+};
+
 inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
     const double dx = 1.0 / g.n;
     const double dt = 0.8 * dx / g.v;
-    const double s_full = g.cmc + g.rt * g.monomers.q(g.cmc);  // amount at which micelles start
-    std::vector<double> su(static_cast<std::size_t>(g.n), 0.0), sm(su.size(), 0.0), mono(su.size(), 0.0);
-    std::vector<double> cu(su.size(), 0.0), cm(su.size(), 0.0), cd(su.size(), 0.0);
+    CoupledCells cells(g);
+    std::vector<double> su(cells.n, 0.0), cu(cells.n, 0.0);
     CoupledRecord out;
     out.contaminant.dt = out.surfactant.dt = dt;
-    std::vector<std::size_t> face;  // the probe's face: after cell face[k] - 1
-    for (double x : g.probes)
-        face.push_back(static_cast<std::size_t>(std::clamp(std::lround(x / dx), 1L, static_cast<long>(g.n) - 1)));
+    const std::vector<std::size_t> face = probe_faces(g.probes, dx, g.n);
     out.probes.resize(face.size());
     out.surf_probes.resize(face.size());
     for (OutletRecord& r : out.probes) r.dt = dt;
@@ -253,11 +287,11 @@ inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
         double up_s = g.s_inflow ? g.s_inflow(t + 0.5 * dt) : g.s_in;
         double up_c = g.c_inflow ? g.c_inflow(t + 0.5 * dt) : g.c_in;
         for (std::size_t k = 0; k < face.size(); ++k) {
-            out.probes[k].cum.push_back(out.probes[k].cum.back() + cm[face[k] - 1] * dt);
-            out.surf_probes[k].cum.push_back(out.surf_probes[k].cum.back() + sm[face[k] - 1] * dt);
+            out.probes[k].cum.push_back(out.probes[k].cum.back() + cells.cm[face[k] - 1] * dt);
+            out.surf_probes[k].cum.push_back(out.surf_probes[k].cum.back() + cells.sm[face[k] - 1] * dt);
         }
         for (std::size_t i = 0; i < su.size(); ++i) {
-            const double own_s = sm[i], own_c = cm[i];
+            const double own_s = cells.sm[i], own_c = cells.cm[i];
             su[i] -= cfl * (own_s - up_s);
             cu[i] -= cfl * (own_c - up_c);
             up_s = own_s;
@@ -266,20 +300,69 @@ inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
         out.surfactant.cum.push_back(out.surfactant.cum.back() + up_s * dt);
         out.contaminant.cum.push_back(out.contaminant.cum.back() + up_c * dt);
         for (std::size_t i = 0; i < su.size(); ++i) {
-            const double s = std::max(su[i], 0.0);
-            mono[i] = s <= s_full ? conc_of(g.monomers, g.rt, 0.0, s, mono[i]) : g.cmc;
-            const double monomers = mono[i];
-            const double micelles = s <= s_full ? 0.0 : s - s_full;
-            sm[i] = monomers + micelles;
-            const double in_mic = g.proportional ? g.mic * micelles : (micelles > 0.0 ? g.mic : 0.0);
-            const double on_mono = g.proportional ? g.mono * g.monomers.q(monomers) : (monomers > 0.0 ? g.mono : 0.0);
-            const double lin = g.rt * on_mono + in_mic;
-            cd[i] = conc_of(g.sorb, g.rt, lin, cu[i], cd[i]);
-            if (g.lambda > 0.0) {
-                cu[i] -= kept * cd[i];
-                cd[i] = conc_of(g.sorb, g.rt, lin, cu[i], cd[i]);
-            }
-            cm[i] = cd[i] * (1.0 + in_mic);
+            cells.settle(i, su[i], cu[i]);
+            if (g.lambda > 0.0) cells.decay(i, kept, cu[i]);
+        }
+    }
+    return out;
+}
+
+// The same in second order, as solve_probes_muscl: both mobile concentrations
+// reconstructed linearly in each cell with the minmod slope, the upwind face values as
+// the fluxes, two-stage SSP Runge-Kutta, the decay split after the step.  Where the
+// contaminant's slowest speed in micellar water equals the surfactant front's, the first
+// order grid's smeared front gathers contaminant into a bump that shrinks only slowly
+// with the cells (an outlet L1 of 0.13 between 2000 and 16000 cells for the degrading
+// pulse); this one is within 0.02 of the 16000-cell grid at 4000.
+inline CoupledRecord solve_muscl(const SurfactantColumn& g, double t_end) {
+    const double dx = 1.0 / g.n;
+    const double dt = 0.8 * dx / g.v;
+    const double cfl = g.v * dt / dx;
+    CoupledCells cells(g);
+    const std::size_t n = cells.n;
+    std::vector<double> su(n, 0.0), cu(n, 0.0), su1(n), cu1(n);
+    std::vector<double> fs(n + 1), fc(n + 1), fs1(n + 1), fc1(n + 1);
+    CoupledRecord out;
+    out.contaminant.dt = out.surfactant.dt = dt;
+    const std::vector<std::size_t> face = probe_faces(g.probes, dx, g.n);
+    out.probes.resize(face.size());
+    out.surf_probes.resize(face.size());
+    for (OutletRecord& r : out.probes) r.dt = dt;
+    for (OutletRecord& r : out.surf_probes) r.dt = dt;
+    const double kept = 1.0 - std::exp(-g.lambda * dt);
+    const auto minmod = [](double a, double b) { return a * b <= 0.0 ? 0.0 : (std::fabs(a) < std::fabs(b) ? a : b); };
+    // Face fluxes over v of mobile concentrations m: f[0] the inflow, f[i] after cell i - 1.
+    const auto fluxes = [&](const std::vector<double>& m, double in, std::vector<double>& f) {
+        f[0] = in;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double left = i == 0 ? in : m[i - 1];
+            const double right = i + 1 < n ? m[i + 1] : 2.0 * m[i] - left;
+            f[i + 1] = m[i] + 0.5 * minmod(m[i] - left, right - m[i]);
+        }
+    };
+    for (double t = 0.0; t < t_end; t += dt) {
+        const double in_s = g.s_inflow ? g.s_inflow(t + 0.5 * dt) : g.s_in;
+        const double in_c = g.c_inflow ? g.c_inflow(t + 0.5 * dt) : g.c_in;
+        fluxes(cells.sm, in_s, fs);
+        fluxes(cells.cm, in_c, fc);
+        for (std::size_t i = 0; i < n; ++i) {
+            su1[i] = su[i] - cfl * (fs[i + 1] - fs[i]);
+            cu1[i] = cu[i] - cfl * (fc[i + 1] - fc[i]);
+            cells.settle(i, su1[i], std::max(cu1[i], 0.0));
+        }
+        fluxes(cells.sm, in_s, fs1);
+        fluxes(cells.cm, in_c, fc1);
+        out.surfactant.cum.push_back(out.surfactant.cum.back() + 0.5 * (fs[n] + fs1[n]) * dt);
+        out.contaminant.cum.push_back(out.contaminant.cum.back() + 0.5 * (fc[n] + fc1[n]) * dt);
+        for (std::size_t k = 0; k < face.size(); ++k) {
+            out.probes[k].cum.push_back(out.probes[k].cum.back() + 0.5 * (fc[face[k]] + fc1[face[k]]) * dt);
+            out.surf_probes[k].cum.push_back(out.surf_probes[k].cum.back() + 0.5 * (fs[face[k]] + fs1[face[k]]) * dt);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            su[i] = 0.5 * su[i] + 0.5 * (su1[i] - cfl * (fs1[i + 1] - fs1[i]));
+            cu[i] = std::max(0.5 * cu[i] + 0.5 * (cu1[i] - cfl * (fc1[i + 1] - fc1[i])), 0.0);
+            cells.settle(i, su[i], cu[i]);
+            if (g.lambda > 0.0) cells.decay(i, kept, cu[i]);
         }
     }
     return out;

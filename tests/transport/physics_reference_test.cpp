@@ -172,26 +172,33 @@ TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
         return jump(f.r_ahead * 10.0, 0.0, f.c_ahead)(a, b) + jump(f.r_surf * 10.0, 0.0, 1.0 - f.c_ahead)(a, b);
     };
     l1_coarse = INFINITY;
-    double high_coarse = INFINITY;
+    double high_coarse = INFINITY, l1_second_coarse = INFINITY;
     for (int n : {200, 800}) {
         s.n = n;
-        const CoupledRecord out = solve(s, 40.0);
-        double l1 = 0.0, high = 0.0;
+        const CoupledRecord first = solve(s, 40.0), second = solve_muscl(s, 40.0);
+        double l1 = 0.0, high = 0.0, l1_second = 0.0;
         for (double t = 0.0; t < 40.0; t += 0.1) {
-            l1 += std::fabs(out.contaminant.mean(t, t + 0.1) - fronts(t, t + 0.1)) * 0.1;
-            high = std::max(high, out.contaminant.mean(t, t + 0.1));
+            l1 += std::fabs(first.contaminant.mean(t, t + 0.1) - fronts(t, t + 0.1)) * 0.1;
+            l1_second += std::fabs(second.contaminant.mean(t, t + 0.1) - fronts(t, t + 0.1)) * 0.1;
+            high = std::max(high, first.contaminant.mean(t, t + 0.1));
         }
         // A bump where the surfactant arrives, shrinking with the cells.
         EXPECT_LT(l1, 0.6 * l1_coarse) << n << " cells";
         EXPECT_LT(high, high_coarse) << n << " cells";
         EXPECT_LE(high, n == 800 ? 1.7 : 2.5) << n << " cells";
+        // The second-order grid converges to them as well, closer at each cell count
+        // (0.53 and 0.13 against 0.64 and 0.16: the bump is most of either).
+        EXPECT_LT(l1_second, 0.9 * l1) << n << " cells";
+        EXPECT_LT(l1_second, 0.6 * l1_second_coarse) << n << " cells";
+        l1_second_coarse = l1_second;
         l1_coarse = l1;
         high_coarse = high;
     }
     // The decay of the coupled solver: with no surfactant it is GodunovColumn's to the
     // bit (a degrading Langmuir pulse); in micellar water it takes the free water alone,
     // so the steady outlet of a contaminant entering at mobile c_in is
-    // c_in exp(-lambda (L / v) / (1 + mic (s_in - cmc))), the micelles holding 2/3 of it.
+    // c_in exp(-lambda (L / v) / (1 + mic (s_in - cmc))), the micelles holding 2/3 of it
+    // (either order of the grid).
     {
         GodunovColumn alone;
         alone.n = 400;
@@ -210,8 +217,9 @@ TEST(PhysicsReference, FineGridSolverMeetsTheClosedForms) {
         SurfactantColumn steady;
         steady.n = 400;
         steady.lambda = std::log(2.0) / 5.0;
-        const OutletRecord out = solve(steady, 60.0).contaminant;
-        EXPECT_NEAR(out.mean(55.0, 60.0), std::exp(-steady.lambda * 10.0 / (1.0 + steady.mic * 0.5)), 2.0e-3);
+        const double kept = std::exp(-steady.lambda * 10.0 / (1.0 + steady.mic * 0.5));
+        EXPECT_NEAR(solve(steady, 60.0).contaminant.mean(55.0, 60.0), kept, 2.0e-3);
+        EXPECT_NEAR(solve_muscl(steady, 60.0).contaminant.mean(55.0, 60.0), kept, 2.0e-3);
     }
     // Bound at full strength wherever the phase exists: the contaminant is caught in the
     // surfactant front; nothing leaves before it, and the peak grows with the cells.
@@ -449,15 +457,19 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // 1 + 1.875 c^-0.4): what the front sweeps up gathers in a thin layer just ahead of it,
 // which the fine grid smears into a spike as the front arrives (1.53 and 1.42 on 2000
 // cells, 2.1 on 500).
-// Reference: the coupled fine-grid solver (2000 cells) with the decay of the free
-// dissolved amount.  Its peak is taken where its surfactant is steady (none, or all of
-// it for half a time unit): inside its smeared surfactant front it carries a bump of its
-// own (the decay-free one shrinks with the cells).  Limits as in
-// DegradingPulseMeetsTheFineGrid: the peak at most `peak` times the flux the fine grid
-// carried one retarded cell passage plus one step upstream of the outlet (the factor of
-// the water the peak leaves in); half the peak within one retarded cell passage plus one
-// step of the reference's time; nothing above 1 % of c0 before that; the L1 error
-// falling by `l1_fall` per halving (it holds the fine grid's bump, about 0.03);
+// Reference: the coupled fine-grid solver with the decay of the free dissolved amount.
+// Langmuir: second order on 4000 cells.  Where the contaminant trails the front at its
+// speed, a smeared front gathers it into a bump that shrinks slowly with the cells: the
+// first-order grid on 2000 cells is 0.13 (outlet L1) from itself on 16000 and put a floor
+// of about 0.15 under the parcels' L1 error; the second-order one on 4000 is within 0.02
+// of it.  Freundlich: first order on 2000 cells (the second order's roots take minutes).
+// The peak is taken where the reference's surfactant is steady (none, or all of it for
+// half a time unit), outside its smeared front.  Limits as in DegradingPulseMeetsTheFineGrid:
+// the peak at most `peak` times the flux the fine grid carried one retarded cell passage
+// plus one step upstream of the outlet (the factor of the water the peak leaves in), or
+// its outlet's own where that is higher;
+// half the peak within one retarded cell passage plus one step of the reference's time;
+// nothing above 1 % of c0 before that; the L1 error falling by `l1_fall` per halving;
 // balances; and the outlet-step check: where the outlet is above half the peak and the
 // last cell held one water, the water leaving in a step (0.8 of the cell's) carries no
 // more than the last cell's mobile water held at the step's start.  Freundlich's layer
@@ -466,55 +478,48 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // during the front's passage of the last cell (plus one step either side) against what
 // the fine grid let out then.
 // Measured (20/40/80/160 cells; flushing, the contaminant is tracked until the flush
-// starts and moves in parcels from then on): Langmuir peaks with the pulse
-// 0.559/0.547/0.548/0.556 (-0.0/-0.9/-1.0/+0.5 % against the allowed
-// 0.559/0.552/0.553/0.553), flushing 0.498/0.499/0.500/0.500 (2.9/3.2/1.8/1.5 % above
-// 0.484/0.484/0.491/0.493); half the peak at 25.27/25.04/25.00/24.98 (reference 25.10)
-// and 27.62/27.64/27.71/27.76 (28.01); L1 error 0.480/0.217/0.161/0.148 and
-// 0.508/0.303/0.211/0.176.  With the pulse the L1 error falls little from 80 to 160
-// cells: what is left is the arrival (the steps from 24 to 26 hold 0.065/0.070 of it on
-// 80/160 cells, half the peak 0.13 before the fine grid's, as before the mend) and the
-// front's passage (0.080/0.068 from 28 to 32, the fine grid's bump within).  Freundlich
-// where the last cell held one water 0.26/0.73/0.84/0.90 (allowed 0.89/0.89/0.88/0.88)
-// with the pulse and 0.12/0.59/0.73/0.78 (0.79/0.80/0.80/0.81) flushing; the layer's
-// step 1.31/1.05/1.64/1.27 and 1.51/1.18/1.38/1.04 (with the pulse, what leaves during
-// the front's passage is +5.7/-13/-1.2/-23 % of the fine grid's); half the peak at
-// 28.25/27.62/27.70/27.71 (27.86) and 31.75/31.62/31.51/31.46 (31.44); L1 error
-// 0.896/0.593/0.383/0.340 and 1.046/0.645/0.536/0.285.  Nothing early.
+// starts and moves in parcels from then on):
+// - Langmuir with the pulse: peaks 0.559/0.547/0.548/0.556 (-0.5/-2.1/-1.4/-0.1 % against
+//   the allowed 0.561/0.559/0.556/0.557), half the peak at 25.27/25.05/25.00/24.98
+//   (reference 25.01), L1 error 0.535/0.214/0.104/0.072 (2.50, 2.06, 1.44 times smaller
+//   per halving; against the first-order grid on 16000 cells 0.521/0.202/0.089/0.061).
+//   What is left at 160 cells is the front's passage (0.045 from 28 to 34) and the
+//   arrival's shock, placed within a step (0.015).
+// - Langmuir flushing: peaks 0.498/0.499/0.500/0.500 (+0.3/+0.6/+0.7/+0.5 % against
+//   0.496/0.496/0.496/0.498; the front sweeps the tail up, so the peak grows on its way
+//   and the outlet's own value is the allowed one where it is higher), half the peak at
+//   27.63/27.64/27.71/27.76 (27.90), L1 error 0.414/0.223/0.133/0.087 (1.86, 1.67, 1.53;
+//   against the 16000 cells 0.394/0.204/0.114/0.068).
+// - Freundlich where the last cell held one water 0.26/0.73/0.84/0.90 (allowed
+//   0.89/0.89/0.88/0.88) with the pulse and 0.12/0.59/0.73/0.78 (0.80/0.80/0.80/0.81)
+//   flushing; the layer's step 1.31/1.05/1.64/1.27 and 1.51/1.18/1.38/1.04 (with the
+//   pulse, what leaves during the front's passage is +5.7/-13/-1.2/-23 % of the fine
+//   grid's); half the peak at 28.25/27.62/27.70/27.71 (27.86) and 31.75/31.62/31.51/31.46
+//   (31.44); L1 error 0.896/0.593/0.383/0.340 and 1.046/0.645/0.536/0.285 (against the
+//   second-order grid on 4000 cells 0.914/0.557/0.326/0.211 and 1.142/0.724/0.627/0.374:
+//   the layer, a step of its own wherever it lands, is most of it).  Nothing early.
 // The outlet-step check holds for Freundlich at every cell count (at most 0.81); before,
 // a cell the front parts whose water behind did not overtake it was evened out at the
 // factor of its mean (no water of the cell), which held the layer back while the front
 // was in the last cell and let it out as a burst behind it: up to 2.40/2.14/1.33/0.82
-// (pulse) and 1.86/1.67/0.955/0.949 (flush) times the last cell's water left in a step,
-// L1 error 1.50/1.10/0.594/0.437 and 1.90/1.54/0.621/0.549.  For Langmuir it holds at
-// every cell count (at most 0.84).  Before, the cell clean water entered behind the
-// pulse kept its parcels as they were (a fan's rule): their sharp edge between the clean
-// water and the loaded water reached the outlet on 20 cells, which held 0.33 for four
-// steps while the last cell's water fell 0.34, 0.26, 0.15, 0.06 (1.71 times what it held
-// left in a step; the tail ended at 31.2 where the reference's runs to 35); peaks with
-// the pulse were 6.4/2.6/0.7/0.3 % above the allowed, L1 error 0.526/0.324/0.241/0.193
-// (flushing 0.530/0.328/0.227/0.171; its peaks are as they were).
-TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
-    struct Case {
-        const char* name;
-        Iso iso;
-        double s_from;   // the surfactant enters from this time on
-        double peak;     // limit of the peak, a multiple of the allowed value
-        bool layer;      // the peak where the last cell held one water; the front's passage by its mass
-        double l1_fall;  // each L1 error below this share of the coarser one's
-        int water_from;  // the outlet-step check from this cell count on
-    };
-    const Case langmuir[] = {
-        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.01, false, 0.93, 20},
-        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.04, false, 0.84, 20}};
-#ifdef TORVA_SANITIZE
-    // The fine grid's Freundlich roots are slow under the sanitizers: Langmuir alone.
-    const std::vector<Case> cases(std::begin(langmuir), std::end(langmuir));
-#else
-    std::vector<Case> cases(std::begin(langmuir), std::end(langmuir));
-    cases.push_back({"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.15, true, 1.02, 20});
-    cases.push_back({"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.15, true, 1.02, 20});
-#endif
+// (pulse) and 1.86/1.67/0.955/0.949 (flush) times the last cell's water left in a step.
+// For Langmuir it holds at every cell count (at most 0.84).  Before, the cell clean water
+// entered behind the pulse kept its parcels as they were (a fan's rule): their sharp
+// edge between the clean water and the loaded water reached the outlet on 20 cells,
+// which held 0.33 for four steps while the last cell's water fell 0.34, 0.26, 0.15, 0.06
+// (1.71 times what it held left in a step; the tail ended at 31.2 where the reference's
+// runs to 35).
+struct SurfactantPulseCase {
+    const char* name;
+    Iso iso;
+    double s_from;       // the surfactant enters from this time on
+    double peak;         // limit of the peak, a multiple of the allowed value
+    bool layer;          // the peak where the last cell held one water; the front's passage by its mass
+    double l1_fall;      // each L1 error below this share of the coarser one's
+    bool second_order;   // the reference: solve_muscl on 4000 cells, else solve on 2000
+};
+
+void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
     constexpr double half_life = 10.0, t_end = 60.0, t_pulse = 4.0, cmc = 0.5, s_in = 1.0;
     // Water whose surfactant is steady: none, or all of the inflow since half a time unit
     // (the fine grid's own bump inside its smeared surfactant front, and its tail on the
@@ -533,7 +538,7 @@ TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
             }
         return top_c;
     };
-    for (const Case& k : cases) {
+    {
         SurfactantColumn g;
         g.sorb = {k.iso.type, k.iso.k1, k.iso.k2};
         g.c_inflow = [](double t) { return t < t_pulse ? 1.0 : 0.0; };
@@ -549,14 +554,16 @@ TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
         };
         // A first pass on a quarter of the cells finds the peak and the water it leaves
         // in; its factor there places the probes.
-        g.n = 500;
+        const auto fine = [&](int n) {
+            g.n = n;
+            return k.second_order ? solve_muscl(g, t_end) : solve(g, t_end);
+        };
         double t_rough = 0.0;
-        const CoupledRecord rough = solve(g, t_end);
+        const CoupledRecord rough = fine(500);
         const double c_rough = steady_peak(rough.contaminant, rough.surfactant, 0.05, &t_rough);
         const double r_arr = factor(c_rough, rough.surfactant, t_rough);
         for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
-        g.n = 2000;
-        const CoupledRecord ref = solve(g, t_end);
+        const CoupledRecord ref = fine(k.second_order ? 4000 : 2000);
         const double c_arr = steady_peak(ref.contaminant, ref.surfactant, 0.05, nullptr);
         std::vector<double> steps;
         for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref.contaminant.mean(t, t + 0.05));
@@ -585,7 +592,7 @@ TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
                     one_water = one_water && std::fabs(r.surf_outlet[j] - r.surf_outlet[i - 1]) <= 1.0e-9;
                 if (!one_water) continue;
                 top_one = std::max(top_one, r.outlet[i]);
-                if (nix >= k.water_from && r.outlet[i] > 0.5 * c_arr) {
+                if (r.outlet[i] > 0.5 * c_arr) {
                     EXPECT_LE(0.8 * r.outlet[i], 1.02 * r.last_mobile[i - 1])
                         << k.name << ", " << nix << " cells, step " << i + 1;
                 }
@@ -593,7 +600,10 @@ TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
             const double dt = col.dt(), window = r_half / nix / kV + dt;
             const OutletError e = compare(r.outlet, dt, [&](double a, double b) { return ref.contaminant.mean(a, b); },
                                           t_arr - window);
-            const double allowed = steady_peak(ref.probes[n], ref.surf_probes[n], dt, nullptr);
+            // Where the front sweeps the contaminant up (the flush), the peak grows on its
+            // way and sits right behind the front: the value the outlet itself carried
+            // (c_arr, on the fine steps) is then the higher.
+            const double allowed = std::max(steady_peak(ref.probes[n], ref.surf_probes[n], dt, nullptr), c_arr);
             EXPECT_LE(k.layer ? top_one : top(r.outlet), k.peak * allowed) << k.name << ", " << nix << " cells";
             if (k.layer) {
                 // The front's passage of the last cell, plus one step either side.
@@ -609,6 +619,23 @@ TEST(PhysicsReference, DegradingPulseInSurfactantWater) {
         }
     }
 }
+
+TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
+    check_pulse_in_surfactant_water(
+        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.72, true});
+    check_pulse_in_surfactant_water(
+        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, true});
+}
+
+#ifndef TORVA_SANITIZE
+// The fine grid's Freundlich roots are slow under the sanitizers: not there.
+TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
+    check_pulse_in_surfactant_water(
+        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.15, true, 1.02, false});
+    check_pulse_in_surfactant_water(
+        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.15, true, 1.02, false});
+}
+#endif
 
 // ---------------------------------------------------------------------------------------
 // The Langmuir (2, 0.5) pulse with half the sites in equilibrium and the rest in porous
