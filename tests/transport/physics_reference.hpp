@@ -144,6 +144,20 @@ inline std::vector<OutletRecord> solve_probes(const GodunovColumn& g, double t_e
 
 inline OutletRecord solve(const GodunovColumn& g, double t_end) { return solve_probes(g, t_end).front(); }
 
+// The second-order face fluxes over v of cells at mobile concentrations m:
+// m reconstructed linearly in each cell with the minmod slope (beyond the outlet
+// extrapolated linearly), the upwind face value; f[0] the inflow in, f[i] after cell i - 1.
+inline void muscl_fluxes(const std::vector<double>& m, double in, std::vector<double>& f) {
+    const auto minmod = [](double a, double b) { return a * b <= 0.0 ? 0.0 : (std::fabs(a) < std::fabs(b) ? a : b); };
+    const std::size_t n = m.size();
+    f[0] = in;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double left = i == 0 ? in : m[i - 1];
+        const double right = i + 1 < n ? m[i + 1] : 2.0 * m[i] - left;
+        f[i + 1] = m[i] + 0.5 * minmod(m[i] - left, right - m[i]);
+    }
+}
+
 // The same in second order (MUSCL): the mobile concentration reconstructed linearly in
 // each cell with the minmod slope (beyond the outlet extrapolated linearly), the upwind
 // face value as the flux, two-stage SSP Runge-Kutta in time, the decay split after the
@@ -164,17 +178,10 @@ inline std::vector<OutletRecord> solve_probes_muscl(const GodunovColumn& g, doub
     std::vector<OutletRecord> rec(1 + g.probes.size());
     const std::vector<std::size_t> face = probe_faces(g.probes, dx, g.n);
     for (OutletRecord& r : rec) r.dt = dt;
-    const auto minmod = [](double a, double b) { return a * b <= 0.0 ? 0.0 : (std::fabs(a) < std::fabs(b) ? a : b); };
-    // Face fluxes over v of the cells at concentrations cc: out[0] the inflow, out[i]
-    // after cell i - 1.
+    // Face fluxes over v of the cells at concentrations cc.
     const auto fluxes = [&](const std::vector<double>& cc, double in, std::vector<double>& out) {
         for (std::size_t i = 0; i < n; ++i) m[i] = (1.0 + g.mic) * cc[i];
-        out[0] = in;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double left = i == 0 ? in : m[i - 1];
-            const double right = i + 1 < n ? m[i + 1] : 2.0 * m[i] - left;
-            out[i + 1] = m[i] + 0.5 * minmod(m[i] - left, right - m[i]);
-        }
+        muscl_fluxes(m, in, out);
     };
     for (double t = 0.0; t < t_end; t += dt) {
         const double in = g.inflow(t + 0.5 * dt);
@@ -269,18 +276,24 @@ struct CoupledCells {
     }
 };
 
+// Empty records of fine steps dt, with `probes` probes.
+inline CoupledRecord coupled_record(std::size_t probes, double dt) {
+    CoupledRecord out;
+    out.contaminant.dt = out.surfactant.dt = dt;
+    out.probes.resize(probes);
+    out.surf_probes.resize(probes);
+    for (OutletRecord& r : out.probes) r.dt = dt;
+    for (OutletRecord& r : out.surf_probes) r.dt = dt;
+    return out;
+}
+
 inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
     const double dx = 1.0 / g.n;
     const double dt = 0.8 * dx / g.v;
     CoupledCells cells(g);
     std::vector<double> su(cells.n, 0.0), cu(cells.n, 0.0);
-    CoupledRecord out;
-    out.contaminant.dt = out.surfactant.dt = dt;
     const std::vector<std::size_t> face = probe_faces(g.probes, dx, g.n);
-    out.probes.resize(face.size());
-    out.surf_probes.resize(face.size());
-    for (OutletRecord& r : out.probes) r.dt = dt;
-    for (OutletRecord& r : out.surf_probes) r.dt = dt;
+    CoupledRecord out = coupled_record(face.size(), dt);
     const double cfl = g.v * dt / dx;
     const double kept = 1.0 - std::exp(-g.lambda * dt);  // share of the dissolved amount degraded in a step
     for (double t = 0.0; t < t_end; t += dt) {
@@ -322,36 +335,21 @@ inline CoupledRecord solve_muscl(const SurfactantColumn& g, double t_end) {
     const std::size_t n = cells.n;
     std::vector<double> su(n, 0.0), cu(n, 0.0), su1(n), cu1(n);
     std::vector<double> fs(n + 1), fc(n + 1), fs1(n + 1), fc1(n + 1);
-    CoupledRecord out;
-    out.contaminant.dt = out.surfactant.dt = dt;
     const std::vector<std::size_t> face = probe_faces(g.probes, dx, g.n);
-    out.probes.resize(face.size());
-    out.surf_probes.resize(face.size());
-    for (OutletRecord& r : out.probes) r.dt = dt;
-    for (OutletRecord& r : out.surf_probes) r.dt = dt;
+    CoupledRecord out = coupled_record(face.size(), dt);
     const double kept = 1.0 - std::exp(-g.lambda * dt);
-    const auto minmod = [](double a, double b) { return a * b <= 0.0 ? 0.0 : (std::fabs(a) < std::fabs(b) ? a : b); };
-    // Face fluxes over v of mobile concentrations m: f[0] the inflow, f[i] after cell i - 1.
-    const auto fluxes = [&](const std::vector<double>& m, double in, std::vector<double>& f) {
-        f[0] = in;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double left = i == 0 ? in : m[i - 1];
-            const double right = i + 1 < n ? m[i + 1] : 2.0 * m[i] - left;
-            f[i + 1] = m[i] + 0.5 * minmod(m[i] - left, right - m[i]);
-        }
-    };
     for (double t = 0.0; t < t_end; t += dt) {
         const double in_s = g.s_inflow ? g.s_inflow(t + 0.5 * dt) : g.s_in;
         const double in_c = g.c_inflow ? g.c_inflow(t + 0.5 * dt) : g.c_in;
-        fluxes(cells.sm, in_s, fs);
-        fluxes(cells.cm, in_c, fc);
+        muscl_fluxes(cells.sm, in_s, fs);
+        muscl_fluxes(cells.cm, in_c, fc);
         for (std::size_t i = 0; i < n; ++i) {
             su1[i] = su[i] - cfl * (fs[i + 1] - fs[i]);
             cu1[i] = cu[i] - cfl * (fc[i + 1] - fc[i]);
             cells.settle(i, su1[i], std::max(cu1[i], 0.0));
         }
-        fluxes(cells.sm, in_s, fs1);
-        fluxes(cells.cm, in_c, fc1);
+        muscl_fluxes(cells.sm, in_s, fs1);
+        muscl_fluxes(cells.cm, in_c, fc1);
         out.surfactant.cum.push_back(out.surfactant.cum.back() + 0.5 * (fs[n] + fs1[n]) * dt);
         out.contaminant.cum.push_back(out.contaminant.cum.back() + 0.5 * (fc[n] + fc1[n]) * dt);
         for (std::size_t k = 0; k < face.size(); ++k) {
