@@ -306,9 +306,10 @@ TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
 // peaks 0.788/0.790/0.792/0.793 (allowed before the 2 %: 0.806/0.800/0.797/0.795), half
 // the peak at 24.04/24.06/24.09/24.09, L1 error 0.043/0.030/0.021/0.014.
 // Tracked too (not in the table: its fine grid takes minutes), the Freundlich pulse in
-// the same state peaks at 0.726/0.744/0.732/0.754, where the first-order grid on 8000
-// cells gives 0.736/0.739/0.734/0.729 before the 2 % (and rises with its cells): up to
-// 3 % above on 160 cells.
+// the same state peaks at 0.726/0.744/0.732/0.754, where the second-order grid on 4000
+// cells allows 0.756/0.763/0.764/0.754 before the 2 % (0.752/0.755/0.743/0.745 on 2000:
+// it still rises with its cells); the first-order grid on 8000 cells, 0.736/0.739/
+// 0.734/0.729, had it 3 % above on 160 cells.
 // A surfactant that never enters leaves the contaminant's outlet bit for bit as without
 // the surfactant (PhysicsReference.ContaminantGoesToItsParcelsWhenTheSurfactantArrives).
 TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
