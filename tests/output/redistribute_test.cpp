@@ -18,6 +18,24 @@ struct RedistCase {
     std::vector<double> want;
 };
 
+// Cell 1 of contaminant 1 holding parcels 1..n, one partition each, of the given widths
+// and heights; returns its content.
+double fill_cell(ParcelState& parc, CellParcelRelation& rel, const std::vector<double>& widths,
+                 const std::vector<double>& heights) {
+    const int n = static_cast<int>(widths.size());
+    double content = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        parc.xv(k, 1, 1) = widths[i];
+        parc.yv(k, 1, 1) = heights[i];
+        rel.ipincell(1, k, 1, 1) = k;
+        rel.ipincell(2, k, 1, 1) = 1;
+        content += widths[i] * heights[i];
+    }
+    rel.npincell(1, 1) = n;
+    return content;
+}
+
 class Redistribute : public PostTest, public ::testing::WithParamInterface<RedistCase> {};
 
 // One contaminant, one cell whose partitions are parcels 1..n with one partition each;
@@ -30,17 +48,9 @@ TEST_P(Redistribute, CellHoldsNewTotal) {
     make(z);
     rs.par.tol_abs = c.tol_abs;
     const int n = static_cast<int>(c.widths.size());
-    double delx = 0.0, content = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        st.parc.xv(k, 1, 1) = c.widths[i];
-        st.parc.yv(k, 1, 1) = c.heights[i];
-        ls.rel.ipincell(1, k, 1, 1) = k;
-        ls.rel.ipincell(2, k, 1, 1) = 1;
-        delx += c.widths[i];
-        content += c.widths[i] * c.heights[i];
-    }
-    ls.rel.npincell(1, 1) = n;
+    const double content = fill_cell(st.parc, ls.rel, c.widths, c.heights);
+    double delx = 0.0;
+    for (const double w : c.widths) delx += w;
     const RedistTarget t{1, 1, delx, content / delx, c.t_new, kIout, false};
     redistribute(units, t, ls.rel, st.parc);
     for (int k = 1; k <= n; ++k) EXPECT_NEAR(st.parc.yv(k, 1, 1), c.want[static_cast<std::size_t>(k - 1)], 1e-15) << k;
@@ -201,16 +211,7 @@ TEST_F(RedistributeNotice, WaterBehindAFrontIsEvenedTheCleanWaterKept) {
         z.ns = 0;
         make(z);
         const int n = static_cast<int>(c.widths.size());
-        double content = 0.0;
-        for (int k = 1; k <= n; ++k) {
-            const auto i = static_cast<std::size_t>(k - 1);
-            st.parc.xv(k, 1, 1) = c.widths[i];
-            st.parc.yv(k, 1, 1) = c.heights[i];
-            ls.rel.ipincell(1, k, 1, 1) = k;
-            ls.rel.ipincell(2, k, 1, 1) = 1;
-            content += c.widths[i] * c.heights[i];
-        }
-        ls.rel.npincell(1, 1) = n;
+        const double content = fill_cell(st.parc, ls.rel, c.widths, c.heights);
         even_behind_front(ls.rel, st.parc, 1, 1);
         for (int k = 1; k <= n; ++k)
             EXPECT_NEAR(st.parc.yv(k, 1, 1), c.want[static_cast<std::size_t>(k - 1)], 1e-15) << c.name << " " << k;

@@ -64,9 +64,12 @@ double first_reach_mean(const OutletRecord& o, double level) {
 // An error that falls with refinement, or is already nothing but round-off.
 bool falls(double error, double coarse) { return error < coarse || error < 1.0e-9; }
 
-// The column of the degrading pulse tests on nix cells: the soil's isotherm iso, c0 = 1
-// up to t_pulse, first-order decay of the given half-life, run up to t_end.
-PhysColumn degrading_pulse(int nix, const Iso& iso, double t_pulse, double half_life, double t_end) {
+// The Langmuir soil of the pulse tests (affinity 2, capacity 0.5).
+constexpr Iso kLangmuir{3, 2.0, 0.5};
+
+// The column of the pulse tests on nix cells: the soil's isotherm iso, c0 = 1 up to
+// t_pulse, first-order decay of the given half-life (0: none), run up to t_end.
+PhysColumn pulse_column(int nix, const Iso& iso, double t_pulse, double half_life, double t_end) {
     PhysColumn col;
     col.nix = nix;
     col.strong = iso;
@@ -253,10 +256,7 @@ TEST(PhysicsReference, PulseShockDecaysAsTheFanCatchesIt) {
     double l1_coarse = INFINITY;
     for (int nix : kCells) {
         TempDir dir;
-        PhysColumn col;
-        col.nix = nix;
-        col.t_end = 60.0;
-        col.t_pulse = 4.0;
+        const PhysColumn col = pulse_column(nix, kLangmuir, 4.0, 0.0, 60.0);
         const RunResult r = run_column(col);
         ASSERT_TRUE(r.ok) << nix;
         const double dt = col.dt(), window = r_arr / nix / kV + dt;
@@ -369,7 +369,7 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
         for (std::size_t n = 0; n < std::size(kCells); ++n) {
             const int nix = kCells[n];
             TempDir dir;
-            PhysColumn col = degrading_pulse(nix, k.iso, 4.0, half_life, t_end);
+            PhysColumn col = pulse_column(nix, k.iso, 4.0, half_life, t_end);
             // The result file gives the last cell's water after every step.
             col.cell_states = k.water;
             if (k.micelles) {
@@ -406,11 +406,7 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
 // A surfactant that never enters leaves the outlet bit for bit as without it.
 TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
     const auto column = [](std::vector<std::pair<double, double>> s_blocks) {
-        PhysColumn col;
-        col.nix = 40;
-        col.t_end = 80.0;
-        col.t_pulse = 4.0;
-        col.half_life = 10.0;
+        PhysColumn col = pulse_column(40, kLangmuir, 4.0, 10.0, 80.0);
         col.surfactant = !s_blocks.empty();
         col.s_blocks = std::move(s_blocks);
         return col;
@@ -575,7 +571,7 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
         for (std::size_t n = 0; n < std::size(kCells); ++n) {
             const int nix = kCells[n];
             TempDir dir;
-            PhysColumn col = degrading_pulse(nix, k.iso, t_pulse, half_life, t_end);
+            PhysColumn col = pulse_column(nix, k.iso, t_pulse, half_life, t_end);
             col.cell_states = true;
             col.surfactant = true;
             if (k.s_from > 0.0) col.s_blocks = {{0.0, 0.0}, {k.s_from, s_in}};
@@ -657,10 +653,7 @@ TEST(PhysicsReference, GrainDiffusingPulseConverges) {
 #endif
     for (int nix : cells) {
         TempDir dir;
-        PhysColumn col;
-        col.nix = nix;
-        col.t_end = 60.0;
-        col.t_pulse = 4.0;
+        PhysColumn col = pulse_column(nix, kLangmuir, 4.0, 0.0, 60.0);
         col.f_eq = 0.5;
         const RunResult r = run_column(col);
         ASSERT_TRUE(r.ok) << nix << " cells";
@@ -690,11 +683,7 @@ TEST(PhysicsReference, LooseRootAccuracyLosesNothing) {
         std::vector<double> tight;
         for (double xacc : {1.0e-10, 1.0e-2, 0.1, 0.5, 0.9}) {
             TempDir dir;
-            PhysColumn col;
-            col.nix = 40;
-            col.t_end = 60.0;
-            col.t_pulse = 4.0;
-            col.half_life = half_life;
+            PhysColumn col = pulse_column(40, kLangmuir, 4.0, half_life, 60.0);
             col.xacc = xacc;
             const RunResult r = run_column(col);
             ASSERT_TRUE(r.ok) << "half-life " << half_life << ", xacc " << xacc;
