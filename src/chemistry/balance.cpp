@@ -17,6 +17,37 @@ namespace {
 
 }  // namespace
 
+double cont_pole(const ContSorption& cs, const SurfPhases& sf, const ChemDims& d, const CellSoil& cell) {
+    double pole = HUGE_VAL;
+    for (int l = 1; l <= d.nj; ++l) {
+        if (cs.f_eq(l) * cell.f_lith(l) > 0.0) pole = std::fmin(pole, iso_pole(cs.isorp_ct(l), cs.psorp_ct.slice(l)));
+    }
+    for (int s = 1; s <= d.fs * d.ns; ++s) {
+        for (int l = 1; l <= d.nj; ++l) {
+            if (sf.s_sorb(l, s) > 0.0 && cell.f_lith(l) > 0.0)
+                pole = std::fmin(pole, iso_pole(cs.imono_ct(s), cs.pmono_ct.slice(s)));
+        }
+        if (sf.s_mic(s) > 0.0) pole = std::fmin(pole, iso_pole(cs.imic_ct(s), cs.pmic_ct.slice(s)));
+    }
+    return pole;
+}
+
+double mobile_pole(const ContSorption& cs, const SurfPhases& sf, const ChemDims& d) {
+    double pole = HUGE_VAL;
+    for (int s = 1; s <= d.fs * d.ns; ++s) {
+        if (sf.s_mic(s) > 0.0) pole = std::fmin(pole, iso_pole(cs.imic_ct(s), cs.pmic_ct.slice(s)));
+    }
+    return pole;
+}
+
+double surf_pole(const SurfSorption& sp, const ChemDims& d, const CellSoil& cell) {
+    double pole = HUGE_VAL;
+    for (int l = 1; l <= d.nj; ++l) {
+        if (cell.f_lith(l) > 0.0) pole = std::fmin(pole, iso_pole(sp.isorp_s(l), sp.psorp_s.slice(l)));
+    }
+    return pole;
+}
+
 void surf_eq(Units& units, double conc, double s_tot, const SurfSorption& sp, const ChemDims& d,
              const CellSoil& cell, double& fval, double& dfval) {
     fval = 0.0;

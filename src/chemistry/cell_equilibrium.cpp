@@ -114,7 +114,7 @@ constexpr double kTraceBalanceShare = 1.0e-12;
 // A contaminant total within tol_abs of 0 gets no root search of the protocol, but its
 // amount stays in the cell, split over the phases in equilibrium.  The first guess is the
 // split by the isotherms' secants over [0, total/por], the largest dissolved
-// concentration it can have: the equilibrium for isotherms linear in the concentration,
+// concentration it can have (kept below an isotherm's pole): the equilibrium for isotherms linear in the concentration,
 // kept as it is there.  A curved isotherm's secant there is not its secant at the
 // equilibrium (a concave one sorbs relatively more at lower concentrations, and the
 // secant split would leave far more dissolved than the water that brought the trace
@@ -125,7 +125,7 @@ double contaminant_trace(const ChemProtocol& pc, const ChemDims& d, const Tolera
                          View<double, 2> c_mono, View<double, 1> c_mic, View<double, 1> c_sorb, const SurfPhases& sf,
                          const CellSoil& cell, const ContSorption& cs) {
     const int nsurf = d.fs * d.ns;
-    const double ref = c_tot / cell.por;
+    const double ref = below_pole(c_tot / cell.por, cont_pole(cs, sf, d, cell));
     double on_solid = 0.0;
     double in_water = 1.0;
     for (int l = 1; l <= d.nj; ++l) {
@@ -197,7 +197,8 @@ void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
         for (int l = 1; l <= d.nj; ++l) s_sorb(l) = max_s_sorb(l);
     } else {
         const double seed = surf_linear_root(s_tot, sp, d, cell);  // not a number unless linear
-        s_mono = s_root_from(seed, 0.0, s_tot / cell.por, tol, s_tot, sp, d, cell, pc, ierr);
+        const double upper = below_pole(s_tot / cell.por, surf_pole(sp, d, cell));
+        s_mono = s_root_from(seed, 0.0, upper, tol, s_tot, sp, d, cell, pc, ierr);
         if (ierr == 1) return;
         for (int l = 1; l <= d.nj; ++l) {
             s_sorb(l) = iso_val(pc.units, sp.isorp_s(l), sp.psorp_s.slice(l), s_mono, s_mono, d.mxp);
@@ -245,7 +246,7 @@ void group_b(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
     // concentration goes to the root search too, whose bracket test reports it.
     const double direct = c_tot_work / cell.por;
     if (inecess == 1 || !std::isfinite(direct)) {
-        const double upper = static_cast<double>(1.1f) * c_tot_work / cell.por;
+        const double upper = below_pole(static_cast<double>(1.1f) * c_tot_work / cell.por, cont_pole(cs, sf, d, cell));
         const double seed = cont_linear_root(c_tot_work, cs, sf, d, cell);  // not a number unless linear
         c_diss = c_root_from(seed, 0.0, upper, tol, c_tot_work, cs, sf, d, cell, pc, ierr);
         if (ierr == 1) return;

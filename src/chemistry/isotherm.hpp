@@ -92,6 +92,22 @@ double table_slope(Units& units, const View<const double, 1>& K, double c, doubl
     }
 }
 
+// The concentration toward which an isotherm grows without bound: a BET isotherm with
+// K1, K2 and K3 above 0 rises to infinity as c approaches its saturation concentration
+// K3 and turns negative beyond it, so every dissolved concentration it holds lies below
+// K3.  Infinity for an isotherm without such a pole.
+inline double iso_pole(int iso_type, const View<const double, 1>& K) {
+    if (iso_type != 4 || !(K(1) > 0.0 && K(2) > 0.0 && K(3) > 0.0)) return HUGE_VAL;
+    return K(3);
+}
+
+// The upper end x2 of a root bracket kept below a pole: the largest number below the
+// pole where x2 is not below it (the balance there is the largest the isotherm gives).
+inline double below_pole(double x2, double pole) {
+    if (!(pole < HUGE_VAL) || x2 < pole) return x2;
+    return std::nextafter(pole, 0.0);
+}
+
 inline double iso_val(Units& units, int iso_type, const View<const double, 1>& K, double conc, double partner,
                       int mxp, int& ierr) {
     const double q = iso_val(units, iso_type, K, conc, partner, mxp);

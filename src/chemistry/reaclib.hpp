@@ -158,6 +158,16 @@ bool proportional(int type, const View<const double, 1>& K, bool self);
 // negative, so that every term of the factor is a non-negative multiple of c.
 bool c_ret_constant(const ContSorption& cs, const ChemDims& d, const CellSoil& cell);
 
+// The smallest pole (iso_pole) of the isotherms a balance holds in the cell: for the
+// contaminant the equilibrium sorption onto the lithocomponents present, the admicelles
+// where surfactant is sorbed and the micelles where there are any; for the surfactant
+// its sorption onto the lithocomponents present.  Infinity where none has one.  The
+// dissolved concentration of any total lies below it.
+double cont_pole(const ContSorption& cs, const SurfPhases& sf, const ChemDims& d, const CellSoil& cell);
+double surf_pole(const SurfSorption& sp, const ChemDims& d, const CellSoil& cell);
+// The same for the mobile concentration (c_mobile): the micelles where there are any.
+double mobile_pole(const ContSorption& cs, const SurfPhases& sf, const ChemDims& d);
+
 // ---------------------------------------------------------------------------------
 // Safeguarded root finders on the balances (Newton with bisection, bracket [x1, x2])
 // ---------------------------------------------------------------------------------

@@ -49,7 +49,9 @@ double balance(ContCell& k, double x, double amount) {
 // Upper end of the root bracket: the amount over the smallest isotherm value at 1 of the
 // lithocomponents present in the cell, widened until the balance is no longer negative.
 // A lithocomponent that does not sorb, or an isotherm that bends below the line through
-// its value at 1, would otherwise leave the root outside the bracket.  After the widenings
+// its value at 1, would otherwise leave the root outside the bracket.  The bracket stays
+// below the pole of a present lithocomponent's isotherm (a BET saturation
+// concentration), beyond which the balance turns negative again.  After the widenings
 // the finder judges the bracket and says why it fails.
 double upper_bracket(ContCell& k, double amount, int& ierr) {
     constexpr int kWidenings = 200;  // doublings: a factor of 1.6e60 over the first guess
@@ -59,13 +61,18 @@ double upper_bracket(ContCell& k, double amount, int& ierr) {
         if (ierr != 0) return 0.0;
         if (k.cell.f_lith(j) > 0.0 && q < qmin) qmin = q;
     }
+    double pole = HUGE_VAL;
+    for (int j = 1; j <= k.d.nj; ++j) {
+        if (k.cell.f_lith(j) > 0.0) pole = std::fmin(pole, iso_pole(k.cs.isorp_ct(j), k.cs.psorp_ct.slice(j)));
+    }
     const double m = std::fabs(amount);
     double x2 = m / qmin;
     if (!(x2 > 0.0) || !std::isfinite(x2)) x2 = m;
-    for (int n = 0; n < kWidenings; ++n) {
+    x2 = below_pole(x2, pole);
+    for (int n = 0; n < kWidenings && x2 < pole; ++n) {
         const double f = balance(k, x2, m);
         if (!(f < 0.0) || !std::isfinite(2.0 * x2)) break;
-        x2 *= 2.0;
+        x2 = below_pole(2.0 * x2, pole);
     }
     return x2;
 }

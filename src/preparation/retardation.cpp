@@ -1,5 +1,6 @@
 // Inflow masses and the initial retardation of every component in every cell.
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "chemistry/reaclib.hpp"
@@ -193,7 +194,8 @@ void behind_inflow_front(PrepareArgs& a, const CellCall& cc, const ContSorption&
     }
     if (ierr == 0) {
         const SurfPhases sf{ph.s_sorb.slice(1), ph.s_mic.slice(1)};
-        const double c_d = bisect_rising(0.0, c_in, [&](double x) { return c_mobile(a.units, cc.d, cs, x, sf) < c_in; });
+        const double c_d = bisect_rising(0.0, below_pole(c_in, mobile_pole(cs, sf, cc.d)),
+                                         [&](double x) { return c_mobile(a.units, cc.d, cs, x, sf) < c_in; });
         // Its failure blocks only: the contaminant's own lines follow.
         const double r = c_ret_02(ChemProtocol{a.units, a.rs.un.iout, PrMode{}, 0}, cc.d, cs, c_d, sf, cc.soil, ierr);
         if (ierr == 0 && r >= r_front) retard = r;
@@ -204,6 +206,21 @@ void behind_inflow_front(PrepareArgs& a, const CellCall& cc, const ContSorption&
         ph.s_mic(s, 1) = 0.0;
         for (int j = 1; j <= cc.d.nj; ++j) ph.s_sorb(j, s, 1) = 0.0;
     }
+}
+
+// The dissolved concentration at which the cell's starting factor is judged.  A
+// sorbed-only start leaves the water clean, where the factor is 1 (no water to judge):
+// the first step would then move the whole sorbed content with the water.  What leaves
+// the cell is its mobile share in equilibrium, so the factor is the one at the
+// dissolved concentration the cell's total takes in equilibrium.
+double start_judged(const CellCall& cc, const ContSorption& cs, const SurfPhases& sf, double c_diss, double c_tot,
+                    int& ierr) {
+    ierr = 0;
+    if (c_diss > 0.0 || !(c_tot > 0.0) || !std::isfinite(c_tot / cc.soil.por)) return c_diss;
+    const double upper = below_pole(static_cast<double>(1.1f) * c_tot / cc.soil.por, cont_pole(cs, sf, cc.d, cc.soil));
+    const double c = c_root(0.0, upper, cc.tol, c_tot, cs, sf, cc.d, cc.soil, ChemProtocol{cc.pc.units, cc.pc.iout, PrMode{}, 0},
+                            ierr);
+    return c;
 }
 
 // Retardation of contaminant ict in cell ix: from the cell's initial equilibrium, or
@@ -221,7 +238,9 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
 
     write_if(cc, head, {ict});
     if (comp_dbl(a.st.conc.c_tot(ict, ix), 0.0, cc.tol.tol_abs) == 0) {
-        retard = c_ret_02(cc.pc, cc.d, cs, ph.c_diss(ict, ix), sf, cc.soil, ierr);
+        const double c_judged = start_judged(cc, cs, sf, ph.c_diss(ict, ix), a.st.conc.c_tot(ict, ix), ierr);
+        if (ierr == 1) return;
+        retard = c_ret_02(cc.pc, cc.d, cs, c_judged, sf, cc.soil, ierr);
         if (ierr == 1) return;
         if (ix == 1) {
             a.ls.ret.even(c, 1) = evened_before_inflow(cc, cs, sf, ph.c_diss(ict, 1), a.st.conc.c_inp(c, 1), retard, ierr);

@@ -70,9 +70,26 @@ double diffusion(ReactCell& rc, ContStep& s, int& ierr) {
     return dm;
 }
 
+// Whether a law that empties the water within dt runs the whole cell down too: the cell
+// holds `total` per bulk volume, c_av in its water; at the secant factor R = total /
+// (theta c_av) of its equilibrium the cell's water falls as dc/dt = -(k/R) c^n (the
+// half-life R times as long), exact for linear sorption and for a zero-order law, whose
+// cell loses theta*k per time unit whatever the split.
+bool cell_runs_down(ReactCell& rc, const ContStep& s, double c_av, double total, double dt) {
+    const RunState& st = rc.st;
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    const double r = total / (rc.theta * c_av);
+    if (!(r > 1.0) || !std::isfinite(r)) return true;  // the water is the cell
+    double red = 0.0;
+    bio_red(rc.units, c_av, r * st.conc.half_time(ict, ix), st.conc.bio_type(ict, ix), st.conc.bio_exp(ict, ix),
+            st.conc.half_conc(ict, ix), dt, red, rc.rs.par.xacc_bio, rc.rs.par.maxit_bio);
+    return red >= c_av;
+}
+
 // Degradation of the pass from the dissolved concentration after its diffusion.
 // Nothing is degraded below zero, and a law that degrades nothing books nothing.
-double degradation(ReactCell& rc, const ContStep& s, double dm) {
+double degradation(ReactCell& rc, ContStep& s, double dm) {
     const RunState& st = rc.st;
     const int ict = s.ict;
     const int ix = rc.ix;
@@ -82,6 +99,14 @@ double degradation(ReactCell& rc, const ContStep& s, double dm) {
     if (c_av > 0.0) {
         bio_red(rc.units, c_av, st.conc.half_time(ict, ix), st.conc.bio_type(ict, ix), st.conc.bio_exp(ict, ix),
                 st.conc.half_conc(ict, ix), dt, c_red_sub, rc.rs.par.xacc_bio, rc.rs.par.maxit_bio);
+        if (c_red_sub >= c_av && rate_keeps_pace(rc, ict)) {
+            s.water_emptied = true;
+            c_red_sub = c_av;
+            if (cell_runs_down(rc, s, c_av, s.c_tot_work, dt)) {
+                s.cell_emptied = true;
+                c_red_sub = std::fmax(c_av, s.c_tot_work / rc.theta);
+            }
+        }
     }
     return c_red_sub;
 }
@@ -120,6 +145,8 @@ void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
         if (ierr == 1) return;
     }
     s.c_red_sub = 0.0;
+    s.water_emptied = false;
+    s.cell_emptied = false;
     if (rc.st.conc.bio_type(ict, ix) != 0) {
         s.c_red_sub = degradation(rc, s, dm);
         dm += s.c_red_sub * rc.theta / rc.rho;
@@ -130,6 +157,9 @@ void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
         s.rel_change = std::fabs(dm * rc.rho / rc.theta) / c_diss;
     else
         s.rel_change = dm != 0.0 ? 1.0 : 0.0;
+    // A pass that empties the water changes it by all it held, whatever the solid
+    // releases into it: that share, not the cell's, counts the sub-steps.
+    if (s.water_emptied) s.rel_change = std::fmin(s.rel_change, 1.0);
 }
 
 void no_change_exit(ReactCell& rc) {
@@ -138,9 +168,25 @@ void no_change_exit(ReactCell& rc) {
     if (rc.trace) rc.units.write(rc.iout, f, {rc.it, rc.ix});
 }
 
+bool rate_keeps_pace(const ReactCell& rc, int ict) {
+    const ConcentrationState& conc = rc.st.conc;
+    return rc.st.soil.diff_mode == 0 && conc.bio_type(ict, rc.ix) == 1 && conc.bio_exp(ict, rc.ix) < 1.0;
+}
+
 void accept_pass(ReactCell& rc, ContStep& s) {
     double& c_diss = rc.ls.ph.c_diss(s.ict, rc.ix);
-    c_diss = c_diss - s.dm * rc.rho / rc.theta;
+    if (s.cell_emptied) {
+        // Nothing is left in any phase: the pass degraded the cell's whole total.
+        for (int l = 1; l <= rc.d.nj; ++l) {
+            rc.c_sorb(l, s.ict) = 0.0;
+            for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) rc.c_mono(l, is, s.ict) = 0.0;
+        }
+        for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) rc.c_mic(is, s.ict) = 0.0;
+    }
+    if (s.water_emptied)
+        c_diss = 0.0;  // as the closed form left it, not c_diss less its own amount in rounding
+    else
+        c_diss = c_diss - s.dm * rc.rho / rc.theta;
     if (rc.trace) {
         static const Format f(R"(("    new c_diss = ",e14.8,/,"    ... change within allowed range.",/,)"
                               R"("    No [further] iteration required."))");

@@ -166,9 +166,10 @@ bool inflow_phases(ReactCell& rc) {
 }
 
 // The dissolved concentration of mobile concentration m with surfactant phases sf, by
-// bisection: the mobile one rises with it and is at least the dissolved one.
+// bisection: the mobile one rises with it and is at least the dissolved one (below the
+// pole of a BET binding into micelles, beyond which it falls again).
 double dissolved_of(const ReactCell& rc, const ContSorption& cs, double m, const SurfPhases& sf) {
-    return bisect_rising(0.0, m, [&](double x) { return mobile_at(rc, cs, x, sf) < m; });
+    return bisect_rising(0.0, below_pole(m, mobile_pole(cs, sf, rc.d)), [&](double x) { return mobile_at(rc, cs, x, sf) < m; });
 }
 
 // Share of the factor of the surfactant's foot at which the contaminant's is judged.
@@ -336,11 +337,16 @@ void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
     // cell's own, not the mean of its two waters.
     const bool parted = rc.split_surf != 0;
     const SurfPhases here = parted ? SurfPhases{rc.work.ahead_sorb, rc.work.ahead_mic} : rc.sf;
-    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, here, rc.cell, ierr);
+    // A concentration passed on across a surfactant front is a flux's, not an
+    // equilibrium's: where it lies beyond the pole of a BET isotherm of the water it
+    // enters (no water there holds it), the factor is judged just below the pole.
+    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, below_pole(c_judged, cont_pole(*s.cs, here, rc.d, rc.cell)),
+                                here, rc.cell, ierr);
     if (ierr == 1) return;
     oc.entering = oc.entering_here;
     if (!same_sf) {
-        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, w.sf, rc.cell, ierr);
+        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs, below_pole(c_judged, cont_pole(*s.cs, w.sf, rc.d, rc.cell)),
+                               w.sf, rc.cell, ierr);
         if (ierr == 1) return;
         surfactant_front(rc, s, w, oc, ierr);
         if (ierr == 1) return;
@@ -394,9 +400,9 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
             no_change_exit(rc);
             break;
         }
-        if (s.rel_change <= allowed) {
+        if (s.rel_change <= allowed || (s.lsub && rate_keeps_pace(rc, s.ict))) {
             accept_pass(rc, s);
-            if (s.lsub && s.isub < s.n_sub) {
+            if (s.lsub && s.isub < s.n_sub && !s.cell_emptied) {
                 next_substep(rc, s);
                 continue;
             }

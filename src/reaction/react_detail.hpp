@@ -87,6 +87,8 @@ struct ContStep {
     double c_red_sub = 0.0;  // degraded in the last pass (M/L3 water)
     double rel_change = 0.0; // relative change of c_diss the last pass would make
     bool history_written = false;  // a group B of this step has written surf(it)
+    bool water_emptied = false;    // the last pass's degradation took all the water held
+    bool cell_emptied = false;     // ... and all the cell held (see rate_keeps_pace)
 };
 
 // Where a contaminant goes after its group B.
@@ -104,6 +106,16 @@ Path choose_path(ReactCell& rc, const ContStep& s);
 
 // Group C with the analytic series.
 void write_surface_history(ReactCell& rc, ContStep& s);
+// Whether contaminant ict degrades by a law of order below 1 alone (no grain
+// diffusion): its rate does not slow down as the water empties, so its relative change
+// grows as the concentration falls and no relaxed correction brings it within
+// `allowed`.  A sub-step's pass of such a law is taken whatever its relative change: its
+// closed form is exact for the water, which reaches 0 within the sub-step and stays
+// there, and the next sub-step's equilibrium releases what the solid held.  Where the
+// cell as a whole (its water and what its solid releases, at the secant factor of its
+// equilibrium) runs down within the pass, the pass takes all of it.
+bool rate_keeps_pace(const ReactCell& rc, int ict);
+
 void group_c_pass(ReactCell& rc, ContStep& s, int& ierr);
 void no_change_exit(ReactCell& rc);
 void accept_pass(ReactCell& rc, ContStep& s);

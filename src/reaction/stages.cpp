@@ -52,9 +52,11 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, b
 // kept inside a shrinking bracket, the balance rising with c (the bracket of group B,
 // where the mobile water alone holds 1.1 times the total at its top).
 double parted_root(const ReactCell& rc, const ContSorption& cs, double total, double guess) {
-    double lo = 0.0, hi = static_cast<double>(1.1f) * total / rc.cell.por;
-    double c = guess > lo && guess < hi ? guess : 0.5 * hi;
     const SurfPhases b{rc.work.behind_sorb, rc.work.behind_mic}, a{rc.work.ahead_sorb, rc.work.ahead_mic};
+    // Below the pole of a BET isotherm of either water, beyond which the balance falls.
+    const double pole = std::fmin(cont_pole(cs, b, rc.d, rc.cell), cont_pole(cs, a, rc.d, rc.cell));
+    double lo = 0.0, hi = below_pole(static_cast<double>(1.1f) * total / rc.cell.por, pole);
+    double c = guess > lo && guess < hi ? guess : 0.5 * hi;
     const double f = rc.split_f;
     for (int k = 0; k < 200; ++k) {
         double gb = 0.0, db = 0.0, ga = 0.0, da = 0.0;

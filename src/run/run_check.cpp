@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include "grain/check.hpp"
 #include "runtime/format.hpp"
+#include "runtime/text.hpp"
 
 namespace torva {
 
@@ -300,6 +302,92 @@ bool concentrations_ok(const Refusal& no, const RunSetup& rs, const Concentratio
     return true;
 }
 
+// The most contaminant a lithocomponent's isotherm holds at any dissolved concentration
+// (kg per kg of the lithocomponent): the capacity K2 of a Langmuir form, the largest
+// value of a table that ends flat or falling, 0 for a form that binds nothing;
+// infinity for every form that grows without bound.
+double isotherm_capacity(int type, View<const double, 1> K, int mxp) {
+    switch (type) {
+        case 1:
+        case 2:
+        case 6: return K(1) > 0.0 ? HUGE_VAL : 0.0;
+        case 3: return K(1) > 0.0 ? std::max(K(2), 0.0) : 0.0;
+        case 4: return K(1) * K(2) != 0.0 ? HUGE_VAL : 0.0;
+        case 5: {
+            const double k1 = K(1);
+            if (!(k1 >= 1.0) || 2.0 * std::floor(k1) > mxp) return HUGE_VAL;  // no table: left to the run
+            const int n = static_cast<int>(k1);
+            if (K(2 * n) > 0.0) return HUGE_VAL;
+            double v = 0.0, top = 0.0, from = 0.0;
+            for (int i = 2; i <= n; ++i) {
+                v += K(i + n - 1) * (K(i) - from);
+                from = K(i);
+                top = std::max(top, v);
+            }
+            return top;
+        }
+        default: return HUGE_VAL;
+    }
+}
+
+std::string short_number(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.5g", v);
+    return b;
+}
+
+// A positive initial content is the sorbed amount (with grain diffusion also the
+// grains' pore water) per mass of soil, and a negative one asks for the sorbed phases
+// in equilibrium with its magnitude: either must lie below what the soil's isotherms
+// can hold, their capacities weighted by the lithocomponent fractions of the cell.  At
+// or above it no dissolved concentration is in equilibrium with the content.
+bool contents_held(const Refusal& no, const RunSetup& rs, const RunState& st) {
+    const int nc = rs.dim.fc * rs.dim.nc;
+    const int nj = rs.dim.nj;
+    const int nk = rs.dim.nk;
+    const SoilState& soil = st.soil;
+    const Real2& tot = st.conc.c_tot;
+    const long ncell = std::min({tot.extent(2), soil.f_grain.extent(2), soil.f_grli.extent(3)});
+    for (long ix = 1; ix <= ncell; ++ix) {
+        for (int ict = 1; ict <= std::min<long>(nc, tot.extent(1)); ++ict) {
+            const double content = std::fabs(tot(ict, ix));
+            if (content == 0.0) continue;
+            double cap = 0.0;
+            for (int j = 1; j <= nj; ++j) {
+                double f = 0.0;
+                for (int k = 1; k <= nk; ++k) f += soil.f_grain(k, ix) * soil.f_grli(k, j, ix);
+                if (!(f > 0.0)) continue;
+                const bool pores = soil.diff_mode != 0 && st.comp.nip_lith(j) > 0.0;
+                cap += pores ? HUGE_VAL
+                             : f * isotherm_capacity(st.iso.isorp_ct(j, ict), st.iso.psorp_ct.slice(ict).slice(j),
+                                                     rs.par.mxp);
+            }
+            if (content < cap) continue;
+            std::string lith;
+            for (int j = 1; j <= nj; ++j) {
+                lith += j == 1 ? "" : ", ";
+                lith += std::string(without_trailing_blanks(st.comp.lith_nam(j))) + ": " +
+                        short_number(isotherm_capacity(st.iso.isorp_ct(j, ict), st.iso.psorp_ct.slice(ict).slice(j),
+                                                       rs.par.mxp)) +
+                        " kg/kg";
+            }
+            const std::string cell_en = nj > 1 ? ", weighted by the fractions in the cell" : "";
+            const std::string cell_de = nj > 1 ? ", gewichtet mit den Anteilen in der Zelle" : "";
+            return no.with_hint(
+                " -> An initial contaminant content is more than the soil can sorb: a positive content is the sorbed"
+                " amount, and the isotherms hold less than it at any concentration.",
+                " -> Ein Anfangsgehalt eines Schadstoffs ist mehr, als der Boden sorbieren kann: ein positiver Gehalt"
+                " ist die sorbierte Menge, und die Isothermen halten bei keiner Konzentration so viel.",
+                " -> Give a content below the soil's capacity (" + lith + cell_en + "), or an isotherm that holds it.",
+                " -> Geben Sie einen Gehalt unter der Kapazitaet des Bodens an (" + lith + cell_de +
+                    "), oder eine Isotherme, die ihn haelt.",
+                "c_tot of contaminant " + std::to_string(ict) + " in cell " + std::to_string(ix), tot(ict, ix),
+                "|c_tot| < " + short_number(cap) + " kg/kg");
+        }
+    }
+    return true;
+}
+
 // The largest surfactant concentration of the run: inflow or initial.
 double surfactant_reference(const RunSetup& rs, const ConcentrationState& conc) {
     const int ns = rs.dim.fs * rs.dim.ns;
@@ -483,7 +571,7 @@ void check_run_params(Units& units, const RunSetup& rs, const RunState& st, int 
     }
     const double c_ref = reference_concentration(rs, st);
     const double s_ref = surfactant_reference(rs, st.conc);
-    const bool ok = (!soil || isotherms_ok(no, rs, st, c_ref, s_ref)) && travel_times_ok(no, rs, st.tt, st.col) &&
+    const bool ok = (!soil || isotherms_ok(no, rs, st, c_ref, s_ref)) && (!soil || nc == 0 || contents_held(no, rs, st)) && travel_times_ok(no, rs, st.tt, st.col) &&
                     tolerances_ok(no, rs.par) && degradation_ok(no, st.conc, rs.par.xacc_bio) &&
                     (!soil || diffusion_ok(no, st.soil, st.comp, nc)) &&
                     (!uses_grain_model(st.soil) || grain_ok(no, rs.par));

@@ -70,11 +70,13 @@ struct Chem {
             // As the cell equilibrium splits a surfactant's total.
             const double e = (t - cell.b_dens * cap) / cell.por;
             if (e > cmc) return e;
-            return s_root(0.0, t / cell.por, Tolerances{0.0, kRootAccuracy, 200}, t, sp, d, cell, pc, ierr);
+            return s_root(0.0, below_pole(t / cell.por, surf_pole(sp, d, cell)), Tolerances{0.0, kRootAccuracy, 200}, t, sp, d, cell, pc, ierr);
         }
         // The search is on the dissolved concentration.
-        double hi = cell.por > 0.0 ? t / cell.por : t;
-        for (int k = 0; k < 200 && total(hi * (1.0 + mic)) < t; ++k) hi = 2.0 * hi;
+        // A BET isotherm's pole bounds it too: beyond it the total falls again.
+        const double pole = cont_pole(cs, sf, d, cell);
+        double hi = below_pole(cell.por > 0.0 ? t / cell.por : t, pole);
+        for (int k = 0; k < 200 && hi < pole && total(hi * (1.0 + mic)) < t; ++k) hi = below_pole(2.0 * hi, pole);
         return c_root(0.0, hi, Tolerances{0.0, kRootAccuracy, 200}, t, cs, sf, d, cell, pc, ierr) * (1.0 + mic);
     }
     // The same from the concentration c_old of a nearby total (a piece before its

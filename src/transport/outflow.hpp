@@ -211,10 +211,12 @@ double held_ahead(const SurfactantFrontCase& k, const Water& ahead) {
     const double f = k.share;
     const double t_ahead = (k.total - f * k.entering * k.epor * k.m_behind) / (1.0 - f);
     if (!(t_ahead > 0.0)) return 0.0;
+    // A probe that is no water (beyond the pole of a BET isotherm, where the bound
+    // amount turns negative) lies above the root: toward the pole the water holds any total.
     return bisect_rising(0.0, t_ahead / k.por, [&](double x) {
         double p = 0.0;
         const double r = ahead.probe(x, p);
-        return r * k.epor * p < t_ahead;
+        return r >= 1.0 && r < INFINITY && r * k.epor * p < t_ahead;
     });
 }
 

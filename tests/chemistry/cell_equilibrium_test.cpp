@@ -323,5 +323,63 @@ TEST(GroupB, GivenWorkingTotalAndAbsentSurfactant) {
     EXPECT_EQ(st.c_tot_work, 1.8);
 }
 
+// BET: q(c) = K1*K2*c/(K3 - c)/((K1 - 1)*c/K3 + 1) grows without bound toward the
+// saturation concentration K3 and is negative beyond it, so every total has its
+// dissolved concentration below K3, also where all of it dissolved (total/por) would lie
+// above K3.  Reference: a dissolved concentration c* chosen below K3, its total
+// por*c* + b_dens*q(c*) (sorbed) or por*(c* + q(c*)) (micelles) formed here from the
+// formula, and the root the cell equilibria must find for that total.  The surfactant's
+// the same with its BET sorption in group A, below the cmc.
+TEST(BetAnalytic, EveryTotalHasItsRootBelowTheSaturationConcentration) {
+    const double k1 = 10.0, k2 = 1.0e-2, k3 = 0.03;
+    const auto bet = [&](double c) { return k1 * k2 * c / (k3 - c) / ((k1 - 1.0) * c / k3 + 1.0); };
+    struct Case {
+        const char* where;
+        double share;  // c* over K3
+    };
+    const Case cases[] = {{"sorbed", 1.0 / 1.5}, {"sorbed", 0.2}, {"sorbed", 1.0 - 1.0e-6},
+                          {"micelles", 1.0 / 1.5}, {"micelles", 1.0 - 1.0e-6}, {"surfactant", 1.0 / 1.5},
+                          {"surfactant", 1.0 - 1.0e-6}};
+    for (const Case& k : cases) {
+        Io io;
+        const std::string where = k.where;
+        const double cs = k.share * k3;
+        if (where == "surfactant") {
+            SurfCell sc;
+            sc.cmc = 1.0;
+            sc.c.isorp_s(1) = 4;
+            Cell::set(sc.c.psorp_s, 1, {k1, k2, k3});
+            sc.max_s_sorb(1) = 1.0e30;
+            SurfState ss(1);
+            const double s_tot = sc.c.por * cs + sc.c.b_dens * bet(cs);
+            ASSERT_EQ(sc.run(io, s_tot, ss), 0) << k.share << io.protocol_text();
+            EXPECT_NEAR(ss.s_mono, cs, 1e-9 * cs) << k.share;
+            continue;
+        }
+        Cell c(1, 1, 1);
+        c.f_lith(1) = 1.0;
+        double total = 0.0;
+        if (where == "sorbed") {
+            c.isorp_ct(1) = 4;
+            Cell::set(c.psorp_ct, 1, {k1, k2, k3});
+            total = c.por * cs + c.b_dens * bet(cs);
+        } else {
+            Cell::set(c.psorp_ct, 1, {0.0});
+            c.s_mic(1) = 1.0;
+            c.imic_ct(1) = 4;
+            Cell::set(c.pmic_ct, 1, {k1, k2, k3});
+            total = c.por * (cs + bet(cs));
+        }
+        ASSERT_GT(total / c.por, k3) << where << k.share;  // all of it dissolved lies beyond the pole
+        ContState st(1, 1);
+        ASSERT_EQ(run_b(io, c, total, st), 0) << where << " " << k.share << io.protocol_text();
+        EXPECT_NEAR(st.c_diss, cs, 1e-9 * cs) << where << " " << k.share;
+        int ierr = 0;
+        const double r = c_ret_02(io.protocol(), c.dims(), c.cont(), st.c_diss, c.phases(), c.soil(), ierr);
+        EXPECT_EQ(ierr, 0) << where << " " << k.share;
+        EXPECT_GE(r, 1.0) << where << " " << k.share;
+    }
+}
+
 }  // namespace
 }  // namespace torva

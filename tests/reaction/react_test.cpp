@@ -296,6 +296,53 @@ TEST(ReactClosedForm, FirstOrderDegradationAloneHalvesInOneHalfLife) {
     }
 }
 
+// Reference: the closed forms of a closed cell degrading by dc/dt = -k c^n in its water
+// with linear sorption (retardation R = 1 + rho*Kd/theta): dc/dt = -(k/R) c^n, so
+// c(t)^(1-n) = c0^(1-n) - (1-n)(k/R) t until it reaches 0 at t = R c0^(1-n)/((1-n) k),
+// and 0 from then on; the cell holds theta*R*c.  k follows from the half-life T at Cref,
+// k = (1 - 2^(n-1)) Cref^(1-n)/((1-n) T) (zero order: Cref/(2T)).  Steps of 4 time
+// units against a cell that runs down within 10 to 51: the water empties within a step
+// or a sub-step, where the relative change of a law that does not slow down reaches 1.
+// Without sorption every step is the closed form.  With sorption a zero-order law
+// degrades theta*k per time unit whatever the split, exact also in the sub-step in
+// which the cell runs down; the sub-steps of a half-order law split the degradation from the
+// release of the solid: the cell lags the closed form by up to 0.96 % of the initial
+// total (splitting error of sub-steps of a tenth of the change).  Every
+// step conserves the mass (the degraded amount booked), and the cell ends empty.
+TEST(ReactClosedForm, ZeroAndHalfOrderDecayRunsACellDown) {
+    struct Case {
+        double n, kd, tol;  // order, sorption coefficient, tolerance per initial total
+    };
+    for (const Case k : {Case{0.0, 0.0, 1e-12}, Case{0.5, 0.0, 1e-12}, Case{0.0, 0.5, 1e-12}, Case{0.5, 0.5, 0.01}}) {
+        const double dt = 4.0, theta = 0.4, rho = 1.6, c0 = 1.0, t_half = 5.0, cref = 1.0;
+        ReactionCell c(ReactionSizes{1, 1, 1, 1, 0, 16}, dt);
+        c.st.iso.psorp_ct(1, 1, 1) = k.kd;
+        c.st.conc.bio_type(1, 1) = 1;
+        c.st.conc.bio_exp(1, 1) = k.n;
+        c.st.conc.half_time(1, 1) = t_half;
+        c.st.conc.half_conc(1, 1) = cref;
+        c.rs.par.allowed = 0.1;
+        c.rs.par.maxiter = 20;
+        const double r = 1.0 + rho * k.kd / theta;
+        const double rate = (1.0 - std::pow(2.0, k.n - 1.0)) * std::pow(cref, 1.0 - k.n) / ((1.0 - k.n) * t_half);
+        const double m0 = theta * r * c0;
+        double total = m0;
+        for (int it = 1; it <= 16; ++it) {
+            c.st.conc.c_tot(1, 1) = total;
+            ASSERT_EQ(c.react_step(it), 0) << "order " << k.n << ", Kd " << k.kd << ", step " << it << "\n"
+                                           << c.protocol_text();
+            const double after = c.contaminant_mass(1) - theta * c.ls.ph.c_red(1, 1);
+            EXPECT_NEAR(c.contaminant_mass(1), total, 1e-14) << "order " << k.n << ", step " << it;
+            const double base = std::pow(c0, 1.0 - k.n) - (1.0 - k.n) * rate / r * it * dt;
+            const double exact = base > 0.0 ? theta * r * std::pow(base, 1.0 / (1.0 - k.n)) : 0.0;
+            EXPECT_NEAR(after, exact, k.tol * m0) << "order " << k.n << ", Kd " << k.kd << ", step " << it;
+            EXPECT_GE(c.ls.ph.c_diss(1, 1), 0.0);
+            total = after;
+        }
+        EXPECT_LT(total, 1e-9 * m0) << "order " << k.n << ", Kd " << k.kd;
+    }
+}
+
 // Reference: the series at long times.  A step of 1000 grain times r^2/dapp leaves no
 // series term; the grains hold (nip_lith/p_dens + (1 - f_eq)*kd)*c for the surface
 // concentration c that group B found, which stays c while the cell total stays.  kd is

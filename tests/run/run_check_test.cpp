@@ -241,6 +241,23 @@ std::vector<Case> cases() {
         // single-precision breakthrough records would read Infinity.
         {"sorbed-only start", "mode4", "torva.inp", kContent, 1, 2, "-1.0e-5", {}},
         {"contents above 1 kg/kg", "mode2", "torva.inp", kContent, 1, 2, "0.3333", {}},
+        // A positive content is the sorbed amount (diff_mode 0: no grain water), which
+        // a Langmuir isotherm holds only below its capacity K2 (q = K1 K2 c/(K1 c + 1)
+        // < K2 at every c); a sorbed-only start asks for the sorbed amount of its
+        // magnitude.  The root search of the initial equilibrium found no bracket.
+        // Just below the capacity the equilibrium exists, c = q/(K1 (K2 - q)).
+        {"content above the Langmuir capacity", "mode4", "torva.inp", kIso, 1, 3, "3",
+         {kRefusal,
+          " -> An initial contaminant content is more than the soil can sorb: a positive content is the sorbed amount,"
+          " and the isotherms hold less than it at any concentration.",
+          " -> Give a content below the soil's capacity (silty sand: 5.4e-06 kg/kg), or an isotherm that holds it.",
+          "    c_tot of contaminant 1 in cell 1 =  0.10000E-04", "    accepted: |c_tot| < 5.4e-06 kg/kg"},
+         {{"torva.inp", kIso, 2, 2, "5.4e-6"}}},
+        {"sorbed-only start above the Langmuir capacity", "mode4", "torva.inp", kIso, 1, 3, "3",
+         {kRefusal, "    c_tot of contaminant 1 in cell 1 = -0.10000E-04", "    accepted: |c_tot| < 5.4e-06 kg/kg"},
+         {{"torva.inp", kIso, 2, 2, "5.4e-6"}, {"torva.inp", kContent, 1, 2, "-1.0e-5"}}},
+        {"content just below the Langmuir capacity", "mode4", "torva.inp", kIso, 1, 3, "3", {},
+         {{"torva.inp", kIso, 2, 2, "1.0001e-5"}}},
         {"content 1e21 kg/kg", "mode4", "torva.inp", kContent, 1, 2, "1e21",
          {kRefusal, " -> An initial contaminant content lies outside its range.", "    accepted: |c_tot| <= 1e20 kg/kg"}},
         {"tol_conv 1e-6", "grain", "torva.inp", kParams, 21, 1, "1.0e-6", {}, {}, 1.0e-4},
