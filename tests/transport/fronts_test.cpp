@@ -69,34 +69,41 @@ protected:
     }
 };
 
-// The route from its facts: every row one fact away from a curved contaminant that
-// holds something (tracked); the expected routes are the rules of component_route's
-// comment.
-TEST(ComponentRoute, SaysWhichWayEachComponentMoves) {
+// The route from its facts, and why: every row one fact away from a curved contaminant
+// that holds something (tracked); the expected routes and reasons are the rules of
+// component_route's comment, a layer's facts before a component's.
+TEST(ComponentRoute, SaysWhichWayEachComponentMovesAndWhy) {
     struct Case {
         const char* name;
         std::function<void(RouteFacts&)> change;
         Route route;
+        RouteWhy why;
     };
     const Case cases[] = {
-        {"curved contaminant", [](RouteFacts&) {}, Route::tracked},
-        {"factor independent of the concentration", [](RouteFacts& f) { f.curved = false; }, Route::parcels},
-        {"holds and receives nothing", [](RouteFacts& f) { f.holds = false; }, Route::parcels},
-        {"transport step replaced", [](RouteFacts& f) { f.own_transport = false; }, Route::parcels},
-        {"transport alone or reactions alone", [](RouteFacts& f) { f.reactive = false; }, Route::parcels},
-        {"fewer parcels than cells", [](RouteFacts& f) { f.room = false; }, Route::parcels},
-        {"standing water", [](RouteFacts& f) { f.flows = false; }, Route::parcels},
-        {"contaminant whose surfactant state is not steady at the start", [](RouteFacts& f) { f.surfactant_changes = true; }, Route::parcels},
-        {"contaminant carried by micelles in a curved way", [](RouteFacts& f) { f.micelles_curved = true; }, Route::parcels},
-        {"curved surfactant", [](RouteFacts& f) { f.surfactant = true; }, Route::tracked},
-        {"degrading or grain-diffusing, curved", [](RouteFacts& f) { f.reacts = f.follows = true; }, Route::tracked},
-        {"degrading or grain-diffusing, nearly linear", [](RouteFacts& f) { f.reacts = true; }, Route::parcels},
+        {"curved contaminant", [](RouteFacts&) {}, Route::tracked, RouteWhy::tracked},
+        {"factor independent of the concentration", [](RouteFacts& f) { f.curved = false; }, Route::parcels, RouteWhy::linear},
+        {"holds and receives nothing", [](RouteFacts& f) { f.holds = false; }, Route::parcels, RouteWhy::holds_nothing},
+        {"transport step replaced", [](RouteFacts& f) { f.own_transport = false; }, Route::parcels, RouteWhy::replaced},
+        {"transport alone or reactions alone", [](RouteFacts& f) { f.reactive = false; }, Route::parcels, RouteWhy::mode},
+        {"fewer parcels than cells", [](RouteFacts& f) { f.room = false; }, Route::parcels, RouteWhy::room},
+        {"standing water", [](RouteFacts& f) { f.flows = false; }, Route::parcels, RouteWhy::standing},
+        {"contaminant whose surfactant state is not steady at the start", [](RouteFacts& f) { f.surfactant_changes = true; }, Route::parcels, RouteWhy::surfactant_changes},
+        {"contaminant carried by micelles in a curved way", [](RouteFacts& f) { f.micelles_curved = true; }, Route::parcels, RouteWhy::micelles_curved},
+        {"curved surfactant", [](RouteFacts& f) { f.surfactant = true; }, Route::tracked, RouteWhy::tracked},
+        {"degrading or grain-diffusing, curved", [](RouteFacts& f) { f.reacts = f.follows = true; }, Route::tracked, RouteWhy::tracked},
+        {"degrading or grain-diffusing, nearly linear", [](RouteFacts& f) { f.reacts = true; }, Route::parcels, RouteWhy::nearly_linear},
+        {"a cell's content without a root", [](RouteFacts& f) { f.roots = false; }, Route::parcels, RouteWhy::no_root},
+        {"a total that does not rise", [](RouteFacts& f) { f.increasing = false; }, Route::parcels, RouteWhy::not_increasing},
+        {"a start the tracking cannot hold", [](RouteFacts& f) { f.fits = false; }, Route::parcels, RouteWhy::start_too_full},
+        {"standing water and no room: the layer's first fact", [](RouteFacts& f) { f.flows = f.room = false; }, Route::parcels, RouteWhy::standing},
     };
     for (const Case& k : cases) {
         RouteFacts f;
         f.curved = true;
         k.change(f);
-        EXPECT_EQ(component_route(f), k.route) << k.name;
+        const RouteChoice r = component_route(f);
+        EXPECT_EQ(r.route, k.route) << k.name;
+        EXPECT_EQ(r.why, k.why) << k.name;
     }
 }
 
@@ -272,12 +279,12 @@ TEST_F(SteadyMicellesTest, HandsTheContaminantToItsParcelsTheStepTheStateChanges
         setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
         ASSERT_EQ(col.ls.ret.tracked(2), 1) << k.name;
         for (int it = 1; it <= 3; ++it) {
-            hand_over_front_columns(fc, col.rs, col.counts, col.st, col.ls, it);
+            hand_over_front_columns(fc, units, col.rs, col.counts, col.st, col.ls, it);
             ASSERT_TRUE(steps(fc, col, it, it)) << k.name << ", step " << it;
         }
         ASSERT_EQ(col.ls.ret.tracked(2), 1) << k.name;
         k.change(col);
-        hand_over_front_columns(fc, col.rs, col.counts, col.st, col.ls, 4);
+        hand_over_front_columns(fc, units, col.rs, col.counts, col.st, col.ls, 4);
         EXPECT_EQ(col.ls.ret.tracked(2), k.tracked) << k.name;
         EXPECT_EQ(col.ls.ret.curved(2), 1 - k.tracked) << k.name;
         EXPECT_EQ(col.ls.ret.tracked(1), 1) << k.name << ": the surfactant";
