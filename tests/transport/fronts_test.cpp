@@ -110,7 +110,9 @@ TEST(ComponentRoute, SaysWhichWayEachComponentMovesAndWhy) {
 // The route each column's contaminant takes (component_route's rules), and whether one
 // left to its parcels is marked curved: its factor follows its concentration (the
 // Langmuir contaminant of the header kept in parcels for lack of room; not the nearly
-// linear Freundlich 0.999, whose factor moves by 0.1 % of the concentration's step).
+// linear Freundlich 0.999, whose factor moves by 0.1 % of the concentration's step, in
+// the clean column; tracked over a cell total of 1e-10, whose water at c = 8.6e-11
+// has the factor 1 + 1.875 c^-0.001 = 2.919, 1.5 % above the inflow's 2.875).
 TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
     struct Case {
         const char* name;
@@ -128,6 +130,8 @@ TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
         {"degradation", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 1, 0},
         {"nearly linear", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; }, 1, 0},
         {"nearly linear, degrading", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; c.st.conc.bio_type(1, 4) = 1; }, 0, 0},
+        {"nearly linear, degrading, over a trace", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; c.st.conc.bio_type(1, 4) = 1; for (int ix = 1; ix <= kCells; ++ix) c.st.conc.c_tot(1, ix) = 1.0e-10; }, 1, 0},
+        {"nearly linear, degrading, fewer parcels than cells, over a trace", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; c.st.conc.bio_type(1, 4) = 1; c.rs.par.mxv = kCells - 1; c.st.conc.c_tot(1, 5) = 1.0e-10; }, 0, 1},
         {"grain diffusion", [](Column& c) { c.st.soil.diff_mode = 1; }, 1, 0},
         {"transport alone", [](Column& c) { c.rs.sw.sim_mode = 0; }, 0, 0},
         {"no transport", [](Column& c) { c.rs.sw.sim_mode = 2; }, 0, 0},
