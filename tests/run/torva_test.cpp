@@ -418,11 +418,18 @@ TEST(Program, CommandLineArgumentIsRefusedBeforeAnythingIsRead) {
     int status = -1;
     std::istringstream(TempDir::read("status.txt")) >> status;
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(TempDir::read("console.txt"),
-              "\n Programm TORVA:\n -> Das Programm nimmt keine Argumente auf der Kommandozeile an.\n"
-              "    Es liest die Haupteingabedatei torva.inp im Arbeitsordner\n"
-              "    und fragt, wenn sie fehlt, einmal nach einem anderen Namen.\n Das Programm stoppt jetzt.\n\n"
-              " TORVA: Vorzeitiges Programmende\n\n");
+    const std::string block =
+        "\n Programm TORVA:\n -> Das Programm nimmt keine Argumente auf der Kommandozeile an.\n"
+        "    Es liest die Haupteingabedatei torva.inp im Arbeitsordner\n"
+        "    und fragt, wenn sie fehlt, einmal nach einem anderen Namen.\n Das Programm stoppt jetzt.\n";
+    EXPECT_EQ(TempDir::read("console.txt"), block + "\n TORVA: Vorzeitiges Programmende\n\n");
+    // The input reference quotes the block as the user sees it, each line indented by two.
+    std::string quoted;
+    for (std::size_t at = 1, end = 0; at < block.size(); at = end + 1) {
+        end = block.find('\n', at);
+        quoted += "  " + block.substr(at, end - at) + "\n";
+    }
+    EXPECT_NE(TempDir::read(std::string(TORVA_EXAMPLES) + "/../docs/input.md").find(quoted), std::string::npos) << quoted;
     EXPECT_EQ(TempDir::read("err.msg"), "1\n");
     EXPECT_FALSE(TempDir::exists("column.out"));
     EXPECT_FALSE(TempDir::exists("column.01.dat"));
