@@ -258,6 +258,22 @@ TEST_F(SteadyMicellesTest, TracksTheContaminantWithTheCellEquilibriumsTotal) {
     EXPECT_NEAR(t.state_c(1), 3.0 * c, 1.0e-12);
 }
 
+// The same steady state with micelles that bind the contaminant by a Langmuir isotherm
+// (affinity 2, capacity 0.5): its total is no longer one the tracking's closed share of
+// the micelles holds, so it stays with its parcels, marked curved.
+TEST_F(SteadyMicellesTest, LeavesAContaminantTheMicellesBindCurvedToItsParcels) {
+    Column col(surf_shape());
+    make_steady(col);
+    col.st.iso.imic_ct(1, 1) = 3;
+    col.st.iso.pmic_ct(1, 1, 1) = 2.0;
+    col.st.iso.pmic_ct(2, 1, 1) = 0.5;
+    FrontColumns fc;
+    setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+    EXPECT_EQ(col.ls.ret.tracked(2), 0);
+    EXPECT_EQ(col.ls.ret.curved(2), 1);
+    EXPECT_EQ(col.ls.ret.tracked(1), 1) << "the surfactant";
+}
+
 // Before each step the state is compared with the steady one: the step it changes (the
 // surfactant inflow, or a cell's surfactant total beyond rounding), the contaminant goes
 // to its parcels, marked curved (Langmuir), and they move as parcels.
@@ -336,6 +352,32 @@ TEST_F(SurfactantColumnsTest, FrontCellShowsTheCleanWaterAhead) {
             EXPECT_EQ(col.st.parc.yv(iv, 1, 1), 0.0) << "step " << it;
             EXPECT_NEAR(col.st.parc.posx(iv, 2, 1), front, 1.0e-14) << "step " << it;
         }
+    }
+}
+
+// The same front into water that holds the surfactant at 0.005 (total 1.5 * 0.005 +
+// 0.4 * 0.005 = 0.0095, 0.8 % of the 1.15 behind the front): the water ahead of the
+// front is no clean water (at or below a thousandth of the cell's largest, as
+// cell_holds judges), so no cell is split; the reactive step reads the front cell as
+// one water.
+TEST_F(SurfactantColumnsTest, FrontIntoWaterHoldingSomeSplitsNoCell) {
+    Column col(surf_shape());
+    make_surfactant(col, 1.0);
+    std::vector<std::vector<double>> height(2, std::vector<double>(kCells, 0.0095));
+    for (int ix = 1; ix <= kCells; ++ix) {
+        col.st.conc.s_tot(1, ix) = 0.0095;
+        col.ls.ph.s_mono(1, ix) = 0.005;
+        col.ls.ph.s_sorb(1, 1, ix) = 0.005;
+        height[1][static_cast<std::size_t>(ix - 1)] = 0.0;
+    }
+    col.initial_parcels(height);
+    FrontColumns fc;
+    setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+    ASSERT_EQ(col.ls.ret.tracked(1), 1);
+    for (int it = 1; it <= 20; ++it) {
+        ASSERT_TRUE(steps(fc, col, it, it)) << it;
+        for (int ix = 1; ix <= kCells; ++ix)
+            ASSERT_EQ(col.ls.rel.npincell(1, ix), 1) << "step " << it << ", cell " << ix;
     }
 }
 
