@@ -1,5 +1,8 @@
-// The downward bisection that the degradation law and the grain start value share.
+// The downward bisection that the degradation law and the grain start value share, and
+// the bracketed Newton search of a cell parted into two waters.
 #pragma once
+
+#include <cmath>
 
 #include "runtime/units.hpp"
 
@@ -27,6 +30,32 @@ double bisect_toward_zero(double x1, int max_halvings, F&& f, Done&& done) {
         if (done(dx, b) || fm == 0.0) break;
     }
     return b;
+}
+
+// Newton's method on a balance rising in x, kept inside the bracket [lo, hi] that each
+// iterate shrinks (bisection where a step would leave it); bal(x, g, dg) gives the
+// balance and its slope.  Starts from guess, or the bracket's middle where guess lies
+// outside it.  Ends where a step or the bracket is within 1e-15 of x: true, x the root.
+// False where max_it iterations do not get there (a balance that is no rising
+// function, or a root at lo = 0 itself, which no relative test reaches): x the last
+// iterate.
+template <class Balance>
+bool newton_in_bracket(double lo, double hi, double guess, int max_it, Balance&& bal, double& x) {
+    double c = guess > lo && guess < hi ? guess : 0.5 * (lo + hi);
+    for (int k = 0; k < max_it; ++k) {
+        double g = 0.0, dg = 0.0;
+        bal(c, g, dg);
+        if (g > 0.0) hi = c; else lo = c;
+        double next = dg > 0.0 ? c - g / dg : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - c) <= 1.0e-15 * c || hi - lo <= 1.0e-15 * hi) {
+            x = next;
+            return true;
+        }
+        c = next;
+    }
+    x = c;
+    return false;
 }
 
 }  // namespace torva

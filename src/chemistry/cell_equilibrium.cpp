@@ -79,34 +79,6 @@ void bound_at(const ChemProtocol& pc, const ChemDims& d, double c_diss, View<dou
     }
 }
 
-// Relative miss of the phases' sum against the total beyond which the phases are scaled
-// onto it: above the round-off of summing them, far below any root accuracy a run takes.
-constexpr double kCloseShare = 64.0 * std::numeric_limits<double>::epsilon();
-
-// The phases of a root found to the accuracy xacc hold the total only to that accuracy;
-// the total is what the cell carries, so the phases are scaled onto it (their shape
-// stays within the root's tolerance, no mass is made or lost).
-void close_to_total(const ChemDims& d, const CellSoil& cell, double c_tot, double& c_diss, View<double, 2> c_mono,
-                    View<double, 1> c_mic, View<double, 1> c_sorb) {
-    const int nsurf = d.fs * d.ns;
-    double water = c_diss, solid = 0.0;
-    for (int s = 1; s <= nsurf; ++s) {
-        water += c_mic(s);
-        for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * c_mono(l, s);
-    }
-    for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * c_sorb(l);
-    const double sum = cell.por * water + cell.b_dens * solid;
-    if (!(sum > 0.0) || !std::isfinite(sum) || !(c_tot > 0.0)) return;
-    if (std::fabs(sum - c_tot) <= kCloseShare * c_tot) return;
-    const double f = c_tot / sum;
-    c_diss *= f;
-    for (int s = 1; s <= nsurf; ++s) {
-        c_mic(s) *= f;
-        for (int l = 1; l <= d.nj; ++l) c_mono(l, s) *= f;
-    }
-    for (int l = 1; l <= d.nj; ++l) c_sorb(l) *= f;
-}
-
 // Share of the total by which the balance may miss at the secant split for that split
 // to count as the equilibrium: round-off of isotherms linear in the concentration.
 constexpr double kTraceBalanceShare = 1.0e-12;
@@ -166,6 +138,27 @@ double contaminant_trace(const ChemProtocol& pc, const ChemDims& d, const Tolera
 }
 
 }  // namespace
+
+void close_to_total(const ChemDims& d, const CellSoil& cell, double c_tot, double& c_diss, View<double, 2> c_mono,
+                    View<double, 1> c_mic, View<double, 1> c_sorb) {
+    const int nsurf = d.fs * d.ns;
+    double water = c_diss, solid = 0.0;
+    for (int s = 1; s <= nsurf; ++s) {
+        water += c_mic(s);
+        for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * c_mono(l, s);
+    }
+    for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * c_sorb(l);
+    const double sum = cell.por * water + cell.b_dens * solid;
+    if (!(sum > 0.0) || !std::isfinite(sum) || !(c_tot > 0.0)) return;
+    if (std::fabs(sum - c_tot) <= 0.125 * kRoundOffShare * c_tot) return;
+    const double f = c_tot / sum;
+    c_diss *= f;
+    for (int s = 1; s <= nsurf; ++s) {
+        c_mic(s) *= f;
+        for (int l = 1; l <= d.nj; ++l) c_mono(l, s) *= f;
+    }
+    for (int l = 1; l <= d.nj; ++l) c_sorb(l) *= f;
+}
 
 void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double s_tot, double cmc, double& s_mono,
              double& s_mic, View<double, 1> s_sorb, View<const double, 1> max_s_sorb, const CellSoil& cell,

@@ -18,6 +18,8 @@
 //   nip_lith                                       m3 of intra-particle pore per m3 of particle
 #pragma once
 
+#include <limits>
+
 #include "chemistry/isotherm.hpp"
 #include "input/outctl.hpp"
 #include "runtime/array.hpp"
@@ -204,6 +206,20 @@ double c_wini2(double x1, double x2, const Tolerances& tol, double c_tot, const 
 void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, double s_tot, double cmc, double& s_mono,
              double& s_mic, View<double, 1> s_sorb, View<const double, 1> max_s_sorb, const CellSoil& cell,
              const SurfSorption& sp, double& retard, int& ierr);
+
+// Relative change of a cell's total within which it counts as unchanged: above the
+// round-off of rebuilding a total from its phases, far below any root accuracy a run
+// takes.  The equilibrium leaves its phases' sum within an eighth of it of the total
+// (close_to_total), so that a rebuild of the same phases in another order stays within
+// it; the post-step stage counts a change of a total only beyond it.
+inline constexpr double kRoundOffShare = 64.0 * std::numeric_limits<double>::epsilon();
+
+// The phases of a root found to the accuracy xacc hold the total only to that accuracy;
+// the total is what the cell carries, so where their sum misses c_tot by more than
+// kRoundOffShare / 8 they are scaled onto it (their shape stays within the root's
+// tolerance, no mass is made or lost).
+void close_to_total(const ChemDims& d, const CellSoil& cell, double c_tot, double& c_diss, View<double, 2> c_mono,
+                    View<double, 1> c_mic, View<double, 1> c_sorb);
 
 // Contaminant: splits the working total c_tot_work into the dissolved c_diss and the
 // amounts c_mono(nj, ns), c_mic(ns), c_sorb(nj).  With given false c_tot_work is set to

@@ -187,7 +187,9 @@ bool linear_closures(const GrainWork& w, const GrainSorption& sp) {
 WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c_old,
                      double guess, double gain) {
     const double rw_old = water_ratio(units, sp, ow, w, c_old);
-    const double need = gain / ow.vfl;
+    // What the water holds beyond the content of c_old takes part in the balance as it
+    // is (it does not degrade within the step).
+    const double need = gain / ow.vfl - w.surplus;
     // Balance residual at c, and the degradation rate there.
     auto residual = [&](double c, double& k) {
         k = k_deg(ow, c_bar_of(ow, c, c_old));
@@ -321,6 +323,8 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     const bool run = find_last_active(w) && w.t_span > 0.0 && par.tol_t > 0.0 && par.dtmin > 0.0;
     w.c_water = ow.c_diss0;
     w.rw_const = constant_outer_ratio(sp, ow);
+    w.surplus = 0.0;
+    if (ow.held0 >= 0.0) w.surplus = ow.held0 - (1.0 + water_ratio(units, sp, ow, w, ow.c_diss0)) * ow.c_diss0;
     w.linear_grains = w.rw_const >= 0.0 && !degrades(ow) && linear_closures(w, sp);
     if (run) {
         const bool linear = linear_decay(ow);
@@ -384,6 +388,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             if (ws.shortfall > 0.0) ws = take_back(units, sp, ow, w, gc, par.wtime, prof, held);
             w.degraded += ws.degraded;
             w.c_water = ws.c;
+            w.surplus = 0.0;
         }
     }
 

@@ -73,6 +73,7 @@ struct GrainWork {
     double fluid_fac = 0.0;  // vfl/(pi masse)
     double w_ratio = 0.0;    // wtime/(1 - wtime)
     double c_water = 0.0;    // concentration of the cell water at the old level of the step
+    double surplus = 0.0;    // content of that water per volume beyond that of c_water (see held0)
     // Set by the entry for its call: rw_const the outer-water ratio where it does not
     // depend on the concentration (the ratio at any c > 0; it is 0 at c = 0), -1
     // otherwise; linear_grains: every step of the call is linear (linear closures in
@@ -149,6 +150,11 @@ struct OuterWater {
     double vfl = 0.0;      // water volume of the cell
     double masse = 0.0;    // solid mass of the cell
     double c_diss0 = 0.0;  // dissolved concentration when the grain model was entered
+    // Content outside the grains per unit of water volume that the cell carries at entry
+    // (its total); below 0: none given, the content is that of c_diss0.  A root found
+    // to a loose accuracy splits a total into phases that hold it only to that accuracy:
+    // the first inner step's water starts from the total, not from its split.
+    double held0 = -1.0;
     View<const double, 1> f_lith;    // (nj) mass fraction of each lithocomponent
     int ns = 0;
     View<const int, 1> imic_ct;      // (ns) partition into the micelles of each surfactant

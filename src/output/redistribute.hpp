@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "chemistry/reaclib.hpp"
 #include "runtime/units.hpp"
 #include "state/layer_state.hpp"
 #include "state/run_state.hpp"
@@ -28,8 +29,8 @@ struct RedistTarget {
     double reach = 0.0;  // distance the partitions moved in the step (0: they did not move)
 };
 
-// A change of a total within this many units of round-off of the totals is none.
-inline constexpr double kRedistRoundOff = 8.0 * std::numeric_limits<double>::epsilon();
+// A change of a total within the equilibrium's round-off of the totals is none.
+inline constexpr double kRedistRoundOff = kRoundOffShare;
 
 // Whether redistribute, outside a trace and for a cell of n entries whose heights are
 // at or above +0 (heights_unsigned), changes anything: false where the cell's total

@@ -125,14 +125,19 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
                          comp.const_m, gm.cstart.slice(ix).slice(ict), comp.daq(ict)};
     const GrainSorption sp{w.typ, w.para1, w.para2, w.para3, rc.st.soil.f_eq.slice(ict), par.cref,
                            iso.isorp_ct.slice(ict), iso.psorp_ct.slice(ict), par.mxp};
-    const OuterWater ow = outer_water(rc, ict, c_diss0);
+    OuterWater ow = outer_water(rc, ict, c_diss0);
+    // The total is what the cell carries; group B's split of it holds it only to the
+    // accuracy of its root.
+    const double por = rc.st.col.por(ix);
+    if (por > 0.0) ow.held0 = rc.st.conc.c_tot(ict, ix) / por;
     GrainProfile prof{gm.con1.slice(ix).slice(ict), gm.s1.slice(ix).slice(ict), gm.cm.slice(ix).slice(ict),
                       gm.mf.slice(ix).slice(ict), &gm.msorb(ict, ix)};
     w.grain.iout = rc.iout;
     zanto_2(rc.units, par, dt, call, sp, ow, prof, istart, ph.c_diff.slice(ix).slice(ict), ph.c_diss(ict, ix),
             w.grain);
 
-    outside_phases(rc, ict, ph.c_diss(ict, ix));
+    // Water the model left as it came keeps group B's phases, which hold the total.
+    if (ph.c_diss(ict, ix) != c_diss0) outside_phases(rc, ict, ph.c_diss(ict, ix));
     // Degraded: the mass the grain model's degradation removed from the cell water, as
     // it integrated it; the grain model books the rest of the cell's change into the
     // grains, converged or not.

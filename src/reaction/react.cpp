@@ -45,7 +45,7 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
     Real3& c_diff_old = st.work.c_diff_old;
     for (int ict = 1; ict <= ncont; ++ict) {
         w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
-        w.ahead_step(ict, ix) = -1;  // set again where the contaminant crosses a front here
+        w.fronts.ahead_step(ict, ix) = -1;  // set again where the contaminant crosses a front here
         c_red(ict, ix) = 0.0;
         double mx = 0.0;
         for (int l = 1; l <= nj; ++l) {
@@ -229,8 +229,8 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
         oc.front = o.front == Front::none ? Front::behind : o.front;
         oc.front_factor = o.factor;
         if (o.front == Front::crossing) {
-            rc.work.ahead_mobile(ict, ix) = o.passed;
-            rc.work.ahead_step(ict, ix) = rc.it;
+            rc.work.fronts.ahead_mobile(ict, ix) = o.passed;
+            rc.work.fronts.ahead_step(ict, ix) = rc.it;
         }
         return;
     }
@@ -243,127 +243,147 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     oc.front = o.front;
     oc.front_factor = o.factor;
     if (o.front == Front::crossing) {
-        rc.work.ahead_mobile(ict, ix) = o.passed;
-        rc.work.ahead_step(ict, ix) = rc.it;
+        rc.work.fronts.ahead_mobile(ict, ix) = o.passed;
+        rc.work.fronts.ahead_step(ict, ix) = rc.it;
     }
+}
+
+// The contaminant's factor at its dissolved concentration c in the cell; an
+// equilibrium-only contaminant keeps the one it last had at c.
+void cell_factor(ReactCell& rc, const ContStep& s, bool only, double c, double& retard, int& ierr) {
+    if (only && reuses_factor(rc, s, c)) {
+        rc.work.kept_c(s.ict, rc.ix) = c;  // the kept factor is the one at c too
+        retard = rc.work.kept_retard(s.ict, rc.ix);
+        ierr = 0;
+        return;
+    }
+    retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
+    if (ierr == 1 || !only) return;
+    rc.work.kept_c(s.ict, rc.ix) = c;
+    rc.work.kept_retard(s.ict, rc.ix) = retard;
+}
+
+// The water entering the cell for one contaminant.
+struct Entering {
+    double c_in = 0.0;       // the contaminant's dissolved concentration (the inflow's: mobile)
+    bool inflow_sf = false;  // the inflow, bringing its own surfactant
+    bool same_sf = true;     // its surfactant is the cell's, to the bit
+    EnteringWater w;         // its phases, where its surfactant is not the cell's
+};
+
+// The water entering the cell: the inflow (its own surfactant into the first cell), the
+// water ahead of the front of a cell above that a surfactant front parts (where the
+// contaminant crossed that front in this step, holding what the cell passes on, not the
+// dissolved concentration the two waters share), or the cell above's water.
+Entering entering_water(ReactCell& rc, const ContStep& s, const CellAbove& above) {
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    const int nsurf = rc.d.fs * rc.d.ns;
+    Entering e;
+    if (ix == 1) {
+        e.c_in = rc.st.conc.c_inp(rc.rs.dim.fs * rc.rs.dim.ns + ict, rc.it);
+        e.inflow_sf = nsurf > 0 && inflow_phases(rc);
+        e.same_sf = !e.inflow_sf;
+        if (e.inflow_sf)
+            e.w = EnteringWater{SurfPhases{rc.work.inflow_sorb, rc.work.inflow_mic}, rc.work.inflow_mono, e.c_in};
+        return e;
+    }
+    e.c_in = rc.ls.ph.c_diss(ict, ix - 1);
+    if (above.surf != 0) {
+        const bool crossed = above.crossed(ict, rc.it);
+        if (crossed) e.c_in = dissolved_of(rc, *s.cs, above.ahead_mobile(ict), above.ahead);
+        e.same_sf = same_phases(rc, rc.sf, above.ahead);
+        if (e.same_sf) return e;
+        e.w = EnteringWater{above.ahead, above.ahead_mono,
+                            crossed ? above.ahead_mobile(ict) : c_mobile(rc.units, rc.d, *s.cs, e.c_in, above.ahead)};
+        return e;
+    }
+    e.same_sf = nsurf == 0 || same_surfactant(rc, ix, ix - 1);
+    if (e.same_sf) return e;
+    e.w = EnteringWater{SurfPhases{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)},
+                        rc.ls.ph.s_mono.slice(ix - 1), e.c_in};
+    for (int is = 1; is <= nsurf; ++is) e.w.mobile += rc.ls.ph.c_mic(is, ict, ix - 1);
+    return e;
+}
+
+// Whether the cell keeps its own factor without looking at the entering water's: the
+// same water, or a factor the same at every concentration with the same surfactant
+// (clean water entering included: it brings nothing that could move at another).
+bool keeps_own(ReactCell& rc, const ContStep& s, bool only, const Entering& e, double c) {
+    if (!e.same_sf) return false;
+    if (!(e.c_in != c)) return true;
+    return ordinary(c) && (ordinary(e.c_in) || e.c_in == 0.0) && ret_constant(rc, s, only);
+}
+
+// Clean water behind a contaminant in surfactant water: whether its factor stays
+// finite toward nothing (it follows the concentration by less than kCurvatureShare of
+// the step from the trace to twice the trace), its fan resolvable by a cell.
+bool clean_fan(ReactCell& rc, const ContStep& s, double c_judged, const SurfPhases& sf, double entering,
+               int& ierr) {
+    const double twice =
+        c_ret_02(ChemProtocol{rc.units, rc.iout, PrMode{}, rc.it}, rc.d, *s.cs, 2.0 * c_judged, sf, rc.cell, ierr);
+    return ierr == 0 && !follows_over_doubling(twice, entering);
+}
+
+// The entering water's factors in the cell's soil (oc.entering, with its own surfactant;
+// oc.entering_here, with the cell's), its way past a surfactant front, and whether
+// clean water enters a fan.
+void entering_factors(ReactCell& rc, const ContStep& s, const Entering& e, double retard, OutflowCase& oc,
+                      int& ierr) {
+    // The inflow's concentration is its mobile one: dissolved, the part its micelles do
+    // not hold.
+    const double c_dissolved = e.inflow_sf ? dissolved_of(rc, *s.cs, e.c_in, e.w.sf) : e.c_in;
+    // Clean water moves at its speed near 0, where c_ret_02 has no water to judge.
+    const double c_judged = c_dissolved > 0.0 ? c_dissolved : kCleanProbe * oc.c_own;
+    // A parted cell passes on its water ahead of the front: the surfactant there is the
+    // cell's own, not the mean of its two waters.
+    const SurfPhases here = rc.split.surf != 0 ? rc.split.ahead : rc.sf;
+    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, here, rc.cell, ierr);
+    if (ierr == 1) return;
+    oc.entering = oc.entering_here;
+    if (!e.same_sf) {
+        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, e.w.sf, rc.cell, ierr);
+        if (ierr == 1) return;
+        surfactant_front(rc, s, e.w, oc, ierr);
+        if (ierr == 1) return;
+    }
+    if (rc.d.fs * rc.d.ns > 0 && !(c_dissolved > 0.0) && oc.entering > retard)
+        oc.clean_fan = clean_fan(rc, s, c_judged, e.same_sf ? here : e.w.sf, oc.entering, ierr);
 }
 
 // Retardation factor of the contaminant, stored before its error flag is looked at.
 // Where the entering water's equilibrium differs from the cell's, the outflow rule may
-// replace it or even out the cell.  The entering water is the cell above's (its
-// dissolved contaminant and its surfactant) or the inflow (with the cell's own
-// surfactant); its factor is not evaluated where it is the cell's own: the same water,
-// or a factor the same at every concentration with the same surfactant.
-void retardation_rule(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
-    const int ict = s.ict;
-    const int comp = rc.rs.dim.fs * rc.rs.dim.ns + ict;
+// replace it or even out the cell; above is what the cell above left in this step.
+void retardation_rule(ReactCell& rc, const ContStep& s, const CellAbove& above, bool only, int& ierr) {
+    const int comp = rc.rs.dim.fs * rc.rs.dim.ns + s.ict;
     double& retard = rc.ls.ret.retard(comp, rc.ix);
     int& even = rc.ls.ret.even(comp, rc.ix);
     const bool evened = even != 0;
     even = 0;
-    const double c = rc.ls.ph.c_diss(ict, rc.ix);
-    if (only && reuses_factor(rc, s, c)) {
-        rc.work.kept_c(ict, rc.ix) = c;  // the kept factor is the one at c too
-        retard = rc.work.kept_retard(ict, rc.ix);
-        ierr = 0;
-    } else {
-        retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
-        if (ierr == 1) return;
-        if (only) {
-            rc.work.kept_c(ict, rc.ix) = c;
-            rc.work.kept_retard(ict, rc.ix) = retard;
-        }
-    }
-    if (rc.rs.sw.sim_mode == 2) return;
-    const int ix = rc.ix;
-    const int nsurf = rc.d.fs * rc.d.ns;
-    double c_in = ix == 1 ? rc.st.conc.c_inp(comp, rc.it) : rc.ls.ph.c_diss(ict, ix - 1);
-    // The inflow brings its own surfactant into the first cell.
-    const bool inflow_sf = ix == 1 && nsurf > 0 && inflow_phases(rc);
-    // A cell above that a surfactant front parts passes on its water ahead of the front
-    // (kept from that cell's step where it was the one before in this step).
-    const PartedCell& kept = rc.work.parted_above;
-    int parted_above = 0;
-    if (ix > 1 && nsurf > 0) {
-        if (kept.ls == &rc.ls && kept.it == rc.it && kept.ix == ix - 1) {
-            parted_above = kept.surf;
-        } else {
-            double f_above = 0.0;
-            parted_above = front_cell(rc, ix - 1, f_above,
-                                      Waters{rc.work.above_behind_sorb, rc.work.above_behind_mic,
-                                             rc.work.above_ahead_sorb, rc.work.above_ahead_mic,
-                                             rc.work.above_ahead_mono},
-                                      ierr);
-        }
-    }
-    if (ierr == 1) return;
-    const SurfPhases above_ahead{rc.work.above_ahead_sorb, rc.work.above_ahead_mic};
-    // Where the contaminant crossed that front in this step, the water ahead holds what
-    // the cell passes on, not the dissolved concentration the two waters share.
-    const bool crossed_above = parted_above != 0 && rc.work.ahead_step(ict, ix - 1) == rc.it;
-    if (crossed_above) c_in = dissolved_of(rc, *s.cs, rc.work.ahead_mobile(ict, ix - 1), above_ahead);
-    const bool same_sf = ix == 1            ? !inflow_sf
-                         : parted_above != 0 ? same_phases(rc, rc.sf, above_ahead)
-                                             : nsurf == 0 || same_surfactant(rc, ix, ix - 1);
-    if (same_sf && (!(c_in != c) || (ordinary(c) && ordinary(c_in) && ret_constant(rc, s, only)))) return;
-    // Clean water entering: the cell's factor stays where it is the same at every
-    // concentration (the water brings nothing that could move at another).
-    if (same_sf && c_in == 0.0 && ordinary(c) && ret_constant(rc, s, only)) return;
+    const double c = rc.ls.ph.c_diss(s.ict, rc.ix);
+    cell_factor(rc, s, only, c, retard, ierr);
+    if (ierr == 1 || rc.rs.sw.sim_mode == 2) return;
+    const Entering e = entering_water(rc, s, above);
+    if (keeps_own(rc, s, only, e, c)) return;
     OutflowCase oc;
     oc.c_own = c;
-    oc.c_in = c_in;
+    oc.c_in = e.c_in;
     oc.own = retard;
     oc.evened = evened;
     oc.empty = !(c > 0.0);
-    EnteringWater w;
-    if (inflow_sf) {
-        w = EnteringWater{SurfPhases{rc.work.inflow_sorb, rc.work.inflow_mic}, rc.work.inflow_mono, c_in};
-    } else if (!same_sf && parted_above != 0) {
-        w = EnteringWater{above_ahead, rc.work.above_ahead_mono,
-                          c_mobile(rc.units, rc.d, *s.cs, c_in, above_ahead)};
-        if (crossed_above) w.mobile = rc.work.ahead_mobile(ict, ix - 1);
-    } else if (!same_sf) {
-        w = EnteringWater{SurfPhases{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)},
-                          rc.ls.ph.s_mono.slice(ix - 1), c_in};
-        for (int is = 1; is <= nsurf; ++is) w.mobile += rc.ls.ph.c_mic(is, ict, ix - 1);
-    }
-    // The inflow's concentration is its mobile one: dissolved, the part its micelles do
-    // not hold.
-    const double c_dissolved = inflow_sf ? dissolved_of(rc, *s.cs, c_in, w.sf) : c_in;
-    // Clean water moves at its speed near 0, where c_ret_02 has no water to judge.
-    const double c_judged = c_dissolved > 0.0 ? c_dissolved : kCleanProbe * c;
-    // A parted cell passes on its water ahead of the front: the surfactant there is the
-    // cell's own, not the mean of its two waters.
-    const bool parted = rc.split_surf != 0;
-    const SurfPhases here = parted ? SurfPhases{rc.work.ahead_sorb, rc.work.ahead_mic} : rc.sf;
-    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, here, rc.cell, ierr);
+    entering_factors(rc, s, e, retard, oc, ierr);
     if (ierr == 1) return;
-    oc.entering = oc.entering_here;
-    if (!same_sf) {
-        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs, c_judged, w.sf, rc.cell, ierr);
-        if (ierr == 1) return;
-        surfactant_front(rc, s, w, oc, ierr);
-        if (ierr == 1) return;
-    }
-    // Clean water behind a contaminant in surfactant water: whether its factor stays
-    // finite toward nothing (the same at twice the trace), its fan resolvable by a cell.
-    if (nsurf > 0 && !(c_dissolved > 0.0) && oc.entering > retard) {
-        const double twice = c_ret_02(ChemProtocol{rc.units, rc.iout, PrMode{}, rc.it}, rc.d, *s.cs, 2.0 * c_judged,
-                                      same_sf ? here : w.sf, rc.cell, ierr);
-        if (ierr == 1) return;
-        oc.clean_fan = !differ_by(twice, oc.entering, kCurvatureShare);
-    }
     apply_outflow(rc, comp, oc, retard);
 }
 
 // A cell that passed on its water ahead of a surfactant front (even 2) is evened out once
 // more in the step after the front has left it: its partitions still hold the entering
 // water scaled to the crossing factor, and its own factor would pass them on unevenly.
-void retardation(ReactCell& rc, const ContStep& s, bool only, int& ierr) {
+void retardation(ReactCell& rc, const ContStep& s, const CellAbove& above, bool only, int& ierr) {
     const int comp = rc.rs.dim.fs * rc.rs.dim.ns + s.ict;
     int& even = rc.ls.ret.even(comp, rc.ix);
     const bool crossed = even == 2;
-    retardation_rule(rc, s, only, ierr);
+    retardation_rule(rc, s, above, only, ierr);
     if (crossed && even == 0 && ierr == 0) even = 1;
 }
 
@@ -429,7 +449,7 @@ bool equilibrium_only(const ReactionWorkspace& work, const RunState& st, int fs_
 // The whole step of contaminant ict, with its isotherms cs.  Where it is its group B
 // alone and the total is the one that group B started from last time, the phases it
 // left are what it would give again, to the bit.
-void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
+void contaminant(ReactCell& rc, int ict, const ContSorption& cs, const CellAbove& above, int& ierr) {
     // Every contaminant starts from the run's relax.
     ContStep s(ict, &cs, rc.rs.par.relax);
     const bool only = !rc.trace_any && equilibrium_only(rc.work, rc.st, rc.d.fs * rc.d.ns, ict, rc.ix);
@@ -445,7 +465,7 @@ void contaminant(ReactCell& rc, int ict, const ContSorption& cs, int& ierr) {
         contaminant_step(rc, s, ierr);
         if (ierr == 1) return;
     }
-    retardation(rc, s, only, ierr);
+    retardation(rc, s, above, only, ierr);
 }
 
 // The start of a (ld, >= nix) array whose columns are cells, or nullptr where its shape
@@ -554,6 +574,27 @@ void unbind_reaction_stage(ReactionWorkspace& work) {
     work.kept = KeptRoute{};
 }
 
+namespace {
+
+void allocate_fronts(FrontWaters& rec, const RunSetup& rs) {
+    const int nix = rs.dim.nix;
+    rec.ls = nullptr;
+    rec.step.allocate(nix);
+    rec.step.fill(-1);
+    rec.surf.allocate(nix);
+    rec.surf.fill(0);
+    rec.f.allocate(nix);
+    rec.f.fill(0.0);
+    for (Real3* a : {&rec.behind_sorb, &rec.ahead_sorb}) a->allocate(rs.dim.nj, rs.dim.ns, nix);
+    for (Real2* a : {&rec.behind_mic, &rec.ahead_mic, &rec.ahead_mono}) a->allocate(rs.dim.ns, nix);
+    rec.ahead_mobile.allocate(rs.dim.nc, nix);
+    rec.ahead_mobile.fill(0.0);
+    rec.ahead_step.allocate(rs.dim.nc, nix);
+    rec.ahead_step.fill(-1);
+}
+
+}  // namespace
+
 void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, const Counts& /*counts*/) {
     const int nc = rs.dim.nc;
     work.iloc_necess.allocate(nc);
@@ -576,16 +617,7 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     work.inflow_sorb.allocate(nj, rs.dim.ns);
     work.inflow_mono.allocate(rs.dim.ns);
     work.inflow_mic.allocate(rs.dim.ns);
-    for (Real2* a : {&work.behind_sorb, &work.ahead_sorb, &work.above_behind_sorb, &work.above_ahead_sorb})
-        a->allocate(nj, rs.dim.ns);
-    for (Real1* a : {&work.behind_mic, &work.ahead_mic, &work.above_behind_mic, &work.above_ahead_mic,
-                     &work.split_mono, &work.above_ahead_mono})
-        a->allocate(rs.dim.ns);
-    work.parted_above = PartedCell{};
-    work.ahead_mobile.allocate(nc, rs.dim.nix);
-    work.ahead_mobile.fill(0.0);
-    work.ahead_step.allocate(nc, rs.dim.nix);
-    work.ahead_step.fill(-1);
+    allocate_fronts(work.fronts, rs);
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 
@@ -622,17 +654,12 @@ void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st,
 
 namespace {
 
-// Keeps the water ahead of the front of a parted cell (front_cell) for the cell below,
-// which reads it in the same step.
-void keep_parted(ReactCell& rc) {
-    ReactionWorkspace& w = rc.work;
-    w.parted_above = PartedCell{&rc.ls, rc.it, rc.ix, rc.split_surf};
-    if (rc.split_surf == 0) return;
-    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
-        for (int j = 1; j <= rc.d.nj; ++j) w.above_ahead_sorb(j, is) = w.ahead_sorb(j, is);
-        w.above_ahead_mic(is) = w.ahead_mic(is);
-        w.above_ahead_mono(is) = w.split_mono(is);
-    }
+// The step's record of front cells for layer ls: entries of another layer count for
+// none of its cells.
+void bind_fronts(FrontWaters& rec, const LayerState& ls) {
+    if (rec.ls == &ls) return;
+    rec.ls = &ls;
+    rec.step.fill(-1);
 }
 
 // The full step of cell ix, apart from the kept route; kept out of line so that the
@@ -661,27 +688,28 @@ void keep_parted(ReactCell& rc) {
                  st.col.por(ix),
                  ls.ph.c_mono.slice(ix),
                  ls.ph.c_mic.slice(ix),
-                 ls.ph.c_sorb.slice(ix)};
+                 ls.ph.c_sorb.slice(ix),
+                 TwoWaters{}};
 
     set_up(rs, st, ls, work, ix, ncont);
     stage_a(rc, ierr);
     if (ierr == 1) return;
+    CellAbove above;
     if (ncont > 0 && dim.fs * dim.ns > 0) {
-        rc.split_surf = front_cell(rc, ix, rc.split_f,
-                                   Waters{work.behind_sorb, work.behind_mic, work.ahead_sorb, work.ahead_mic,
-                                          work.split_mono},
-                                   ierr);
+        bind_fronts(work.fronts, ls);
+        if (front_cell(rc, ix, work.fronts, ierr) != 0) rc.split = two_waters(work.fronts, ix);
+        if (ierr == 1) return;
+        if (rs.sw.sim_mode != 2) above = cell_above(rc, ierr);
         if (ierr == 1) return;
     }
     const bool bound = work.bound == &st;
     for (int ict = 1; ict <= ncont; ++ict) {
         if (bound)
-            contaminant(rc, ict, work.sorption[static_cast<std::size_t>(ict - 1)], ierr);
+            contaminant(rc, ict, work.sorption[static_cast<std::size_t>(ict - 1)], above, ierr);
         else
-            contaminant(rc, ict, rc.sorption(ict), ierr);
+            contaminant(rc, ict, rc.sorption(ict), above, ierr);
         if (ierr == 1) return;
     }
-    keep_parted(rc);
 }
 
 }  // namespace

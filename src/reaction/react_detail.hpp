@@ -17,6 +17,19 @@
 
 namespace torva::reaction_detail {
 
+// A cell's two waters next to a surfactant front (front_cell): the surfactant (0: the
+// cell is not parted), the share of the cell behind the front, and the waters' phases.
+struct TwoWaters {
+    int surf = 0;
+    double f = 0.0;
+    SurfPhases behind;
+    SurfPhases ahead;
+    View<const double, 1> ahead_mono;  // (ns)
+};
+
+// Cell ix's two waters in the step's record (its entry filled in this step).
+TwoWaters two_waters(const FrontWaters& rec, int ix);
+
 struct ReactCell {
     Units& units;
     const RunSetup& rs;
@@ -43,10 +56,8 @@ struct ReactCell {
     ChemProtocol protocol() const { return ChemProtocol{units, iout, rs.sw.pr_mode, it}; }
     ContSorption sorption(int ict) const;
 
-    // The surfactant whose front parts the cell (front_cell), 0 where none does, and the
-    // share of the cell behind it.
-    int split_surf = 0;
-    double split_f = 0.0;
+    // The cell's two waters where a surfactant's front parts it (front_cell).
+    TwoWaters split;
 };
 
 // A cell that a tracked surfactant's front has entered and not yet left holds two
@@ -54,18 +65,26 @@ struct ReactCell {
 // clean water ahead: the contaminant is in equilibrium with each in its own share, not
 // with their mean (sorbed surfactant without micelles, a water no partition holds,
 // which binds a contaminant of the first kind at full strength and carries none of it).
-// Finds that surfactant of cell ix and writes the two waters' phases (the other
-// surfactants' as the cell holds them) into the given arrays (sorbed (nj, ns),
-// micellar and monomers (ns)); returns it, or 0 where no surfactant's front parts the
-// cell (or several do).
-struct Waters {
-    Real2& behind_sorb;
-    Real1& behind_mic;
-    Real2& ahead_sorb;
-    Real1& ahead_mic;
-    Real1& ahead_mono;
+// Finds that surfactant of cell ix and fills the cell's entry of the step's record
+// (the other surfactants' phases as the cell holds them); returns it, or 0 where no
+// surfactant's front parts the cell (or several do).
+int front_cell(ReactCell& rc, int ix, FrontWaters& rec, int& ierr);
+
+// What cell ix-1 left in this step for the water entering cell ix: the surfactant whose
+// front parts it (0: none) and its water ahead of that front, where the contaminant
+// that crossed the front in this step passes on ahead_mobile (nc).
+struct CellAbove {
+    int surf = 0;
+    SurfPhases ahead;
+    View<const double, 1> ahead_mono;    // (ns)
+    View<const double, 1> ahead_mobile;  // (nc)
+    View<const int, 1> ahead_step;       // (nc)
+    bool crossed(int ict, int it) const { return surf != 0 && ahead_step(ict) == it; }
 };
-int front_cell(ReactCell& rc, int ix, double& f, const Waters& w, int& ierr);
+
+// Cell ix-1's entry of the step's record (filled by front_cell where its own step has
+// not filled it in this step).
+CellAbove cell_above(ReactCell& rc, int& ierr);
 
 // The step of one contaminant.
 struct ContStep {

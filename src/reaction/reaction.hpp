@@ -38,18 +38,28 @@ struct KeptRoute {
     double* retard = nullptr;
 };
 
-// The cell of the last full reactive step, its layer and step, and the surfactant
-// whose front parts it (0: none); the water ahead of that front is in above_ahead_*.
-struct PartedCell {
-    const void* ls = nullptr;
-    int it = -1;
-    int ix = 0;
-    int surf = 0;
+// The front cells of one reactive stage, one entry per cell: the surfactant of a tracked
+// front that parts the cell into the water behind it and the clean water ahead (0: none,
+// or several), the share of the cell behind it, and the two waters' phases.  Each
+// cell's step fills its own entry before its contaminants; the cell below reads it
+// for the water that enters it.  An entry counts for the layer and step it was
+// filled in only.
+struct FrontWaters {
+    const void* ls = nullptr;  // the layer of the filled entries
+    Int1 step;                 // (nix) the step an entry was filled in, -1 none
+    Int1 surf;                 // (nix)
+    Real1 f;                   // (nix) share of the cell behind the front
+    Real3 behind_sorb, ahead_sorb;          // (nj, ns, nix) sorbed surfactant of each water
+    Real2 behind_mic, ahead_mic, ahead_mono;  // (ns, nix) micellar and monomer surfactant
+    // (nc, nix) the mobile concentration a parted cell passes on from its water ahead
+    // of the front where the contaminant crosses it, and the step it was set in.
+    Real2 ahead_mobile;
+    Int2 ahead_step;
 };
 
 // Work space of the reactive step, allocated once per layer and reused for every cell
 // and step.  Nothing in it outlives one call of react but what a cell leaves for the
-// cell below in the same step (parted_above, ahead_mobile); the sub-step tables (tges_sub,
+// cell below in the same step (fronts); the sub-step tables (tges_sub,
 // surf_sub) and the grain contents at the start of the step (c_diff_old) are the
 // run's own work arrays.
 struct ReactionWorkspace {
@@ -91,17 +101,7 @@ struct ReactionWorkspace {
     Real2 inflow_sorb;
     Real1 inflow_mono;
     Real1 inflow_mic;
-    // A cell a tracked surfactant's front parts into the water behind it and the clean
-    // water ahead (reaction_detail::FrontCell): (nj, ns) sorbed and (ns) micellar and
-    // monomer surfactant of each water, for the cell itself and for the cell above.
-    Real2 behind_sorb, ahead_sorb, above_behind_sorb, above_ahead_sorb;
-    Real1 behind_mic, ahead_mic, above_behind_mic, above_ahead_mic;
-    Real1 split_mono, above_ahead_mono;
-    // (nc, nix) the mobile concentration a parted cell passes on from its water ahead of
-    // the front where the contaminant crosses it, and the step it was set in.
-    Real2 ahead_mobile;
-    Int2 ahead_step;
-    PartedCell parted_above;
+    FrontWaters fronts;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chemistry/bisect.hpp"
 #include "chemistry/isotherm.hpp"
 
 #include "reaction/react_detail.hpp"
@@ -10,6 +11,9 @@
 namespace torva::reaction_detail {
 
 namespace {
+
+// Iterations of the parted cell's root search, far more than a rising balance takes.
+constexpr int kPartedIterations = 200;
 
 [[gnu::cold]] void cell_step_line(ReactCell& rc) {
     static const Format f(R"((" Error happens in cell no. ",i5," at time step"," no. ",i5))");
@@ -48,40 +52,50 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, b
     apply_outflow(rc, isurf, oc, retard);
 }
 
+[[gnu::cold]] void parted_limit_block(ReactCell& rc, double total) {
+    static const Format f(R"((/," subroutine C_ROOT (cell parted by a surfactant front):",/,)"
+                          R"(" -> exceeding maximum # of iterations.",/,)"
+                          R"(" total concentration c_tot = ",e12.5,/," TORVA will stop now."))");
+    rc.units.write(rc.iout, f, {total});
+}
+
 // The dissolved concentration at which the parted cell holds `total`: Newton's method
 // kept inside a shrinking bracket, the balance rising with c (the bracket of group B,
-// where the mobile water alone holds 1.1 times the total at its top).
-double parted_root(const ReactCell& rc, const ContSorption& cs, double total, double guess) {
-    double lo = 0.0, hi = static_cast<double>(1.1f) * total / rc.cell.por;
-    double c = guess > lo && guess < hi ? guess : 0.5 * hi;
-    const SurfPhases b{rc.work.behind_sorb, rc.work.behind_mic}, a{rc.work.ahead_sorb, rc.work.ahead_mic};
-    const double f = rc.split_f;
-    for (int k = 0; k < 200; ++k) {
+// where the mobile water alone holds 1.1 times the total at its top).  ierr 1 after
+// its block where the search does not end.
+double parted_root(ReactCell& rc, const ContSorption& cs, double total, double guess, int& ierr) {
+    const double hi = static_cast<double>(1.1f) * total / rc.cell.por;
+    const SurfPhases& b = rc.split.behind;
+    const SurfPhases& a = rc.split.ahead;
+    const double f = rc.split.f;
+    const auto balance = [&](double c, double& g, double& dg) {
         double gb = 0.0, db = 0.0, ga = 0.0, da = 0.0;
         cont_eq(rc.units, c, 0.0, cs, b, rc.d, rc.cell, gb, db);
         cont_eq(rc.units, c, 0.0, cs, a, rc.d, rc.cell, ga, da);
-        const double g = f * gb + (1.0 - f) * ga - total;
-        if (g > 0.0) hi = c; else lo = c;
-        const double dg = f * db + (1.0 - f) * da;
-        double next = dg > 0.0 ? c - g / dg : 0.5 * (lo + hi);
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        if (std::fabs(next - c) <= 1.0e-15 * c || hi - lo <= 1.0e-15 * hi) return next;
-        c = next;
-    }
+        g = f * gb + (1.0 - f) * ga - total;
+        dg = f * db + (1.0 - f) * da;
+    };
+    double c = 0.0;
+    ierr = newton_in_bracket(0.0, hi, guess, kPartedIterations, balance, c) ? 0 : 1;
+    if (ierr == 1) parted_limit_block(rc, total);
     return c;
 }
 
 // Group B of a parted cell (front_cell in react_detail.hpp) after the cell's own: the
 // dissolved concentration the two waters share, each holding its own bound phases, and
 // the cell's phases their shares' sum.
-void parted_group_b(ReactCell& rc, ContStep& s) {
+void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
+    ierr = 0;
     const double total = s.given ? s.c_tot_work : rc.st.conc.c_tot(s.ict, rc.ix);
     if (!(total > rc.tol.tol_abs) || !std::isfinite(total / rc.cell.por)) return;
     const ContSorption& cs = *s.cs;
     double& c_diss = rc.ls.ph.c_diss(s.ict, rc.ix);
-    const double c = parted_root(rc, cs, total, c_diss);
+    const double c = parted_root(rc, cs, total, c_diss, ierr);
+    if (ierr == 1) return;
     c_diss = c;
-    const double f = rc.split_f;
+    const double f = rc.split.f;
+    const SurfPhases& b = rc.split.behind;
+    const SurfPhases& a = rc.split.ahead;
     const int mxp = rc.d.mxp;
     View<double, 2> c_mono = rc.c_mono.slice(s.ict);
     View<double, 1> c_mic = rc.c_mic.slice(s.ict), c_sorb = rc.c_sorb.slice(s.ict);
@@ -90,24 +104,27 @@ void parted_group_b(ReactCell& rc, ContStep& s) {
     };
     for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
         for (int l = 1; l <= rc.d.nj; ++l)
-            c_mono(l, is) = f * bound(cs.imono_ct(is), cs.pmono_ct.slice(is), rc.work.behind_sorb(l, is)) +
-                            (1.0 - f) * bound(cs.imono_ct(is), cs.pmono_ct.slice(is), rc.work.ahead_sorb(l, is));
-        c_mic(is) = f * bound(cs.imic_ct(is), cs.pmic_ct.slice(is), rc.work.behind_mic(is)) +
-                    (1.0 - f) * bound(cs.imic_ct(is), cs.pmic_ct.slice(is), rc.work.ahead_mic(is));
+            c_mono(l, is) = f * bound(cs.imono_ct(is), cs.pmono_ct.slice(is), b.s_sorb(l, is)) +
+                            (1.0 - f) * bound(cs.imono_ct(is), cs.pmono_ct.slice(is), a.s_sorb(l, is));
+        c_mic(is) = f * bound(cs.imic_ct(is), cs.pmic_ct.slice(is), b.s_mic(is)) +
+                    (1.0 - f) * bound(cs.imic_ct(is), cs.pmic_ct.slice(is), a.s_mic(is));
     }
     for (int l = 1; l <= rc.d.nj; ++l)
         c_sorb(l) = cs.f_eq(l) * iso_val(rc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, mxp);
+    close_to_total(rc.d, rc.cell, total, c_diss, c_mono, c_mic, c_sorb);
 }
 
 }  // namespace
 
-int front_cell(ReactCell& rc, int ix, double& f, const Waters& w, int& ierr) {
+int front_cell(ReactCell& rc, int ix, FrontWaters& rec, int& ierr) {
     ierr = 0;
+    rec.step(ix) = rc.it;
+    rec.surf(ix) = 0;
     const int nsurf = rc.d.fs * rc.d.ns;
     const LayerState& ls = rc.ls;
     if (nsurf == 0 || ls.ret.tracked.size() == 0) return 0;
     int found = 0;
-    double t_behind = 0.0, t_ahead = 0.0;
+    double f = 0.0, t_behind = 0.0, t_ahead = 0.0;
     for (int is = 1; is <= nsurf; ++is) {
         const int n = ls.rel.npincell(is, ix);
         if (ls.ret.tracked(is) != 1 || n < 2 || !(rc.st.conc.s_tot(is, ix) > 0.0)) continue;
@@ -133,9 +150,10 @@ int front_cell(ReactCell& rc, int ix, double& f, const Waters& w, int& ierr) {
     if (found == 0) return 0;
     const LayerPhases& ph = ls.ph;
     for (int is = 1; is <= nsurf; ++is) {
-        for (int j = 1; j <= rc.d.nj; ++j) w.behind_sorb(j, is) = w.ahead_sorb(j, is) = ph.s_sorb(j, is, ix);
-        w.behind_mic(is) = w.ahead_mic(is) = ph.s_mic(is, ix);
-        w.ahead_mono(is) = ph.s_mono(is, ix);
+        for (int j = 1; j <= rc.d.nj; ++j)
+            rec.behind_sorb(j, is, ix) = rec.ahead_sorb(j, is, ix) = ph.s_sorb(j, is, ix);
+        rec.behind_mic(is, ix) = rec.ahead_mic(is, ix) = ph.s_mic(is, ix);
+        rec.ahead_mono(is, ix) = ph.s_mono(is, ix);
     }
     const IsothermState& iso = rc.st.iso;
     const CellSoil cell{ls.cells.f_lith.slice(ix), ls.cells.b_dens(ix), rc.st.col.por(ix), rc.st.col.epor(ix)};
@@ -146,13 +164,35 @@ int front_cell(ReactCell& rc, int ix, double& f, const Waters& w, int& ierr) {
     // The cell's own group A has written its trace records; the two waters' only
     // failure blocks.
     const ChemProtocol pc{rc.units, rc.iout, PrMode{}, rc.it};
-    group_a(pc, rc.d, rc.tol, t_behind, cmc, mono, w.behind_mic(found), w.behind_sorb.slice(found), cap,
-            cell, sp, retard, ierr);
+    group_a(pc, rc.d, rc.tol, t_behind, cmc, mono, rec.behind_mic(found, ix),
+            rec.behind_sorb.slice(ix).slice(found), cap, cell, sp, retard, ierr);
     if (ierr == 1) return 0;
-    group_a(pc, rc.d, rc.tol, t_ahead, cmc, w.ahead_mono(found), w.ahead_mic(found),
-            w.ahead_sorb.slice(found), cap, cell, sp, retard, ierr);
+    group_a(pc, rc.d, rc.tol, t_ahead, cmc, rec.ahead_mono(found, ix), rec.ahead_mic(found, ix),
+            rec.ahead_sorb.slice(ix).slice(found), cap, cell, sp, retard, ierr);
     if (ierr == 1) return 0;
+    rec.surf(ix) = found;
+    rec.f(ix) = f;
     return found;
+}
+
+TwoWaters two_waters(const FrontWaters& rec, int ix) {
+    if (rec.surf(ix) == 0) return TwoWaters{};
+    return TwoWaters{rec.surf(ix),
+                     rec.f(ix),
+                     SurfPhases{rec.behind_sorb.slice(ix), rec.behind_mic.slice(ix)},
+                     SurfPhases{rec.ahead_sorb.slice(ix), rec.ahead_mic.slice(ix)},
+                     rec.ahead_mono.slice(ix)};
+}
+
+CellAbove cell_above(ReactCell& rc, int& ierr) {
+    ierr = 0;
+    const int ix = rc.ix - 1;
+    FrontWaters& rec = rc.work.fronts;
+    if (ix < 1 || rc.d.fs * rc.d.ns == 0) return CellAbove{};
+    if (rec.step(ix) != rc.it) front_cell(rc, ix, rec, ierr);
+    if (ierr == 1 || rec.surf(ix) == 0) return CellAbove{};
+    return CellAbove{rec.surf(ix), SurfPhases{rec.ahead_sorb.slice(ix), rec.ahead_mic.slice(ix)},
+                     rec.ahead_mono.slice(ix), rec.ahead_mobile.slice(ix), rec.ahead_step.slice(ix)};
 }
 
 void stage_a(ReactCell& rc, int& ierr) {
@@ -189,7 +229,7 @@ void stage_b(ReactCell& rc, ContStep& s, int& ierr) {
     group_b(rc.protocol(), rc.d, rc.tol, rc.st.conc.c_tot(ict, ix), s.c_tot_work, ph.c_diss(ict, ix),
             rc.c_mono.slice(ict), rc.c_mic.slice(ict), rc.c_sorb.slice(ict), rc.sf, rc.cell, *s.cs,
             rc.work.iloc_necess(ict), s.given, ierr);
-    if (ierr == 0 && rc.split_surf != 0 && rc.work.iloc_necess(ict) == 1) parted_group_b(rc, s);
+    if (ierr == 0 && rc.split.surf != 0 && rc.work.iloc_necess(ict) == 1) parted_group_b(rc, s, ierr);
     if (ierr == 1) {
         cell_step_line(rc);
         if (s.lsub) {

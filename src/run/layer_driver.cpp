@@ -67,7 +67,7 @@ void transport_stage(LayerRun& lr, int it, int& ierr) {
     caption(lr, 3, "Transport Step");
     // A contaminant tracked in a steady surfactant state goes to its parcels the first
     // step the state changes, before they move.
-    if (lr.fronts) hand_over_front_columns(*lr.fronts, lr.rs, lr.counts, lr.st, lr.ls, it);
+    if (lr.fronts) hand_over_front_columns(*lr.fronts, lr.units, lr.rs, lr.counts, lr.st, lr.ls, it);
     lr.stages.displace(lr.units, lr.rs, lr.counts, lr.st, lr.ls, it, ierr);
     if (ierr == 0 && lr.fronts) step_front_columns(*lr.fronts, lr.units, lr.rs, lr.counts, lr.st, lr.ls, it, ierr);
 }

@@ -1,4 +1,4 @@
 // torvasim: reactive transport of contaminants and surfactants through a soil column.
 #include "run/torva.hpp"
 
-int main() { return torva::run_program(); }
+int main(int argc, char**) { return torva::run_program(argc > 1 ? argc - 1 : 0); }

@@ -35,6 +35,25 @@ void output_lost_block(Units& units, int lang) {
     units.console().flush();
 }
 
+// A name given on the command line would otherwise be passed over and a run of another
+// file reported as a success: refuse it before anything is read or written, and say
+// which file the program reads.
+int refuse_arguments(Units& units, int lang) {
+    units.write_lines(kConsole, lang,
+                      {"", " Program TORVA:", " -> The program takes no command-line arguments.",
+                       "    It reads the main input file torva.inp in the working folder",
+                       "    and, when that is missing, asks once for another name.", " The program will stop now.", "",
+                       " TORVA: Premature end of program", ""},
+                      {"", " Programm TORVA:", " -> Das Programm nimmt keine Argumente auf der Kommandozeile an.",
+                       "    Es liest die Haupteingabedatei torva.inp im Arbeitsordner",
+                       "    und fragt, wenn sie fehlt, einmal nach einem anderen Namen.", " Das Programm stoppt jetzt.", "",
+                       " TORVA: Vorzeitiges Programmende", ""});
+    units.open(kStatusUnit, "err.msg", OpenMode::replace);
+    units.write_text(kStatusUnit, "1");
+    units.close(kStatusUnit);
+    return 1;
+}
+
 // Finds the main input file and opens it on unit 11: "torva.inp", or once a name typed
 // at the prompt.  Stops the program when neither exists.
 void open_main_input(Units& units) {
@@ -167,10 +186,10 @@ int run(Units& units) {
 
 }  // namespace
 
-int run_program(Units& units) {
+int run_program(Units& units, int n_args) {
     int status = 0;
     try {
-        status = run(units);
+        status = n_args > 0 ? refuse_arguments(units, kLang) : run(units);
     } catch (const StopRun& stop) {
         status = stop.status();
     }
@@ -187,9 +206,11 @@ int run_program(Units& units) {
     return status;
 }
 
-int run_program() {
+int run_program(Units& units) { return run_program(units, 0); }
+
+int run_program(int n_args) {
     Units units(std::cout, std::cin);
-    return run_program(units);
+    return run_program(units, n_args);
 }
 
 Counts component_counts(Units& units, const Dimensions& dim) {

@@ -17,8 +17,11 @@ inline constexpr int kStatusUnit = 200;
 // the failed search for the main input file, and when an output file could not be
 // written completely.
 int run_program(Units& units);
+// The same with n_args arguments on the command line: the program takes none, and
+// refuses any with a block, "err.msg" and the exit status 1 before it reads a file.
+int run_program(Units& units, int n_args);
 // The same on the process's standard streams.
-int run_program();
+int run_program(int n_args);
 
 // The counts and their console warnings (English only).
 Counts component_counts(Units& units, const Dimensions& dim);

@@ -62,11 +62,11 @@ struct Chem {
     }
     // The root of total(c) = t by the program's finders, to the last bits: the tracking
     // places the state between its neighbouring levels by it.  The total is at least
-    // por c, so the root lies below t / por.  A failed search has written its block;
-    // the state it leaves is then refused by the tracking.
-    double conc(double t) const {
+    // por c, so the root lies below t / por.  ierr 1 where the search failed (it has
+    // written its block).
+    double conc(double t, int& ierr) const {
+        ierr = 0;
         if (!(t > 0.0)) return 0.0;
-        int ierr = 0;
         if (surf) {
             // As the cell equilibrium splits a surfactant's total.
             const double e = (t - cell.b_dens * cap) / cell.por;
@@ -100,7 +100,9 @@ struct Chem {
             if (std::fabs(next - c) <= kRootAccuracy * next) return next;
             c = next;
         }
-        return conc(t);
+        // A failed search leaves a state the tracking refuses (FrontTrack::reset_contents).
+        int ierr = 0;
+        return conc(t, ierr);
     }
     static constexpr double kRootAccuracy = 1.0e-14;
 
@@ -204,9 +206,6 @@ RouteFacts layer_facts(const RunSetup& rs, const RunState& st, const LayerState&
     return f;
 }
 
-// Whether the layer's facts alone send every component to the parcels.
-bool layer_parcels(const RouteFacts& f) { return !f.own_transport || !f.reactive || !f.room || !f.flows; }
-
 // Whether cells a and b hold one soil: what the contaminant's total reads of a cell.
 bool same_soil(const RunSetup& rs, const RunState& st, const LayerState& ls, int a, int b) {
     if (ls.cells.b_dens(a) != ls.cells.b_dens(b) || st.col.por(a) != st.col.por(b)) return false;
@@ -295,16 +294,6 @@ bool find_steady_surfactant(FrontColumns& fc, Units& units, const RunSetup& rs, 
     return surfactant_steady(fc, rs, st, 1);
 }
 
-// Whether the factor total/c of ch is the same to rounding over (0, cmax].
-bool same_factor(const Chem& ch, double cmax) {
-    const double r = ch.total(cmax) / cmax;
-    for (const double share : {0.5, 1e-3, 1e-6}) {
-        const double c = share * cmax;
-        if (!(std::fabs(ch.total(c) / c - r) <= 1e-12 * r)) return false;
-    }
-    return true;
-}
-
 // Adds level x with its total tx to the table (c, tv), in order, unless a level lies
 // within rounding of it.
 void add_level(Real1& c, Real1& tv, double x, double tx) {
@@ -323,27 +312,54 @@ void add_level(Real1& c, Real1& tv, double x, double tx) {
     tv = std::move(nt);
 }
 
-// Whether the factor T/c of some soil follows the concentration between neighbouring
-// levels by kCurvatureShare of the concentration's relative step or more.
-bool follows_concentration(const std::vector<Chem>& soils, const std::vector<Real1>& lev_c) {
-    for (std::size_t k = 0; k < soils.size(); ++k) {
-        const Chem& ch = soils[k];
-        const Real1& c = lev_c[k];
-        const int nlev = static_cast<int>(c.size());
-        for (int i = 2; i < nlev; ++i) {
-            const double a = c(i), b = c(i + 1);
-            const double step_r = std::fabs(std::log(ch.total(b) / b * a / ch.total(a)));
-            if (step_r > kCurvatureShare * std::log(b / a)) return true;
-        }
+// How the factor T/c of ch changes with the concentration below cmax, probed at
+// halvings of cmax down to cmin or a millionth of cmax, whichever is lower: the largest
+// change of its logarithm over one halving per log 2 (step), whether it leaves the
+// factor at cmax beyond rounding at all (bends), and the change of its logarithm
+// between cmax and the concentrations from cmin up (span; none where cmin is not below
+// cmax).
+struct FactorProbe {
+    double step = 0.0, span = 0.0;
+    bool bends = false;
+};
+
+FactorProbe probe_factor(const Chem& ch, double cmin, double cmax) {
+    FactorProbe p;
+    const bool below = cmin > 0.0 && cmin < cmax;
+    const double octaves = below ? std::log2(cmax / cmin) : 0.0;
+    const int halvings = std::clamp(static_cast<int>(std::ceil(octaves)), 20, 1000);
+    const double r_top = ch.total(cmax) / cmax;
+    double c = cmax, r = r_top;
+    for (int k = 1; k <= halvings; ++k) {
+        const double b = 0.5 * c, rb = ch.total(b) / b;
+        if (!(b > 0.0) || !std::isfinite(rb)) break;
+        p.step = std::max(p.step, std::fabs(std::log(r / rb)) / std::log(2.0));
+        if (!(std::fabs(rb - r_top) <= 1e-12 * r_top)) p.bends = true;
+        if (below && b >= cmin) p.span = std::max(p.span, std::fabs(std::log(rb / r_top)));
+        c = b;
+        r = rb;
     }
-    return false;
+    if (below) p.span = std::max(p.span, std::fabs(std::log(ch.total(cmin) / cmin / r_top)));
+    return p;
 }
 
-// Sets up component ic (surfactants first, then contaminants) from the cells' totals
-// where component_route tracks it, with the layer's facts f; false where it stays with
-// its parcels.
-bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
-                     RouteFacts f, bool steady, int ic) {
+// What component_route and the set-up read of component ic: its facts, per stretch its
+// chemistry and level table, its cells' contents (cell_t) and concentrations (cell_c).
+struct ComponentFacts {
+    RouteFacts f;
+    std::vector<Chem> soils;
+    std::vector<Real1> lev_c, lev_t;
+    Real1 cell_c, cell_t;
+};
+
+// The facts of component ic (surfactants first, then contaminants) on the layer's facts;
+// steady: the surfactant state the contaminants meet is steady at the start.  Reads its
+// cells' contents as concentrations (only where its factor may change), the largest
+// and the smallest positive concentration it meets, and probes its factor over them
+// once (probe_factor).
+void find_route_facts(ComponentFacts& cf, FrontColumns& fc, Units& units, const RunSetup& rs, const RunState& st,
+                      const LayerState& ls, bool steady, int ic) {
+    RouteFacts& f = cf.f;
     const int nix = ls.nix;
     const int nsurf = rs.dim.fs * rs.dim.ns;
     const bool surf = ic <= nsurf;
@@ -352,64 +368,77 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
     f.reacts = !surf && st.soil.diff_mode != 0;
     for (int ix = 1; ix <= nix && !surf; ++ix)
         if (st.conc.bio_type(ic - nsurf, ix) != 0) f.reacts = true;
-    // The facts still to be found are taken as those that track (each of them, found
-    // false, only sends the component to the parcels), so that the route is asked as
-    // soon as a fact may settle it and the costlier facts are found only where needed.
-    f.holds = f.curved = f.follows = true;
-    if (component_route(f) == Route::parcels) return false;
-    std::vector<Chem> soils;
+    // A contaminant meeting a changing surfactant: its own isotherms.
+    for (int s = 1; s <= fc.nseg; ++s)
+        cf.soils.push_back(steady ? chem_in(fc, units, rs, st, ls, ic, 0, s) : chem_of(units, rs, st, ls, ic, 0, fc.first(s)));
     f.curved = surf;
-    for (int s = 1; s <= fc.nseg; ++s) {
-        soils.push_back(chem_in(fc, units, rs, st, ls, ic, 0, s));
+    for (const Chem& ch : cf.soils) {
         if (surf) continue;
-        if (!soils.back().factor_constant()) f.curved = true;
-        Chem probe = soils.back();
-        if (nsurf > 0 && !probe.find_micelle_share()) f.micelles_curved = true;
+        if (!ch.factor_constant()) f.curved = true;
+        Chem probe = ch;
+        if (nsurf > 0 && steady && !probe.find_micelle_share()) f.micelles_curved = true;
     }
-    if (component_route(f) == Route::parcels) return false;
-    Real1 cell_c(nix), cell_t(nix);
-    double cmax = 0.0;
-    for (int t = 1; t <= st.conc.c_inp.extent(2); ++t) cmax = std::max(cmax, st.conc.c_inp(ic, t));
+    if (!f.curved) return;
+    cf.cell_c.allocate(nix);
+    cf.cell_t.allocate(nix);
+    double cmax = 0.0, cmin = INFINITY;
+    for (int t = 1; t <= st.conc.c_inp.extent(2); ++t) {
+        const double c = st.conc.c_inp(ic, t);
+        cmax = std::max(cmax, c);
+        if (c > 0.0) cmin = std::min(cmin, c);
+    }
     for (int s = 1; s <= fc.nseg; ++s) {
         for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
-            cell_t(ix) = surf ? st.conc.s_tot(ic, ix) : st.conc.c_tot(ic - nsurf, ix);
-            if (!(cell_t(ix) >= 0.0)) return false;
-            cell_c(ix) = soils[static_cast<std::size_t>(s - 1)].conc(cell_t(ix));
-            cmax = std::max(cmax, cell_c(ix));
+            cf.cell_t(ix) = surf ? st.conc.s_tot(ic, ix) : st.conc.c_tot(ic - nsurf, ix);
+            int ierr = 0;
+            if (cf.cell_t(ix) >= 0.0 && std::isfinite(cf.cell_t(ix)))
+                cf.cell_c(ix) = cf.soils[static_cast<std::size_t>(s - 1)].conc(cf.cell_t(ix), ierr);
+            if (ierr != 0 || !(cf.cell_t(ix) >= 0.0) || !std::isfinite(cf.cell_t(ix)) || !(cf.cell_c(ix) >= 0.0)) {
+                f.roots = false;
+                return;
+            }
+            cmax = std::max(cmax, cf.cell_c(ix));
+            if (cf.cell_c(ix) > 0.0) cmin = std::min(cmin, cf.cell_c(ix));
         }
     }
     f.holds = cmax > 0.0 && std::isfinite(cmax);
-    if (component_route(f) == Route::parcels) return false;
+    if (!f.holds) return;
     // A surfactant's factor counts as curved where it changes over the range it meets
     // (not without sorption, nor with a linear one that never reaches the cmc).
-    if (surf) {
-        f.curved = false;
-        for (const Chem& ch : soils)
-            if (!same_factor(ch, cmax)) f.curved = true;
-        if (component_route(f) == Route::parcels) return false;
+    f.curved = !surf;
+    f.follows = false;
+    for (const Chem& ch : cf.soils) {
+        const FactorProbe p = probe_factor(ch, cmin, cmax);
+        if (p.bends) f.curved = true;
+        if (p.step > kCurvatureShare || p.span > kSpanShare) f.follows = true;
     }
     // Each soil's own levels: a level table also fine where another soil bends would
     // split every fan of this one into steps it does not need.  What enters from the
     // stretch above is a state of this soil all the same, off its levels.
-    std::vector<Real1> lev_c(static_cast<std::size_t>(fc.nseg)), lev_t(lev_c.size());
-    int most = 0;
-    for (int s = 1; s <= fc.nseg; ++s) {
-        const Chem& ch = soils[static_cast<std::size_t>(s - 1)];
-        Real1& c = lev_c[static_cast<std::size_t>(s - 1)];
-        Real1& tv = lev_t[static_cast<std::size_t>(s - 1)];
+    cf.lev_c.resize(cf.soils.size());
+    cf.lev_t.resize(cf.soils.size());
+    for (std::size_t k = 0; k < cf.soils.size() && f.curved; ++k) {
+        const Chem& ch = cf.soils[k];
         int ierr = 0;
-        front_levels([&](double x) { return ch.total(x); }, [&](double x) { return ch.slope(x); }, 0.0, cmax, nix, c,
-                     tv, ierr);
-        if (ierr != 0) return false;
+        front_levels([&](double x) { return ch.total(x); }, [&](double x) { return ch.slope(x); }, 0.0, cmax, nix,
+                     cf.lev_c[k], cf.lev_t[k], ierr);
+        if (ierr != 0) {
+            f.increasing = false;
+            return;
+        }
         // The kink of a surfactant's total at the cmc, where its micelles begin, is a
         // level: a chord across it would misread the flux there.
-        if (surf && ch.cmc > 0.0 && ch.cmc < cmax) add_level(c, tv, ch.cmc, ch.total(ch.cmc));
-        most = std::max(most, static_cast<int>(c.size()));
+        if (surf && ch.cmc > 0.0 && ch.cmc < cmax) add_level(cf.lev_c[k], cf.lev_t[k], ch.cmc, ch.total(ch.cmc));
     }
-    if (f.reacts) {
-        f.follows = follows_concentration(soils, lev_c);
-        if (component_route(f) == Route::parcels) return false;
-    }
+}
+
+// Sets up the tracking of component ic from its facts; false where the tracking has no
+// room for the layer's start.
+bool setup_component(FrontColumns& fc, const RunSetup& rs, const RunState& st, const LayerState& ls,
+                     ComponentFacts& cf, int ic) {
+    const int nix = ls.nix;
+    int most = 0;
+    for (const Real1& c : cf.lev_c) most = std::max(most, static_cast<int>(c.size()));
     for (int s = 1; s <= fc.nseg; ++s) {
         const int n = fc.first(s + 1) - fc.first(s);
         Real1 edges(n + 1);
@@ -418,16 +447,16 @@ bool setup_component(FrontColumns& fc, Units& units, const RunSetup& rs, const R
         // the stretch above may pass whole; the rest of the column holds a few per cell.
         const int capacity = 4 * most + 8 * nix + 16;
         int ierr = 0;
-        stretch(fc, ic, s).setup(lev_c[static_cast<std::size_t>(s - 1)].view(),
-                                 lev_t[static_cast<std::size_t>(s - 1)].view(), st.col.flow_rate / st.col.flow_area,
-                                 edges.view(), capacity, cells_of(fc, cell_c, s), cells_of(fc, cell_t, s), ierr);
+        const std::size_t k = static_cast<std::size_t>(s - 1);
+        stretch(fc, ic, s).setup(cf.lev_c[k].view(), cf.lev_t[k].view(), st.col.flow_rate / st.col.flow_area,
+                                 edges.view(), capacity, cells_of(fc, cf.cell_c, s), cells_of(fc, cf.cell_t, s), ierr);
         if (ierr != 0) return false;
         stretch(fc, ic, s).log_outlet(s < fc.nseg);
     }
     // A contaminant's reactive step changes its totals only by a reaction (its
     // equilibrium keeps them, see close_to_total); a surfactant's equilibrium rebuilds
     // its totals to within the root's accuracy, which is handed back as well.
-    fc.handback[static_cast<std::size_t>(ic - 1)] = surf || f.reacts ? 1 : 0;
+    fc.handback[static_cast<std::size_t>(ic - 1)] = ic <= rs.dim.fs * rs.dim.ns || cf.f.reacts ? 1 : 0;
     return true;
 }
 
@@ -545,10 +574,11 @@ double step_component(FrontColumns& fc, Units& units, const RunSetup& rs, const 
     return out;
 }
 
-// The tracking of the components component_route tracks, in a layer whose facts do not
-// send every component to the parcels.
-void setup_tracking(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
-                    LayerState& ls, const RouteFacts& layer) {
+// The work space of the tracking and what its components' facts read: the layer's
+// stretches of one soil and its steady surfactant state.  Returns whether that state is
+// steady at the start.
+bool setup_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
+                   const LayerState& ls) {
     const int ncomp = counts.ncomp;
     const int nix = ls.nix;
     find_stretches(fc, rs, st, ls);
@@ -564,62 +594,28 @@ void setup_tracking(FrontColumns& fc, Units& units, const RunSetup& rs, const Co
     fc.edges(nix + 1) = ls.cells.x(nix) + st.col.delx(nix);
     fc.fresh.assign(static_cast<std::size_t>(ncomp), 1);
     fc.handback.assign(static_cast<std::size_t>(ncomp), 0);
-    const int nsurf = rs.dim.fs * rs.dim.ns;
-    const bool steady = nsurf == 0 || find_steady_surfactant(fc, units, rs, st, ls);
-    for (int ic = 1; ic <= ncomp; ++ic)
-        if (setup_component(fc, units, rs, st, ls, layer, steady, ic)) ls.ret.tracked(ic) = 1;
-    // The contaminants tracked in a steady surfactant state go to their parcels the
-    // first step it changes.
-    for (int ic = nsurf + 1; ic <= ncomp && nsurf > 0; ++ic)
-        if (ls.ret.tracked(ic) == 1) fc.watch = true;
+    fc.curved.assign(static_cast<std::size_t>(ncomp), 0);
+    return rs.dim.fs * rs.dim.ns == 0 || find_steady_surfactant(fc, units, rs, st, ls);
 }
 
-// Whether the factor T/c of ch follows the concentration by kCurvatureShare of the
-// concentration's relative step or more somewhere in (0, cmax]: probed at halvings of
-// cmax down to a millionth of it.
-bool follows_below(const Chem& ch, double cmax) {
-    double c = cmax, r = ch.total(c) / c;
-    for (int k = 1; k <= 20; ++k) {
-        const double b = 0.5 * c, rb = ch.total(b) / b;
-        if (!(std::fabs(std::log(r / rb)) <= kCurvatureShare * std::log(2.0))) return true;
-        c = b;
-        r = rb;
+// The protocol's words for why a component moves as it does.
+const char* route_words(RouteWhy why) {
+    switch (why) {
+    case RouteWhy::tracked: return "tracked (each front at its own speed)";
+    case RouteWhy::replaced: return "in parcels, the transport step is replaced";
+    case RouteWhy::mode: return "in parcels, no transport step or no reactive step";
+    case RouteWhy::standing: return "in parcels, standing water";
+    case RouteWhy::room: return "in parcels, fewer parcels (mxv) or partitions than cells";
+    case RouteWhy::surfactant_changes: return "in parcels, the surfactant it meets changes";
+    case RouteWhy::micelles_curved: return "in parcels, micelles bind it by a curved isotherm";
+    case RouteWhy::holds_nothing: return "in parcels, it holds and receives nothing";
+    case RouteWhy::linear: return "in parcels, its retardation does not change (exact)";
+    case RouteWhy::nearly_linear: return "in parcels, nearly linear over the concentrations it meets";
+    case RouteWhy::no_root: return "in parcels, a cell's content has no concentration on its isotherm";
+    case RouteWhy::not_increasing: return "in parcels, its total does not rise with its concentration";
+    case RouteWhy::start_too_full: return "in parcels, more fronts at the start than the tracking holds";
     }
-    return false;
-}
-
-// ls.ret.curved: 1 for a contaminant its parcels move (the program's own transport step
-// in a reactive mode, in flowing water) whose factor follows its concentration by
-// kCurvatureShare of the concentration's relative step somewhere below the largest
-// concentration it enters or starts with (at most a cell's total over its porosity), in
-// the soil of some cell: a nearly linear isotherm is not curved.  fc.curved holds the
-// same for a tracked one, which its parcels move once handed over.
-void mark_curved_parcels(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts,
-                         const RunState& st, LayerState& ls, const RouteFacts& layer) {
-    fc.curved.assign(static_cast<std::size_t>(counts.ncomp), 0);
-    if (ls.ret.curved.size() == 0) return;
-    const int nsurf = rs.dim.fs * rs.dim.ns;
-    for (int ic = 1; ic <= counts.ncomp; ++ic) {
-        ls.ret.curved(ic) = 0;
-        if (ic <= nsurf || !layer.own_transport || !layer.reactive || !layer.flows) continue;
-        double cmax = 0.0;
-        for (int t = 1; t <= st.conc.c_inp.extent(2); ++t) cmax = std::max(cmax, st.conc.c_inp(ic, t));
-        // A cell's water holds at most its total over the porosity.
-        for (int ix = 1; ix <= ls.nix; ++ix)
-            if (st.col.por(ix) > 0.0) cmax = std::max(cmax, st.conc.c_tot(ic - nsurf, ix) / st.col.por(ix));
-        if (!(cmax > 0.0) || !std::isfinite(cmax)) continue;
-        for (int ix = 1; ix <= ls.nix; ++ix) {
-            if (ix > 1 && same_soil(rs, st, ls, ix - 1, ix)) continue;
-            // Its own isotherms on the soil, without the surfactant its equilibrium also
-            // depends on in a run with surfactants.
-            const Chem ch = chem_of(units, rs, st, ls, ic, 0, ix);
-            if (!c_ret_constant(ch.cs, ch.d, ch.cell) && follows_below(ch, cmax)) {
-                fc.curved[static_cast<std::size_t>(ic - 1)] = 1;
-                if (ls.ret.tracked(ic) != 1) ls.ret.curved(ic) = 1;
-                break;
-            }
-        }
-    }
+    return "";
 }
 
 // Component ic, whose tracking could not follow step it (code its ierr), goes on in its
@@ -637,29 +633,73 @@ void to_parcels(FrontColumns& fc, Units& units, const RunSetup& rs, RunState& st
 
 }  // namespace
 
-Route component_route(const RouteFacts& f) {
-    if (layer_parcels(f) || f.surfactant_changes || f.micelles_curved || !f.holds || !f.curved) return Route::parcels;
-    if (f.reacts && !f.follows) return Route::parcels;
-    return Route::tracked;
+RouteChoice component_route(const RouteFacts& f) {
+    const auto parcels = [](RouteWhy why) { return RouteChoice{Route::parcels, why}; };
+    if (!f.own_transport) return parcels(RouteWhy::replaced);
+    if (!f.reactive) return parcels(RouteWhy::mode);
+    if (!f.flows) return parcels(RouteWhy::standing);
+    if (!f.room) return parcels(RouteWhy::room);
+    if (f.surfactant_changes) return parcels(RouteWhy::surfactant_changes);
+    if (f.micelles_curved) return parcels(RouteWhy::micelles_curved);
+    if (!f.roots) return parcels(RouteWhy::no_root);
+    if (!f.holds) return parcels(RouteWhy::holds_nothing);
+    if (!f.curved) return parcels(RouteWhy::linear);
+    if (f.reacts && !f.follows) return parcels(RouteWhy::nearly_linear);
+    if (!f.increasing) return parcels(RouteWhy::not_increasing);
+    if (!f.fits) return parcels(RouteWhy::start_too_full);
+    return RouteChoice{Route::tracked, RouteWhy::tracked};
+}
+
+void write_route(Units& units, int iout, int ic, int it, const RouteChoice& r) {
+    static const Format f1("(\" Component no. \",i2,\": \",a)");
+    static const Format f2("(\" Component no. \",i2,\" from time step no. \",i5,\": \",a)");
+    if (it > 0)
+        units.write(iout, f2, {ic, it, route_words(r.why)});
+    else
+        units.write(iout, f1, {ic, route_words(r.why)});
 }
 
 void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
                          LayerState& ls, bool own_transport) {
-    const int ncomp = counts.ncomp;
-    for (int ic = 1; ic <= ncomp; ++ic) ls.ret.tracked(ic) = 0;
+    const int nsurf = rs.dim.fs * rs.dim.ns;
     const RouteFacts layer = layer_facts(rs, st, ls, own_transport);
-    if (!layer_parcels(layer)) setup_tracking(fc, units, rs, counts, st, ls, layer);
-    mark_curved_parcels(fc, units, rs, counts, st, ls, layer);
+    // Without a transport and reactive step of its own or in standing water no
+    // component's own facts change its route.
+    const bool own = layer.own_transport && layer.reactive && layer.flows && ls.nix >= 1;
+    const bool steady = own && setup_columns(fc, units, rs, counts, st, ls);
+    fc.watch = false;
+    for (int ic = 1; ic <= counts.ncomp; ++ic) {
+        ls.ret.tracked(ic) = 0;
+        ComponentFacts cf;
+        cf.f = layer;
+        if (own) find_route_facts(cf, fc, units, rs, st, ls, steady, ic);
+        RouteChoice r = component_route(cf.f);
+        if (r.route == Route::tracked && !setup_component(fc, rs, st, ls, cf, ic)) {
+            cf.f.fits = false;
+            r = component_route(cf.f);
+        }
+        if (r.route == Route::tracked) ls.ret.tracked(ic) = 1;
+        // The contaminants tracked in a steady surfactant state go to their parcels the
+        // first step it changes.
+        if (r.route == Route::tracked && ic > nsurf && nsurf > 0) fc.watch = true;
+        // A contaminant its parcels move (or will, once handed over) is marked curved
+        // where its factor follows its concentration enough to matter.
+        const bool curved = ic > nsurf && cf.f.curved && cf.f.follows;
+        if (own) fc.curved[static_cast<std::size_t>(ic - 1)] = curved ? 1 : 0;
+        if (ls.ret.curved.size() != 0) ls.ret.curved(ic) = curved && r.route == Route::parcels ? 1 : 0;
+        write_route(units, rs.un.iout, ic, 0, r);
+    }
 }
 
-void hand_over_front_columns(FrontColumns& fc, const RunSetup& rs, const Counts& counts, const RunState& st,
-                             LayerState& ls, int it) {
+void hand_over_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts,
+                             const RunState& st, LayerState& ls, int it) {
     if (!fc.watch || surfactant_steady(fc, rs, st, it)) return;
     fc.watch = false;
     for (int ic = rs.dim.fs * rs.dim.ns + 1; ic <= counts.ncomp; ++ic) {
         if (ls.ret.tracked(ic) != 1) continue;
         ls.ret.tracked(ic) = 0;
         if (ls.ret.curved.size() != 0) ls.ret.curved(ic) = fc.curved[static_cast<std::size_t>(ic - 1)];
+        write_route(units, rs.un.iout, ic, it, RouteChoice{Route::parcels, RouteWhy::surfactant_changes});
     }
 }
 

@@ -46,7 +46,24 @@ enum class Route {
     tracked,  // by front tracking; its parcels rewritten from the tracking every step
 };
 
-// What decides a component's route in a layer.
+// Why: the first fact, in the order of component_route, that sends it to the parcels.
+enum class RouteWhy {
+    tracked,
+    replaced,            // a table replaces the program's own transport step
+    mode,                // no reactive step, or no transport step
+    standing,            // standing water
+    room,                // too few parcels or partitions for one partition per cell
+    surfactant_changes,  // the surfactant it meets changes (at the start, or mid-layer)
+    micelles_curved,     // micelles carry it by a curved isotherm
+    holds_nothing,       // it holds nothing and receives nothing
+    linear,              // its factor does not change with concentration
+    nearly_linear,       // degrading or grain-diffusing, its factor nearly constant
+    no_root,             // a cell's content has no concentration on its isotherm
+    not_increasing,      // its isotherm's total does not rise with concentration
+    start_too_full,      // the tracking has no room for the layer's start
+};
+
+// What decides a component's route in a layer, every fact found once by the set-up.
 struct RouteFacts {
     bool own_transport = true;  // the program's own transport step moves the layer
     bool reactive = true;       // a mode with both transport and reactive steps
@@ -63,13 +80,31 @@ struct RouteFacts {
     bool curved = false;        // its factor changes with concentration in some soil
                                 // (a surfactant: over the range it meets, its cmc included)
     bool reacts = false;        // degradation or grain diffusion changes its total
-    bool follows = false;       // its factor follows the concentration by kCurvatureShare
-                                // of the concentration's relative step somewhere
+    bool follows = false;       // its factor follows the concentration enough to matter
+                                // over the concentrations it meets (see kSpanShare)
+    bool roots = true;          // every cell's content has its concentration
+    bool increasing = true;     // its total rises strictly with concentration in every soil
+    bool fits = true;           // the tracking holds the layer's start
 };
 
-// The route:
+struct RouteChoice {
+    Route route;
+    RouteWhy why;
+};
+
+// Share by which a component's factor T/c may change between the smallest and the
+// largest concentration it meets at the layer's start (the inflow's and the cells', a
+// trace included) for a degrading or grain-diffusing one to stay with its parcels as
+// nearly linear: no more than rounding.  The parcels move water entering a cell at the
+// cell's mean factor: where the cell holds a trace whose factor is above the inflow's,
+// by as little as half a per cent (Freundlich exponent 0.999, a trace eight decades
+// below the inflow), the entering water piles up ahead of the front into a spike that
+// grows as the cells are refined.
+inline constexpr double kSpanShare = 1.0e-9;
+
+// The route, and why:
 // - parcels without the program's own transport step, without a reactive step or a
-//   transport step, without room for one partition per cell, or in standing water;
+//   transport step, in standing water, or without room for one partition per cell;
 // - parcels for a contaminant in a run with surfactants whose surfactant state is not
 //   steady at the layer's start: its equilibrium depends on the surfactant's, and the
 //   tracking reads one equilibrium per soil.  Where the state is steady (every cell of a
@@ -83,10 +118,21 @@ struct RouteFacts {
 //   does not change with concentration (the parcels move it without numerical
 //   dispersion);
 // - parcels for a degrading or grain-diffusing one whose factor follows the
-//   concentration too little to matter (nearly linear): the hand-back of its reaction
-//   spreads a smooth profile as an upwind flux would, which the parcels do not;
+//   concentration too little to matter (nearly linear: by less than kCurvatureShare of
+//   the concentration's relative step everywhere) where all it meets at the start is at
+//   one factor (kSpanShare: a clean column or one holding the inflow's water, the
+//   inflow one concentration or none): the hand-back of its reaction spreads a smooth
+//   profile as an upwind flux would, which the parcels do not;
+// - parcels where the tracking cannot read its start: a cell content without a
+//   concentration (a failed root), an isotherm whose total does not rise, or more jumps
+//   than the tracking has room for;
 // - tracked otherwise.
-Route component_route(const RouteFacts& f);
+RouteChoice component_route(const RouteFacts& f);
+
+// The protocol's line for a component's route: " Component no. ic: tracked" or
+// " Component no. ic: in parcels, " and the reason; from step it on where it > 0 (a
+// change mid-layer).
+void write_route(Units& units, int iout, int ic, int it, const RouteChoice& r);
 
 // The tracked components of one layer and their work space, made once per layer.
 struct FrontColumns {
@@ -115,9 +161,9 @@ struct FrontColumns {
 
 // Marks the components of the layer that component_route tracks (ls.ret.tracked) and sets
 // up their tracking from the cells' totals after the preparation; own_transport as in
-// RouteFacts.  A component whose isotherm does not give a strictly increasing total
-// stays with its parcels.  Also marks the contaminants left to their parcels whose
-// factor follows their concentration (ls.ret.curved).  Cannot fail.
+// RouteFacts.  Also marks the contaminants left to their parcels whose factor follows
+// their concentration (ls.ret.curved), and writes each component's route to the
+// protocol.  Cannot fail.
 void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
                          LayerState& ls, bool own_transport = true);
 
@@ -126,9 +172,9 @@ void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, con
 // the step's surfactant inflow, off it by more than rounding), every tracked contaminant
 // goes to its parcels for the rest of the layer: they hold its state (written every step
 // and changed by the reactive and post-step stages as any parcels), and ls.ret.curved is
-// set as for a contaminant its parcels move from the start.  O(nix) per surfactant and
-// step; allocates nothing.
-void hand_over_front_columns(FrontColumns& fc, const RunSetup& rs, const Counts& counts, const RunState& st,
+// set as for a contaminant its parcels move from the start; the protocol says so.  O(nix)
+// per surfactant and step; allocates nothing.
+void hand_over_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, const Counts& counts, const RunState& st,
                              LayerState& ls, int it);
 
 // Moves every tracked component over step it: the cells' contents after the last

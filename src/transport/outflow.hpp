@@ -65,6 +65,15 @@ inline constexpr double kTraceShare = 1.0e-3;
 // Share of a cell's concentration at which clean entering water's factor is judged.
 inline constexpr double kCleanProbe = 1.0e-9;
 
+// Doublings from 1e-6 to 1e6 of a concentration: 2^39 * 1e-6 <= 1e6 < 2^40 * 1e-6.
+inline constexpr int kDoublings = 40;
+
+// Whether factors r_a and r_b, of concentrations a doubling apart, differ by more than
+// kCurvatureShare of the concentration's relative step ln 2 (not a number: they do).
+inline bool follows_over_doubling(double r_a, double r_b) {
+    return !(std::fabs(std::log(r_a / r_b)) <= kCurvatureShare * std::log(2.0));
+}
+
 // Whether factors a and b differ by more than share of the larger.
 inline bool differ_by(double a, double b, double share) {
     const double d = a > b ? a - b : b - a;
@@ -259,8 +268,11 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
     // The first of m 2^k, from 1e-6 m up to 1e6 m, at which the water carries J; 0
     // where none does.  What it carries falls from 0, then rises where it outruns the
     // front (a concave isotherm at the water's rising concentration): doubling finds it.
+    // Counted, not only compared: for a trace m whose millionth is 0 the doubling
+    // stays at 0.
     const auto carrying = [&](const Water& w) {
-        for (double c = 1.0e-6 * k.m_behind; c <= 1.0e6 * k.m_behind; c *= 2.0)
+        double c = 1.0e-6 * k.m_behind;
+        for (int i = 0; i < kDoublings && c <= 1.0e6 * k.m_behind; ++i, c *= 2.0)
             if (carried(w, c) >= flux) return c;
         return 0.0;
     };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "chem_fixture.hpp"
+#include "output/redistribute.hpp"
 
 namespace torva {
 namespace {
@@ -209,6 +210,45 @@ TEST(GroupBAnalytic, PhasesAddBackToTotalInEveryRegime) {
         const double r = c_ret_02(io.protocol(), c.dims(), c.cont(), st.c_diss, c.phases(), c.soil(), ierr);
         EXPECT_EQ(ierr, 0);
         EXPECT_NEAR(r * c.epor * mobile, c_tot, xacc > 1e-6 ? xacc * c_tot : 1e-10) << s_tot << ", xacc " << xacc;
+    }
+}
+
+// The phases group B leaves, summed again in the post-step stage's order (por (c_diss +
+// c_mic) + b_dens (f_lith c_mono + f_lith c_sorb)), give back the total within the
+// round-off share from which on that stage counts the total as changed: a curved
+// contaminant that does not react is then never evened out for the equilibrium's own
+// round-off.  Totals over twelve decades, Freundlich and Langmuir sorption, with
+// surfactant in the three regimes of SurfCell, tight and loose root accuracy.
+TEST(GroupB, RebuiltTotalStaysWithinTheRoundOffShare) {
+    struct Iso {
+        int type;
+        double k1, k2;
+    };
+    for (const Iso iso : {Iso{2, 0.7, 0.6}, Iso{3, 4.0, 0.5}})
+    for (double s_tot : {0.5, 1.0, 2.0})
+    for (double xacc : {1e-15, 1e-12, 1e-6}) {
+        Io io;
+        SurfCell sc;
+        SurfState ss(1);
+        ASSERT_EQ(sc.run(io, s_tot, ss), 0);
+        Cell& c = sc.c;
+        c.s_sorb(1, 1) = ss.s_sorb(1);
+        c.s_mic(1) = ss.s_mic;
+        c.isorp_ct(1) = iso.type;
+        Cell::set(c.psorp_ct, 1, {iso.k1, iso.k2});
+        c.imono_ct(1) = 6;
+        Cell::set(c.pmono_ct, 1, {3.0});
+        c.imic_ct(1) = 6;
+        Cell::set(c.pmic_ct, 1, {5.0});
+        for (double c_tot = 1.0e-6; c_tot < 1.0e6; c_tot *= 3.7) {
+            ContState st(1, 1);
+            ASSERT_EQ(run_b(io, c, c_tot, st, 1, false, Tolerances{1e-30, xacc, 200}), 0);
+            const double rebuilt =
+                c.por * (st.c_diss + st.c_mic(1)) + c.b_dens * (c.f_lith(1) * st.c_mono(1, 1) + c.f_lith(1) * st.c_sorb(1));
+            EXPECT_FALSE(redistribution_needed(1, c_tot, rebuilt))
+                << "isotherm " << iso.type << ", s_tot " << s_tot << ", xacc " << xacc << ", total " << c_tot
+                << ": off by " << (rebuilt - c_tot) / c_tot;
+        }
     }
 }
 

@@ -566,33 +566,120 @@ TEST(GrainEntry, StepsEndWhenTheContentsSettled) {
 // outer-water ratio), one and two classes: a step is solved by its first sweep and the
 // water by its closed balance.  The reference is the same cell on the iterated route,
 // forced by a degradation whose rate (half-life 1e30 s) leaves every coefficient as it
-// is: the two agree to 1e-12 over calls that fill and then flush the grains.
+// is: the two agree to 1e-12 over calls that fill and then flush the grains.  Second
+// row: steps of 40 s from the start (time-centred, wtime 0.5, as the first), whose first sweeps
+// overshoot below 0 inside the grains; the clamped nodes make those steps take further
+// sweeps, as on the iterated route.
 TEST(GrainEntry, LinearStepsAreSolvedInOneSweep) {
-    for (const int nk : {1, 2}) {
-        GrainCell one(nk, 1, 20), iterated(nk, 1, 20);
-        for (GrainCell* gc : {&one, &iterated}) {
-            for (int i = 1; i <= nk; ++i) {
-                gc->f(i, 1) = 1.0 / nk;
-                gc->radien(i) = 5e-4 * i;
+    struct Row {
+        double wtime, dtmin;
+        bool one_sweep;  // every call's last step solved by its first sweep
+    };
+    for (const Row& row : {Row{0.5, 0.5, true}, Row{0.5, 40.0, false}}) {
+        for (const int nk : {1, 2}) {
+            GrainCell one(nk, 1, 20), iterated(nk, 1, 20);
+            for (GrainCell* gc : {&one, &iterated}) {
+                for (int i = 1; i <= nk; ++i) {
+                    gc->f(i, 1) = 1.0 / nk;
+                    gc->radien(i) = 5e-4 * i;
+                }
+                gc->f_eq(1) = 0.5;
+                gc->par.wtime = row.wtime;
+                gc->par.dtmin = row.dtmin;
+                gc->par.dtfac = 2.0;
+                gc->par.dtmax = std::max(50.0, row.dtmin);
             }
-            gc->f_eq(1) = 0.5;
-            gc->par.dtmin = 0.5;
-            gc->par.dtfac = 2.0;
-            gc->par.dtmax = 50.0;
+            iterated.ow.bio_type = 1;
+            iterated.ow.bio_exp = 1.0;
+            iterated.ow.half_time = 1e30;
+            iterated.ow.half_conc = 1.0;
+            double c1 = 1.0, c2 = 1.0;
+            for (int call = 0; call < 20; ++call) {
+                c1 = one.step(300.0, call < 10 ? c1 : 0.5 * c1);
+                c2 = iterated.step(300.0, call < 10 ? c2 : 0.5 * c2);
+                const std::string what = std::to_string(row.wtime) + " " + std::to_string(nk) + " " + std::to_string(call);
+                EXPECT_NEAR(c1, c2, 1e-12 * c2) << what;
+                EXPECT_NEAR(one.msorb, iterated.msorb, 1e-12 * iterated.msorb) << what;
+                if (row.one_sweep) {
+                    EXPECT_EQ(one.w.n_iter, 1) << what;  // the call's last step
+                }
+                EXPECT_GT(iterated.w.n_iter, 1) << what;
+            }
         }
-        iterated.ow.bio_type = 1;
-        iterated.ow.bio_exp = 1.0;
-        iterated.ow.half_time = 1e30;
-        iterated.ow.half_conc = 1.0;
-        double c1 = 1.0, c2 = 1.0;
-        for (int call = 0; call < 20; ++call) {
-            c1 = one.step(300.0, call < 10 ? c1 : 0.5 * c1);
-            c2 = iterated.step(300.0, call < 10 ? c2 : 0.5 * c2);
-            EXPECT_NEAR(c1, c2, 1e-12 * c2) << nk << " " << call;
-            EXPECT_NEAR(one.msorb, iterated.msorb, 1e-12 * iterated.msorb) << nk << " " << call;
-            EXPECT_EQ(one.w.n_iter, 1) << nk << " " << call;  // the call's last step
-            EXPECT_GT(iterated.w.n_iter, 1) << nk << " " << call;
+    }
+}
+
+// Curved equilibrium sites (Freundlich 0.6) and a Freundlich isotherm of exponent 1
+// given as such, which holds a share the same at every concentration: water, sites
+// and grains keep their mass to 1e-12 over calls that fill the grains, the sites' share
+// formed by the isotherm itself, masse f_lith f_eq K c^n (closed form).
+TEST(GrainEntry, FreundlichSitesKeepTheirShare) {
+    for (const double n : {0.6, 1.0}) {
+        GrainCell gc(1, 1, 20);
+        gc.f(1, 1) = 1.0;
+        gc.freundlich(1, 2e-3, n);
+        gc.f_eq(1) = 0.5;
+        auto outside = [&](double c) { return gc.ow.vfl * c + gc.ow.masse * 0.5 * 2e-3 * std::pow(c, n); };
+        const double m0 = outside(1.0);
+        double c = 1.0;
+        for (int call = 0; call < 6; ++call) {
+            c = gc.step(100.0, c);
+            EXPECT_NEAR(outside(c) + gc.msorb, m0, 1e-12 * m0) << n << " " << call;
         }
+        EXPECT_LT(c, 0.999) << n;  // the grains took a share
+    }
+}
+
+// Equilibrium sites of a linear isotherm hold a fixed share of the dissolved
+// contaminant: to the grains the cell water with sites of ratio rw (half the sites of
+// the cell, f_eq 0.5, K 0.08: rw = f_eq K masse/vfl = 0.2) is water of (1 + rw) times
+// the volume without sites, whose grains take the other half of the sites (K 0.5 of
+// their isotherm's).  Reference: that second cell.  Both agree to 1e-10 in the water,
+// the grains and the mass the water lacked, in uptake from loaded water and in release
+// into clean water (where the water's ratio is 0 at the start of each call and rw just
+// above it), converged and with steps that run out of iterations (itmax 1; Freundlich
+// 0.3 inside the grains, whose steps ask more of the water than it holds: a lack
+// above 0 on both).
+TEST(GrainEntry, EquilibriumSitesAreMoreWater) {
+    struct Case {
+        const char* what;
+        double m;        // exponent inside the grains
+        int itmax;
+        double c0, cs;   // cell water and grain start content
+        double vfl;
+    };
+    const Case cases[] = {{"uptake", 1.0, 100, 1.0, 0.0, 0.2},
+                          {"release into clean water", 1.0, 100, 0.0, 2e-3, 0.2},
+                          {"unconverged uptake", 0.3, 1, 1e-6, 0.0, 0.01}};
+    for (const Case& cs : cases) {
+        GrainCell with(1, 1, 20), more(1, 1, 20);
+        const double k = 2e-3, ks = 0.08;
+        const double rw = 0.5 * ks * 1.0 / cs.vfl;
+        for (GrainCell* gc : {&with, &more}) {
+            gc->f(1, 1) = 1.0;
+            gc->cstart(1, 1) = cs.cs;
+            gc->par.wtime = 0.0;
+            gc->par.dtmin = 0.1;
+            gc->par.cref = 1e-16;
+            gc->par.itmax = cs.itmax;
+        }
+        with.freundlich(1, k, cs.m);
+        with.isorp(1) = 1;  // the sites: linear
+        with.psorp(1, 1) = ks;
+        with.f_eq(1) = 0.5;
+        with.ow.vfl = cs.vfl;
+        more.freundlich(1, 0.5 * k, cs.m);
+        more.ow.vfl = cs.vfl * (1.0 + rw);
+        double c1 = cs.c0, c2 = cs.c0;
+        for (int call = 0; call < 4; ++call) {
+            c1 = with.step(60.0, cs.c0 > 0.0 ? c1 : 0.0);
+            c2 = more.step(60.0, cs.c0 > 0.0 ? c2 : 0.0);
+            const std::string what = std::string(cs.what) + " call " + std::to_string(call);
+            EXPECT_NEAR(c1, c2, 1e-10 * std::max(c2, 1e-12)) << what;
+            EXPECT_NEAR(with.msorb, more.msorb, 1e-10 * more.msorb) << what;
+            EXPECT_NEAR(with.w.worst_imbalance, more.w.worst_imbalance, 1e-10 * more.w.worst_imbalance) << what;
+        }
+        EXPECT_EQ(more.w.worst_imbalance > 0.0, cs.itmax == 1) << cs.what;
     }
 }
 

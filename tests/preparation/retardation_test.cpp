@@ -120,6 +120,38 @@ TEST_F(Retardation, EmptyFirstCellTakesTheInflowFactor) {
     EXPECT_EQ(ls.ret.igen_nec(1, 1), 1);  // f_eq > 0
 }
 
+// An empty first cell whose inflow brings a surfactant (cmc 0.5, entering at 1:
+// micelles 0.5; monomers sorbing 2.5e-4 c, so its front's factor is 1 + 4000 * 2.5e-4 *
+// 0.5 = 1.5) and a contaminant at mobile 1, bound into the micelles by 2 s_mic c
+// (mobile 2 c_d).  In the surfactant's water its factor is, by hand, 1 + 4000 Kd / 2;
+// without it 1 + 4000 Kd.  Kd 2e-4: 1.4 there, faster than the front, so its first
+// piece runs ahead into the clean cell and keeps the factor there, 1.8.  Kd 4e-4: 1.8
+// there, no faster than the front: its first piece enters behind the front and takes
+// that factor, not the 2.6 of the clean cell.
+TEST_F(Retardation, EmptyFirstCellBehindASurfactantFront) {
+    struct Case {
+        double kd, want;
+    };
+    for (const Case k : {Case{2.0e-4, 1.8}, Case{4.0e-4, 1.8}}) {
+        prep_support::LayerShape sh;
+        sh.delx = {0.1, 0.1};
+        sh.fs = 1;
+        build(sh);
+        rs.sw.sim_mode = 1;
+        st.comp.cmc(1) = 0.5;
+        st.iso.psorp_s(1, 1, 1) = 2.5e-4;
+        st.work.max_s_sorb(1, 1) = 2.5e-4 * 0.5;
+        st.iso.psorp_ct(1, 1, 1) = k.kd;
+        st.iso.imic_ct(1, 1) = 6;
+        st.iso.pmic_ct(1, 1, 1) = 2.0;
+        st.conc.c_inp(1, 1) = 1.0;
+        st.conc.c_inp(2, 1) = 1.0;
+        ASSERT_EQ(run_cells(), 0) << "Kd " << k.kd;
+        EXPECT_NEAR(ls.ret.retard(1, 1), 1.5, 1e-12) << "the surfactant's front";
+        EXPECT_NEAR(ls.ret.retard(2, 1), k.want, 1e-9) << "Kd " << k.kd;
+    }
+}
+
 // The preparation protocol of the cell loop: heading, per cell the surfactant lines
 // (empty in both cells, no inflow: factor 1) and the contaminant lines (empty cell 1,
 // held in cell 2 with R = 1 + 1600*2e-4/0.4 = 1.8).  Fields by hand from i5, i1, e12.5.

@@ -231,5 +231,36 @@ TEST(GrainPath, SameEquilibriumAsTheAnalyticSeries) {
     EXPECT_NEAR(c_end[0], c_end[1], 1e-6);
 }
 
+// Reference: conservation, as above, with curved equilibrium sites (Langmuir 2, 0.5 and
+// Freundlich 0.6, 0.6; f_eq 0.5) whose split of the total group B finds only to the
+// root accuracy xacc, up to its largest accepted value: water, sites and grains hold
+// the total plus the grains of the start to rounding (1e-13) at every xacc, also in the
+// steps that release what the grains took (the total lowered to a tenth).
+TEST(GrainPath, CurvedSitesKeepTheTotalAtAnyRootAccuracy) {
+    for (const double xacc : {1e-12, 1e-3, 0.5, 0.999}) {
+        ReactionSizes z = grain_sizes(0);
+        z.nit = 6;
+        ReactionCell c(z, 2.0);
+        grain_model(c);
+        c.rs.par.xacc = xacc;
+        RunState& st = c.st;
+        st.iso.isorp_ct(1, 1) = 3;
+        st.iso.psorp_ct(1, 1, 1) = 2.0;
+        st.iso.psorp_ct(2, 1, 1) = 0.5;
+        st.iso.isorp_ct(2, 1) = 2;
+        st.iso.psorp_ct(1, 2, 1) = 0.6;
+        st.iso.psorp_ct(2, 2, 1) = 0.6;
+        for (int l = 1; l <= 2; ++l) st.soil.f_eq(l, 1) = 0.5;
+        st.conc.c_tot(1, 1) = 1.0;
+        for (int it = 1; it <= 6; ++it) {
+            if (it == 4) st.conc.c_tot(1, 1) *= 0.1;
+            const double before = st.conc.c_tot(1, 1) + c.grain_mass(1);
+            ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
+            EXPECT_NEAR(c.contaminant_mass(1), before, 1e-13 * before) << "xacc " << xacc << " step " << it;
+            st.conc.c_tot(1, 1) = rebuilt_total(c);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace torva

@@ -639,5 +639,100 @@ TEST(ReactKeptEquilibrium, KeptRouteMatchesFullRouteBitForBit) {
     }
 }
 
+// Clean water entering a cell whose contaminant is in surfactant water (a run with a
+// surfactant, here none in the cells, so the factor is that of the soil alone): the
+// cell is evened where the factor stays finite toward nothing, a fan a cell resolves,
+// and keeps its partitions where the factor grows without bound, a fan whose clean end
+// never leaves.  The judgment is the factor's step from the trace 1e-9 c to twice it as
+// a share of the concentration's, ln 2, against 1 %: from the closed form R(c) = 1 +
+// (rho / theta) q(c) / c with rho / theta = 4, q = c^n (Freundlich) or 2 * 0.5 c /
+// (2c + 1) (Langmuir, share 0).  Freundlich 0.995, 0.985 and 0.95 at c about 0.3 follow
+// by 0.4 %, 1.3 % and 4.6 % (the plain relative difference of 0.985's factors, 0.88 %,
+// would have taken it for finite).
+TEST(ReactCleanWaterEntering, EvensOnlyAFanWhoseFactorStaysFinite) {
+    struct Case {
+        const char* name;
+        int type;
+        double k1, k2;
+    };
+    const Case cases[] = {
+        {"Langmuir", 3, 2.0, 0.5},
+        {"Freundlich 0.995", 2, 1.0, 0.995},
+        {"Freundlich 0.985", 2, 1.0, 0.985},
+        {"Freundlich 0.95", 2, 1.0, 0.95},
+    };
+    for (const Case& k : cases) {
+        ReactionSizes z;
+        z.nix = 2;
+        z.fs = 1;
+        z.ns = 1;
+        z.nit = 1;
+        ReactionCell c(z);
+        c.rs.sw.sim_mode = 1;
+        c.st.iso.isorp_ct(1, 1) = k.type;
+        c.st.iso.psorp_ct(1, 1, 1) = k.k1;
+        c.st.iso.psorp_ct(2, 1, 1) = k.k2;
+        c.st.conc.c_tot(1, 1) = 0.0;
+        c.st.conc.c_tot(1, 2) = 1.2;
+        for (int ix = 1; ix <= 2; ++ix) ASSERT_EQ(c.react_step(1, ix), 0) << k.name;
+        const double cell = c.ls.ph.c_diss(1, 2);
+        ASSERT_GT(cell, 0.1) << k.name;
+        const auto factor = [&](double x) {
+            const double q = k.type == 2 ? k.k1 * std::pow(x, k.k2) : k.k1 * k.k2 * x / (k.k1 * x + 1.0);
+            return 1.0 + 4.0 * q / x;
+        };
+        const double trace = 1.0e-9 * cell;
+        const double share = std::fabs(std::log(factor(2.0 * trace) / factor(trace))) / std::log(2.0);
+        EXPECT_EQ(c.ls.ret.even(2, 2), share < 0.01 ? 1 : 0) << k.name << ": share " << share;
+    }
+}
+
+// A cell a tracked surfactant's front parts: its partitions hold the water behind the
+// front (total 0.8 over 0.3 of the cell) and clean water ahead (0.7).  The surfactant
+// (cmc 0.5, monomers sorbing 0.5 c up to the capacity 0.25) is split behind the front
+// into monomers 0.5, micelles (0.8 - 0.4) / 0.4 - 0.5 = 0.5 and sorbed 0.25.  The
+// contaminant (Kd 0.1, bound 2 s_sorb c to the sorbed surfactant and 2 s_mic c into
+// the micelles) holds per dissolved c, by hand, 0.4 (1 + 1) + 1.6 (0.1 + 0.5) = 1.76
+// behind the front and 0.4 + 0.16 = 0.56 ahead: its total 0.46 is the shares' sum at
+// c = 0.46 / (0.3 * 1.76 + 0.7 * 0.56) = 0.5 (the shares the other way round give
+// 0.46 / 1.4), and the cell's micelles hold 0.3 * 2 * 0.5 c of it.
+TEST(ReactPartedCell, EachWaterHoldsItsShare) {
+    ReactionSizes z;
+    z.fs = 1;
+    z.ns = 1;
+    z.nit = 1;
+    z.mxpic = 2;
+    ReactionCell c(z);
+    c.rs.sw.sim_mode = 1;
+    c.st.comp.cmc(1) = 0.5;
+    c.st.iso.psorp_s(1, 1, 1) = 0.5;
+    c.st.work.max_s_sorb(1, 1) = 0.25;
+    c.st.iso.psorp_ct(1, 1, 1) = 0.1;
+    c.st.iso.imono_ct(1, 1) = 6;
+    c.st.iso.pmono_ct(1, 1, 1) = 2.0;
+    c.st.iso.imic_ct(1, 1) = 6;
+    c.st.iso.pmic_ct(1, 1, 1) = 2.0;
+    c.ls.ret.tracked.allocate(2);
+    c.ls.ret.tracked.fill(0);
+    c.ls.ret.tracked(1) = 1;
+    // One parcel of two partitions, the first the clean water ahead.
+    c.st.parc.nip(1, 1) = 2;
+    c.st.parc.xv(1, 1, 1) = 0.7;
+    c.st.parc.yv(1, 1, 1) = 0.0;
+    c.st.parc.xv(1, 2, 1) = 0.3;
+    c.st.parc.yv(1, 2, 1) = 0.8;
+    c.ls.rel.npincell(1, 1) = 2;
+    for (int k = 1; k <= 2; ++k) {
+        c.ls.rel.ipincell(1, k, 1, 1) = 1;
+        c.ls.rel.ipincell(2, k, 1, 1) = k;
+    }
+    c.st.conc.s_tot(1, 1) = 0.3 * 0.8;
+    c.st.conc.c_tot(1, 1) = 0.46;
+    ASSERT_EQ(c.react_step(1), 0);
+    EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.5, 1.0e-13);
+    EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 1), 0.3 * 2.0 * 0.5 * 0.5, 1.0e-13);
+    EXPECT_NEAR(c.contaminant_mass(1), 0.46, 1.0e-13);
+}
+
 }  // namespace
 }  // namespace torva

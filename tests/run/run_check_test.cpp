@@ -203,6 +203,9 @@ std::vector<Case> cases() {
         {"surfactant inflow 1.5e-300", "mode5", "torva.inp", "__INFLOW_CONCENTRATIONS", 3, 1, "1.5e-300",
          {kRefusal, " -> An inflow concentration lies outside its range.",
           "    accepted: c_inp = 0 or 1e-100 <= c_inp <= 1e4 kg/m3"}},
+        // Half the smallest inflow, just below the bound 1e-100.
+        {"surfactant inflow 5e-101", "mode5", "torva.inp", "__INFLOW_CONCENTRATIONS", 3, 1, "5e-101",
+         {kRefusal, " -> An inflow concentration lies outside its range.", "    c_inp of component 1 in step 1 =  0.50000-100"}},
         // A soil of porosity 1 holds no solid: the series asked for "********" sub-steps
         // and the run stopped in its first step with "Error in main part of TORVA".
         {"porosity 1 with reactions", "mode2", "torva.inp", "__HYDRAULIC_DATA", 2, 2, "1.0",
@@ -253,6 +256,11 @@ std::vector<Case> cases() {
         // Soil over water is l_dens*(1 - por)/(por*sat): 2600*0.6/0.04 = 3.9e4, so a
         // linear K1 of 1000 m3/kg binds 3.9e7 times the dissolved mass.
         {"Kd 1e6 L/kg in an unsaturated column", "mode2", "torva.inp", kIso, 6, 1, "1000", {},
+         {{"torva.inp", "__HYDRAULIC_DATA", 4, 1, "0"}, {"torva.inp", "__HYDRAULIC_DATA", 4, 2, "0.1"}}},
+        // Just beyond the bound 4.5e7: a K1 of 1200 m3/kg binds 3.9e4*1200 = 4.68e7 times
+        // the dissolved mass.
+        {"Kd 1.2e6 L/kg in an unsaturated column", "mode2", "torva.inp", kIso, 6, 1, "1200",
+         {kRefusal, " -> Binding so strong that the balances cannot resolve the dissolved mass."},
          {{"torva.inp", "__HYDRAULIC_DATA", 4, 1, "0"}, {"torva.inp", "__HYDRAULIC_DATA", 4, 2, "0.1"}}},
         // Langmuir q/c = K1*K2/(K1*c + 1): 1e6 m3/kg at c = 0 (some 5e9 times the
         // dissolved mass with the soil), but c_ref is some tenths of kg/m3, so K1*c_ref is
@@ -416,6 +424,14 @@ TEST(DocumentedMessages, AreWhatTheProgramPrints) {
           " Verringern Sie die Zeitschrittweite und starten Sie die Berechnung neu."},
          {" Subroutine TIMECHECK - time step control:", " -> time step no.     1 exceeds minimum of",
           " You chose:  t =    0.20000E+04"}},
+        {"last inflow block after nit", "input.md", "column",
+         [] { set_value("torva.inp", "__INFLOW_CONCENTRATIONS", 3, 2, "301"); },
+         {" Routine READ_T2D:", " -> Fehler waehrend des Lesens der Daten.", " Routine READIN:",
+          " -> Fehler beim Lesen der Inputdatei:"},
+         {}},
+        {"last inflow block before nit", "input.md", "column",
+         [] { set_value("torva.inp", "__INFLOW_CONCENTRATIONS", 3, 2, "250"); },
+         {" Routine READ_T2D:", " -> Zeitreihe nicht vollstaendig."}, {}},
         {"porosity 1", "ranges.md", "column", [] { set_value("torva.inp", "__HYDRAULIC_DATA", 2, 2, "1.0"); },
          {" Subroutine CHECK_RUN_PARAMS:",
           " -> Mit Reaktionen (sim_mode 1 bis 5) muss die Porositaet kleiner als 1 sein: bei 1 enthaelt die Zelle keinen "

@@ -405,5 +405,35 @@ TEST(Program, ColumnExampleEndsNormally) {
     EXPECT_FALSE(TempDir::exists("err.msg"));
 }
 
+// A name on the command line is refused, not passed over for torva.inp: the folder
+// holds a runnable column example, and a run of it would end with status 0.  Nothing
+// is read or written but the block and "err.msg" (no protocol, no result file).
+TEST(Program, CommandLineArgumentIsRefusedBeforeAnythingIsRead) {
+    TempDir dir;
+    for (const char* f : {"torva.inp", "contaminants.cat", "lithocomponents.cat"})
+        std::filesystem::copy_file(std::filesystem::path(TORVA_EXAMPLES) / "column" / f, f);
+    TempDir::write("other.inp", "");
+    const std::string cmd = std::string("\"") + TORVA_EXE + "\" other.inp < /dev/null > console.txt 2>&1; echo $? > status.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    int status = -1;
+    std::istringstream(TempDir::read("status.txt")) >> status;
+    EXPECT_EQ(status, 1);
+    const std::string block =
+        "\n Programm TORVA:\n -> Das Programm nimmt keine Argumente auf der Kommandozeile an.\n"
+        "    Es liest die Haupteingabedatei torva.inp im Arbeitsordner\n"
+        "    und fragt, wenn sie fehlt, einmal nach einem anderen Namen.\n Das Programm stoppt jetzt.\n";
+    EXPECT_EQ(TempDir::read("console.txt"), block + "\n TORVA: Vorzeitiges Programmende\n\n");
+    // The input reference quotes the block as the user sees it, each line indented by two.
+    std::string quoted;
+    for (std::size_t at = 1, end = 0; at < block.size(); at = end + 1) {
+        end = block.find('\n', at);
+        quoted += "  " + block.substr(at, end - at) + "\n";
+    }
+    EXPECT_NE(TempDir::read(std::string(TORVA_EXAMPLES) + "/../docs/input.md").find(quoted), std::string::npos) << quoted;
+    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+    EXPECT_FALSE(TempDir::exists("column.out"));
+    EXPECT_FALSE(TempDir::exists("column.01.dat"));
+}
+
 }  // namespace
 }  // namespace torva

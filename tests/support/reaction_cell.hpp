@@ -24,6 +24,7 @@ namespace torva::test_support {
 struct ReactionSizes {
     int nj = 1, nk = 1, nc = 1, ns = 1, fs = 0, nit = 4, mxitsub = 20, nix = 1;
     int nrad = 1;  // radial grain nodes (the grain model needs at least 2)
+    int mxpic = 1;  // partitions per cell and component
 };
 
 struct ReactionCell {
@@ -52,7 +53,7 @@ struct ReactionCell {
         RunParams& p = rs.par;
         p.mxv = 1;
         p.mxip = 2;
-        p.mxpic = 1;
+        p.mxpic = z.mxpic;
         p.mxitsub = z.mxitsub;
         p.maxit = 100;
         p.xacc = 1e-14;

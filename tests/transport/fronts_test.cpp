@@ -69,41 +69,50 @@ protected:
     }
 };
 
-// The route from its facts: every row one fact away from a curved contaminant that
-// holds something (tracked); the expected routes are the rules of component_route's
-// comment.
-TEST(ComponentRoute, SaysWhichWayEachComponentMoves) {
+// The route from its facts, and why: every row one fact away from a curved contaminant
+// that holds something (tracked); the expected routes and reasons are the rules of
+// component_route's comment, a layer's facts before a component's.
+TEST(ComponentRoute, SaysWhichWayEachComponentMovesAndWhy) {
     struct Case {
         const char* name;
         std::function<void(RouteFacts&)> change;
         Route route;
+        RouteWhy why;
     };
     const Case cases[] = {
-        {"curved contaminant", [](RouteFacts&) {}, Route::tracked},
-        {"factor independent of the concentration", [](RouteFacts& f) { f.curved = false; }, Route::parcels},
-        {"holds and receives nothing", [](RouteFacts& f) { f.holds = false; }, Route::parcels},
-        {"transport step replaced", [](RouteFacts& f) { f.own_transport = false; }, Route::parcels},
-        {"transport alone or reactions alone", [](RouteFacts& f) { f.reactive = false; }, Route::parcels},
-        {"fewer parcels than cells", [](RouteFacts& f) { f.room = false; }, Route::parcels},
-        {"standing water", [](RouteFacts& f) { f.flows = false; }, Route::parcels},
-        {"contaminant whose surfactant state is not steady at the start", [](RouteFacts& f) { f.surfactant_changes = true; }, Route::parcels},
-        {"contaminant carried by micelles in a curved way", [](RouteFacts& f) { f.micelles_curved = true; }, Route::parcels},
-        {"curved surfactant", [](RouteFacts& f) { f.surfactant = true; }, Route::tracked},
-        {"degrading or grain-diffusing, curved", [](RouteFacts& f) { f.reacts = f.follows = true; }, Route::tracked},
-        {"degrading or grain-diffusing, nearly linear", [](RouteFacts& f) { f.reacts = true; }, Route::parcels},
+        {"curved contaminant", [](RouteFacts&) {}, Route::tracked, RouteWhy::tracked},
+        {"factor independent of the concentration", [](RouteFacts& f) { f.curved = false; }, Route::parcels, RouteWhy::linear},
+        {"holds and receives nothing", [](RouteFacts& f) { f.holds = false; }, Route::parcels, RouteWhy::holds_nothing},
+        {"transport step replaced", [](RouteFacts& f) { f.own_transport = false; }, Route::parcels, RouteWhy::replaced},
+        {"transport alone or reactions alone", [](RouteFacts& f) { f.reactive = false; }, Route::parcels, RouteWhy::mode},
+        {"fewer parcels than cells", [](RouteFacts& f) { f.room = false; }, Route::parcels, RouteWhy::room},
+        {"standing water", [](RouteFacts& f) { f.flows = false; }, Route::parcels, RouteWhy::standing},
+        {"contaminant whose surfactant state is not steady at the start", [](RouteFacts& f) { f.surfactant_changes = true; }, Route::parcels, RouteWhy::surfactant_changes},
+        {"contaminant carried by micelles in a curved way", [](RouteFacts& f) { f.micelles_curved = true; }, Route::parcels, RouteWhy::micelles_curved},
+        {"curved surfactant", [](RouteFacts& f) { f.surfactant = true; }, Route::tracked, RouteWhy::tracked},
+        {"degrading or grain-diffusing, curved", [](RouteFacts& f) { f.reacts = f.follows = true; }, Route::tracked, RouteWhy::tracked},
+        {"degrading or grain-diffusing, nearly linear", [](RouteFacts& f) { f.reacts = true; }, Route::parcels, RouteWhy::nearly_linear},
+        {"a cell's content without a root", [](RouteFacts& f) { f.roots = false; }, Route::parcels, RouteWhy::no_root},
+        {"a total that does not rise", [](RouteFacts& f) { f.increasing = false; }, Route::parcels, RouteWhy::not_increasing},
+        {"a start the tracking cannot hold", [](RouteFacts& f) { f.fits = false; }, Route::parcels, RouteWhy::start_too_full},
+        {"standing water and no room: the layer's first fact", [](RouteFacts& f) { f.flows = f.room = false; }, Route::parcels, RouteWhy::standing},
     };
     for (const Case& k : cases) {
         RouteFacts f;
         f.curved = true;
         k.change(f);
-        EXPECT_EQ(component_route(f), k.route) << k.name;
+        const RouteChoice r = component_route(f);
+        EXPECT_EQ(r.route, k.route) << k.name;
+        EXPECT_EQ(r.why, k.why) << k.name;
     }
 }
 
 // The route each column's contaminant takes (component_route's rules), and whether one
 // left to its parcels is marked curved: its factor follows its concentration (the
 // Langmuir contaminant of the header kept in parcels for lack of room; not the nearly
-// linear Freundlich 0.999, whose factor moves by 0.1 % of the concentration's step).
+// linear Freundlich 0.999, whose factor moves by 0.1 % of the concentration's step, in
+// the clean column; tracked over a cell total of 1e-10, whose water at c = 8.6e-11
+// has the factor 1 + 1.875 c^-0.001 = 2.919, 1.5 % above the inflow's 2.875).
 TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
     struct Case {
         const char* name;
@@ -121,6 +130,8 @@ TEST_F(FrontColumnsTest, TakesOnlyComponentsWhoseWholePhysicsItIs) {
         {"degradation", [](Column& c) { c.st.conc.bio_type(1, 4) = 1; }, 1, 0},
         {"nearly linear", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; }, 1, 0},
         {"nearly linear, degrading", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; c.st.conc.bio_type(1, 4) = 1; }, 0, 0},
+        {"nearly linear, degrading, over a trace", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; c.st.conc.bio_type(1, 4) = 1; for (int ix = 1; ix <= kCells; ++ix) c.st.conc.c_tot(1, ix) = 1.0e-10; }, 1, 0},
+        {"nearly linear, degrading, fewer parcels than cells, over a trace", [](Column& c) { c.st.iso.isorp_ct(1, 1) = 2; c.st.iso.psorp_ct(1, 1, 1) = 0.5; c.st.iso.psorp_ct(2, 1, 1) = 0.999; c.st.conc.bio_type(1, 4) = 1; c.rs.par.mxv = kCells - 1; c.st.conc.c_tot(1, 5) = 1.0e-10; }, 0, 1},
         {"grain diffusion", [](Column& c) { c.st.soil.diff_mode = 1; }, 1, 0},
         {"transport alone", [](Column& c) { c.rs.sw.sim_mode = 0; }, 0, 0},
         {"no transport", [](Column& c) { c.rs.sw.sim_mode = 2; }, 0, 0},
@@ -247,6 +258,22 @@ TEST_F(SteadyMicellesTest, TracksTheContaminantWithTheCellEquilibriumsTotal) {
     EXPECT_NEAR(t.state_c(1), 3.0 * c, 1.0e-12);
 }
 
+// The same steady state with micelles that bind the contaminant by a Langmuir isotherm
+// (affinity 2, capacity 0.5): its total is no longer one the tracking's closed share of
+// the micelles holds, so it stays with its parcels, marked curved.
+TEST_F(SteadyMicellesTest, LeavesAContaminantTheMicellesBindCurvedToItsParcels) {
+    Column col(surf_shape());
+    make_steady(col);
+    col.st.iso.imic_ct(1, 1) = 3;
+    col.st.iso.pmic_ct(1, 1, 1) = 2.0;
+    col.st.iso.pmic_ct(2, 1, 1) = 0.5;
+    FrontColumns fc;
+    setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+    EXPECT_EQ(col.ls.ret.tracked(2), 0);
+    EXPECT_EQ(col.ls.ret.curved(2), 1);
+    EXPECT_EQ(col.ls.ret.tracked(1), 1) << "the surfactant";
+}
+
 // Before each step the state is compared with the steady one: the step it changes (the
 // surfactant inflow, or a cell's surfactant total beyond rounding), the contaminant goes
 // to its parcels, marked curved (Langmuir), and they move as parcels.
@@ -272,12 +299,12 @@ TEST_F(SteadyMicellesTest, HandsTheContaminantToItsParcelsTheStepTheStateChanges
         setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
         ASSERT_EQ(col.ls.ret.tracked(2), 1) << k.name;
         for (int it = 1; it <= 3; ++it) {
-            hand_over_front_columns(fc, col.rs, col.counts, col.st, col.ls, it);
+            hand_over_front_columns(fc, units, col.rs, col.counts, col.st, col.ls, it);
             ASSERT_TRUE(steps(fc, col, it, it)) << k.name << ", step " << it;
         }
         ASSERT_EQ(col.ls.ret.tracked(2), 1) << k.name;
         k.change(col);
-        hand_over_front_columns(fc, col.rs, col.counts, col.st, col.ls, 4);
+        hand_over_front_columns(fc, units, col.rs, col.counts, col.st, col.ls, 4);
         EXPECT_EQ(col.ls.ret.tracked(2), k.tracked) << k.name;
         EXPECT_EQ(col.ls.ret.curved(2), 1 - k.tracked) << k.name;
         EXPECT_EQ(col.ls.ret.tracked(1), 1) << k.name << ": the surfactant";
@@ -325,6 +352,32 @@ TEST_F(SurfactantColumnsTest, FrontCellShowsTheCleanWaterAhead) {
             EXPECT_EQ(col.st.parc.yv(iv, 1, 1), 0.0) << "step " << it;
             EXPECT_NEAR(col.st.parc.posx(iv, 2, 1), front, 1.0e-14) << "step " << it;
         }
+    }
+}
+
+// The same front into water that holds the surfactant at 0.005 (total 1.5 * 0.005 +
+// 0.4 * 0.005 = 0.0095, 0.8 % of the 1.15 behind the front): the water ahead of the
+// front is no clean water (at or below a thousandth of the cell's largest, as
+// cell_holds judges), so no cell is split; the reactive step reads the front cell as
+// one water.
+TEST_F(SurfactantColumnsTest, FrontIntoWaterHoldingSomeSplitsNoCell) {
+    Column col(surf_shape());
+    make_surfactant(col, 1.0);
+    std::vector<std::vector<double>> height(2, std::vector<double>(kCells, 0.0095));
+    for (int ix = 1; ix <= kCells; ++ix) {
+        col.st.conc.s_tot(1, ix) = 0.0095;
+        col.ls.ph.s_mono(1, ix) = 0.005;
+        col.ls.ph.s_sorb(1, 1, ix) = 0.005;
+        height[1][static_cast<std::size_t>(ix - 1)] = 0.0;
+    }
+    col.initial_parcels(height);
+    FrontColumns fc;
+    setup_front_columns(fc, units, col.rs, col.counts, col.st, col.ls);
+    ASSERT_EQ(col.ls.ret.tracked(1), 1);
+    for (int it = 1; it <= 20; ++it) {
+        ASSERT_TRUE(steps(fc, col, it, it)) << it;
+        for (int ix = 1; ix <= kCells; ++ix)
+            ASSERT_EQ(col.ls.rel.npincell(1, ix), 1) << "step " << it << ", cell " << ix;
     }
 }
 

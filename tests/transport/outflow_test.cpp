@@ -195,6 +195,27 @@ TEST(OutflowRule, SurfactantFrontHoldsOrPassesOnTheWaterAheadOfIt) {
     }
 }
 
+// A trace behind the front so small that its millionth is 0 (a subnormal total the
+// cell equilibrium keeps): the search over the waters' concentrations still ends (it
+// doubled 0 for ever before), and a water that carries nothing there leaves the trace
+// held by the front (the factor 2.875 of the front above).
+TEST(OutflowRule, SurfactantFrontRuleEndsOnATrace) {
+    const ClosedWater clean;
+    SurfactantFrontCase k;
+    k.m_behind = 1.0e-320;
+    k.entering = 2.375;
+    k.r_front = 2.875;
+    k.own = 3.0;
+    k.por = k.epor = 0.4;
+    k.share = 0.5;
+    k.below = 0.0;
+    k.advance = 0.1;
+    k.total = 0.4 * k.m_behind;
+    const SurfactantFrontOutcome o = surfactant_front_rule(k, clean, clean);
+    EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(Front::held));
+    EXPECT_EQ(o.factor, 2.875);
+}
+
 // A sharp front that the water behind does not overtake (J <= 0: none of the
 // contaminant behind it, or water no faster than the front), in a cell whose water ahead
 // of the front still holds what crossed it before (the closed-form clean water above):

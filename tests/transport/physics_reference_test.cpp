@@ -1233,5 +1233,114 @@ TEST(PhysicsReference, TracesKeepTheMaximumPrinciple) {
     }
 }
 
+
+// ---------------------------------------------------------------------------------------
+// A degrading, nearly linear Freundlich contaminant (K 0.5, exponents 0.95 to 0.999)
+// flowing in at c0 = 1 from t = 0 into a column that is clean or holds a trace of it
+// (sorbed 1e-10, 1e-8 or 1e-7 per mass of soil), its dissolved amount decaying at first
+// order (half-life 10).  Physics: behind the loading shock every characteristic leaves
+// the inlet at c0, and along it v dc/dx = -lambda c whatever the isotherm, so the water
+// behind the shock holds c0 exp(-lambda x / v) and the outlet never more than the
+// plateau c0 exp(-lambda L / v) = 0.5; the shock ahead of it moves at the chord from the
+// trace to that water, dx/dt = v (c - ct) / (c - ct + 3.75 (q(c) - q(ct))), integrated
+// here by the midpoint rule.  Limits: the outlet above the plateau by at most 2.9 % of
+// c0 (what the tracked route allows on 20 cells) and that excess not growing with the
+// cells; half the plateau arrives within one retarded cell passage plus one step.
+// Before, the parcels moved every exponent from 0.99 on (judged nearly linear by the
+// factor's change over one doubling): over a trace the outlet reached 0.95/1.14/3.06/5.51
+// (exponent 0.99, trace 1e-10), 0.62/1.04/1.57/2.63 (0.995) and 0.56/0.61/0.70/0.91
+// (0.999) on 20/40/80/160 cells, growing with the cells.  Now every row over a trace is
+// tracked: excess 1.6/0.55/0.41/0.27 % (0.95), 1.1/0.80/0.46/0.28 % (0.99),
+// 1.2/0.91/0.52/0.29 % (0.995), 1.2/0.79/0.51/0.29 % (0.999); the clean column's nearly
+// linear rows stay with their parcels at 0.3/0.17/0.11/0.11 % and less; half the plateau
+// within 0.03 of the reference's time.
+TEST(PhysicsReference, NearlyLinearOverATraceStaysAtThePlateau) {
+    const double half_life = 10.0, lambda = std::log(2.0) / half_life;
+    const double plateau = std::exp(-lambda * 1.0 / kV);
+    for (double n : {0.95, 0.99, 0.995, 0.999}) {
+        const Sorption soil{2, 0.5, n};
+        for (double loaded : {0.0, 1.0e-10, 1.0e-8, 1.0e-7}) {
+            const double ct = loaded > 0.0 ? std::pow(loaded / 0.5, 1.0 / n) : 0.0;
+            double t_arr = 0.0;
+            const int kSlices = 20000;
+            for (int i = 0; i < kSlices; ++i) {
+                const double x = (i + 0.5) / kSlices, c = std::exp(-lambda * x / kV);
+                t_arr += (1.0 + kRhoTheta * (soil.q(c) - soil.q(ct)) / (c - ct)) / kV / kSlices;
+            }
+            double excess_coarse = INFINITY;
+            for (int nix : kCells) {
+                TempDir dir;
+                PhysColumn col;
+                col.nix = nix;
+                col.strong = {2, 0.5, n};
+                col.loaded = loaded;
+                col.half_life = half_life;
+                col.t_end = t_arr + 10.0;
+                const RunResult r = run_column(col);
+                const std::string name = "exponent " + std::to_string(n) + ", trace " + std::to_string(loaded) + ", " +
+                                         std::to_string(nix) + " cells";
+                ASSERT_TRUE(r.ok) << name;
+                const double dt = col.dt(), window = (1.0 + kRhoTheta * soil.q(plateau) / plateau) / nix / kV + dt;
+                const double excess = std::max(0.0, top(r.outlet) - plateau);
+                EXPECT_LE(excess, 0.029) << name;
+                EXPECT_TRUE(falls(excess, excess_coarse)) << name << ": " << excess << " after " << excess_coarse;
+                excess_coarse = excess;
+                EXPECT_NEAR(first_reach(r.outlet, dt, 0.5 * plateau), t_arr, window) << name;
+                EXPECT_LT(r.balance, 1.0e-5) << name;
+            }
+        }
+    }
+}
+
+
+// The protocol names each component's route in one line per layer, and a change of
+// route within the layer in one more.  The expected lines are the routes these columns
+// take by component_route's rules: a degrading Freundlich 0.999 contaminant in a clean
+// column (nearly linear: parcels) and over a trace (tracked); a linear one (parcels,
+// exact); the Langmuir contaminant (component 2, after the surfactant) tracked while no
+// surfactant enters and handed to its parcels in step 11, when the surfactant enters
+// at t = 4 (steps of 0.4 on 20 cells).
+TEST(PhysicsReference, ProtocolNamesEachComponentsRoute) {
+    struct Case {
+        const char* name;
+        PhysColumn col;
+        std::vector<std::string> lines;
+    };
+    PhysColumn nearly;
+    nearly.strong = {2, 0.5, 0.999};
+    nearly.half_life = 10.0;
+    nearly.t_end = 8.0;
+    PhysColumn trace = nearly;
+    trace.loaded = 1.0e-10;
+    PhysColumn linear = nearly;
+    linear.strong = {1, 0.5, 0.0};
+    PhysColumn flush;
+    flush.t_end = 8.0;
+    flush.surfactant = true;
+    flush.s_blocks = {{0.0, 0.0}, {4.0, 1.0}};
+    const Case cases[] = {
+        {"nearly linear, clean column", nearly,
+         {" Component no.  1: in parcels, nearly linear over the concentrations it meets"}},
+        {"nearly linear over a trace", trace, {" Component no.  1: tracked (each front at its own speed)"}},
+        {"linear", linear, {" Component no.  1: in parcels, its retardation does not change (exact)"}},
+        {"surfactant entering at t = 4", flush,
+         {" Component no.  1: tracked (each front at its own speed)",
+          " Component no.  2: tracked (each front at its own speed)",
+          " Component no.  2 from time step no.    11: in parcels, the surfactant it meets changes"}},
+    };
+    for (const Case& k : cases) {
+        TempDir dir;
+        const RunResult r = run_column(k.col);
+        ASSERT_TRUE(r.ok) << k.name;
+        const std::string out = TempDir::read("case.out");
+        std::size_t from = 0;
+        for (const std::string& line : k.lines) {
+            const std::size_t at = out.find(line + "\n", from);
+            EXPECT_NE(at, std::string::npos) << k.name << ": " << line;
+            if (at != std::string::npos) from = at + line.size();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace torva::physics
