@@ -611,6 +611,17 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
     remove_departed(cp, nv, nout);
     inflow(cp, nv, m0, massinp, ierr);
 }
+// Component ic's parcels over step it.
+void displace_one(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& ls, int ic, int it, int& ierr) {
+    if (tr.on) {
+        static const Format h1("(/,/,\" --> DISPLACING COMPONENT no. \",i1)");
+        static const Format h2("(\" ------------------------------\",/)");
+        tr.units.write(tr.iout, h1, {ic});
+        tr.units.write(tr.iout, h2);
+    }
+    CompPass cp = make_pass(tr, rs, st, ls, ic, it);
+    move_component(cp, st.parc.nv(ic), st.conc.m0(ic, it), st.conc.massinp(ic), st.conc.massout(ic), ierr);
+}
 }  // namespace
 
 void displace(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int it,
@@ -620,16 +631,16 @@ void displace(Units& units, const RunSetup& rs, const Counts& counts, RunState& 
     for (int ic = 1; ic <= counts.ncomp; ++ic) {
         // A component moved by front tracking has its parcels rewritten by that step.
         if (ls.ret.tracked.size() != 0 && ls.ret.tracked(ic) == 1) continue;
-        if (tr.on) {
-            static const Format h1("(/,/,\" --> DISPLACING COMPONENT no. \",i1)");
-            static const Format h2("(\" ------------------------------\",/)");
-            units.write(tr.iout, h1, {ic});
-            units.write(tr.iout, h2);
-        }
-        CompPass cp = make_pass(tr, rs, st, ls, ic, it);
-        move_component(cp, st.parc.nv(ic), st.conc.m0(ic, it), st.conc.massinp(ic), st.conc.massout(ic), ierr);
+        displace_one(tr, rs, st, ls, ic, it, ierr);
         if (ierr != 0) return;
     }
+}
+
+void displace_component(Units& units, const RunSetup& rs, RunState& st, LayerState& ls, int ic, int it,
+                        int& ierr) {
+    ierr = 0;
+    StepTrace tr{units, rs.un.iout, oc_chk(rs.sw.pr_mode, 4) && timrang(rs.sw.pr_mode, it)};
+    displace_one(tr, rs, st, ls, ic, it, ierr);
 }
 
 }  // namespace torva

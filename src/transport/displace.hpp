@@ -17,6 +17,10 @@ namespace torva {
 void displace(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int it,
               int& ierr);
 
+// The same for component ic alone (a component whose front tracking gave up this step).
+void displace_component(Units& units, const RunSetup& rs, RunState& st, LayerState& ls, int ic, int it,
+                        int& ierr);
+
 // Sums the partitions registered in cell ix into its totals st.conc.s_tot(., ix) and
 // st.conc.c_tot(., ix); with checkparcels 1 writes the cell's rows of the parcel listing
 // (unit ipdi), with output class 3 in the step range its arithmetic to the protocol.

@@ -346,23 +346,63 @@ bool FrontTrack::scale_pieces(View<const double, 1> amount, int& ierr) {
             } else if (std::fabs(f - fprev) <= eps4) {
                 f = fprev;
             }
+            const bool rounding = f == 1.0 || f == fprev;
             fprev = f;
-            for (int p = first; p <= np_; ++p) {
-                pt_(p) *= f;
-                if (f != 1.0) pnew_(p) = kRescaled;
+            if (rounding || np_ == first) {
+                for (int p = first; p <= np_; ++p) {
+                    pt_(p) *= f;
+                    if (f != 1.0) pnew_(p) = kRescaled;
+                }
+            } else {
+                relax_pieces(first, a, old);
             }
         } else {
-            // Nothing to scale: the cell becomes one piece.
-            np_ = first;
-            px_(np_) = edges_(i);
-            pt_(np_) = a / (edges_(i + 1) - edges_(i));
-            pnew_(np_) = kRescaled;
+            level_cell(first, a);
             fprev = 0.0;
         }
     }
     px_(np_ + 1) = length_;
     ierr = 0;
     return true;
+}
+
+void FrontTrack::level_cell(int first, double a) {
+    const double x0 = px_(first), x1 = px_(np_ + 1);
+    np_ = first;
+    pt_(np_) = a / (x1 - x0);
+    pnew_(np_) = kRescaled;
+    px_(np_ + 1) = x1;
+}
+
+void FrontTrack::relax_pieces(int first, double a, double old) {
+    const double width = px_(np_ + 1) - px_(first);
+    double hi = pt_(first);
+    for (int p = first + 1; p <= np_; ++p) hi = std::max(hi, pt_(p));
+    // A loss is taken from every piece in proportion to its content (a decay, or an
+    // uptake that leaves clean water clean).  A gain, the grains giving back, moves every
+    // piece toward one target by the same share k of its distance: the exchange is
+    // driven by the difference, so the water furthest from the grain's state gains most.
+    // The target is the cell's largest content, so that no piece passes it nor steps up
+    // above the cell below, unless the gain is more than half the way there: then the
+    // mean plus twice the gain (k one half), as the grain must hold more than the water.
+    // Scaling up instead raised the top of a fan most, step after step above the cell
+    // below, into a saw above the inflow and without bound in its jumps.
+    const double change = (a - old) / width;
+    if (!(change > 0.0)) {
+        const double f = a / old;
+        for (int p = first; p <= np_; ++p) {
+            pt_(p) *= f;
+            pnew_(p) = kRescaled;
+        }
+        return;
+    }
+    const double target = std::max(hi, old / width + 2.0 * change);
+    const double k = change / (target - old / width);
+    for (int p = first; p <= np_; ++p) {
+        if (pt_(p) == target) continue;
+        pt_(p) += k * (target - pt_(p));
+        pnew_(p) = kRescaled;
+    }
 }
 
 void FrontTrack::pool_pieces(int first) {

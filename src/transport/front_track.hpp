@@ -73,8 +73,12 @@ public:
     // Replaces the contents after a reaction: cell i is to hold amount(i) (integral of T),
     // and c_of_t(T, c_old) gives the concentration of a content, c_old the concentration
     // the piece had (a seed, or any number where the piece is new).
-    // Every constant piece of cell i has its T scaled by amount(i) / (its old content), and
-    // its c re-derived by c_of_t; a cell that held nothing becomes one piece.  The jumps
+    // A cell that loses has the T of every constant piece scaled by amount(i) / (its old
+    // content); one that gains has every piece moved toward the largest T of the cell or
+    // of its mean plus twice the gain, whichever is higher, by one share of its distance
+    // (so that no piece passes the cell's largest unless the cell's gain lifts its mean
+    // past half the way there); each changed piece has its c re-derived by c_of_t; a cell
+    // that held nothing becomes one piece.  The jumps
     // inside a cell so stay where they were, and the content of every cell is the given
     // one to rounding.  (One new state per cell would keep the mass as well, but would move
     // every jump to a cell edge at each reaction: a shock would then spread by up to a cell
@@ -145,6 +149,11 @@ private:
     // Splits the column into constant pieces per cell into (px_, pc_, pt_), scales the T of
     // each cell's pieces to amount(i) and marks the changed ones in pnew_.
     bool scale_pieces(View<const double, 1> amount, int& ierr);
+    // The pieces first..np_ of one cell (ending at px_(np_ + 1)), holding `old`, brought
+    // to hold a (see reset_contents).
+    void relax_pieces(int first, double a, double old);
+    // The same cell as one piece holding a.
+    void level_cell(int first, double a);
     // Pools the neighbouring pieces first..np_ of one cell (ending at px_(np_ + 1)) that
     // lie closer in c than half the level gap.
     void pool_pieces(int first);

@@ -8,6 +8,7 @@
 
 #include "chemistry/bundles.hpp"
 #include "chemistry/reaclib.hpp"
+#include "transport/displace.hpp"
 #include "transport/outflow.hpp"
 #include "transport/pass.hpp"
 
@@ -619,6 +620,19 @@ const char* route_words(RouteWhy why) {
     return "";
 }
 
+// Component ic, whose tracking could not follow step it (code its ierr), goes on in its
+// parcels for the rest of the layer, from this step on, and the protocol says so: the
+// parcels still hold what the last step wrote and the reactive stage changed (the
+// tracking has only read them), so they move over this step as any component's do.
+// ierr as displace's.
+void to_parcels(FrontColumns& fc, Units& units, const RunSetup& rs, RunState& st, LayerState& ls, int ic, int it,
+                int code, int& ierr) {
+    ls.ret.tracked(ic) = 0;
+    if (ls.ret.curved.size() != 0) ls.ret.curved(ic) = fc.curved[static_cast<std::size_t>(ic - 1)];
+    blocks::front_tracking(units, rs.un.iout, ic, it, code);
+    displace_component(units, rs, st, ls, ic, it, ierr);
+}
+
 }  // namespace
 
 RouteChoice component_route(const RouteFacts& f) {
@@ -716,9 +730,9 @@ void step_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, cons
             st.conc.massinp(ic) = st.conc.m0(ic, it);
         }
         if (e != 0) {
-            blocks::front_tracking(units, rs.un.iout, ic, it, e);
-            ierr = 1;
-            return;
+            to_parcels(fc, units, rs, st, ls, ic, it, e, ierr);
+            if (ierr != 0) return;
+            continue;
         }
         write_parcels(fc, rs, st, ls, ic, surf);
     }
