@@ -207,21 +207,5 @@ void parcel_count(Units& units, int iout, int mxv, int it) {
     for (const Format* f : {&f4, &f5, &f6, &f7, &f8, &f9, &f10}) units.write(iout, *f);
 }
 
-// 1: a state off the isotherm; 2: more jumps than the room set up; 3: two states that
-// meet ordered opposite ways in concentration and total.
-void front_tracking(Units& units, int iout, int ic, int it, int code) {
-    static const Format f1("(/,\" The front tracking of component no. \",i2)");
-    static const Format f2("(\" could not follow time step no. \",i5,\":\")");
-    static const Format f3("(\" a total that lies off its isotherm.\")");
-    static const Format f4("(\" more fronts than it has room for.\")");
-    static const Format f5("(\" two waters that meet in opposite order.\")");
-    static const Format f6("(\" The component goes on in its parcels\")");
-    static const Format f7("(\" for the rest of the layer.\")");
-    units.write(iout, f1, {ic});
-    units.write(iout, f2, {it});
-    units.write(iout, code == 1 ? f3 : code == 2 ? f4 : f5);
-    units.write(iout, f6);
-    units.write(iout, f7);
-}
-
 }  // namespace torva::blocks
+

@@ -616,6 +616,9 @@ const char* route_words(RouteWhy why) {
     case RouteWhy::no_root: return "in parcels, a cell's content has no concentration on its isotherm";
     case RouteWhy::not_increasing: return "in parcels, its total does not rise with its concentration";
     case RouteWhy::start_too_full: return "in parcels, more fronts at the start than the tracking holds";
+    case RouteWhy::step_off_isotherm: return "in parcels, the tracking met a total off its isotherm";
+    case RouteWhy::step_too_full: return "in parcels, more fronts than the tracking holds";
+    case RouteWhy::step_crossed: return "in parcels, the tracking met two waters in opposite order";
     }
     return "";
 }
@@ -629,7 +632,10 @@ void to_parcels(FrontColumns& fc, Units& units, const RunSetup& rs, RunState& st
                 int code, int& ierr) {
     ls.ret.tracked(ic) = 0;
     if (ls.ret.curved.size() != 0) ls.ret.curved(ic) = fc.curved[static_cast<std::size_t>(ic - 1)];
-    blocks::front_tracking(units, rs.un.iout, ic, it, code);
+    const RouteWhy why = code == 1   ? RouteWhy::step_off_isotherm
+                         : code == 2 ? RouteWhy::step_too_full
+                                     : RouteWhy::step_crossed;
+    write_route(units, rs.un.iout, ic, it, RouteChoice{Route::parcels, why});
     displace_component(units, rs, st, ls, ic, it, ierr);
 }
 

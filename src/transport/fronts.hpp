@@ -61,6 +61,9 @@ enum class RouteWhy {
     no_root,             // a cell's content has no concentration on its isotherm
     not_increasing,      // its isotherm's total does not rise with concentration
     start_too_full,      // the tracking has no room for the layer's start
+    step_off_isotherm,   // mid-layer: a step left a total off its isotherm
+    step_too_full,       // mid-layer: a step made more fronts than the tracking holds
+    step_crossed,        // mid-layer: two waters met in opposite order
 };
 
 // What decides a component's route in a layer, every fact found once by the set-up.

@@ -118,9 +118,6 @@ void zero_width_merge(Units& units, int iout, int j, int iv, int ic, int it);
 void entries_exceeded(Units& units, int iout, int mxpic, int ix, int it);
 void zero_width_inflow(Units& units, int iout, int ic, int it);
 void parcel_count(Units& units, int iout, int mxv, int it);
-// The front tracking of component ic could not follow step it (code is its ierr): the
-// notice that the component goes on in its parcels.  Not a failure.
-void front_tracking(Units& units, int iout, int ic, int it, int code);
 }  // namespace blocks
 
 }  // namespace torva

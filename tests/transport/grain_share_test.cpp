@@ -63,7 +63,7 @@ void check_share(const Share& k) {
     const std::string what = std::string(k.isotherm) + ", share " + std::to_string(k.f_eq) + ", " +
                              std::to_string(k.times) + " times as long";
     ASSERT_EQ(test_support::run_exe(console), 0) << what << console;
-    EXPECT_EQ(TempDir::read("grain.out").find("could not follow"), std::string::npos) << what;
+    EXPECT_EQ(TempDir::read("grain.out").find("in parcels, the tracking"), std::string::npos) << what;
     for (const char* f : {"grain.00.btc.asc", "grain.01.btc.asc"})
         EXPECT_LE(largest(TempDir::read(f)), 0.02) << what << ", " << f;
     EXPECT_LT(test_support::largest_balance_error(TempDir::read("grain.01.ba1"), false), 1.0e-10) << what;
