@@ -567,9 +567,8 @@ TEST(GrainEntry, StepsEndWhenTheContentsSettled) {
 // water by its closed balance.  The reference is the same cell on the iterated route,
 // forced by a degradation whose rate (half-life 1e30 s) leaves every coefficient as it
 // is: the two agree to 1e-12 over calls that fill and then flush the grains.  Second
-// row: steps of 40 s from the start (time-centred, wtime 0.5, as the first), whose first sweeps
-// overshoot below 0 inside the grains; the clamped nodes make those steps take further
-// sweeps, as on the iterated route.
+// row: steps of 40 s from the start, long against the small grains' time, where the
+// call's last step need not be solved by its first sweep.
 TEST(GrainEntry, LinearStepsAreSolvedInOneSweep) {
     struct Row {
         double wtime, dtmin;
