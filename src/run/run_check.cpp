@@ -571,7 +571,8 @@ void check_run_params(Units& units, const RunSetup& rs, const RunState& st, int 
     }
     const double c_ref = reference_concentration(rs, st);
     const double s_ref = surfactant_reference(rs, st.conc);
-    const bool ok = (!soil || isotherms_ok(no, rs, st, c_ref, s_ref)) && (!soil || nc == 0 || contents_held(no, rs, st)) && travel_times_ok(no, rs, st.tt, st.col) &&
+    const bool ok = (!soil || isotherms_ok(no, rs, st, c_ref, s_ref)) &&
+                    (!soil || nc == 0 || contents_held(no, rs, st)) && travel_times_ok(no, rs, st.tt, st.col) &&
                     tolerances_ok(no, rs.par) && degradation_ok(no, st.conc, rs.par.xacc_bio) &&
                     (!soil || diffusion_ok(no, st.soil, st.comp, nc)) &&
                     (!uses_grain_model(st.soil) || grain_ok(no, rs.par));

@@ -35,6 +35,13 @@ void output_lost_block(Units& units, int lang) {
     units.console().flush();
 }
 
+// The one-line status file of a premature end.
+void write_status_file(Units& units) {
+    units.open(kStatusUnit, "err.msg", OpenMode::replace);
+    units.write_text(kStatusUnit, "1");
+    units.close(kStatusUnit);
+}
+
 // A name given on the command line would otherwise be passed over and a run of another
 // file reported as a success: refuse it before anything is read or written, and say
 // which file the program reads.
@@ -48,9 +55,7 @@ int refuse_arguments(Units& units, int lang) {
                        "    Es liest die Haupteingabedatei torva.inp im Arbeitsordner",
                        "    und fragt, wenn sie fehlt, einmal nach einem anderen Namen.", " Das Programm stoppt jetzt.", "",
                        " TORVA: Vorzeitiges Programmende", ""});
-    units.open(kStatusUnit, "err.msg", OpenMode::replace);
-    units.write_text(kStatusUnit, "1");
-    units.close(kStatusUnit);
+    write_status_file(units);
     return 1;
 }
 
@@ -245,7 +250,6 @@ int normal_end(Units& units, const RunSetup& rs, int lang) {
 }
 
 int premature_end(Units& units, const RunSetup& rs, int lang, int ierr) {
-    units.open(kStatusUnit, "err.msg", OpenMode::replace);
     if (ierr == 1)
         units.write_lines(kConsole, lang,
                           {"", " TORVA: Premature end of program", " Please check file *.out for error messages.",
@@ -267,8 +271,7 @@ int premature_end(Units& units, const RunSetup& rs, int lang, int ierr) {
         units.write_lines(iout, lang, {" TORVA: Premature end of program"}, {" TORVA: Vorzeitiges Programmende"});
         units.write_text(iout, "");
     }
-    units.write_text(kStatusUnit, "1");
-    units.close(kStatusUnit);
+    write_status_file(units);
     closfil(units, rs.un, rs.dim.nprf, lang, ierr);
     return 1;
 }
