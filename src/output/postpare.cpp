@@ -137,6 +137,27 @@ TotalsArrays totals_arrays(Post& p) {
                         moving_time(p)};
 }
 
+// The height of the richest water in the grains of contaminant c in cell ix, which
+// no water passes by taking up what they give back: the largest pore-water
+// concentration at the grain model's nodes as a total of the cell's water (the cell's
+// total per dissolved concentration c_diss).  0 (not known) without the grain model,
+// for water that holds none, and where surfactant or curved equilibrium sites outside
+// the grains make that ratio change with the concentration.
+double grain_ceiling(const Post& p, int c, int ix, double c_diss, double rebuilt) {
+    const SoilState& soil = p.st.soil;
+    if (soil.diff_cal != 2 || soil.diff_mode == 0 || p.fs_ns != 0 || !(c_diss > 0.0)) return 0.0;
+    const int nk = p.rs.dim.nk, nj = p.rs.dim.nj, nrad = p.rs.par.nrad;
+    for (int l = 1; l <= nj; ++l)
+        if (soil.f_eq(l, c) != 0.0 && p.st.iso.isorp_ct(l, c) != 1) return 0.0;
+    double top = 0.0;
+    for (int l = 1; l <= nj; ++l)
+        for (int k = 1; k <= nk; ++k) {
+            if (!(soil.f_grli(k, l, ix) > 0.0)) continue;
+            for (int m = 1; m <= nrad; ++m) top = std::max(top, p.ls.grain.con1(k, l, m, c, ix));
+        }
+    return top * (rebuilt / c_diss);
+}
+
 // Contaminant totals rebuilt from the phases, their change carried onto the parcels.
 void contaminant_totals(Post& p, const TotalsArrays& a, int ix) {
     static const Format head("(/,\"    contaminant no. \",i1)");
@@ -172,7 +193,10 @@ void contaminant_totals(Post& p, const TotalsArrays& a, int ix) {
         // The velocity the partitions moved with in the step: the cell's next one is
         // formed after this (only a cell that held nothing has inherited its
         // neighbour's already).
-        const RedistTarget t{q, ix, a.delx(ix), entry, rebuilt, iout, p.trace, true, a.x(ix), a.vret(ix, q) * a.moved};
+        const bool rise = rebuilt > entry && redistribution_needed(p.ls.rel.npincell(q, ix), entry, rebuilt);
+        const double ceiling = rise ? grain_ceiling(p, c, ix, c_diss, rebuilt) : 0.0;
+        const RedistTarget t{q,       ix,      a.delx(ix), entry, rebuilt, iout, p.trace, true, a.x(ix),
+                             a.vret(ix, q) * a.moved, ceiling};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
         if (p.ls.ret.even(q, ix) != 0) {
             even_out(p.ls.rel, p.st.parc, q, ix);
@@ -287,7 +311,8 @@ bool lean_arrays(Post& p, LeanArrays& a) {
     }
     if (redistribution_needed(a.npincell[ic], entry, rebuilt)) {
         const double reach = a.vret[(c - 1) * a.ld_ret + i0] * a.moved;
-        const RedistTarget t{c, ix, a.delx[i0], entry, rebuilt, p.rs.un.iout, false, true, a.x[i0], reach};
+        const double ceiling = rebuilt > entry ? grain_ceiling(p, c, ix, c_diss, rebuilt) : 0.0;
+        const RedistTarget t{c, ix, a.delx[i0], entry, rebuilt, p.rs.un.iout, false, true, a.x[i0], reach, ceiling};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
     }
     if (a.even[ic] != 0) {

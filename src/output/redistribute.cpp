@@ -42,13 +42,47 @@ bool any_signed(const CellEntries& ce, int n) {
     return false;
 }
 
+// The share of the step that the water of entry k spent in the cell: min((m - x0) /
+// reach, 1) at its middle m, 1 where the partitions did not move (reach 0).  Partition
+// ip of a parcel lies between its boundaries ip + 1 (upstream) and ip.  Never below
+// 1e-9, so that a partition of some width always takes a part.
+double step_share(const CellEntries& ce, int k, double x0, double reach) {
+    if (!(reach > 0.0)) return 1.0;
+    const Entry e = ce.at(k);
+    const double m = 0.5 * (ce.posx(e.iv, e.ip) + ce.posx(e.iv, e.ip + 1));
+    return std::clamp((m - x0) / reach, 1.0e-9, 1.0);
+}
+
+// Increments of the heights on a rise `delta` (content) from a source whose richest
+// water has the height `ceiling`, into rellev; false (rellev then unused) where no
+// ceiling is known or the rise does not fit below it.  Water takes up what a grain
+// gives back at a rate set by the difference between the two, for as long as it
+// stays in the cell: each partition's weight is its share of the step (step_share)
+// times its distance below the ceiling.  Water that entered last is the poorest and
+// gains the most per unit of time, the cell keeps the gradient its water brought in
+// (its partitions all brought to one level, the water ahead would leave the cell as
+// poor as the water behind it), and water at or above the ceiling gains nothing.  The
+// rise fits: no partition passes the ceiling.
+bool toward_ceiling(const CellEntries& ce, int n, double delta, double ceiling, double x0, double reach) {
+    if (!(ceiling > 0.0)) return false;
+    double room = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        ce.rellev(k) = step_share(ce, k, x0, reach) * std::max(ceiling - ce.yv(e.iv, e.ip), 0.0);
+        room = room + ce.rellev(k) * ce.xv(e.iv, e.ip);
+    }
+    if (!(room >= delta)) return false;
+    const double lift = delta / room;
+    for (int k = 1; k <= n; ++k) ce.rellev(k) = lift * ce.rellev(k);
+    return true;
+}
+
 // Increments of the heights on a rise `delta` (content) whose new mean height is
 // `mean`, into rellev.  The mass the grains give back in the step went into the water
 // while it was in the cell: water that entered during the step (the partitions within
 // `reach`, the distance the partitions moved in the step, of the cell's start x0) only
 // since it entered, the rest for the whole step.  Each partition's weight is that
-// share of the step at its middle m, min((m - x0) / reach, 1), all 1 where the
-// partitions did not move (reach 0).  The rise is shared by these weights times the
+// share of the step (step_share).  The rise is shared by these weights times the
 // widths, but no partition goes above the larger of the cell's largest height and its
 // new mean: one that would pass that level stops at it, and what it leaves is shared
 // among the others in the same way, until none passes.  The rise never exceeds what
@@ -61,14 +95,8 @@ void rise_increments(const CellEntries& ce, int n, double delta, double mean, do
         hmax = std::max(hmax, ce.yv(e.iv, e.ip));
     }
     const double level = std::max(hmax, mean);
-    // Weights; 0 marks a partition stopped at the level.  Partition ip of a parcel lies
-    // between its boundaries ip + 1 (upstream) and ip.  No weight is below 1e-9, so
-    // that a partition of some width always takes what the others leave.
-    for (int k = 1; k <= n; ++k) {
-        const Entry e = ce.at(k);
-        const double m = 0.5 * (ce.posx(e.iv, e.ip) + ce.posx(e.iv, e.ip + 1));
-        ce.rellev(k) = reach > 0.0 ? std::clamp((m - x0) / reach, 1.0e-9, 1.0) : 1.0;
-    }
+    // Weights; 0 marks a partition stopped at the level.
+    for (int k = 1; k <= n; ++k) ce.rellev(k) = step_share(ce, k, x0, reach);
     double rest = delta;
     double lift = 0.0;
     for (int pass = 0; pass < n; ++pass) {
@@ -188,7 +216,8 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     double scale = 1.0;  // fall: factor on every height
     double shift = 0.0;  // fall from a content of 0 or below: the same drop for every height
     if (rise) {
-        if (widths > 0.0) rise_increments(ce, n, delta, target / widths, t.x0, t.reach);
+        if (widths > 0.0 && !toward_ceiling(ce, n, delta, t.ceiling, t.x0, t.reach))
+            rise_increments(ce, n, delta, target / widths, t.x0, t.reach);
     } else if (delta < 0.0) {
         if (content > 0.0) {
             scale = target / content;

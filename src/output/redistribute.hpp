@@ -27,6 +27,9 @@ struct RedistTarget {
     bool heights_unsigned = false;
     double x0 = 0.0;     // start of the cell (coordinate of the partition boundaries)
     double reach = 0.0;  // distance the partitions moved in the step (0: they did not move)
+    // Height of the richest water in what gave a rise back (the grains), which no
+    // water passes by taking it up; 0: not known.
+    double ceiling = 0.0;
 };
 
 // A change of a total within the equilibrium's round-off of the totals is none.
@@ -41,10 +44,11 @@ inline bool redistribution_needed(int n, double t_entry, double t_new) {
 }
 
 // Sets the heights of component q's partitions in cell ix so that their content
-// (sum of width times height) becomes t_new * delx.  A rise goes to each partition by
-// the share of the step its water spent in the cell (weights min((middle - x0) / reach,
-// 1)), none above the larger of the cell's largest height and its new mean; a fall
-// scales every height.  Heights found below 0 afterwards are set to 0 with an
+// (sum of width times height) becomes t_new * delx.  A rise that fits below a known
+// ceiling goes to each partition by the share of the step its water spent in the cell
+// (min((middle - x0) / reach, 1)) times its distance below the ceiling, none of them
+// passing it; any other rise goes by that share alone, none above the larger of the
+// cell's largest height and its new mean.  A fall scales every height.  Heights found below 0 afterwards are set to 0 with an
 // ATTENTION line.  Cell 1 without a registered partition (the inflow has just appended
 // solute-free water, registered by the next transport step) passes the change to the
 // newest parcel's last partition when that covers the cell; no other cell is left

@@ -107,8 +107,9 @@ struct LinearColumn {
 // column, a pulse c0 over 43,200 s being the difference of two step responses, on the
 // example's 20 cells and on 40 and 80 with steps of 300 and 150 s (the same share of a
 // cell passage).  The reference has no cells; the program's cells spread the fronts,
-// by at most 11.4 / 5.7 / 2.5 % of c0 at 0.05 m and 5.3 / 2.5 / 1.1 % at the outlet
-// (the bounds are these with a margin of 2 to 5 %).  With the rise of a cell favouring
+// by at most 11.2 / 5.4 / 2.2 % of c0 at 0.05 m and 5.2 / 2.5 / 1.1 % at the outlet
+// (the bounds are those of a rise spread by the time in the cell alone, 11.4 / 5.7 /
+// 2.5 % and 5.3 / 2.5 / 1.1 %, with a margin of 2 to 5 %).  With the rise of a cell favouring
 // its poorer partitions the figures were 13.6 / 7.4 / 3.9 % and 8.3 / 4.5 / 2.3 %, with
 // values above c0.  With every site inside the grains no value exceeds c0.
 TEST(GrainColumn, LinearGrainsFollowTheLaplaceSolution) {
@@ -160,6 +161,89 @@ TEST(GrainColumn, LinearGrainsFollowTheLaplaceSolution) {
             RecordProperty(what, std::to_string(worst / c0));
         }
     }
+}
+
+// Coarse grains in a short column, one size, every site inside the grains: L 0.2 m,
+// flux 4e-5 m/s, porosity 0.4, spheres of 1 mm radius (solid density 2500, intra-particle
+// porosity 0.2, so 2000 kg of solid per m3 of grain), linear Kd 5e-4 m3/kg, daq 1e-9
+// m2/s; inflow 1 for 6000 s, then clean water to 24,000 s, steps of half a cell
+// passage.  The grain time a^2 beta/De (7250 s) is longer than the pulse, so the
+// outlet is shaped by the exchange, not by the plug flow.  Each cell's exchange over a
+// step is taken after the water's move, so a scheme whose error is one step's and one
+// cell's travel of the outlet curve at its steepest slope S meets the bound
+// S (dx/v + dt); S is the largest slope of the Laplace solution's outlet, sampled each
+// second (0.0395/0.0198/0.0099 of c0 for the bound at 20/40/80 cells).  The analytic
+// series (0.0255/0.0122/0.0064) and the numerical grain model (20 radial nodes, agrid
+// 1.5, fully implicit, inner steps 0.1 to 10 s: 0.0102/0.0045/0.0019) both meet it,
+// and neither rises above the inflow.  The grain model's release went into a cell's
+// water by the time in the cell alone, capped at the cell's new mean: behind the
+// pulse, where the grains give back more than fits below the cell's richest water,
+// that levelled the cell, and the water ahead left as poor as the clean water behind
+// it (0.0419/0.0210/0.0100, above the bound).
+TEST(GrainColumn, CoarseGrainsMeetTheOneStepBound) {
+    const double q = 4.0e-5, por = 0.4, nip = 0.2, pulse = 6000.0, t_end = 24000.0, length = 0.2;
+    const LinearColumn col{q, por, nip, 2500.0 * (1.0 - nip), 5.0e-4, 1.0e-9 * nip, {1.0e-3, 1.0e-3}, {0.5, 0.5}};
+    auto exact = [&](double t) { return col.step(length, t) - col.step(length, t - pulse); };
+    double slope = 0.0;
+    for (double t = 0.0, prev = 0.0; t <= t_end; t += 1.0) {
+        const double c = exact(t);
+        slope = std::max(slope, std::abs(c - prev));
+        prev = c;
+    }
+    const double v = q / por;
+    for (const int cal : {1, 2})
+        for (const int cells : {20, 40, 80}) {
+            TempDir dir;
+            copy_example();
+            std::string lith = TempDir::read("lithocomponents.cat");
+            replace(lith, "2650.0", "2500.0");
+            TempDir::write("lithocomponents.cat", lith);
+            std::string cat = TempDir::read("contaminants.cat");
+            replace(cat, "7.5e-10", "1.0e-9");
+            TempDir::write("contaminants.cat", cat);
+            const double dx = length / cells, dt = dx / (2.0 * v);
+            const int nit = static_cast<int>(t_end / dt + 0.5), on = static_cast<int>(pulse / dt + 0.5);
+            std::string inp = TempDir::read("torva.inp");
+            replace(inp, "20              nix", std::to_string(cells) + " nix");
+            replace(inp, "144             nit", std::to_string(nit) + " nit");
+            replace(inp, "2               nk", "1 nk");
+            replace(inp, "2000            mxv", "20000 mxv");
+            replace(inp, "100             mxip", "2000 mxip");
+            replace(inp, "200             mxpic", "2000 mxpic");
+            replace(inp, "100.0           dtmax", "10.0 dtmax");
+            replace(inp, "1.0e-14         tol_conv", "1.0e-13 tol_conv");
+            replace(inp, "1.9635e-3       flow_area", "1.0 flow_area");
+            replace(inp, "0  0.01         delx", "0  " + std::to_string(dx) + " delx");
+            replace(inp, "2  0.0  0.0  5.0e-9", "2  0.0  0.0  4.0e-5");
+            replace(inp, "0  0.38         por", "0  0.4 por");
+            replace(inp, "0  0.35         epor", "0  0.4 epor");
+            replace(inp, "600.0           step length", std::to_string(dt) + " step length");
+            replace(inp, "2               diff_cal", std::to_string(cal) + " diff_cal");
+            replace(inp, "2.5e-4          class 1: grain radius (m)\n0  0.5          mass fraction of class 1",
+                    "1.0e-3 class 1\n0  1.0 mass fraction");
+            replace(inp, "1.0e-3          class 2: grain radius (m)\n0  0.5          mass fraction of class 2\n"
+                         "0  1.0          porous sandstone in class 2\n", "");
+            replace(inp, "1   72  2.0e-2  kg/m3\n73  144 0.0",
+                    "1 " + std::to_string(on) + " 1.0 kg/m3\n" + std::to_string(on + 1) + " " + std::to_string(nit) +
+                        " 0.0");
+            replace(inp, "1  1  2         porous sandstone, naphthalene: Freundlich\n1.0e-4  0.8  0.0",
+                    "1  1  1 linear\n5.0e-4  0.0  0.0");
+            replace(inp, "43200.0         s: end", "6000.0 s: end");
+            TempDir::write("torva.inp", inp);
+            std::string console;
+            ASSERT_EQ(run_exe(console), 0) << console;
+            const std::string what = std::string(cal == 1 ? "series " : "grain model ") + std::to_string(cells) + " cells";
+            const auto rows = btc("grain.00.btc.asc");
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(nit)) << what;
+            double worst = 0.0, top = 0.0;
+            for (const auto& [t, c] : rows) {
+                worst = std::max(worst, std::abs(c - exact(t)));
+                top = std::max(top, c);
+            }
+            EXPECT_LT(worst, slope * (dx / v + dt)) << what;
+            EXPECT_LE(top, 1.0) << what;
+            RecordProperty(what, std::to_string(worst));
+        }
 }
 
 // The mass the end-of-layer report says the cell water lacked, 0 when it is not

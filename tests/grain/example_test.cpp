@@ -84,7 +84,7 @@ TEST(GrainExample, MassBalanceClosesOverTheRun) {
 
 // Every value of both breakthrough curves of the example as given stays at or below
 // its inflow of 2e-2 kg/m3: the water meets only grains, which give back no more than
-// they took (the highest values are 0.0199999958 at 0.05 m and 0.0199901 at the
+// they took (the highest values are 0.0199999958 at 0.05 m and 0.0199548 at the
 // outlet; a rise that lifted a cell's partitions above its largest height put 0.0201173
 // at 0.05 m).
 TEST(GrainExample, NoValueAboveTheInflow) {

@@ -1,8 +1,9 @@
 // Carrying a cell's change onto its partitions.  Expected heights: hand computation
 // from the share of the step each partition's water spent in the cell, no partition
-// above the larger of hmax and the new mean (rise), and the factor T1/T0 (fall); the
-// ATTENTION line is gfortran output of its format.
+// above the larger of hmax and the new mean or, given a ceiling, above it (rise), and
+// the factor T1/T0 (fall); the ATTENTION line is gfortran output of its format.
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "output/post_fixture.hpp"
@@ -85,14 +86,20 @@ using RedistributeNotice = PostTest;
 // above hmax 3; it stops there and the rise 0.3 goes to the others by 0.05:0.6, i.e.
 // lifts of 3/26 and 6/13.  Water that stood the whole step (reach 0) weighs alike:
 // 0.3 over the widths 0.2 and 0.6 lifts both by 0.375.  A reach of 0.1 leaves every
-// middle at least a reach from the start: alike again.
+// middle at least a reach from the start: alike again.  With a ceiling (the richest
+// water of the grains that gave the rise back) each weight is also the partition's
+// distance below it: ceiling 4 gives 0.25*4, 1*3, 1*1, times the widths 2.2, so lifts
+// of 0.3/2.2 times the weights, 3/22, 9/22, 3/22; ceiling 2 gives 0.5, 1, 0 (the top
+// at 3 gains nothing), times the widths 0.7, lifts 3/14, 3/7, 0; ceiling 1.2 has room
+// for 0.18 only, less than the rise, which then goes as without one.
 TEST_F(RedistributeNotice, RiseFollowsTheTimeInTheCell) {
     struct Case {
-        double reach;
+        double reach, ceiling;
         double want[3];
     };
-    for (const Case& c : {Case{0.4, {3.0 / 26.0, 19.0 / 13.0, 3.0}}, Case{0.0, {0.375, 1.375, 3.0}},
-                          Case{0.1, {0.375, 1.375, 3.0}}}) {
+    for (const Case& c : {Case{0.4, 0.0, {3.0 / 26.0, 19.0 / 13.0, 3.0}}, Case{0.0, 0.0, {0.375, 1.375, 3.0}},
+                          Case{0.1, 0.0, {0.375, 1.375, 3.0}}, Case{0.4, 4.0, {3.0 / 22.0, 31.0 / 22.0, 69.0 / 22.0}},
+                          Case{0.4, 2.0, {3.0 / 14.0, 10.0 / 7.0, 3.0}}, Case{0.4, 1.2, {3.0 / 26.0, 19.0 / 13.0, 3.0}}}) {
         LayerSize z;
         z.nix = 1;
         z.ns = 0;
@@ -108,9 +115,11 @@ TEST_F(RedistributeNotice, RiseFollowsTheTimeInTheCell) {
             ls.rel.ipincell(2, k, 1, 1) = 1;
         }
         ls.rel.npincell(1, 1) = 3;
-        redistribute(units, RedistTarget{1, 1, 1.0, 1.2, 1.5, kIout, false, false, 2.0, c.reach}, ls.rel, st.parc);
-        for (int k = 1; k <= 3; ++k) EXPECT_NEAR(st.parc.yv(k, 1, 1), c.want[k - 1], 1e-15) << c.reach << " " << k;
-        EXPECT_NEAR(cell_content(1, 1), 1.5, 1e-15) << c.reach;
+        redistribute(units, RedistTarget{1, 1, 1.0, 1.2, 1.5, kIout, false, false, 2.0, c.reach, c.ceiling}, ls.rel,
+                     st.parc);
+        const std::string what = std::to_string(c.reach) + " " + std::to_string(c.ceiling);
+        for (int k = 1; k <= 3; ++k) EXPECT_NEAR(st.parc.yv(k, 1, 1), c.want[k - 1], 1e-15) << what << " " << k;
+        EXPECT_NEAR(cell_content(1, 1), 1.5, 1e-15) << what;
     }
 }
 
