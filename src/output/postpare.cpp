@@ -195,8 +195,8 @@ void contaminant_totals(Post& p, const TotalsArrays& a, int ix) {
         // neighbour's already).
         const bool rise = rebuilt > entry && redistribution_needed(p.ls.rel.npincell(q, ix), entry, rebuilt);
         const double ceiling = rise ? grain_ceiling(p, c, ix, c_diss, rebuilt) : 0.0;
-        const RedistTarget t{q,       ix,      a.delx(ix), entry, rebuilt, iout, p.trace, true, a.x(ix),
-                             a.vret(ix, q) * a.moved, ceiling};
+        const RedistTarget t{q, ix, a.delx(ix), entry, rebuilt, iout, p.trace, true, a.x(ix), a.vret(ix, q) * a.moved,
+                             ceiling};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
         if (p.ls.ret.even(q, ix) != 0) {
             even_out(p.ls.rel, p.st.parc, q, ix);
