@@ -257,12 +257,29 @@ void even_behind_front(const CellParcelRelation& rel, ParcelState& parc, int q, 
     }
     if (!(hmax > 0.0)) return;
     const double clean = kTraceShare * hmax;
-    bool front = false;
-    for (int k = 1; k <= n && !front; ++k) {
+    // The clean water furthest downstream: the water that entered behind it is what a
+    // front's shock runs into; clean water that entered behind the contaminant (a
+    // pulse's tail) lies upstream of it and is no front of this cell.
+    const auto middle = [&](const Entry& e) { return 0.5 * (ce.posx(e.iv, e.ip) + ce.posx(e.iv, e.ip + 1)); };
+    double ahead = -INFINITY;
+    for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
-        front = ce.yv(e.iv, e.ip) <= clean;
+        if (ce.yv(e.iv, e.ip) <= clean) ahead = std::max(ahead, middle(e));
     }
-    if (front) even_above(ce, n, clean);
+    double content = 0.0, widths = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        const double h = ce.yv(e.iv, e.ip);
+        if (h <= clean || !(middle(e) < ahead)) continue;
+        content = content + ce.xv(e.iv, e.ip) * h;
+        widths = widths + ce.xv(e.iv, e.ip);
+    }
+    if (!(widths > 0.0)) return;
+    const double h = content / widths;
+    for (int k = 1; k <= n; ++k) {
+        const Entry e = ce.at(k);
+        if (!(ce.yv(e.iv, e.ip) <= clean) && middle(e) < ahead) ce.yv(e.iv, e.ip) = h;
+    }
 }
 
 void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix) {

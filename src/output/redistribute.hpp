@@ -68,9 +68,10 @@ void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix);
 // still holds.  In the physics the water behind a shock of a curved isotherm runs into
 // it (a fan's characteristics are faster than the shock), so the shock's high side is
 // the water behind it, ever renewed.  Sets the heights of the partitions that hold the
-// contaminant to their width-weighted mean; the clean ones stay as they are, and so does
-// the cell's content.  Nothing is done where every partition holds some (no front) or
-// none does.
+// contaminant upstream of the clean water furthest downstream to their width-weighted
+// mean; the clean ones stay as they are, and so does the cell's content.  Nothing is
+// done where every partition holds some (no front), none does, or the clean water lies
+// upstream of all that holds some (a pulse's tail, where clean water enters behind).
 void even_behind_front(const CellParcelRelation& rel, ParcelState& parc, int q, int ix);
 
 }  // namespace torva

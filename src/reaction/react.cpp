@@ -227,6 +227,7 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     const ChemWater ahead{rc, *s.cs, front_phases(rc, w, isurf, 0.0, rc.work.front_sorb, rc.work.front_mic)};
     if (!overtakes) {
         // What crossed the front before may still lie ahead of it in the cell.
+        k.face_holds = face_holds(rc.ls.rel, rc.st.parc, rc.rs.dim.fs * rc.rs.dim.ns + ict, ix);
         const SurfactantFrontOutcome o = water_ahead_rule(k, ahead);
         oc.front = o.front == Front::none ? Front::behind : o.front;
         oc.front_factor = o.factor;

@@ -52,4 +52,24 @@ bool cell_holds(const CellParcelRelation& rel, const ParcelState& parc, int comp
     return hi > 0.0 && lo > kTraceShare * hi;
 }
 
+bool face_holds(const CellParcelRelation& rel, const ParcelState& parc, int comp, int ix) {
+    const int n = rel.npincell(comp, ix);
+    if (n < 1) return false;
+    View<const int, 2> pic = rel.ipincell.slice(ix).slice(comp);
+    View<const double, 2> yv = parc.yv.slice(comp);
+    View<const double, 2> posx = parc.posx.slice(comp);
+    double hi = 0.0, down = -INFINITY, at_face = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const int iv = pic(1, k), ip = pic(2, k);
+        const double h = yv(iv, ip);
+        const double middle = 0.5 * (posx(iv, ip) + posx(iv, ip + 1));
+        hi = std::max(hi, h);
+        if (middle > down) {
+            down = middle;
+            at_face = h;
+        }
+    }
+    return hi > 0.0 && at_face > kTraceShare * hi;
+}
+
 }  // namespace torva

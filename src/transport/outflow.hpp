@@ -197,6 +197,8 @@ struct SurfactantFrontCase {
     double share = 0.0;        // share f of the cell behind the front
     double below = INFINITY;   // mobile concentration of the cell below; INFINITY at the outlet
     double advance = 0.0;      // share of the cell the front crosses in the next step
+    bool face_holds = false;   // the partition at the cell's downstream face holds some of
+                               // it: its own front has left the cell's water ahead
 };
 
 struct SurfactantFrontOutcome {
@@ -299,12 +301,18 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
 
 // A sharp front that the entering water does not overtake (J <= 0) in a cell whose
 // water ahead of the front still holds what crossed it before (the layer a front sweeps
-// up ahead of it): where that water outruns the front, the cell passes on its mobile
-// concentration, as a crossing does, until the front leaves the cell.  Evened with the
-// water behind and moved at the factor of the cell's mean (no water of the cell), the
-// cell would hold the layer back while the front is in it and let it out as a burst
-// behind the front.  `none` where the water ahead holds nothing or is no faster than
-// the front: the contaminant then stays behind it (Front::behind).
+// up ahead of it): the water at the cell's downstream face is that water until the
+// front reaches the face.  Where that water outruns the front, or rides with it (its
+// factor within kCurvatureShare of the front's) and its own front has reached the face
+// (face_holds), the cell passes on its mobile concentration, as a crossing does, until
+// the front leaves the cell.  Evened with the water behind and moved at the factor of
+// the cell's mean (no water of the cell), the cell would hold the layer back while the
+// front is in it and let it out as a burst behind the front.  Otherwise (water the front
+// sweeps up, or whose own front is still inside the cell) the cell moves at that water's
+// factor, partitions as they are (held): the water at the face leaves at its own speed,
+// nothing runs ahead of its front, and what the front sweeps up stays behind it.  `none`
+// where the water ahead holds nothing: the contaminant then stays behind the front
+// (Front::behind).
 template <class Water>
 SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Water& ahead) {
     SurfactantFrontOutcome o;
@@ -313,14 +321,24 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
     if (!(c_held > 0.0)) return o;
     double p = 0.0;
     const double r = ahead.probe(c_held, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY) || !(1.0 - r / k.r_front > kOutrunShare)) return o;
-    return front_detail::passing(k, ahead.mobile(c_held));
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return o;
+    // Water ahead as fast as the front but for the isotherm's curvature rides with it
+    // (the layer it carries); slower water the front sweeps up into its water behind.
+    const bool rides = r <= k.r_front * (1.0 + kCurvatureShare);
+    if ((k.face_holds && rides) || 1.0 - r / k.r_front > kOutrunShare) return front_detail::passing(k, ahead.mobile(c_held));
+    o.front = Front::held;
+    o.factor = std::max(r, k.r_front);
+    return o;
 }
 
 // Whether every partition of component comp in cell ix holds some of it: the smallest
 // height above a thousandth of the largest.  A front that has just entered clean water
 // leaves partitions at 0 (or at the round-off of a redistribution) ahead of it.
 bool cell_holds(const CellParcelRelation& rel, const ParcelState& parc, int comp, int ix);
+
+// Whether the partition of component comp furthest downstream in cell ix holds some of
+// it: its height above a thousandth of the cell's largest.
+bool face_holds(const CellParcelRelation& rel, const ParcelState& parc, int comp, int ix);
 
 // Whether the soils of cells i and k are the same to the bit for the equilibrium of a
 // component: bulk density, porosities and lithocomponent fractions.

@@ -8,6 +8,7 @@
 
 #include "output/post_fixture.hpp"
 #include "output/redistribute.hpp"
+#include "transport/outflow.hpp"
 
 namespace torva::testing_output {
 namespace {
@@ -200,9 +201,11 @@ TEST_F(RedistributeNotice, UnregisteredInflowPartitionTakesChange) {
 }
 
 // The water behind a front in its cell kept as one (even_behind_front): the partitions
-// holding the contaminant take their width-weighted mean, by hand; clean ones (at or
-// below a thousandth of the largest height, as a front's clean water is judged) stay as
-// they are, and a cell without clean water, or without any contaminant, is left alone.
+// holding the contaminant upstream of clean water (at or below a thousandth of the
+// largest height, as a front's clean water is judged) take their width-weighted mean,
+// by hand; clean ones stay as they are.  A cell without clean water, without any
+// contaminant, or whose clean water entered behind the contaminant (a pulse's tail) is
+// left alone.  The partitions lie in the order given from downstream to upstream.
 TEST_F(RedistributeNotice, WaterBehindAFrontIsEvenedTheCleanWaterKept) {
     struct Case {
         const char* name;
@@ -213,18 +216,59 @@ TEST_F(RedistributeNotice, WaterBehindAFrontIsEvenedTheCleanWaterKept) {
         {"trace ahead", {0.5, 0.25, 0.25}, {1.0e-4, 0.5, 0.3}, {1.0e-4, 0.4, 0.4}},
         {"no front", {0.5, 0.5}, {0.5, 0.3}, {0.5, 0.3}},
         {"nothing held", {0.5, 0.5}, {0.0, 0.0}, {0.0, 0.0}},
+        {"pulse tail: clean water behind", {0.4, 0.3, 0.3}, {0.25, 0.5, 0.0}, {0.25, 0.5, 0.0}},
+        {"clean water on both sides: the part behind the front's", {0.2, 0.3, 0.2, 0.3}, {0.0, 0.5, 0.25, 0.0},
+         {0.0, 0.2 / 0.5, 0.2 / 0.5, 0.0}},
     };
     for (const Case& c : cases) {
         LayerSize z;
-        z.nix = 1;
+        z.nix = 2;  // room for four parcels; cell 1 holds them
         z.ns = 0;
         make(z);
         const int n = static_cast<int>(c.widths.size());
         const double content = fill_cell(st.parc, ls.rel, c.widths, c.heights);
+        double front = 1.0;
+        for (int k = 1; k <= n; ++k) {
+            st.parc.posx(k, 1, 1) = front;
+            front -= c.widths[static_cast<std::size_t>(k - 1)];
+            st.parc.posx(k, 2, 1) = front;
+        }
         even_behind_front(ls.rel, st.parc, 1, 1);
         for (int k = 1; k <= n; ++k)
             EXPECT_NEAR(st.parc.yv(k, 1, 1), c.want[static_cast<std::size_t>(k - 1)], 1e-15) << c.name << " " << k;
         EXPECT_NEAR(cell_content(1, 1), content, 1e-15) << c.name;
+    }
+}
+
+// Whether the water at a cell's downstream face holds the contaminant (face_holds): the
+// partition furthest downstream above a thousandth of the cell's largest height, by
+// hand.  The partitions lie in the order given from downstream to upstream.
+TEST_F(RedistributeNotice, FaceHoldsLooksAtThePartitionFurthestDownstream) {
+    struct Case {
+        const char* name;
+        std::vector<double> widths, heights;
+        bool want;
+    };
+    const Case cases[] = {
+        {"clean water at the face, the contaminant upstream", {0.4, 0.3, 0.3}, {0.0, 0.5, 0.5}, false},
+        {"a trace at the face", {0.4, 0.6}, {1.0e-4, 0.5}, false},
+        {"the contaminant at the face, clean water upstream", {0.4, 0.3, 0.3}, {0.25, 0.0, 0.5}, true},
+        {"nothing held", {0.5, 0.5}, {0.0, 0.0}, false},
+    };
+    for (const Case& c : cases) {
+        LayerSize z;
+        z.nix = 2;  // room for three parcels; cell 1 holds them
+        z.ns = 0;
+        make(z);
+        fill_cell(st.parc, ls.rel, c.widths, c.heights);
+        double front = 1.0;
+        for (std::size_t k = 0; k < c.widths.size(); ++k) {
+            const int iv = static_cast<int>(k) + 1;
+            st.parc.posx(iv, 1, 1) = front;
+            front -= c.widths[k];
+            st.parc.posx(iv, 2, 1) = front;
+        }
+        EXPECT_EQ(face_holds(ls.rel, st.parc, 1, 1), c.want) << c.name;
     }
 }
 

@@ -218,13 +218,18 @@ TEST(OutflowRule, SurfactantFrontRuleEndsOnATrace) {
 
 // A sharp front that the water behind does not overtake (J <= 0: none of the
 // contaminant behind it, or water no faster than the front), in a cell whose water ahead
-// of the front still holds what crossed it before (the closed-form clean water above):
-// at c = 0.8 that water's factor is (1.5 * 0.8 / 2.6 + 0.32) / 0.32 = 2.442, faster than
-// the front (2.875), and the cell passes it on; at c = 0.3 it is 3.34, slower, and the
-// contaminant stays behind the front, as where the water ahead is clean.  (Before,
-// every such cell was evened out and moved at the factor of its mean, which held a
-// Freundlich layer back while the front was in the last cell and let it out as a burst
-// of up to 2.4 times what the cell's water held behind the front.)
+// of the front still holds what crossed it before (the closed-form clean water above,
+// whose factor is 1 + 3.75 / (2c + 1)): at c = 0.8 that water's factor is 2.442, faster
+// than the front (2.875), and the cell passes it on; at c = 0.49 it is 2.894, riding
+// with the front (within 1 %), and the cell passes it on once its own front has reached
+// the cell's face, and moves at its factor, partitions as they are, before; at c = 0.3
+// it is 3.344, slower (the front sweeps it up), and the cell moves at that factor,
+// partitions as they are.  Where the water ahead is clean the contaminant stays behind
+// the front.  (Before, every such cell was evened out and moved at the factor of its
+// mean, which held a Freundlich layer back while the front was in the last cell and let
+// it out as a burst of up to 2.4 times what the cell's water held behind the front; and
+// a layer riding with the front at 80 cells was let out at 0.34 where the fine grid
+// carried 0.88, and at 1.64 in the step after.)
 TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     const ClosedWater clean;
     SurfactantFrontCase base;
@@ -240,7 +245,7 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
         const char* name;
         SurfactantFrontCase k;
         Front want;
-        double passed;  // crossing: the mobile concentration passed on
+        double passed;  // crossing: the mobile concentration passed on; held: the factor
     };
     std::vector<Case> cases;
     cases.push_back({"clean water behind, the layer ahead faster than the front", base, Front::crossing, 0.8});
@@ -251,7 +256,16 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     cases.push_back({"slower water behind holding some: the water ahead is the rest", slower_behind, Front::crossing, 0.8});
     SurfactantFrontCase slow_ahead = base;
     slow_ahead.total = 0.5 * clean.total(0.3);
-    cases.push_back({"the water ahead slower than the front", slow_ahead, Front::none, 0.0});
+    cases.push_back({"the water ahead slower than the front: its own factor", slow_ahead, Front::held, 3.34375});
+    slow_ahead.face_holds = true;
+    cases.push_back({"the water ahead slower than the front, at the face too: its own factor", slow_ahead,
+                     Front::held, 3.34375});
+    SurfactantFrontCase riding = base;
+    riding.total = 0.5 * clean.total(0.49);
+    cases.push_back({"riding with the front, its own front inside the cell: its own factor", riding, Front::held,
+                     1.0 + 3.75 / 1.98});
+    riding.face_holds = true;
+    cases.push_back({"riding with the front, its own front at the face: passed on", riding, Front::crossing, 0.49});
     SurfactantFrontCase empty = base;
     empty.total = 0.0;
     cases.push_back({"nothing ahead", empty, Front::none, 0.0});
@@ -271,6 +285,9 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
         if (c.want == Front::crossing) {
             EXPECT_NEAR(o.passed, c.passed, 1.0e-9) << c.name;
             EXPECT_NEAR(o.factor, c.k.total / (0.4 * c.passed), 1.0e-9) << c.name;
+        }
+        if (c.want == Front::held) {
+            EXPECT_NEAR(o.factor, c.passed, 1.0e-9) << c.name;
         }
     }
 }
