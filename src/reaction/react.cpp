@@ -34,7 +34,8 @@ ContSorption sorption_of(const RunState& st, int ict) {
 // Flags and copies of the contaminant state at the start of the step.  Indexed in the
 // layer's arrays directly: a view per array would cost more than the few elements of
 // one cell it reaches.
-void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace& w, int ix, int ncont) {
+void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace& w, FrontCrossings& crossings, int ix,
+            int ncont) {
     const int nk = rs.dim.nk;
     const int nj = rs.dim.nj;
     const Real2& c_tot = st.conc.c_tot;
@@ -45,7 +46,7 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
     Real3& c_diff_old = st.work.c_diff_old;
     for (int ict = 1; ict <= ncont; ++ict) {
         w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
-        w.fronts.ahead_step(ict, ix) = -1;  // set again where the contaminant crosses a front here
+        crossings.step(ict, ix) = -1;  // set again where the contaminant crosses a front here
         c_red(ict, ix) = 0.0;
         double mx = 0.0;
         for (int l = 1; l <= nj; ++l) {
@@ -230,8 +231,8 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
         oc.front = o.front == Front::none ? Front::behind : o.front;
         oc.front_factor = o.factor;
         if (o.front == Front::crossing) {
-            rc.work.fronts.ahead_mobile(ict, ix) = o.passed;
-            rc.work.fronts.ahead_step(ict, ix) = rc.it;
+            rc.crossings.mobile(ict, ix) = o.passed;
+            rc.crossings.step(ict, ix) = rc.it;
         }
         return;
     }
@@ -244,8 +245,8 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     oc.front = o.front;
     oc.front_factor = o.factor;
     if (o.front == Front::crossing) {
-        rc.work.fronts.ahead_mobile(ict, ix) = o.passed;
-        rc.work.fronts.ahead_step(ict, ix) = rc.it;
+        rc.crossings.mobile(ict, ix) = o.passed;
+        rc.crossings.step(ict, ix) = rc.it;
     }
 }
 
@@ -578,25 +579,30 @@ void bind_reaction_stage(ReactionWorkspace& work, const RunState& st) {
 void unbind_reaction_stage(ReactionWorkspace& work) {
     work.bound = nullptr;
     work.kept = KeptRoute{};
+    work.fronts.ls = nullptr;  // the record of front cells counts within its stage only
 }
 
 namespace {
 
-void allocate_fronts(FrontWaters& rec, const RunSetup& rs) {
-    const int nix = rs.dim.nix;
+void allocate_fronts(ReactionWorkspace& work, const RunSetup& rs) {
+    const int nix = rs.dim.nix, nj = rs.dim.nj, ns = rs.dim.ns;
+    FrontWaters& rec = work.fronts;
     rec.ls = nullptr;
-    rec.step.allocate(nix);
-    rec.step.fill(-1);
     rec.surf.allocate(nix);
     rec.surf.fill(0);
     rec.f.allocate(nix);
     rec.f.fill(0.0);
-    for (Real3* a : {&rec.behind_sorb, &rec.ahead_sorb}) a->allocate(rs.dim.nj, rs.dim.ns, nix);
-    for (Real2* a : {&rec.behind_mic, &rec.ahead_mic, &rec.ahead_mono}) a->allocate(rs.dim.ns, nix);
-    rec.ahead_mobile.allocate(rs.dim.nc, nix);
-    rec.ahead_mobile.fill(0.0);
-    rec.ahead_step.allocate(rs.dim.nc, nix);
-    rec.ahead_step.fill(-1);
+    for (Real2* a : {&rec.behind_sorb, &rec.ahead_sorb}) a->allocate(nj, nix);
+    for (Real1* a : {&rec.behind_mic, &rec.ahead_mic, &rec.ahead_mono}) a->allocate(nix);
+    work.crossings.mobile.allocate(rs.dim.nc, nix);
+    work.crossings.mobile.fill(0.0);
+    work.crossings.step.allocate(rs.dim.nc, nix);
+    work.crossings.step.fill(-1);
+    for (WaterPhases* w : {&work.behind, &work.ahead, &work.above}) {
+        w->sorb.allocate(nj, ns);
+        w->mic.allocate(ns);
+        w->mono.allocate(ns);
+    }
 }
 
 }  // namespace
@@ -623,7 +629,7 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     work.inflow_sorb.allocate(nj, rs.dim.ns);
     work.inflow_mono.allocate(rs.dim.ns);
     work.inflow_mic.allocate(rs.dim.ns);
-    allocate_fronts(work.fronts, rs);
+    allocate_fronts(work, rs);
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 
@@ -660,18 +666,22 @@ void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st,
 
 namespace {
 
-// The step's record of front cells for layer ls: entries of another layer count for
-// none of its cells.
-void bind_fronts(FrontWaters& rec, const LayerState& ls) {
-    if (rec.ls == &ls) return;
-    rec.ls = &ls;
-    rec.step.fill(-1);
+// Fills the record's entries of cells ix_first..ix_last (see fill_front_waters).
+void fill_front_range(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, FrontWaters& rec,
+                      int ix_first, int ix_last, int it, int& ierr) {
+    ierr = 0;
+    // Only a cell's contaminants read the record.
+    if (rs.dim.fc * rs.dim.nc == 0 || rs.dim.fs * rs.dim.ns == 0) return;
+    for (int ix = ix_first; ix <= ix_last && ierr == 0; ++ix) front_cell(units, rs, st, ls, ix, it, rec, ierr);
 }
 
 // The full step of cell ix, apart from the kept route; kept out of line so that the
-// kept route costs no more than it needs.
+// kept route costs no more than it needs.  It reads the step's record of front cells
+// (its own entry and the cell above's), the water the cell above passed on across a
+// front (crossings, column ix - 1) and writes what it passes on (column ix).
 [[gnu::noinline]] void react_cell(Units& units, const RunSetup& rs, RunState& st, LayerState& ls,
-                                  ReactionWorkspace& work, int ix, int it, int& ierr) {
+                                  ReactionWorkspace& work, const FrontWaters& fronts, FrontCrossings& crossings,
+                                  int ix, int it, int& ierr) {
     const int iout = rs.un.iout;
     const Dimensions& dim = rs.dim;
     const bool trace_any = oc_chk(rs.sw.pr_mode, 5);
@@ -695,18 +705,16 @@ void bind_fronts(FrontWaters& rec, const LayerState& ls) {
                  ls.ph.c_mono.slice(ix),
                  ls.ph.c_mic.slice(ix),
                  ls.ph.c_sorb.slice(ix),
-                 TwoWaters{}};
+                 TwoWaters{},
+                 crossings};
 
-    set_up(rs, st, ls, work, ix, ncont);
+    set_up(rs, st, ls, work, crossings, ix, ncont);
     stage_a(rc, ierr);
     if (ierr == 1) return;
     CellAbove above;
     if (ncont > 0 && dim.fs * dim.ns > 0) {
-        bind_fronts(work.fronts, ls);
-        if (front_cell(rc, ix, work.fronts, ierr) != 0) rc.split = two_waters(work.fronts, ix);
-        if (ierr == 1) return;
-        if (rs.sw.sim_mode != 2) above = cell_above(rc, ierr);
-        if (ierr == 1) return;
+        rc.split = two_waters(fronts, ls.ph, ix, work.behind, work.ahead);
+        if (rs.sw.sim_mode != 2) above = cell_above(fronts, crossings, ls.ph, ix, work.above);
     }
     const bool bound = work.bound == &st;
     for (int ict = 1; ict <= ncont; ++ict) {
@@ -732,7 +740,24 @@ void react(Units& units, const RunSetup& rs, const Counts& /*counts*/, RunState&
         if (work.kept.ls != &ls || work.kept.it != it) take_kept_route(rs, st, ls, work, it);
         if (work.kept.on && kept_cell(work.kept, ix)) return;
     }
-    react_cell(units, rs, st, ls, work, ix, it, ierr);
+    FrontWaters& fronts = work.fronts;
+    if (fronts.ls != &ls || fronts.it != it) {
+        // No record of this stage: the entries this cell reads, from the totals as they are.
+        const int first = rs.sw.sim_mode != 2 ? std::max(ix - 1, 1) : ix;
+        fill_front_range(units, rs, st, ls, fronts, first, ix, it, ierr);
+        if (ierr == 1) return;
+    }
+    react_cell(units, rs, st, ls, work, fronts, work.crossings, ix, it, ierr);
+}
+
+void fill_front_waters(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
+                       ReactionWorkspace& work, int it, int& ierr) {
+    FrontWaters& rec = work.fronts;
+    rec.ls = nullptr;
+    fill_front_range(units, rs, st, ls, rec, 1, ls.nix, it, ierr);
+    if (ierr == 1) return;
+    rec.ls = &ls;
+    rec.it = it;
 }
 
 }  // namespace torva

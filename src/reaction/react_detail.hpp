@@ -24,11 +24,24 @@ struct TwoWaters {
     double f = 0.0;
     SurfPhases behind;
     SurfPhases ahead;
-    View<const double, 1> ahead_mono;  // (ns)
 };
 
-// Cell ix's two waters in the step's record (its entry filled in this step).
-TwoWaters two_waters(const FrontWaters& rec, int ix);
+// Finds the surfactant whose tracked front parts cell ix of layer ls after the transport
+// of step it (from its totals and parcels alone) and fills the cell's entry of the
+// record with that surfactant's two waters; returns it, or 0 where no surfactant's
+// front parts the cell (or several do).  A cell that a tracked surfactant's front has
+// entered and not yet left holds two waters, the one behind the front (its partition
+// behind, share f of the cell) and the clean water ahead: the contaminant is in
+// equilibrium with each in its own share, not with their mean (sorbed surfactant
+// without micelles, a water no partition holds, which binds a contaminant of the first
+// kind at full strength and carries none of it).  ierr 1 after a block.
+int front_cell(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ix, int it,
+               FrontWaters& rec, int& ierr);
+
+// Cell ix's two waters: its entry of the record, every other surfactant as the cell
+// holds it (ph), built in behind and ahead.
+TwoWaters two_waters(const FrontWaters& rec, const LayerPhases& ph, int ix, WaterPhases& behind,
+                     WaterPhases& ahead);
 
 struct ReactCell {
     Units& units;
@@ -58,21 +71,13 @@ struct ReactCell {
 
     // The cell's two waters where a surfactant's front parts it (front_cell).
     TwoWaters split;
+    // What the cell passes on to the cell below across a surfactant front.
+    FrontCrossings& crossings;
 };
 
-// A cell that a tracked surfactant's front has entered and not yet left holds two
-// waters, the one behind the front (its partition behind, share f of the cell) and the
-// clean water ahead: the contaminant is in equilibrium with each in its own share, not
-// with their mean (sorbed surfactant without micelles, a water no partition holds,
-// which binds a contaminant of the first kind at full strength and carries none of it).
-// Finds that surfactant of cell ix and fills the cell's entry of the step's record
-// (the other surfactants' phases as the cell holds them); returns it, or 0 where no
-// surfactant's front parts the cell (or several do).
-int front_cell(ReactCell& rc, int ix, FrontWaters& rec, int& ierr);
-
-// What cell ix-1 left in this step for the water entering cell ix: the surfactant whose
-// front parts it (0: none) and its water ahead of that front, where the contaminant
-// that crossed the front in this step passes on ahead_mobile (nc).
+// The water that cell ix-1 passes on to cell ix in this step: the surfactant whose front
+// parts it (0: none) and its water ahead of that front, where the contaminant that
+// crossed the front in this step passes on ahead_mobile (nc).
 struct CellAbove {
     int surf = 0;
     SurfPhases ahead;
@@ -82,9 +87,10 @@ struct CellAbove {
     bool crossed(int ict, int it) const { return surf != 0 && ahead_step(ict) == it; }
 };
 
-// Cell ix-1's entry of the step's record (filled by front_cell where its own step has
-// not filled it in this step).
-CellAbove cell_above(ReactCell& rc, int& ierr);
+// For cell ix: cell ix-1's entry of the record, its phases after its step (ph) and what
+// its step passed on (crossed), its water ahead built in ahead.
+CellAbove cell_above(const FrontWaters& rec, const FrontCrossings& crossed, const LayerPhases& ph, int ix,
+                     WaterPhases& ahead);
 
 // The step of one contaminant.
 struct ContStep {

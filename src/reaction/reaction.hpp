@@ -38,30 +38,42 @@ struct KeptRoute {
     double* retard = nullptr;
 };
 
-// The front cells of one reactive stage, one entry per cell: the surfactant of a tracked
-// front that parts the cell into the water behind it and the clean water ahead (0: none,
-// or several), the share of the cell behind it, and the two waters' phases.  Each
-// cell's step fills its own entry before its contaminants; the cell below reads it
-// for the water that enters it.  An entry counts for the layer and step it was
-// filled in only.
+// The front cells of one reactive stage, one entry per cell, filled in one pass over the
+// column before the cell loop (fill_front_waters) from the step's surfactant totals and
+// parcels, which no cell's step changes: the surfactant of a tracked front that parts
+// the cell into the water behind it and the clean water ahead (0: none, or several),
+// the share of the cell behind it, and that surfactant's phases in each water (every
+// other surfactant is in both waters as the cell holds it).  A cell's step reads its
+// own entry and the one of the cell above.
 struct FrontWaters {
-    const void* ls = nullptr;  // the layer of the filled entries
-    Int1 step;                 // (nix) the step an entry was filled in, -1 none
-    Int1 surf;                 // (nix)
-    Real1 f;                   // (nix) share of the cell behind the front
-    Real3 behind_sorb, ahead_sorb;          // (nj, ns, nix) sorbed surfactant of each water
-    Real2 behind_mic, ahead_mic, ahead_mono;  // (ns, nix) micellar and monomer surfactant
-    // (nc, nix) the mobile concentration a parted cell passes on from its water ahead
-    // of the front where the contaminant crosses it, and the step it was set in.
-    Real2 ahead_mobile;
-    Int2 ahead_step;
+    const void* ls = nullptr;  // the layer and step the whole column was filled for
+    int it = 0;
+    Int1 surf;                                // (nix)
+    Real1 f;                                  // (nix) share of the cell behind the front
+    Real2 behind_sorb, ahead_sorb;            // (nj, nix) that surfactant sorbed in each water
+    Real1 behind_mic, ahead_mic, ahead_mono;  // (nix) its micelles, and the monomers ahead
+};
+
+// What a cell of a reactive stage passes on to the cell below from its water ahead of a
+// surfactant front where a contaminant crossed that front in the step: a result of
+// cell ix's step that cell ix + 1's step reads, as it reads cell ix's phases.
+struct FrontCrossings {
+    Real2 mobile;  // (nc, nix) the mobile concentration passed on
+    Int2 step;     // (nc, nix) the step it was set in, -1 none
+};
+
+// One water of a front cell, all surfactants: sorbed (nj, ns), micelles and monomers (ns).
+struct WaterPhases {
+    Real2 sorb;
+    Real1 mic;
+    Real1 mono;
 };
 
 // Work space of the reactive step, allocated once per layer and reused for every cell
-// and step.  Nothing in it outlives one call of react but what a cell leaves for the
-// cell below in the same step (fronts); the sub-step tables (tges_sub,
-// surf_sub) and the grain contents at the start of the step (c_diff_old) are the
-// run's own work arrays.
+// and step.  Nothing in it outlives one call of react but the step's record of front
+// cells (fronts) and what a cell passes on to the cell below (crossings); the sub-step
+// tables (tges_sub, surf_sub) and the grain contents at the start of the step
+// (c_diff_old) are the run's own work arrays.
 struct ReactionWorkspace {
     Int1 iloc_necess;  // (nc) 1 where the contaminant's equilibrium needs the root search
     Real1 c_diff_max;  // (nc) largest grain content of the cell at the start of the step, >= 0 (M/M)
@@ -102,6 +114,10 @@ struct ReactionWorkspace {
     Real1 inflow_mono;
     Real1 inflow_mic;
     FrontWaters fronts;
+    FrontCrossings crossings;
+    // A front cell's two waters and the water ahead of the front of the cell above, as
+    // one cell's step reads them.
+    WaterPhases behind, ahead, above;
 };
 
 // Around the cell loop of one reactive stage: the contaminants' isotherms, the same for
@@ -129,7 +145,16 @@ void check_reaction_params(Units& units, const RunSetup& rs, const RunState& st,
 // console; nothing when every inner step converged.
 void report_grain_iterations(Units& units, const RunSetup& rs, const ReactionWorkspace& work);
 
+// Fills the record of front cells (work.fronts) for the cells of layer ls after the
+// transport of step it, from every cell's surfactant totals: called before the cell
+// loop of the reactive stage, once every cell's totals are summed.  ierr 1 after a
+// block in the protocol.
+void fill_front_waters(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls,
+                       ReactionWorkspace& work, int it, int& ierr);
+
 // Brings cell ix to equilibrium after time step it; ierr 1 after a block in the protocol.
+// Where the record of front cells is not the one of layer ls and step it (a caller
+// without the reactive stage's loop), the step fills the entries it reads itself.
 void react(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls,
            ReactionWorkspace& work, int ix, int it, int& ierr);
 

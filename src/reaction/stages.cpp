@@ -118,22 +118,22 @@ void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
 
 }  // namespace
 
-int front_cell(ReactCell& rc, int ix, FrontWaters& rec, int& ierr) {
-    ierr = 0;
-    rec.step(ix) = rc.it;
-    rec.surf(ix) = 0;
-    const int nsurf = rc.d.fs * rc.d.ns;
-    const LayerState& ls = rc.ls;
-    if (nsurf == 0 || ls.ret.tracked.size() == 0) return 0;
+namespace {
+
+// The surfactant whose tracked front parts cell ix into a water behind it and water
+// ahead (0: none, or several), the share f of the cell behind it and the two waters'
+// totals per water volume, from its partitions: behind, those above kTraceShare of
+// its highest.
+int parting_surfactant(const RunState& st, const LayerState& ls, int nsurf, int ix, double& f, double& t_behind,
+                       double& t_ahead) {
     int found = 0;
-    double f = 0.0, t_behind = 0.0, t_ahead = 0.0;
     for (int is = 1; is <= nsurf; ++is) {
         const int n = ls.rel.npincell(is, ix);
-        if (ls.ret.tracked(is) != 1 || n < 2 || !(rc.st.conc.s_tot(is, ix) > 0.0)) continue;
-        if (cell_holds(ls.rel, rc.st.parc, is, ix)) continue;
+        if (ls.ret.tracked(is) != 1 || n < 2 || !(st.conc.s_tot(is, ix) > 0.0)) continue;
+        if (cell_holds(ls.rel, st.parc, is, ix)) continue;
         View<const int, 2> pic = ls.rel.ipincell.slice(ix).slice(is);
-        const auto height = [&](int k) { return rc.st.parc.yv(pic(1, k), pic(2, k), is); };
-        const auto width = [&](int k) { return rc.st.parc.xv(pic(1, k), pic(2, k), is); };
+        const auto height = [&](int k) { return st.parc.yv(pic(1, k), pic(2, k), is); };
+        const auto width = [&](int k) { return st.parc.xv(pic(1, k), pic(2, k), is); };
         double top = 0.0;
         for (int k = 1; k <= n; ++k) top = std::max(top, height(k));
         double a_b = 0.0, w_b = 0.0, a_a = 0.0, w_a = 0.0;
@@ -149,52 +149,76 @@ int front_cell(ReactCell& rc, int ix, FrontWaters& rec, int& ierr) {
         t_behind = a_b / w_b;
         t_ahead = a_a / w_a;
     }
-    if (found == 0) return 0;
-    const LayerPhases& ph = ls.ph;
+    return found;
+}
+
+// The phases of cell ix with surfactant `surf`'s replaced by one water's, into w.
+SurfPhases water_phases(const LayerPhases& ph, int ix, int nsurf, int surf, View<const double, 1> sorb, double mic,
+                        double mono, WaterPhases& w) {
+    const int nj = static_cast<int>(w.sorb.extent(1));
     for (int is = 1; is <= nsurf; ++is) {
-        for (int j = 1; j <= rc.d.nj; ++j)
-            rec.behind_sorb(j, is, ix) = rec.ahead_sorb(j, is, ix) = ph.s_sorb(j, is, ix);
-        rec.behind_mic(is, ix) = rec.ahead_mic(is, ix) = ph.s_mic(is, ix);
-        rec.ahead_mono(is, ix) = ph.s_mono(is, ix);
+        const bool front = is == surf;
+        for (int j = 1; j <= nj; ++j) w.sorb(j, is) = front ? sorb(j) : ph.s_sorb(j, is, ix);
+        w.mic(is) = front ? mic : ph.s_mic(is, ix);
+        w.mono(is) = front ? mono : ph.s_mono(is, ix);
     }
-    const IsothermState& iso = rc.st.iso;
-    const CellSoil cell{ls.cells.f_lith.slice(ix), ls.cells.b_dens(ix), rc.st.col.por(ix), rc.st.col.epor(ix)};
+    return SurfPhases{w.sorb, w.mic};
+}
+
+}  // namespace
+
+int front_cell(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ix, int it,
+               FrontWaters& rec, int& ierr) {
+    ierr = 0;
+    rec.surf(ix) = 0;
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    if (nsurf == 0 || ls.ret.tracked.size() == 0) return 0;
+    double f = 0.0, t_behind = 0.0, t_ahead = 0.0;
+    const int found = parting_surfactant(st, ls, nsurf, ix, f, t_behind, t_ahead);
+    if (found == 0) return 0;
+    const IsothermState& iso = st.iso;
+    const ChemDims d{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp};
+    const Tolerances tol{rs.par.tol_abs, rs.par.xacc, rs.par.maxit};
+    const CellSoil cell{ls.cells.f_lith.slice(ix), ls.cells.b_dens(ix), st.col.por(ix), st.col.epor(ix)};
     const SurfSorption sp{iso.isorp_s.slice(found), iso.psorp_s.slice(found)};
-    const View<const double, 1> cap = rc.st.work.max_s_sorb.slice(found);
-    const double cmc = rc.st.comp.cmc(found);
+    const View<const double, 1> cap = st.work.max_s_sorb.slice(found);
+    const double cmc = st.comp.cmc(found);
     double retard = 1.0, mono = 0.0;
-    // The cell's own group A has written its trace records; the two waters' only
-    // failure blocks.
-    const ChemProtocol pc{rc.units, rc.iout, PrMode{}, rc.it};
-    group_a(pc, rc.d, rc.tol, t_behind, cmc, mono, rec.behind_mic(found, ix),
-            rec.behind_sorb.slice(ix).slice(found), cap, cell, sp, retard, ierr);
+    // The cell's own group A writes the trace records; the two waters' only failure
+    // blocks.
+    const ChemProtocol pc{units, rs.un.iout, PrMode{}, it};
+    group_a(pc, d, tol, t_behind, cmc, mono, rec.behind_mic(ix), rec.behind_sorb.slice(ix), cap, cell, sp, retard,
+            ierr);
     if (ierr == 1) return 0;
-    group_a(pc, rc.d, rc.tol, t_ahead, cmc, rec.ahead_mono(found, ix), rec.ahead_mic(found, ix),
-            rec.ahead_sorb.slice(ix).slice(found), cap, cell, sp, retard, ierr);
+    group_a(pc, d, tol, t_ahead, cmc, rec.ahead_mono(ix), rec.ahead_mic(ix), rec.ahead_sorb.slice(ix), cap, cell, sp,
+            retard, ierr);
     if (ierr == 1) return 0;
     rec.surf(ix) = found;
     rec.f(ix) = f;
     return found;
 }
 
-TwoWaters two_waters(const FrontWaters& rec, int ix) {
-    if (rec.surf(ix) == 0) return TwoWaters{};
-    return TwoWaters{rec.surf(ix),
-                     rec.f(ix),
-                     SurfPhases{rec.behind_sorb.slice(ix), rec.behind_mic.slice(ix)},
-                     SurfPhases{rec.ahead_sorb.slice(ix), rec.ahead_mic.slice(ix)},
-                     rec.ahead_mono.slice(ix)};
+TwoWaters two_waters(const FrontWaters& rec, const LayerPhases& ph, int ix, WaterPhases& behind,
+                     WaterPhases& ahead) {
+    const int surf = rec.surf(ix);
+    if (surf == 0) return TwoWaters{};
+    const int nsurf = static_cast<int>(behind.mic.extent(1));
+    return TwoWaters{
+        surf, rec.f(ix),
+        water_phases(ph, ix, nsurf, surf, rec.behind_sorb.slice(ix), rec.behind_mic(ix), 0.0, behind),
+        water_phases(ph, ix, nsurf, surf, rec.ahead_sorb.slice(ix), rec.ahead_mic(ix), rec.ahead_mono(ix), ahead)};
 }
 
-CellAbove cell_above(ReactCell& rc, int& ierr) {
-    ierr = 0;
-    const int ix = rc.ix - 1;
-    FrontWaters& rec = rc.work.fronts;
-    if (ix < 1 || rc.d.fs * rc.d.ns == 0) return CellAbove{};
-    if (rec.step(ix) != rc.it) front_cell(rc, ix, rec, ierr);
-    if (ierr == 1 || rec.surf(ix) == 0) return CellAbove{};
-    return CellAbove{rec.surf(ix), SurfPhases{rec.ahead_sorb.slice(ix), rec.ahead_mic.slice(ix)},
-                     rec.ahead_mono.slice(ix), rec.ahead_mobile.slice(ix), rec.ahead_step.slice(ix)};
+CellAbove cell_above(const FrontWaters& rec, const FrontCrossings& crossed, const LayerPhases& ph, int ix,
+                     WaterPhases& ahead) {
+    const int above = ix - 1;
+    if (above < 1) return CellAbove{};
+    const int surf = rec.surf(above);
+    if (surf == 0) return CellAbove{};
+    const int nsurf = static_cast<int>(ahead.mic.extent(1));
+    const SurfPhases w = water_phases(ph, above, nsurf, surf, rec.ahead_sorb.slice(above), rec.ahead_mic(above),
+                                      rec.ahead_mono(above), ahead);
+    return CellAbove{surf, w, ahead.mono, crossed.mobile.slice(above), crossed.step.slice(above)};
 }
 
 void stage_a(ReactCell& rc, int& ierr) {

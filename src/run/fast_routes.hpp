@@ -20,8 +20,11 @@
 // 2. Parcel summation: range vs per cell (src/transport/parc2cell.cpp).
 //    reactive_stage in layer_driver.cpp sums all cells at once (parc2cell_range)
 //    where the stage table holds the program's own summation and reactive step, and
-//    neither output class 3 in the step range nor the parcel listing is on; else
-//    parc2cell per cell, which itself takes traced_totals with trace or listing.
+//    fills the record of front cells from those totals before the cell loop
+//    (fill_front_waters); with output class 3 in the step range or the parcel
+//    listing on, parc2cell sums each cell again within the loop with its records
+//    (traced_totals).  A stage table of other routines: parc2cell per cell, and
+//    react() fills the record's entries each cell reads itself.
 //    Guard: TransportTest.RangeSummationMatchesPerCellOnUnequalCells,
 //    TransportTest.PlainTracedAndRangeSummationAgreeBitForBit.
 //

@@ -95,8 +95,18 @@ void reactive_stage(LayerRun& lr, ReactionWorkspace& work, int it, int& ierr) {
     // Without trace and listing, the program's own summation forms every cell's totals at
     // once: a cell's reactive step reads no other cell's totals and changes no parcel.
     const bool at_once = own && !trace3 && rs.sw.checkparcels != 1;
-    if (at_once) parc2cell_range(rs, lr.counts, lr.st, lr.ls, 1, lr.ls.nix);
+    // The record of front cells is filled before the loop from every cell's totals:
+    // where the loop sums each cell with its records, they are summed before as well
+    // (the same sums, which the loop forms again).
+    if (own) parc2cell_range(rs, lr.counts, lr.st, lr.ls, 1, lr.ls.nix);
     bind_reaction_stage(work, lr.st);
+    if (own) {
+        fill_front_waters(lr.units, rs, lr.st, lr.ls, work, it, ierr);
+        if (ierr == 1) {
+            unbind_reaction_stage(work);
+            return;
+        }
+    }
     for (int ix = 1; ix <= lr.ls.nix; ++ix) {
         if (trace3) lr.units.write(iout, f_cell, {ix});
         if (!at_once) lr.stages.parc2cell(lr.units, rs, lr.counts, lr.st, lr.ls, ix, it);

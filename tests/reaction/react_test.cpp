@@ -742,43 +742,53 @@ TEST(ReactCleanWaterEntering, EvensOnlyAFanWhoseFactorStaysFinite) {
 // the micelles) holds per dissolved c, by hand, 0.4 (1 + 1) + 1.6 (0.1 + 0.5) = 1.76
 // behind the front and 0.4 + 0.16 = 0.56 ahead: its total 0.46 is the shares' sum at
 // c = 0.46 / (0.3 * 1.76 + 0.7 * 0.56) = 0.5 (the shares the other way round give
-// 0.46 / 1.4), and the cell's micelles hold 0.3 * 2 * 0.5 c of it.
+// 0.46 / 1.4), and the cell's micelles hold 0.3 * 2 * 0.5 c of it.  The same whether
+// the two waters come from the record the reactive stage fills before its cell loop or
+// from the cell's own step (a caller without that loop).
 TEST(ReactPartedCell, EachWaterHoldsItsShare) {
-    ReactionSizes z;
-    z.fs = 1;
-    z.ns = 1;
-    z.nit = 1;
-    z.mxpic = 2;
-    ReactionCell c(z);
-    c.rs.sw.sim_mode = 1;
-    c.st.comp.cmc(1) = 0.5;
-    c.st.iso.psorp_s(1, 1, 1) = 0.5;
-    c.st.work.max_s_sorb(1, 1) = 0.25;
-    c.st.iso.psorp_ct(1, 1, 1) = 0.1;
-    c.st.iso.imono_ct(1, 1) = 6;
-    c.st.iso.pmono_ct(1, 1, 1) = 2.0;
-    c.st.iso.imic_ct(1, 1) = 6;
-    c.st.iso.pmic_ct(1, 1, 1) = 2.0;
-    c.ls.ret.tracked.allocate(2);
-    c.ls.ret.tracked.fill(0);
-    c.ls.ret.tracked(1) = 1;
-    // One parcel of two partitions, the first the clean water ahead.
-    c.st.parc.nip(1, 1) = 2;
-    c.st.parc.xv(1, 1, 1) = 0.7;
-    c.st.parc.yv(1, 1, 1) = 0.0;
-    c.st.parc.xv(1, 2, 1) = 0.3;
-    c.st.parc.yv(1, 2, 1) = 0.8;
-    c.ls.rel.npincell(1, 1) = 2;
-    for (int k = 1; k <= 2; ++k) {
-        c.ls.rel.ipincell(1, k, 1, 1) = 1;
-        c.ls.rel.ipincell(2, k, 1, 1) = k;
+    for (const bool before_loop : {false, true}) {
+        const char* way = before_loop ? "record filled before the cell loop" : "filled by the cell's step";
+        ReactionSizes z;
+        z.fs = 1;
+        z.ns = 1;
+        z.nit = 1;
+        z.mxpic = 2;
+        ReactionCell c(z);
+        c.rs.sw.sim_mode = 1;
+        c.st.comp.cmc(1) = 0.5;
+        c.st.iso.psorp_s(1, 1, 1) = 0.5;
+        c.st.work.max_s_sorb(1, 1) = 0.25;
+        c.st.iso.psorp_ct(1, 1, 1) = 0.1;
+        c.st.iso.imono_ct(1, 1) = 6;
+        c.st.iso.pmono_ct(1, 1, 1) = 2.0;
+        c.st.iso.imic_ct(1, 1) = 6;
+        c.st.iso.pmic_ct(1, 1, 1) = 2.0;
+        c.ls.ret.tracked.allocate(2);
+        c.ls.ret.tracked.fill(0);
+        c.ls.ret.tracked(1) = 1;
+        // One parcel of two partitions, the first the clean water ahead.
+        c.st.parc.nip(1, 1) = 2;
+        c.st.parc.xv(1, 1, 1) = 0.7;
+        c.st.parc.yv(1, 1, 1) = 0.0;
+        c.st.parc.xv(1, 2, 1) = 0.3;
+        c.st.parc.yv(1, 2, 1) = 0.8;
+        c.ls.rel.npincell(1, 1) = 2;
+        for (int k = 1; k <= 2; ++k) {
+            c.ls.rel.ipincell(1, k, 1, 1) = 1;
+            c.ls.rel.ipincell(2, k, 1, 1) = k;
+        }
+        c.st.conc.s_tot(1, 1) = 0.3 * 0.8;
+        c.st.conc.c_tot(1, 1) = 0.46;
+        if (before_loop) {
+            int ierr = -1;
+            fill_front_waters(c.units, c.rs, c.st, c.ls, c.work, 1, ierr);
+            ASSERT_EQ(ierr, 0) << way;
+        }
+        ASSERT_EQ(c.react_step(1), 0) << way;
+        EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.5, 1.0e-13) << way;
+        EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 1), 0.3 * 2.0 * 0.5 * 0.5, 1.0e-13) << way;
+        EXPECT_NEAR(c.contaminant_mass(1), 0.46, 1.0e-13) << way;
     }
-    c.st.conc.s_tot(1, 1) = 0.3 * 0.8;
-    c.st.conc.c_tot(1, 1) = 0.46;
-    ASSERT_EQ(c.react_step(1), 0);
-    EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.5, 1.0e-13);
-    EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 1), 0.3 * 2.0 * 0.5 * 0.5, 1.0e-13);
-    EXPECT_NEAR(c.contaminant_mass(1), 0.46, 1.0e-13);
 }
 
 }  // namespace
