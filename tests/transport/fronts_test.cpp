@@ -511,11 +511,15 @@ TEST_F(FrontColumnsTest, PulseThroughThreeSoilsKeepsItsMass) {
     }
 }
 
-// A cell whose content a reaction changed (here: halved) is handed back to the tracking
-// before the next step, so the column keeps what the reaction left; a height that only
-// differs in its last bit (the round trip through the cell total) is no change, and the
-// step is then the same to the bit as without it.  The component degrades: only a
-// reacting one's contents are handed back.
+// A cell whose content a reaction changed is handed back to the tracking before the
+// next step, so the column keeps what the reaction left: one cell halved, or every cell
+// less by 1e-13 of its content (about 450 ulps: a decay of half-life 7e12 steps, still a
+// change, above the rounding of the round trip through the cell total, which stays
+// within 64 ulps); the mass after the next step is then what was left plus the inflow
+// less the outflow (to 1e-15, the rounding of the sums; the smaller change alone is
+// 5e-14).  A height that only differs in its last bit (the round trip) is no change,
+// and the step is then the same to the bit as without it.  The component degrades:
+// only a reacting one's contents are handed back.
 TEST_F(FrontColumnsTest, HandsBackWhatTheReactionLeft) {
     Column a(shape()), b(shape());
     make(a, 1.0);
@@ -535,14 +539,32 @@ TEST_F(FrontColumnsTest, HandsBackWhatTheReactionLeft) {
     for (int ix = 1; ix <= kCells; ++ix)
         EXPECT_EQ(a.st.parc.yv(kCells + 1 - ix, 1, 1), b.st.parc.yv(kCells + 1 - ix, 1, 1)) << "cell " << ix;
 
-    double& hb = b.st.parc.yv(kCells - 1, 1, 1);
-    const double removed = 0.5 * hb * 0.1;
-    const double before = b.mass(1);
-    hb = 0.5 * hb;
-    std::vector<double> o;
-    ASSERT_TRUE(steps(fb, b, 13, 13, &o));
-    EXPECT_NEAR(b.mass(1), before - removed + b.st.conc.massinp(1) - o[0], 1.0e-15);
-    EXPECT_EQ(check_parcel_state(b.rs, b.counts, b.st, b.ls), "");
+    struct Change {
+        const char* what;
+        double factor;
+        int first, last;  // the parcels changed
+    };
+    for (const Change& ch : {Change{"cell 2 halved", 0.5, kCells - 1, kCells - 1},
+                             Change{"every cell less by 1e-13", 1.0 - 1.0e-13, 1, kCells}}) {
+        Column c(shape());
+        make(c, 1.0);
+        for (int ix = 1; ix <= kCells; ++ix) c.st.conc.bio_type(1, ix) = 1;
+        FrontColumns fc;
+        setup_front_columns(fc, units, c.rs, c.counts, c.st, c.ls);
+        ASSERT_TRUE(steps(fc, c, 1, 12)) << ch.what;
+        const double before = c.mass(1);
+        double removed = 0.0;
+        for (int iv = ch.first; iv <= ch.last; ++iv) {
+            double& h = c.st.parc.yv(iv, 1, 1);
+            removed += (h - ch.factor * h) * 0.1;
+            h *= ch.factor;
+        }
+        ASSERT_GT(removed, 0.0) << ch.what;
+        std::vector<double> o;
+        ASSERT_TRUE(steps(fc, c, 13, 13, &o)) << ch.what;
+        EXPECT_NEAR(c.mass(1), before - removed + c.st.conc.massinp(1) - o[0], 1.0e-15) << ch.what;
+        EXPECT_EQ(check_parcel_state(c.rs, c.counts, c.st, c.ls), "") << ch.what;
+    }
 }
 
 }  // namespace

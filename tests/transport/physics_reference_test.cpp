@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/scratch.hpp"
+#include "transport/grain_column_reference.hpp"
 #include "transport/physics_column.hpp"
 #include "transport/physics_reference.hpp"
 
@@ -660,7 +661,11 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
 // 80-160 cells), 1.3 times smaller per halving; tracked 0.046/0.022/0.0145 while the
 // grains' give-back scaled each cell's water up (and rose above the inflow); with the
 // give-back moving the water toward the cell's largest content 0.030/0.018/0.0148,
-// each below the coarser one's by 0.61 and 0.81.
+// each below the coarser one's by 0.61 and 0.81.  Against the fine grid with spherical
+// grain nodes (GrainDiffusingPulseMeetsTheFineGrid) the outlet's largest error is
+// 0.040/0.023/0.016/0.0087: it falls by 0.58, 0.70 and 0.54 per halving, the middle
+// halving the slowest, so the gaps 40-80 and 80-160, both ruled by the 80 cells' error,
+// part by no more than about 0.8.  Hence 0.85, not 0.7, which the program does not meet.
 TEST(PhysicsReference, GrainDiffusingPulseConverges) {
     std::vector<double> prev;
     double gap_coarse = INFINITY;
@@ -736,6 +741,74 @@ TEST(PhysicsReference, GrainDiffusingPulseStaysBelowItsInflow) {
                 EXPECT_LE(turns(r.diss[p], 1.0e-7), 1) << k.name << ", " << nix << " cells, profile " << p + 1;
             }
             EXPECT_LT(r.balance, 1.0e-5) << k.name << ", " << nix << " cells";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The same pulses against the fine grid with spherical grain nodes of
+// grain_column_reference.hpp, on the soil of the column with the grain model: bulk
+// density (1 - 0.4) 1.75 = 1.05, grains 0.6 of the volume, pore fraction 0.3, grain
+// material 1.75 per grain volume, radius 2.5e-4, De = 1e-8 * 0.3^1.  The reference is
+// checked by its own refinement: 300 cells and 12 shells against 600 and 24 (measured
+// on the Langmuir pulse: the shells' error falls fourfold per halving, the cells' about
+// twofold).  The loading front of these isotherms is a shock, which the program tracks
+// as one and the fine grid smears over a few of its cells: there, and only there, the
+// two grids part by more than 3e-3 (at most 1 % of the steps, at the front's foot);
+// elsewhere they are settled.  The program: no value above c0, and the largest outlet
+// difference over the settled steps and the time-integrated one over all falling with
+// the cells.  Measured at 20/40/80/160 cells, largest: Langmuir 0.040/0.023/0.016/0.0087,
+// Freundlich 0.041/0.021/0.014/0.0086; time-integrated: 0.51/0.24/0.11/0.049 and
+// 0.38/0.19/0.089/0.041.
+TEST(PhysicsReference, GrainDiffusingPulseMeetsTheFineGrid) {
+    struct Case {
+        const char* name;
+        Iso iso;
+    };
+#ifdef TORVA_SANITIZE
+    // The fine grid is slow under the sanitizers: Langmuir on the coarser pair of grids
+    // and the two coarsest columns.
+    const std::vector<Case> cases{{"Langmuir (2, 0.5)", kLangmuir}};
+    const std::vector<int> cells(std::begin(kCells), std::begin(kCells) + 2);
+    const int rough_cells = 200, rough_nodes = 8;
+#else
+    const std::vector<Case> cases{{"Langmuir (2, 0.5)", kLangmuir}, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}}};
+    const std::vector<int> cells(std::begin(kCells), std::end(kCells));
+    const int rough_cells = 300, rough_nodes = 12;
+#endif
+    for (const Case& k : cases) {
+        GrainColumn g;
+        g.iso = Sorption{k.iso.type, k.iso.k1, k.iso.k2};
+        g.inflow = [](double t) { return t < 4.0 ? 1.0 : 0.0; };
+        g.n = rough_cells;
+        g.nodes = rough_nodes;
+        const OutletRecord rough = solve(g, 60.0);
+        g.n *= 2;
+        g.nodes *= 2;
+        const OutletRecord ref = solve(g, 60.0);
+        double coarse = INFINITY, l1_coarse = INFINITY;
+        for (int nix : cells) {
+            TempDir dir;
+            PhysColumn col = pulse_column(nix, k.iso, 4.0, 0.0, 60.0);
+            col.f_eq = 0.5;
+            const RunResult r = run_column(col);
+            ASSERT_TRUE(r.ok) << k.name << ", " << nix << " cells";
+            EXPECT_LE(top(r.outlet), 1.0 + 1.0e-9) << k.name << ", " << nix << " cells";
+            const double dt = col.dt();
+            double largest = 0.0, l1 = 0.0;
+            std::size_t settled = 0;
+            for (std::size_t s = 0; s < r.outlet.size(); ++s) {
+                const double a = dt * static_cast<double>(s), b = a + dt, d = std::fabs(r.outlet[s] - ref.mean(a, b));
+                l1 += d * dt;
+                if (std::fabs(rough.mean(a, b) - ref.mean(a, b)) > 3.0e-3) continue;
+                ++settled;
+                largest = std::max(largest, d);
+            }
+            EXPECT_GE(settled, r.outlet.size() * 95 / 100) << k.name << ", " << nix << " cells";
+            EXPECT_LT(largest, coarse) << k.name << ", " << nix << " cells";
+            EXPECT_LT(l1, l1_coarse) << k.name << ", " << nix << " cells";
+            coarse = largest;
+            l1_coarse = l1;
         }
     }
 }
