@@ -770,11 +770,15 @@ TEST(PhysicsReference, GrainDiffusingPulseMeetsTheFineGrid) {
     // and the two coarsest columns.
     const std::vector<Case> cases{{"Langmuir (2, 0.5)", kLangmuir}};
     const std::vector<int> cells(std::begin(kCells), std::begin(kCells) + 2);
+    // The grids' gap at the front's foot grows as they coarsen, about as 1/cells: the
+    // pair 200/400 parts by 1.5 times what 300/600 does.
     const int rough_cells = 200, rough_nodes = 8;
+    const double agree = 4.5e-3;
 #else
     const std::vector<Case> cases{{"Langmuir (2, 0.5)", kLangmuir}, {"Freundlich (0.5, 0.6)", {2, 0.5, 0.6}}};
     const std::vector<int> cells(std::begin(kCells), std::end(kCells));
     const int rough_cells = 300, rough_nodes = 12;
+    const double agree = 3.0e-3;
 #endif
     for (const Case& k : cases) {
         GrainColumn g;
@@ -800,7 +804,7 @@ TEST(PhysicsReference, GrainDiffusingPulseMeetsTheFineGrid) {
             for (std::size_t s = 0; s < r.outlet.size(); ++s) {
                 const double a = dt * static_cast<double>(s), b = a + dt, d = std::fabs(r.outlet[s] - ref.mean(a, b));
                 l1 += d * dt;
-                if (std::fabs(rough.mean(a, b) - ref.mean(a, b)) > 3.0e-3) continue;
+                if (std::fabs(rough.mean(a, b) - ref.mean(a, b)) > agree) continue;
                 ++settled;
                 largest = std::max(largest, d);
             }
