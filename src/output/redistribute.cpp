@@ -42,15 +42,16 @@ bool any_signed(const CellEntries& ce, int n) {
     return false;
 }
 
+// The middle of entry e's partition: partition ip of a parcel lies between its
+// boundaries ip + 1 (upstream) and ip.
+double middle(const CellEntries& ce, const Entry& e) { return 0.5 * (ce.posx(e.iv, e.ip) + ce.posx(e.iv, e.ip + 1)); }
+
 // The share of the step that the water of entry k spent in the cell: min((m - x0) /
-// reach, 1) at its middle m, 1 where the partitions did not move (reach 0).  Partition
-// ip of a parcel lies between its boundaries ip + 1 (upstream) and ip.  Never below
-// 1e-9, so that a partition of some width always takes a part.
+// reach, 1) at its middle m, 1 where the partitions did not move (reach 0).  Never
+// below 1e-9, so that a partition of some width always takes a part.
 double step_share(const CellEntries& ce, int k, double x0, double reach) {
     if (!(reach > 0.0)) return 1.0;
-    const Entry e = ce.at(k);
-    const double m = 0.5 * (ce.posx(e.iv, e.ip) + ce.posx(e.iv, e.ip + 1));
-    return std::clamp((m - x0) / reach, 1.0e-9, 1.0);
+    return std::clamp((middle(ce, ce.at(k)) - x0) / reach, 1.0e-9, 1.0);
 }
 
 // Increments of the heights on a rise `delta` (content) from a source whose richest
@@ -260,17 +261,16 @@ void even_behind_front(const CellParcelRelation& rel, ParcelState& parc, int q, 
     // The clean water furthest downstream: the water that entered behind it is what a
     // front's shock runs into; clean water that entered behind the contaminant (a
     // pulse's tail) lies upstream of it and is no front of this cell.
-    const auto middle = [&](const Entry& e) { return 0.5 * (ce.posx(e.iv, e.ip) + ce.posx(e.iv, e.ip + 1)); };
     double ahead = -INFINITY;
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
-        if (ce.yv(e.iv, e.ip) <= clean) ahead = std::max(ahead, middle(e));
+        if (ce.yv(e.iv, e.ip) <= clean) ahead = std::max(ahead, middle(ce, e));
     }
     double content = 0.0, widths = 0.0;
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
         const double h = ce.yv(e.iv, e.ip);
-        if (h <= clean || !(middle(e) < ahead)) continue;
+        if (h <= clean || !(middle(ce, e) < ahead)) continue;
         content = content + ce.xv(e.iv, e.ip) * h;
         widths = widths + ce.xv(e.iv, e.ip);
     }
@@ -278,7 +278,7 @@ void even_behind_front(const CellParcelRelation& rel, ParcelState& parc, int q, 
     const double h = content / widths;
     for (int k = 1; k <= n; ++k) {
         const Entry e = ce.at(k);
-        if (!(ce.yv(e.iv, e.ip) <= clean) && middle(e) < ahead) ce.yv(e.iv, e.ip) = h;
+        if (!(ce.yv(e.iv, e.ip) <= clean) && middle(ce, e) < ahead) ce.yv(e.iv, e.ip) = h;
     }
 }
 

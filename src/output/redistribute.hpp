@@ -48,11 +48,11 @@ inline bool redistribution_needed(int n, double t_entry, double t_new) {
 // ceiling goes to each partition by the share of the step its water spent in the cell
 // (min((middle - x0) / reach, 1)) times its distance below the ceiling, none of them
 // passing it; any other rise goes by that share alone, none above the larger of the
-// cell's largest height and its new mean.  A fall scales every height.  Heights found below 0 afterwards are set to 0 with an
-// ATTENTION line.  Cell 1 without a registered partition (the inflow has just appended
-// solute-free water, registered by the next transport step) passes the change to the
-// newest parcel's last partition when that covers the cell; no other cell is left
-// without a partition.
+// cell's largest height and its new mean.  A fall scales every height.  Heights found
+// below 0 afterwards are set to 0 with an ATTENTION line.  Cell 1 without a registered
+// partition (the inflow has just appended solute-free water, registered by the next
+// transport step) passes the change to the newest parcel's last partition when that
+// covers the cell; no other cell is left without a partition.
 void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc);
 
 // Sets every height of component q's partitions in cell ix to their width-weighted mean:

@@ -494,7 +494,9 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 //   the water ahead of a front it does not outrun left at its own concentration, the
 //   step the front left in reached 1.31/1.05/1.64/1.27 and 1.51/1.18/1.38/1.04); what
 //   leaves during the front's passage of the last cell is 10.9 % above the first-order
-//   grid's on 20 cells, within 7 % on 40 to 160; L1 error against the second-order grid
+//   grid's on 20 cells, within 7 % on 40 to 160 (no physics: the program's known
+//   excess, the decay the cell the front parts misses, falling with the step; the
+//   limit 1.12 keeps it from growing); L1 error against the second-order grid
 //   0.70/0.50/0.26/0.20 and 0.58/0.35/0.23/0.17.  Nothing early.
 // - Langmuir's largest step against the second-order grid's largest mean over the same
 //   steps: +0.003/-0.014/-0.020/-0.022 with the pulse, +0.012/+0.009/+0.004/-0.019
