@@ -44,9 +44,14 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
     const Real4& c_diff = ls.ph.c_diff;
     Real4& cstart = ls.grain.cstart;
     Real3& c_diff_old = st.work.c_diff_old;
+    // The water a surfactant front will meet here, as it is before any reaches the cell.
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    bool clear = nsurf > 0;
+    for (int is = 1; is <= nsurf; ++is) clear = clear && st.conc.s_tot(is, ix) == 0.0;
     for (int ict = 1; ict <= ncont; ++ict) {
         w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
         crossings.step(ict, ix) = -1;  // set again where the contaminant crosses a front here
+        if (clear) crossings.before(ict, ix) = ls.ph.c_diss(ict, ix);
         c_red(ict, ix) = 0.0;
         double mx = 0.0;
         for (int l = 1; l <= nj; ++l) {
@@ -228,7 +233,8 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     if (!overtakes) {
         // What crossed the front before may still lie ahead of it in the cell.
         k.face_holds = face_holds(rc.ls.rel, rc.st.parc, rc.rs.dim.fs * rc.rs.dim.ns + ict, ix);
-        const SurfactantFrontOutcome o = water_ahead_rule(k, ahead);
+        k.before = rc.crossings.before(ict, ix);
+        const SurfactantFrontOutcome o = water_ahead_rule(k, ahead, ChemWater{rc, *s.cs, w.sf});
         oc.front = o.front == Front::none ? Front::behind : o.front;
         oc.front_factor = o.factor;
         if (o.front == Front::crossing) {
@@ -599,6 +605,8 @@ void allocate_fronts(ReactionWorkspace& work, const RunSetup& rs) {
     work.crossings.mobile.fill(0.0);
     work.crossings.step.allocate(rs.dim.nc, nix);
     work.crossings.step.fill(-1);
+    work.crossings.before.allocate(rs.dim.nc, nix);
+    work.crossings.before.fill(INFINITY);
     for (WaterPhases* w : {&work.behind, &work.ahead, &work.above}) {
         w->sorb.allocate(nj, ns);
         w->mic.allocate(ns);

@@ -60,6 +60,8 @@ struct FrontWaters {
 struct FrontCrossings {
     Real2 mobile;  // (nc, nix) the mobile concentration passed on
     Int2 step;     // (nc, nix) the step it was set in, -1 none
+    Real2 before;  // (nc, nix) the dissolved concentration of the cell's water at the start
+                   // of its last step without any surfactant; INFINITY none yet
 };
 
 // One water of a front cell, all surfactants: sorbed (nj, ns), micelles and monomers (ns).

@@ -199,6 +199,9 @@ struct SurfactantFrontCase {
     double advance = 0.0;      // share of the cell the front crosses in the next step
     bool face_holds = false;   // the partition at the cell's downstream face holds some of
                                // it: its own front has left the cell's water ahead
+    double before = INFINITY;  // dissolved concentration of the cell's water before any
+                               // surfactant reached it: the water the front met; INFINITY
+                               // not known
 };
 
 struct SurfactantFrontOutcome {
@@ -231,15 +234,16 @@ double held_ahead(const SurfactantFrontCase& k, const Water& ahead) {
     });
 }
 
-// The crossing outcome that passes on m_ahead: blended with the water behind where the
-// front leaves the cell within the next step, at the share (1 - f) of the cell it still
-// has to cross (the water behind passes on m_b from then on); at a factor no slower
-// than the cell's own mean or the front where little is ahead, no faster than the water.
-inline SurfactantFrontOutcome passing(const SurfactantFrontCase& k, double m_ahead) {
+// The crossing outcome that passes on m_ahead: blended with the water just behind the
+// front (mobile m_behind) where the front leaves the cell within the next step, at the
+// share (1 - f) of the cell it still has to cross (that water passes on from then on);
+// at a factor no slower than the cell's own mean or the front where little is ahead, no
+// faster than the water.
+inline SurfactantFrontOutcome passing(const SurfactantFrontCase& k, double m_ahead, double m_behind) {
     const double f = k.share;
     if (k.advance > 1.0 - f) {
         const double before = (1.0 - f) / k.advance;
-        m_ahead = before * m_ahead + (1.0 - before) * k.m_behind;
+        m_ahead = before * m_ahead + (1.0 - before) * m_behind;
     }
     double r = std::max(k.own, k.r_front);
     if (m_ahead > 0.0) r = std::clamp(k.total / (k.epor * m_ahead), 1.0, r);
@@ -248,6 +252,108 @@ inline SurfactantFrontOutcome passing(const SurfactantFrontCase& k, double m_ahe
     o.factor = r;
     o.passed = k.total / (k.epor * r);
     return o;
+}
+
+// What the water behind the front at dissolved c takes back from the front per unit of
+// the water's velocity, m (R/R_s - 1): positive where it is slower than the front; 0
+// where the probe is no water to go by.
+template <class Water>
+double taken_back(const Water& behind, double r_front, double c) {
+    double p = 0.0;
+    const double r = behind.probe(c, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
+    return p * (r / r_front - 1.0);
+}
+
+// The water just behind a front: its total per bulk volume, its mobile concentration,
+// and whether it is the water the front's sweeping makes (else the entering water's).
+struct BehindWater {
+    double total = 0.0;
+    double mobile = 0.0;
+    bool swept = false;
+};
+
+// The water just behind a front that sweeps up `swept` per unit of the water's velocity
+// from slower water ahead of it: the water that takes that back (the jump condition at
+// the front), the first such from a millionth of `scale` up (bisection below the first
+// doubling that takes enough; the doubling that takes most where none does); the
+// entering water where that holds more (it then takes back all the front sweeps up).
+template <class Water>
+BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, double swept, double scale) {
+    const BehindWater entering{k.entering * k.epor * k.m_behind, k.m_behind, false};
+    if (!(swept > 0.0) || !(scale > 0.0)) return entering;
+    double c = 1.0e-6 * scale, best = c, most = 0.0;
+    bool found = false;
+    for (int i = 0; i < kDoublings && !found; ++i) {
+        const double t = taken_back(behind, k.r_front, c);
+        found = t >= swept;
+        if (found) break;
+        if (t > most) most = t, best = c;
+        c *= 2.0;
+    }
+    if (!found && !(most > 0.0)) return entering;
+    c = found ? bisect_rising(0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) < swept; }) : best;
+    double p = 0.0;
+    const double r = behind.probe(c, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY) || !(r * k.epor * p > entering.total)) return entering;
+    return BehindWater{r * k.epor * p, p, true};
+}
+
+// The two waters of a cell the front parts: the dissolved concentration of the water
+// ahead and the water just behind the front.
+struct PartedWaters {
+    double c_ahead = 0.0;
+    BehindWater behind;
+};
+
+// The water ahead slower than the front at dissolved x (its total in t_a) and the water
+// behind that takes back what the front sweeps up from it; total -INFINITY where x is no
+// water to go by.
+template <class Water>
+BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double x, double& t_a) {
+    double p = 0.0;
+    const double r = ahead.probe(x, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return BehindWater{-INFINITY, 0.0, false};
+    t_a = r * k.epor * p;
+    return water_behind(k, behind, p * (r / k.r_front - 1.0), x);
+}
+
+// The cell's two waters.  Water ahead slower than the front is swept up by it into the
+// water just behind, which holds what it takes back (water_behind): the cell's total is
+// f of that water and (1 - f) of the water ahead, found by bisection up to where the
+// water ahead would ride with the front.  Where the cell holds more than that (water
+// ahead faster than the front, or more swept up than the water behind took back), the
+// water behind is the entering water and the water ahead the rest (held_ahead); but in
+// the step in which the front leaves the cell, where the water the front met here
+// (`before`) was slower and swept into the water behind, nothing ahead outruns the
+// front: the water ahead is at most the riding one, and the rest leaves behind it.
+template <class Water>
+PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, const Water& behind) {
+    PartedWaters w{held_ahead(k, ahead), BehindWater{k.entering * k.epor * k.m_behind, k.m_behind, false}};
+    if (!(w.c_ahead > 0.0)) return w;
+    const double f = k.share;
+    const auto below = [&](double x) {
+        double t_a = 0.0;
+        const BehindWater b = behind_of(k, ahead, behind, x, t_a);
+        return b.total > -INFINITY && f * b.total + (1.0 - f) * t_a < k.total;
+    };
+    const auto slower = [&](double x) {
+        double p = 0.0;
+        const double r = ahead.probe(x, p);
+        return r >= 1.0 && r < INFINITY && r > k.r_front;
+    };
+    const double hi = slower(w.c_ahead) ? w.c_ahead : bisect_rising(0.0, w.c_ahead, slower);
+    double t_a = 0.0;
+    if (!below(hi)) {
+        w.c_ahead = bisect_rising(0.0, hi, below);
+        const BehindWater b = behind_of(k, ahead, behind, w.c_ahead, t_a);
+        if (b.total > -INFINITY) w.behind = b;
+        return w;
+    }
+    if (!(k.advance > 1.0 - f) || !(k.before < INFINITY)) return w;
+    const BehindWater met = behind_of(k, ahead, behind, std::min(k.before, hi), t_a);
+    if (met.total > -INFINITY && met.swept) w = PartedWaters{hi, met};
+    return w;
 }
 
 }  // namespace front_detail
@@ -296,36 +402,35 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
         // No more than the water ahead of the front in the cell holds.
         m_ahead = std::min(m_ahead, ahead.mobile(front_detail::held_ahead(k, ahead)));
     }
-    return front_detail::passing(k, m_ahead);
+    return front_detail::passing(k, m_ahead, k.m_behind);
 }
 
 // A sharp front that the entering water does not overtake (J <= 0) in a cell whose
-// water ahead of the front still holds what crossed it before (the layer a front sweeps
-// up ahead of it): the water at the cell's downstream face is that water until the
-// front reaches the face.  Where that water outruns the front, or rides with it (its
-// factor within kCurvatureShare of the front's) and its own front has reached the face
-// (face_holds), the cell passes on its mobile concentration, as a crossing does, until
-// the front leaves the cell.  Evened with the water behind and moved at the factor of
-// the cell's mean (no water of the cell), the cell would hold the layer back while the
-// front is in it and let it out as a burst behind the front.  Otherwise (water the front
-// sweeps up, or whose own front is still inside the cell) the cell moves at that water's
-// factor, partitions as they are (held): the water at the face leaves at its own speed,
-// nothing runs ahead of its front, and what the front sweeps up stays behind it.  `none`
-// where the water ahead holds nothing: the contaminant then stays behind the front
-// (Front::behind).
+// water ahead of the front still holds what crossed it before, or what the front meets
+// there (front_detail::parted_waters): the water at the cell's downstream face is that
+// water until the front reaches the face.  Where that water outruns the front, or its
+// own front has reached the face (face_holds), the cell passes on its mobile
+// concentration, as a crossing does, until the front leaves the cell, and then the
+// water just behind the front.  Water ahead slower than the front still leaves at its
+// own concentration while it is at the face: moved at its factor with the cell's
+// partitions evened out by an earlier crossing, the cell passed on about its mean,
+// starved the cell below, and that cell let the held-back mass out as a burst behind
+// the front.  Otherwise (its own front still inside the cell) the cell moves at that
+// water's factor, partitions as they are (held): nothing runs ahead of its front, and
+// what the front sweeps up stays behind it.  `none` where the water ahead holds
+// nothing: the contaminant then stays behind the front (Front::behind).  `behind` is
+// the contaminant in the entering water's surfactant, a Water as `ahead`.
 template <class Water>
-SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Water& ahead) {
+SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Water& ahead, const Water& behind) {
     SurfactantFrontOutcome o;
     if (!(k.share < 1.0)) return o;
-    const double c_held = front_detail::held_ahead(k, ahead);
-    if (!(c_held > 0.0)) return o;
+    const front_detail::PartedWaters w = front_detail::parted_waters(k, ahead, behind);
+    if (!(w.c_ahead > 0.0)) return o;
     double p = 0.0;
-    const double r = ahead.probe(c_held, p);
+    const double r = ahead.probe(w.c_ahead, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return o;
-    // Water ahead as fast as the front but for the isotherm's curvature rides with it
-    // (the layer it carries); slower water the front sweeps up into its water behind.
-    const bool rides = r <= k.r_front * (1.0 + kCurvatureShare);
-    if ((k.face_holds && rides) || 1.0 - r / k.r_front > kOutrunShare) return front_detail::passing(k, ahead.mobile(c_held));
+    if (k.face_holds || 1.0 - r / k.r_front > kOutrunShare)
+        return front_detail::passing(k, ahead.mobile(w.c_ahead), w.behind.mobile);
     o.front = Front::held;
     o.factor = std::max(r, k.r_front);
     return o;

@@ -220,18 +220,30 @@ TEST(OutflowRule, SurfactantFrontRuleEndsOnATrace) {
 // contaminant behind it, or water no faster than the front), in a cell whose water ahead
 // of the front still holds what crossed it before (the closed-form clean water above,
 // whose factor is 1 + 3.75 / (2c + 1)): at c = 0.8 that water's factor is 2.442, faster
-// than the front (2.875), and the cell passes it on; at c = 0.49 it is 2.894, riding
-// with the front (within 1 %), and the cell passes it on once its own front has reached
-// the cell's face, and moves at its factor, partitions as they are, before; at c = 0.3
-// it is 3.344, slower (the front sweeps it up), and the cell moves at that factor,
-// partitions as they are.  Where the water ahead is clean the contaminant stays behind
-// the front.  (Before, every such cell was evened out and moved at the factor of its
-// mean, which held a Freundlich layer back while the front was in the last cell and let
-// it out as a burst of up to 2.4 times what the cell's water held behind the front; and
-// a layer riding with the front at 80 cells was let out at 0.34 where the fine grid
-// carried 0.88, and at 1.64 in the step after.)
+// than the front (2.875), and the cell passes it on; at c = 0.49 it is 2.894 and at
+// c = 0.3 3.344, slower (the front sweeps it up): the cell moves at that factor,
+// partitions as they are, while its own front is inside the cell, and passes it on at
+// its own concentration once that front has reached the cell's face.  Where the water
+// ahead is clean the contaminant stays behind the front.  (Before, a cell with slower
+// water at its face, its partitions evened by an earlier crossing, moved at that
+// water's factor and passed on about its mean: it starved the cell below, which let the
+// held-back mass out as a step of 1.10 c0 at the outlet of a Freundlich pulse on 40
+// cells, where the fine grid gives at most 0.885.)
+//
+// The water behind is the surfactant water of the test above (factor 1.625 + 1.25 /
+// (2c + 1), never slower than the front: it takes back nothing the front sweeps up), or
+// a slower one, `slow` (ka 1: total 1.5 (q(c) + c) + 0.4 c, mobile c), which takes back
+// per unit of velocity c (R/2.875 - 1) = (1.5 c / (2c + 1) + 0.75 c) / 1.15.  Against
+// water ahead at 0.3, which the front sweeps up at s = 0.3 (3.34375 / 2.875 - 1) =
+// 0.048913, the water just behind the front holds the root of 1.5 c^2 + (2.25 - 2.3 s) c
+// - 1.15 s = 0 (the jump condition), c_b = 0.02585; a cell holding f of that water and
+// 1 - f of the water ahead passes on 0.3, and where the front leaves it within the step
+// it passes c_b for the rest of the step.
 TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
-    const ClosedWater clean;
+    const ClosedWater clean, surfactant{0.5, 2.0}, slow{1.0, 0.0};
+    const double s = 0.3 * (1.0 + 3.75 / 1.6) / 2.875 - 0.3;
+    const double c_b = (-(2.25 - 2.3 * s) + std::sqrt((2.25 - 2.3 * s) * (2.25 - 2.3 * s) + 6.9 * s)) / 3.0;
+    ASSERT_NEAR(c_b, 0.02585, 1.0e-5);
     SurfactantFrontCase base;
     base.m_behind = 0.0;
     base.entering = 2.875;
@@ -244,43 +256,74 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     struct Case {
         const char* name;
         SurfactantFrontCase k;
+        ClosedWater behind;
         Front want;
         double passed;  // crossing: the mobile concentration passed on; held: the factor
     };
     std::vector<Case> cases;
-    cases.push_back({"clean water behind, the layer ahead faster than the front", base, Front::crossing, 0.8});
+    cases.push_back({"clean water behind, the layer ahead faster than the front", base, surfactant, Front::crossing, 0.8});
     SurfactantFrontCase slower_behind = base;
     slower_behind.m_behind = 0.3;
     slower_behind.entering = 3.0;
     slower_behind.total = 0.5 * 3.0 * 0.4 * 0.3 + 0.5 * clean.total(0.8);
-    cases.push_back({"slower water behind holding some: the water ahead is the rest", slower_behind, Front::crossing, 0.8});
+    cases.push_back({"slower water behind holding some: the water ahead is the rest", slower_behind, surfactant,
+                     Front::crossing, 0.8});
     SurfactantFrontCase slow_ahead = base;
     slow_ahead.total = 0.5 * clean.total(0.3);
-    cases.push_back({"the water ahead slower than the front: its own factor", slow_ahead, Front::held, 3.34375});
+    cases.push_back({"the water ahead slower than the front, its own front inside the cell: its own factor",
+                     slow_ahead, surfactant, Front::held, 3.34375});
     slow_ahead.face_holds = true;
-    cases.push_back({"the water ahead slower than the front, at the face too: its own factor", slow_ahead,
-                     Front::held, 3.34375});
+    cases.push_back({"the water ahead slower than the front, at the face: passed on at its concentration", slow_ahead,
+                     surfactant, Front::crossing, 0.3});
     SurfactantFrontCase riding = base;
     riding.total = 0.5 * clean.total(0.49);
-    cases.push_back({"riding with the front, its own front inside the cell: its own factor", riding, Front::held,
-                     1.0 + 3.75 / 1.98});
+    cases.push_back({"riding with the front, its own front inside the cell: its own factor", riding, surfactant,
+                     Front::held, 1.0 + 3.75 / 1.98});
     riding.face_holds = true;
-    cases.push_back({"riding with the front, its own front at the face: passed on", riding, Front::crossing, 0.49});
+    cases.push_back({"riding with the front, its own front at the face: passed on", riding, surfactant,
+                     Front::crossing, 0.49});
     SurfactantFrontCase empty = base;
     empty.total = 0.0;
-    cases.push_back({"nothing ahead", empty, Front::none, 0.0});
+    cases.push_back({"nothing ahead", empty, surfactant, Front::none, 0.0});
     SurfactantFrontCase behind_only = base;
     behind_only.share = 1.0;
-    cases.push_back({"the front has filled the cell", behind_only, Front::none, 0.0});
+    cases.push_back({"the front has filled the cell", behind_only, surfactant, Front::none, 0.0});
     // The front crosses the last 0.4 of the cell in the first half of the next step.
     SurfactantFrontCase leaving = base;
     leaving.share = 0.6;
     leaving.advance = 0.8;
     leaving.total = 0.4 * clean.total(0.8);
-    cases.push_back({"the front leaves in the next step: the water behind passes on the rest", leaving,
+    cases.push_back({"the front leaves in the next step: the water behind passes on the rest", leaving, surfactant,
                      Front::crossing, 0.5 * 0.8});
+    // Slower water behind: it holds what the front swept up (the water ahead alone would
+    // be 0.3 + what f of that water holds, over 1 - f).
+    SurfactantFrontCase swept = slow_ahead;
+    swept.total = 0.5 * slow.total(c_b) + 0.5 * clean.total(0.3);
+    cases.push_back({"the water behind holds what the front swept up: the water ahead is the rest", swept, slow,
+                     Front::crossing, 0.3});
+    // The front crosses the last half of the cell in 0.625 of the next step.
+    SurfactantFrontCase swept_leaving = swept;
+    swept_leaving.own = 6.0;
+    swept_leaving.advance = 0.8;
+    cases.push_back({"the front leaves in the next step: the water it swept up passes on the rest", swept_leaving,
+                     slow, Front::crossing, 0.625 * 0.3 + 0.375 * c_b});
+    // More in the cell than slower water ahead can hold beside the water behind: the
+    // water ahead alone would be at 0.8, faster than the front.  The water the front met
+    // here was at 0.3, slower, and swept into the water behind: nothing ahead outruns
+    // the front, whose riding water ahead is at 0.5 (3.75 / 2 = 1.875); the water
+    // behind is that water's jump, c_b.  Not known, the water ahead is the rest.  The
+    // front crosses the last half of the cell in the first half of the next step.
+    SurfactantFrontCase layer = swept;
+    layer.own = 6.0;
+    layer.advance = 1.0;
+    layer.total = 0.5 * clean.total(0.8);
+    cases.push_back({"water the front met not known: the rest ahead of it", layer, slow, Front::crossing,
+                     0.5 * 0.8});
+    layer.before = 0.3;
+    cases.push_back({"the front leaves, the water it met swept up: nothing ahead outruns it", layer, slow,
+                     Front::crossing, 0.5 * 0.5 + 0.5 * c_b});
     for (const Case& c : cases) {
-        const SurfactantFrontOutcome o = water_ahead_rule(c.k, clean);
+        const SurfactantFrontOutcome o = water_ahead_rule(c.k, clean, c.behind);
         EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(c.want)) << c.name;
         if (c.want == Front::crossing) {
             EXPECT_NEAR(o.passed, c.passed, 1.0e-9) << c.name;

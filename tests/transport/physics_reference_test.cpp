@@ -523,6 +523,8 @@ struct SurfactantPulseCase {
     double excess;       // second order: no step above the reference's largest mean over
                          // the program's steps by more than this (of c0)
     double cap;          // no step above this (of c0)
+    double passage;      // a layer: what leaves in the front's passage of the last cell, at
+                         // most this multiple of the reference's
 };
 
 void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
@@ -619,7 +621,7 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
                     const double t0 = dt * static_cast<double>(i);
                     left += r.outlet[i] * std::max(0.0, std::min(t0 + dt, b) - std::max(t0, a));
                 }
-                EXPECT_LE(left, 1.12 * (ref.contaminant.at(b) - ref.contaminant.at(a))) << k.name << ", " << nix << " cells";
+                EXPECT_LE(left, k.passage * (ref.contaminant.at(b) - ref.contaminant.at(a))) << k.name << ", " << nix << " cells";
             }
             // Nothing leaves in a step above what the physics lets through: the
             // reference's largest mean over the program's own steps (second order), or
@@ -639,18 +641,25 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
 
 TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
     check_pulse_in_surfactant_water(
-        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.72, true, 0.02, 1.0});
+        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.72, true, 0.02, 1.0, 1.12});
     check_pulse_in_surfactant_water(
-        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, true, 0.02, 1.0});
+        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, true, 0.02, 1.0, 1.12});
 }
 
 #ifndef TORVA_SANITIZE
-// The fine grid's Freundlich roots are slow under the sanitizers: not there.
+// The fine grid's Freundlich roots are slow under the sanitizers: not there.  The
+// second-order fine grid stays below 0.93 c0 even over steps of 0.05; the program's
+// largest step is 0.89 c0 (20 cells, with the pulse), its peak at most 0.99 of the
+// allowed one.  A cell a front parts used to let out 1.00 to 1.10 c0 (40 cells) in the
+// step the front left it, after a step that let out too little.  On 20 cells the water
+// ahead of the front, with the pulse, leaves one step early (within the arrival
+// window): 1.20 times the reference's in the front's passage of the last cell, 0.94
+// and less from 40 cells on.
 TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
-    check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.15, true, 1.02, false, 0.0, 1.15});
-    check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.15, true, 1.02, false, 0.0, 1.15});
+    check_pulse_in_surfactant_water({"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true,
+                                     1.02, false, 0.0, 0.92, 1.21});
+    check_pulse_in_surfactant_water({"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true,
+                                     1.02, false, 0.0, 0.92, 1.21});
 }
 #endif
 
