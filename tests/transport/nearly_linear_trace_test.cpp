@@ -42,6 +42,12 @@ TEST(NearlyLinearTrace, QuietBeforeItsShockAndWithinEachGridsAllowance) {
     const double plateau = std::exp(-lambda * 1.0 / kV);
     const int cells[] = {20, 40, 80, 160};
     const double allowed[] = {0.029, 0.021, 0.014, 0.009};
+#ifdef TORVA_SANITIZE
+    // The finer columns are slow under the sanitizers: the two coarsest.
+    const std::size_t grids = 2;
+#else
+    const std::size_t grids = std::size(cells);
+#endif
     for (double n : {0.95, 0.98, 0.99, 0.995, 0.999}) {
         const Sorption soil{2, 0.5, n};
         for (double loaded : {0.0, 1.0e-10, 1.0e-8, 1.0e-7}) {
@@ -52,7 +58,7 @@ TEST(NearlyLinearTrace, QuietBeforeItsShockAndWithinEachGridsAllowance) {
                 const double x = (i + 0.5) / kSlices, c = std::exp(-lambda * x / kV);
                 t_arr += (1.0 + kRhoTheta * (soil.q(c) - soil.q(ct)) / (c - ct)) / kV / kSlices;
             }
-            for (std::size_t g = 0; g < std::size(cells); ++g) {
+            for (std::size_t g = 0; g < grids; ++g) {
                 TempDir dir;
                 PhysColumn col;
                 col.nix = cells[g];
