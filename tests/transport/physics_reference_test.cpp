@@ -492,7 +492,8 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // which the fine grid smears into a spike as the front arrives (1.53 and 1.42 on 2000
 // cells, 2.1 on 500).
 // Reference: the coupled fine-grid solver with the decay of the free dissolved amount,
-// second order on 8000 cells (4000 under the sanitizers, Langmuir alone).  Where the
+// second order on 8000 cells (under the sanitizers 4000 for Langmuir, 2000 for a
+// Freundlich row).  Where the
 // contaminant trails the front at its speed, a smeared front gathers it into a bump that
 // shrinks slowly with the cells: the first-order grid on 2000 cells is 0.13 (outlet L1)
 // from itself on 16000 and put a floor of about 0.15 under the parcels' L1 error; the
@@ -561,7 +562,7 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // (1.71 times what it held left in a step; the tail ended at 31.2 where the reference's
 // runs to 35).
 #ifdef TORVA_SANITIZE
-constexpr int kPulseReferenceCells = 4000;  // Langmuir alone there; its limits hold against either
+constexpr int kPulseReferenceCells = 4000;  // Langmuir's limits hold against either
 #else
 constexpr int kPulseReferenceCells = 8000;
 #endif
@@ -573,6 +574,7 @@ struct SurfactantPulseCase {
     double peak;         // limit of the peak, a multiple of the allowed value
     bool layer;          // the peak where the last cell held one water; the front's passage by its mass
     double l1_fall;      // each L1 error below this share of the coarser one's
+    int ref_cells;       // the reference's cells
     double excess;       // no step above the reference's largest mean over the program's
                          // steps by more than this (of c0)
     double cap;          // where that largest mean stays below c0: no step above this (of c0)
@@ -624,7 +626,7 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
         const double c_rough = steady_peak(rough.contaminant, rough.surfactant, 0.05, &t_rough);
         const double r_arr = factor(c_rough, rough.surfactant, t_rough);
         for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
-        const CoupledRecord ref = fine(kPulseReferenceCells);
+        const CoupledRecord ref = fine(k.ref_cells);
         const double c_arr = steady_peak(ref.contaminant, ref.surfactant, 0.05, nullptr);
         std::vector<double> steps;
         for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref.contaminant.mean(t, t + 0.05));
@@ -704,10 +706,10 @@ TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
     // mass_steps: the program's known excess, 1.84 steps' decay (out and degraded, 20
     // cells; 1.51/1.32/1.15 on 40/80/160); physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.72, 0.02, 1.0, 1.85});
+        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.72, kPulseReferenceCells, 0.02, 1.0, 1.85});
     // mass_steps: the program's known excess, 1.08 (20 cells; 1.07/1.09/1.03); physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, 0.02, 1.0, 1.1});
+        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, kPulseReferenceCells, 0.02, 1.0, 1.1});
 }
 
 #ifndef TORVA_SANITIZE
@@ -717,11 +719,27 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
     // cap: the program's known excess, 1.102 (40 cells); physics allows 1.0.
     // mass_steps: the program's known excess, 1.57 (out, 20 and 40 cells); physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.15, true, 0.8, 0.23, 1.11, 1.6});
+        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.15, true, 0.8, 8000, 0.23, 1.11, 1.6});
     // excess: the program's known excess, 0.147 (160 cells); physics allows 0.02.
     // mass_steps: the program's known excess, 1.28 (degraded, 20 cells); physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.15, true, 0.8, 0.15, 1.0, 1.3});
+        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.15, true, 0.8, 8000, 0.15, 1.0, 1.3});
+}
+#else
+// Under the sanitizers, where the 8000 cells are too slow, the row with the pulse against
+// 2000 cells: its largest means over the program's steps, 0.94/1.01/1.13/1.31, hold
+// the grid's smeared bump, which weakens the step checks (the largest step exceeds them
+// by +0.064/+0.096/-0.061/-0.295), and its own error puts a floor under the L1 error
+// (0.740/0.541/0.279/0.247, 0.73, 0.52, 0.89 of the coarser one's); out and degraded
+// 1.48/1.38/1.01/0.28 steps' decay off; the peak where the last cell held one water
+// 0.35/0.95/1.05/1.02 of the allowed, the front's passage 1.08/0.92/0.92/0.78 of the
+// reference's.
+TEST(PhysicsReference, FreundlichPulseInSurfactantWaterOnACoarserGrid) {
+    // excess: the program's known excess, 0.096 (40 cells); physics allows 0.02.
+    // cap: the program's known excess, 1.003 (20 cells); physics allows 1.0.
+    // mass_steps: the program's known excess, 1.48 (out, 20 cells); physics allows 1.
+    check_pulse_in_surfactant_water(
+        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.15, true, 0.9, 2000, 0.1, 1.11, 1.5});
 }
 #endif
 
