@@ -726,20 +726,25 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
         {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.15, true, 0.8, 8000, 0.15, 1.0, 1.3});
 }
 #else
-// Under the sanitizers, where the 8000 cells are too slow, the row with the pulse against
-// 2000 cells: its largest means over the program's steps, 0.94/1.01/1.13/1.31, hold
-// the grid's smeared bump, which weakens the step checks (the largest step exceeds them
-// by +0.064/+0.096/-0.061/-0.295), and its own error puts a floor under the L1 error
-// (0.740/0.541/0.279/0.247, 0.73, 0.52, 0.89 of the coarser one's); out and degraded
-// 1.48/1.38/1.01/0.28 steps' decay off; the peak where the last cell held one water
-// 0.35/0.95/1.05/1.02 of the allowed, the front's passage 1.08/0.92/0.92/0.78 of the
-// reference's.
+// Under the sanitizers, where the 8000 cells are too slow, the rows against 2000 cells:
+// its largest means over the program's steps, 0.94/1.01/1.13/1.31 with the pulse and
+// 0.86/0.93/1.05/1.21 flushing, hold the grid's smeared bump, which weakens the step
+// checks (the largest step exceeds them by +0.064/+0.096/-0.061/-0.295 and
+// +0.003/-0.192/-0.176/-0.221), and its own error puts a floor under the L1 error
+// (0.740/0.541/0.279/0.247, 0.73, 0.52, 0.89 of the coarser one's; flushing
+// 0.618/0.408/0.293/0.224, 0.66, 0.72, 0.76); out and degraded up to
+// 1.48/1.38/1.01/0.28 and 1.12/0.74/0.57/1.33 steps' decay off; the peak where the last
+// cell held one water 0.35/0.95/1.05/1.02 and 0.18/0.82/0.91/0.99 of the allowed, the
+// front's passage 1.08/0.92/0.92/0.78 and 1.03/0.86/0.83/0.81 of the reference's.
 TEST(PhysicsReference, FreundlichPulseInSurfactantWaterOnACoarserGrid) {
     // excess: the program's known excess, 0.096 (40 cells); physics allows 0.02.
     // cap: the program's known excess, 1.003 (20 cells); physics allows 1.0.
     // mass_steps: the program's known excess, 1.48 (out, 20 cells); physics allows 1.
     check_pulse_in_surfactant_water(
         {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.15, true, 0.9, 2000, 0.1, 1.11, 1.5});
+    // mass_steps: the program's known excess, 1.33 (out, 160 cells); physics allows 1.
+    check_pulse_in_surfactant_water(
+        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.15, true, 0.8, 2000, 0.02, 1.0, 1.35});
 }
 #endif
 
