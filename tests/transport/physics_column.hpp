@@ -147,9 +147,34 @@ struct RunResult {
     std::vector<std::vector<double>> diss, mobile;
     std::vector<double> last_diss;  // per step the last cell's dissolved concentration after it (cell_states)
     std::vector<double> last_mobile;  // the same, dissolved plus micellar
+    // Per step the contaminant's cumulated masses over the flow rate (concentration times
+    // time): entered, let out, degraded (the balance file's columns).
+    std::vector<double> mass_in, mass_out, degraded;
     double balance = 0.0;
     bool ok = false;
 };
+
+// A value of an eN.D field: beyond an exponent of 99 the letter is left out ("0.1-100").
+inline double field_value(const std::string& field) {
+    std::string text = field;
+    const std::size_t sign = text.find_first_of("+-", text.find_first_of("0123456789"));
+    if (sign != std::string::npos && text.find_first_of("Ee") == std::string::npos) text.insert(sign, "E");
+    return std::stod(text);
+}
+
+// The contaminant's ("solute") cumulated lines of a ".ba1" text: 1x,i5,1x,a20, then
+// (1x,e12.5) fields entered, let out, degraded, in the column, balance error; the masses
+// over the flow rate of input().
+inline void read_cumulated_masses(const std::string& ba1, RunResult& r) {
+    constexpr double flow = 0.04;
+    std::istringstream text(ba1);
+    for (std::string line; std::getline(text, line);) {
+        if (line.size() != 27 + 5 * 13 || line.compare(7, 6, "solute") != 0) continue;
+        r.mass_in.push_back(field_value(line.substr(27, 13)) / flow);
+        r.mass_out.push_back(field_value(line.substr(40, 13)) / flow);
+        r.degraded.push_back(field_value(line.substr(53, 13)) / flow);
+    }
+}
 
 inline RunResult run_column(const PhysColumn& c) {
     using test_support::TempDir;
@@ -190,7 +215,10 @@ inline RunResult run_column(const PhysColumn& c) {
     }
     EXPECT_EQ(r.outlet.size(), static_cast<std::size_t>(c.nit()));
 
-    r.balance = test_support::largest_balance_error(TempDir::read("case.01.ba1"), c.surfactant);
+    const std::string ba1 = TempDir::read("case.01.ba1");
+    r.balance = test_support::largest_balance_error(ba1, c.surfactant);
+    read_cumulated_masses(ba1, r);
+    EXPECT_EQ(r.degraded.size(), static_cast<std::size_t>(c.nit()));
 
     // Result file: per step a "__C_DISS[1]" key, then the cells' values five to a line,
     // with a surfactant a "__C_MIC[1,1]" key likewise.

@@ -40,9 +40,74 @@ inline double positive_root(double a, double b, double u) {
     return b >= 0.0 ? 2.0 * u / (b + d) : (d - b) / (2.0 * a);
 }
 
+// y^k for a small whole k >= 1.
+inline double whole_power(double y, int k) {
+    double r = y;
+    for (int i = 1; i < k; ++i) r *= y;
+    return r;
+}
+
+// The denominator q <= 10 of an exponent m = p/q (to 1e-12), or 0.
+inline int small_denominator(double m) {
+    for (int q = 1; q <= 10; ++q) {
+        const double r = m * q;  // positive: its nearest whole number without a library call
+        if (std::fabs(r - static_cast<double>(static_cast<long>(r + 0.5))) <= 1.0e-12 * q) return q;
+    }
+    return 0;
+}
+
+// The dissolved concentration c of amount u = a c + b c^m (a, b, u > 0, 0 < m < 1) by
+// tangent steps on a form of the amount that is convex in its variable, so that steps
+// from above the root fall to it monotonically and quadratically (in c it is concave with
+// a slope unbounded at 0: steps from below crawl where c is tiny, and a bracketed
+// iteration in c may end its 200 steps with c wrong by orders of magnitude).  Started
+// from the guess where it lies above the root, else from one
+// tangent step from it (which lands above; capped by the root of the b term alone,
+// which lies above too).  Once a step moves the variable by less than 1e-8 of it, the
+// next would move it by about 1e-16: the root (within 4e-14 of c over u from 1e-150
+// to 100 and exponents 0.5 to 0.999, against the residual).
+// - m = p/q: in y = c^(1/q) the amount a y^q + b y^p, a polynomial (no pow per step);
+// - otherwise: in w = c^m the amount a w^(1/m) + b w.
+inline double freundlich_root(double a, double b, double m, double u, double guess) {
+    const int q = small_denominator(m);
+    const int p = static_cast<int>(m * q + 0.5);
+    const double e = q > 0 ? static_cast<double>(q) : 1.0 / m;  // c = x^e of the variable x
+    double c = 0.0, step = 0.0;
+    // The amount's excess over u at x; `step` the tangent step down from x.
+    const auto excess = [&](double x) {
+        if (q > 0) {
+            const double xp = whole_power(x, p);
+            c = xp * whole_power(x, q - p);
+            const double g = a * c + b * xp - u;
+            step = g * x / (q * a * c + p * b * xp);
+            return g;
+        }
+        c = std::pow(x, e);
+        const double g = a * c + b * x - u;
+        step = g / (a * e * c / x + b);
+        return g;
+    };
+    const auto cap = [&] { return q > 0 ? std::pow(u / b, 1.0 / p) : u / b; };
+    double x = guess > 0.0 ? std::pow(guess, 1.0 / e) : cap();
+    if (excess(x) < 0.0) {
+        const double above = x - step;
+        x = above > 2.0 * x ? std::min(above, cap()) : above;
+    }
+    for (int it = 0; it < 200 && excess(x) > 0.0; ++it) {
+        const double down = step;
+        x -= down;
+        if (down <= 1.0e-8 * x) {
+            excess(x);
+            break;
+        }
+    }
+    return c;
+}
+
 // The dissolved concentration c of amount u = (1 + lin) c + rt q(c) per water volume;
 // `lin` holds further linear terms (micelles, admicelles).  Langmuir and linear in
-// closed form, Freundlich by Newton's method kept inside a shrinking bracket.
+// closed form, Freundlich of exponent below 1 by freundlich_root, above 1 by Newton's
+// method kept inside a shrinking bracket.
 inline double conc_of(const Sorption& s, double rt, double lin, double u, double guess) {
     if (u <= 0.0) return 0.0;
     if (s.type == 1) return u / (1.0 + lin + rt * s.k1);
@@ -50,6 +115,7 @@ inline double conc_of(const Sorption& s, double rt, double lin, double u, double
         const double a = s.k1;
         return positive_root((1.0 + lin) * a, (1.0 + lin) + rt * a * s.k2 - a * u, u);
     }
+    if (s.k2 > 0.0 && s.k2 < 1.0) return freundlich_root(1.0 + lin, rt * s.k1, s.k2, u, guess);
     double lo = 0.0, hi = u / (1.0 + lin);
     double c = (guess > lo && guess < hi) ? guess : 0.5 * hi;
     for (int it = 0; it < 200; ++it) {
@@ -239,6 +305,10 @@ struct SurfactantColumn {
 
 struct CoupledRecord {
     OutletRecord contaminant, surfactant;
+    // The contaminant's mass degraded in the column, cumulated as the outlet's is (mass
+    // per water flow: concentration times time, comparable with contaminant.cum).
+    OutletRecord degraded;
+    double left = 0.0;  // the contaminant's mass in the column at the end, likewise
     // Per probe the flux through its face: of the contaminant, of the surfactant.
     std::vector<OutletRecord> probes, surf_probes;
 };
@@ -268,18 +338,21 @@ struct CoupledCells {
         cd[i] = conc_of(g.sorb, g.rt, lin[i], cu, cd[i]);
         cm[i] = cd[i] * (1.0 + in_mic[i]);
     }
-    // Degrades `share` of cell i's dissolved amount out of cu, its phases found again.
-    void decay(std::size_t i, double share, double& cu) {
-        cu -= share * cd[i];
+    // Degrades `share` of cell i's dissolved amount out of cu, its phases found again;
+    // the amount degraded (per water volume).
+    double decay(std::size_t i, double share, double& cu) {
+        const double lost = share * cd[i];
+        cu -= lost;
         cd[i] = conc_of(g.sorb, g.rt, lin[i], cu, cd[i]);
         cm[i] = cd[i] * (1.0 + in_mic[i]);
+        return lost;
     }
 };
 
 // Empty records of fine steps dt, with `probes` probes.
 inline CoupledRecord coupled_record(std::size_t probes, double dt) {
     CoupledRecord out;
-    out.contaminant.dt = out.surfactant.dt = dt;
+    out.contaminant.dt = out.surfactant.dt = out.degraded.dt = dt;
     out.probes.resize(probes);
     out.surf_probes.resize(probes);
     for (OutletRecord& r : out.probes) r.dt = dt;
@@ -312,11 +385,14 @@ inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
         }
         out.surfactant.cum.push_back(out.surfactant.cum.back() + up_s * dt);
         out.contaminant.cum.push_back(out.contaminant.cum.back() + up_c * dt);
+        double lost = 0.0;
         for (std::size_t i = 0; i < su.size(); ++i) {
             cells.settle(i, su[i], cu[i]);
-            if (g.lambda > 0.0) cells.decay(i, kept, cu[i]);
+            if (g.lambda > 0.0) lost += cells.decay(i, kept, cu[i]);
         }
+        out.degraded.cum.push_back(out.degraded.cum.back() + lost * dx / g.v);
     }
+    for (double amount : cu) out.left += amount * dx / g.v;
     return out;
 }
 
@@ -326,7 +402,18 @@ inline CoupledRecord solve(const SurfactantColumn& g, double t_end) {
 // contaminant's slowest speed in micellar water equals the surfactant front's, the first
 // order grid's smeared front gathers contaminant into a bump that shrinks only slowly
 // with the cells (an outlet L1 of 0.13 between 2000 and 16000 cells for the degrading
-// pulse); this one is within 0.02 of the 16000-cell grid at 4000.
+// pulse); this one is within 0.02 of the 16000-cell grid at 4000.  The figures of the
+// degrading pulses (Langmuir (2, 0.5) and Freundlich (0.5, 0.6), surfactant with the
+// pulse or from t = 4) that the tests take, on 2000/4000/8000 cells and first order on
+// 8000: the largest mean over steps of 0.4 and 0.05 (those of 20 and 160 program cells)
+//   Langmuir, with the pulse  0.588/0.556/0.545, 0.545; 0.807/0.578/0.567, 0.573
+//   Langmuir, flushing        0.522/0.486/0.479, 0.479; 0.703/0.519/0.509, 0.514
+//   Freundlich, with the pulse 0.939/0.879/0.862, 0.862; 1.314/0.925/0.906, 0.917
+//   Freundlich, flushing      0.864/0.804/0.777, 0.784; 1.209/0.858/0.841, 0.849
+// (the smeared surfactant front's bump, shrinking with the cells: 8000 is within about
+// 0.01 of both the first-order grid and, for Freundlich with the pulse, 16000 cells);
+// out and degraded mass by t = 60 (4 entered) move by at most 0.006 from 4000 to 8000;
+// the balance closes to 3e-14.
 inline CoupledRecord solve_muscl(const SurfactantColumn& g, double t_end) {
     const double dx = 1.0 / g.n;
     const double dt = 0.8 * dx / g.v;
@@ -356,13 +443,16 @@ inline CoupledRecord solve_muscl(const SurfactantColumn& g, double t_end) {
             out.probes[k].cum.push_back(out.probes[k].cum.back() + 0.5 * (fc[face[k]] + fc1[face[k]]) * dt);
             out.surf_probes[k].cum.push_back(out.surf_probes[k].cum.back() + 0.5 * (fs[face[k]] + fs1[face[k]]) * dt);
         }
+        double lost = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             su[i] = 0.5 * su[i] + 0.5 * (su1[i] - cfl * (fs1[i + 1] - fs1[i]));
             cu[i] = std::max(0.5 * cu[i] + 0.5 * (cu1[i] - cfl * (fc1[i + 1] - fc1[i])), 0.0);
             cells.settle(i, su[i], cu[i]);
-            if (g.lambda > 0.0) cells.decay(i, kept, cu[i]);
+            if (g.lambda > 0.0) lost += cells.decay(i, kept, cu[i]);
         }
+        out.degraded.cum.push_back(out.degraded.cum.back() + lost * dx / g.v);
     }
+    for (double amount : cu) out.left += amount * dx / g.v;
     return out;
 }
 
