@@ -558,4 +558,19 @@ inline SurfactantFronts surfactant_fronts(const SurfactantColumn& g) {
     return {r_surf, c_a, 1.0 + g.rt * g.sorb.q(c_a) / c_a};
 }
 
+// The time a shock takes over a column of length 1 from clean inflow c0 = 1 into water
+// holding the trace ct, where the dissolved phase decays at lambda: behind the shock
+// c = exp(-lambda x / v) along every characteristic, and the shock moves at the chord
+// speed dx/dt = v (c - ct) / (c - ct + rho_theta (q(c) - q(ct))), integrated here by
+// the midpoint rule.
+inline double trace_shock_time(const Sorption& soil, double ct, double lambda, double v, double rho_theta) {
+    const int slices = 20000;
+    double t = 0.0;
+    for (int i = 0; i < slices; ++i) {
+        const double x = (i + 0.5) / slices, c = std::exp(-lambda * x / v);
+        t += (1.0 + rho_theta * (soil.q(c) - soil.q(ct)) / (c - ct)) / v / slices;
+    }
+    return t;
+}
+
 }  // namespace torva::physics

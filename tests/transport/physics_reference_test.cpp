@@ -1456,12 +1456,7 @@ TEST(PhysicsReference, NearlyLinearOverATraceStaysAtThePlateau) {
         const Sorption soil{2, 0.5, n};
         for (double loaded : {0.0, 1.0e-10, 1.0e-8, 1.0e-7}) {
             const double ct = loaded > 0.0 ? std::pow(loaded / 0.5, 1.0 / n) : 0.0;
-            double t_arr = 0.0;
-            const int kSlices = 20000;
-            for (int i = 0; i < kSlices; ++i) {
-                const double x = (i + 0.5) / kSlices, c = std::exp(-lambda * x / kV);
-                t_arr += (1.0 + kRhoTheta * (soil.q(c) - soil.q(ct)) / (c - ct)) / kV / kSlices;
-            }
+            const double t_arr = trace_shock_time(soil, ct, lambda, kV, kRhoTheta);
             double excess_coarse = INFINITY;
             for (int nix : kCells) {
                 TempDir dir;
