@@ -60,6 +60,10 @@ struct FrontWaters {
 struct FrontCrossings {
     Real2 mobile;  // (nc, nix) the mobile concentration passed on
     Int2 step;     // (nc, nix) the step it was set in, -1 none
+    // (nc, nix) the dissolved concentration of the water ahead of the front, which
+    // leaves the cell at its lower face, where its group B kept the two waters apart in
+    // this step; not a number otherwise.
+    Real2 ahead_diss;
 };
 
 // One water of a front cell, all surfactants: sorbed (nj, ns), micelles and monomers (ns).
