@@ -52,6 +52,7 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
         w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
         crossings.step(ict, ix) = -1;  // set again where the contaminant crosses a front here
         if (clear) crossings.before(ict, ix) = ls.ph.c_diss(ict, ix);
+        crossings.ahead_diss(ict, ix) = std::numeric_limits<double>::quiet_NaN();
         c_red(ict, ix) = 0.0;
         double mx = 0.0;
         for (int l = 1; l <= nj; ++l) {
@@ -266,6 +267,11 @@ void cell_factor(ReactCell& rc, const ContStep& s, bool only, double c, double& 
         ierr = 0;
         return;
     }
+    if (s.parted) {
+        retard = parted_factor(rc, s.ict);
+        ierr = 0;
+        return;
+    }
     retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
     if (ierr == 1 || !only) return;
     rc.work.kept_c(s.ict, rc.ix) = c;
@@ -281,9 +287,10 @@ struct Entering {
 };
 
 // The water entering the cell: the inflow (its own surfactant into the first cell), the
-// water ahead of the front of a cell above that a surfactant front parts (where the
-// contaminant crossed that front in this step, holding what the cell passes on, not the
-// dissolved concentration the two waters share), or the cell above's water.
+// water ahead of the front of a cell above that a surfactant front parts (at that
+// water's own dissolved concentration, not the cell's mean; where the contaminant
+// crossed that front in this step, holding what the cell passes on), or the cell
+// above's water.
 Entering entering_water(ReactCell& rc, const ContStep& s, const CellAbove& above) {
     const int ict = s.ict;
     const int ix = rc.ix;
@@ -299,6 +306,8 @@ Entering entering_water(ReactCell& rc, const ContStep& s, const CellAbove& above
     }
     e.c_in = rc.ls.ph.c_diss(ict, ix - 1);
     if (above.surf != 0) {
+        const double ahead = rc.crossings.ahead_diss(ict, ix - 1);
+        if (!std::isnan(ahead)) e.c_in = ahead;
         const bool crossed = above.crossed(ict, rc.it);
         if (crossed) e.c_in = dissolved_of(rc, *s.cs, above.ahead_mobile(ict), above.ahead);
         e.same_sf = same_phases(rc, rc.sf, above.ahead);
@@ -607,6 +616,8 @@ void allocate_fronts(ReactionWorkspace& work, const RunSetup& rs) {
     work.crossings.step.fill(-1);
     work.crossings.before.allocate(rs.dim.nc, nix);
     work.crossings.before.fill(INFINITY);
+    work.crossings.ahead_diss.allocate(rs.dim.nc, nix);
+    work.crossings.ahead_diss.fill(std::numeric_limits<double>::quiet_NaN());
     for (WaterPhases* w : {&work.behind, &work.ahead, &work.above}) {
         w->sorb.allocate(nj, ns);
         w->mic.allocate(ns);
