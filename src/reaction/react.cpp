@@ -235,6 +235,10 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
         // What crossed the front before may still lie ahead of it in the cell.
         k.face_holds = face_holds(rc.ls.rel, rc.st.parc, rc.rs.dim.fs * rc.rs.dim.ns + ict, ix);
         k.before = rc.crossings.before(ict, ix);
+        // Entering water that brings none of it leaves nothing the front sweeps up behind
+        // it: slower water ahead rides with the front (held), not out at its own
+        // concentration, which let each front's passage out as a spike behind it.
+        if (!(k.m_behind > 0.0)) k.face_holds = false;
         const SurfactantFrontOutcome o = water_ahead_rule(k, ahead, ChemWater{rc, *s.cs, w.sf});
         oc.front = o.front == Front::none ? Front::behind : o.front;
         oc.front_factor = o.factor;
