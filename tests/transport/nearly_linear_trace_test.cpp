@@ -55,12 +55,7 @@ TEST(NearlyLinearTrace, QuietBeforeItsShockAndWithinEachGridsAllowance) {
             const double t_arr = trace_shock_time(soil, ct, lambda, kV, kRhoTheta);
             for (std::size_t g = 0; g < grids; ++g) {
                 TempDir dir;
-                PhysColumn col;
-                col.nix = cells[g];
-                col.strong = {2, 0.5, n};
-                col.loaded = loaded;
-                col.half_life = half_life;
-                col.t_end = t_arr + 10.0;
+                const PhysColumn col = trace_column(cells[g], n, loaded, half_life, t_arr + 10.0);
                 const RunResult r = run_column(col);
                 const std::string name = "exponent " + std::to_string(n) + ", trace " + std::to_string(loaded) + ", " +
                                          std::to_string(cells[g]) + " cells";

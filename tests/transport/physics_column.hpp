@@ -263,6 +263,18 @@ inline RunResult run_column(const PhysColumn& c) {
 using test_support::first_reach;
 
 // Time at which the outlet first falls to `level` from above; NAN when it never does.
+// The column of the trace tables: a degrading Freundlich contaminant of exponent n
+// entering a column that holds `loaded` of it (sorbed, per mass of soil).
+inline PhysColumn trace_column(int nix, double n, double loaded, double half_life, double t_end) {
+    PhysColumn col;
+    col.nix = nix;
+    col.strong = {2, 0.5, n};
+    col.loaded = loaded;
+    col.half_life = half_life;
+    col.t_end = t_end;
+    return col;
+}
+
 inline double first_fall(const std::vector<double>& c, double dt, double level, double c_start) {
     double t_prev = 0.0, c_prev = c_start;
     for (std::size_t k = 0; k < c.size(); ++k) {

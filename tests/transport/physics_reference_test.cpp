@@ -1460,12 +1460,7 @@ TEST(PhysicsReference, NearlyLinearOverATraceStaysAtThePlateau) {
             double excess_coarse = INFINITY;
             for (int nix : kCells) {
                 TempDir dir;
-                PhysColumn col;
-                col.nix = nix;
-                col.strong = {2, 0.5, n};
-                col.loaded = loaded;
-                col.half_life = half_life;
-                col.t_end = t_arr + 10.0;
+                const PhysColumn col = trace_column(nix, n, loaded, half_life, t_arr + 10.0);
                 const RunResult r = run_column(col);
                 const std::string name = "exponent " + std::to_string(n) + ", trace " + std::to_string(loaded) + ", " +
                                          std::to_string(nix) + " cells";
