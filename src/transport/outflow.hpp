@@ -299,6 +299,43 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
     return BehindWater{r * k.epor * p, p, true};
 }
 
+// Relative step of a concentration over which what a water takes back from the front, or
+// what the front sweeps up from it, is judged rising or falling.
+inline constexpr double kBranchStep = 1.0e-3;
+
+// The water just behind the front where the entering water runs into it: what a water
+// takes back falls as it gets richer (its own characteristics are faster than the front,
+// so the water reaching the front is the water behind, not one the front makes), and the
+// entering water takes back more than the front sweeps up from the water ahead.  The
+// water at the front is then the richer one that takes back just what is swept up (the
+// jump condition joins it to the water ahead): water that reached the front from a
+// richer past, which the cell's mean entering water does not show.  The entering water
+// where that does not hold.
+template <class Water>
+BehindWater richer_behind(const SurfactantFrontCase& k, const Water& behind, double swept) {
+    const BehindWater entering{k.entering * k.epor * k.m_behind, k.m_behind, false};
+    if (!(swept >= 0.0) || !(k.m_behind > 0.0)) return entering;
+    // The mobile concentration is no less than the dissolved one.
+    const double c_e = bisect_rising(0.0, k.m_behind, [&](double x) { return behind.mobile(x) < k.m_behind; });
+    const auto takes = [&](double c) { return taken_back(behind, k.r_front, c); };
+    const double t_e = takes(c_e);
+    if (!(t_e > swept) || !(takes((1.0 + kBranchStep) * c_e) < t_e)) return entering;
+    // Takes back at least `swept`, and something (no water to go by takes back 0).
+    const auto enough = [&](double c) {
+        const double t = takes(c);
+        return t >= swept && t > 0.0;
+    };
+    double lo = c_e, hi = 2.0 * c_e;
+    int i = 0;
+    for (; i < kDoublings && enough(hi); ++i) lo = hi, hi *= 2.0;
+    if (i == kDoublings) return entering;
+    const double c = bisect_rising(lo, hi, enough);
+    double p = 0.0;
+    const double r = behind.probe(c, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return entering;
+    return BehindWater{r * k.epor * p, p, false};
+}
+
 // The two waters of a cell the front parts: the dissolved concentration of the water
 // ahead and the water just behind the front.
 struct PartedWaters {
@@ -315,11 +352,21 @@ BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Wa
     const double r = ahead.probe(x, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return BehindWater{-INFINITY, 0.0, false};
     t_a = r * k.epor * p;
-    return water_behind(k, behind, p * (r / k.r_front - 1.0), x);
+    const double swept = p * (r / k.r_front - 1.0);
+    const BehindWater b = water_behind(k, behind, swept, x);
+    if (b.swept || 1.0 - r / k.r_front > kOutrunShare) return b;
+    // Water ahead that the front emits (what it sweeps up falls as it gets richer) is
+    // joined by the jump to the water that reaches the front from behind.
+    double p2 = 0.0;
+    const double r2 = ahead.probe((1.0 + kBranchStep) * x, p2);
+    const bool emitted = r2 >= 1.0 && r2 < INFINITY && p2 < INFINITY && p2 * (r2 / k.r_front - 1.0) < swept;
+    return emitted ? richer_behind(k, behind, std::max(swept, 0.0)) : b;
 }
 
 // The cell's two waters.  Water ahead slower than the front is swept up by it into the
-// water just behind, which holds what it takes back (water_behind): the cell's total is
+// water just behind, which holds what it takes back (water_behind; where the entering
+// water runs into the front and the front emits the water ahead, the richer water that
+// reached the front, richer_behind): the cell's total is
 // f of that water and (1 - f) of the water ahead, found by bisection up to where the
 // water ahead would ride with the front.  Where the cell holds more than that (water
 // ahead faster than the front, or more swept up than the water behind took back), the

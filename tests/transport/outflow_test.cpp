@@ -322,6 +322,41 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     layer.before = 0.3;
     cases.push_back({"the front leaves, the water it met swept up: nothing ahead outruns it", layer, slow,
                      Front::crossing, 0.5 * 0.5 + 0.5 * c_b});
+    // Water behind that runs into the front: `runs` (ka 0.25: total 1.5 c / (2c + 1) +
+    // 0.775 c, factor 1.9375 + 3.75 / (2c + 1)) is slower than the front below c = 1.5,
+    // but its own characteristics (1.9375 + 3.75 / (2c + 1)^2) are faster above c = 0.5.
+    // Entering at 0.75 it takes back (3.75 c / (2c + 1) - 0.9375 c) / 2.875 = 0.146739,
+    // more than the water ahead at 0.4 (emitted by the front: its characteristics, 1 +
+    // 3.75 / (2c + 1)^2, are faster above 0.207) sweeps up, s = (1.5 / 1.8 - 0.75) /
+    // 2.875.  The water at the front is then the richer root of the jump condition,
+    // 1.875 p^2 - (2.8125 - 5.75 s) p + 2.875 s = 0: p = 1.3789.  A cell holding half of
+    // each passes on 0.4 (before, with the entering water behind, the rest ahead was
+    // 1.081 per volume, faster than the front, and passed on at about 1.3).  The same
+    // water entering at 0.3, whose characteristics the front outruns, takes back just as
+    // much but is the water behind itself.
+    const ClosedWater runs{0.25, 0.0};
+    const double s_a = (1.5 / 1.8 - 0.75) / 2.875;
+    const double q_b = 2.8125 - 5.75 * s_a;
+    const double p_b = (q_b + std::sqrt(q_b * q_b - 4.0 * 1.875 * 2.875 * s_a)) / 3.75;
+    ASSERT_NEAR(p_b, 1.3789, 1.0e-4);
+    SurfactantFrontCase runs_in = base;
+    runs_in.own = 8.0;  // the cell's mean factor, above the passing one
+    runs_in.face_holds = true;
+    runs_in.m_behind = 0.75;
+    runs_in.entering = 1.9375 + 3.75 / 2.5;
+    runs_in.total = 0.5 * runs.total(p_b) + 0.5 * clean.total(0.4);
+    cases.push_back({"the water behind runs into the front: the richer water the jump joins to the water ahead",
+                     runs_in, runs, Front::crossing, 0.4});
+    runs_in.advance = 0.8;
+    cases.push_back({"... and the front leaves in the next step: that water passes on the rest", runs_in, runs,
+                     Front::crossing, 0.625 * 0.4 + 0.375 * p_b});
+    SurfactantFrontCase outrun = runs_in;
+    outrun.advance = 0.1;
+    outrun.m_behind = 0.3;
+    outrun.entering = 1.9375 + 3.75 / 1.6;
+    outrun.total = 0.5 * runs.total(0.3) + 0.5 * clean.total(0.4);
+    cases.push_back({"the front outruns the water behind: it is the entering water", outrun, runs, Front::crossing,
+                     0.4});
     for (const Case& c : cases) {
         const SurfactantFrontOutcome o = water_ahead_rule(c.k, clean, c.behind);
         EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(c.want)) << c.name;
