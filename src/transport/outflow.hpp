@@ -363,6 +363,22 @@ BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Wa
     return emitted ? richer_behind(k, behind, std::max(swept, 0.0)) : b;
 }
 
+// Relative step of a concentration over which a water's differential factor is taken.
+inline constexpr double kDifferentialStep = 1.0e-6;
+
+// The differential factor of water at dissolved c, the step of its total over that of
+// its mobile concentration (per effective porosity): the water's concentration moves at
+// v over it.  INFINITY where the probe is no water to go by.
+template <class Water>
+double differential_factor(const Water& w, double c) {
+    double p1 = 0.0, p2 = 0.0;
+    const double r1 = w.probe(c, p1);
+    const double r2 = w.probe(c * (1.0 + kDifferentialStep), p2);
+    const bool water = r1 >= 1.0 && r1 < INFINITY && r2 >= 1.0 && r2 < INFINITY;
+    if (!water || !(p2 > p1)) return INFINITY;
+    return (r2 * p2 - r1 * p1) / (p2 - p1);
+}
+
 // The cell's two waters.  Water ahead slower than the front is swept up by it into the
 // water just behind, which holds what it takes back (water_behind; where the entering
 // water runs into the front and the front emits the water ahead, the richer water that
@@ -464,7 +480,9 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
 // starved the cell below, and that cell let the held-back mass out as a burst behind
 // the front.  Otherwise (its own front still inside the cell) the cell moves at that
 // water's factor, partitions as they are (held): nothing runs ahead of its front, and
-// what the front sweeps up stays behind it.  `none` where the water ahead holds
+// what the front sweeps up stays behind it; but at the front's factor where the water
+// the front met outruns it in its concentration (its differential factor below the
+// front's).  `none` where the water ahead holds
 // nothing: the contaminant then stays behind the front (Front::behind).  `behind` is
 // the contaminant in the entering water's surfactant, a Water as `ahead`.
 template <class Water>
@@ -480,6 +498,15 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
         return front_detail::passing(k, ahead.mobile(w.c_ahead), w.behind.mobile);
     o.front = Front::held;
     o.factor = std::max(r, k.r_front);
+    // Water ahead whose concentration's signals outrun the front, though its mass is
+    // slower, is pushed on by it: what the front sweeps up beyond what the water behind
+    // takes back raises the water just ahead of it, it does not stay behind.  Moved at
+    // its own factor, that water fell behind the front into the water behind it, which
+    // held back a Freundlich flush's contaminant and degraded too little of it.  Judged
+    // at the water the front met here: the mean of what is left ahead of a front about
+    // to leave the cell is no water of it.
+    const double met = k.before < INFINITY ? std::max(k.before, w.c_ahead) : 0.0;
+    if (met > 0.0 && front_detail::differential_factor(ahead, met) < k.r_front) o.factor = k.r_front;
     return o;
 }
 

@@ -238,7 +238,9 @@ TEST(OutflowRule, SurfactantFrontRuleEndsOnATrace) {
 // 0.048913, the water just behind the front holds the root of 1.5 c^2 + (2.25 - 2.3 s) c
 // - 1.15 s = 0 (the jump condition), c_b = 0.02585; a cell holding f of that water and
 // 1 - f of the water ahead passes on 0.3, and where the front leaves it within the step
-// it passes c_b for the rest of the step.
+// it passes c_b for the rest of the step.  Water the front met whose concentration
+// outruns it (its differential factor below the front's) rides with the front (factors
+// from the closed form above).
 TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     const ClosedWater clean, surfactant{0.5, 2.0}, slow{1.0, 0.0};
     const double s = 0.3 * (1.0 + 3.75 / 1.6) / 2.875 - 0.3;
@@ -357,6 +359,19 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     outrun.total = 0.5 * runs.total(0.3) + 0.5 * clean.total(0.4);
     cases.push_back({"the front outruns the water behind: it is the entering water", outrun, runs, Front::crossing,
                      0.4});
+    // Water met ahead, its own front inside the cell: its mass is slower than the front,
+    // but where its differential factor 1 + 3.75 / (2c + 1)^2 lies below 2.875 (c above
+    // 0.207) its concentration outruns the front, which pushes it on: at 0.3 (2.465)
+    // the front's factor; at 0.1 (3.604) the front overruns it, its own factor 4.125.
+    SurfactantFrontCase met = slow_ahead;
+    met.face_holds = false;
+    met.before = 0.3;
+    cases.push_back({"the water met outruns the front in its concentration: it rides with the front", met, surfactant,
+                     Front::held, 2.875});
+    met.before = 0.1;
+    met.total = 0.5 * clean.total(0.1);
+    cases.push_back({"the water met slower than the front in its concentration too: its own factor", met, surfactant,
+                     Front::held, 1.0 + 3.75 / 1.2});
     for (const Case& c : cases) {
         const SurfactantFrontOutcome o = water_ahead_rule(c.k, clean, c.behind);
         EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(c.want)) << c.name;

@@ -733,12 +733,13 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
     // 0.76/0.45/0.04 on 40 to 160); physics allows 1.
     check_pulse_in_surfactant_water(
         {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.8, 8000, 0.05, 1.0, 1.07, 1.02});
-    // l1_fall: the program's known excess, 0.995 (80 after 40 cells; physics: falling).
-    // mass_steps: the program's known excess, 1.94/1.66/2.77/2.80 steps' decay (degraded,
-    // 20 to 160 cells: the swept contaminant held in the micelles behind the front
-    // degrades too little); physics allows 1.
+    // l1_fall: the program's known excess, 1.027 (40 after 20 cells, where the water
+    // ahead of the front reaches the outlet one step early; 0.58 and 0.61 after that);
+    // physics: falling.
+    // mass_steps: 0.39/0.09/0.46/0.69 steps' decay (out or degraded, the larger, 20 to
+    // 160 cells); physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.0, 8000, 0.02, 1.0, 2.85, 1.12});
+        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.03, 8000, 0.02, 1.0, 0.75, 1.12});
 }
 #else
 // Under the sanitizers, where the 8000 cells are too slow, the rows against 2000 cells:
