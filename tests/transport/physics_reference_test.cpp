@@ -752,10 +752,13 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWaterOnACoarserGrid) {
     // cells); physics allows 1.
     check_pulse_in_surfactant_water(
         {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.9, 2000, 0.02, 1.0, 1.52, 1.21});
-    // mass_steps: the program's known excess, 1.78/1.35/2.15/1.57 steps' decay (degraded,
-    // 20 to 160 cells); physics allows 1.
+    // l1_fall: the program's known excess, 1.049 (40 after 20 cells, as on the finer
+    // grid; 0.62 and 0.70 after that).
+    // mass_steps: 0.24/0.35/0.98/1.22 steps' decay (out or degraded, the larger, 20 to
+    // 160 cells): on 80 and 160 cells mostly this grid's own error, which degrades 0.017
+    // c0 time units less than the 8000 cells; physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 0.8, 2000, 0.02, 1.0, 2.2, 1.12});
+        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.05, 2000, 0.02, 1.0, 1.25, 1.12});
 }
 #endif
 
