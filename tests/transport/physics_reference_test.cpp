@@ -721,18 +721,19 @@ TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
 // contaminant, the water behind taken at the entering water's state left the rest ahead
 // squeezed into the shrinking water ahead (0.99 c0 where the reference's is 0.87 to
 // 0.89), which on 20 cells let the layer out one step early at up to 0.983 c0; the water
-// behind is now the richer water the jump condition joins to the water ahead, and the
-// largest step is 0.910 c0.
+// behind is now the richer water the jump condition joins to the water ahead.  The
+// layer's leading edge, passed on evened by each cell the front parts, ran into the clean
+// water ahead as a foot of low concentration that sorbed more and degraded less, and the
+// last cell held 2 % more than the reference's (0.910 c0 on 20 cells, 0.048 above it):
+// now a parted cell passes on nothing before the contaminant's own front reaches its face
+// and degrades its water ahead at the jump state over the span it fills.
 TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
-    // excess: the program's known excess, 0.048 (20 cells: the layer's leading edge, passed
-    // on evened by each cell the front parts, runs into the clean water ahead as a foot
-    // of low concentration that sorbs more and degrades less, and the last cell holds 2 %
-    // more than the reference's when the front reaches it); physics allows 0.02.
-    // passage: the program's known excess, 1.005 (20 cells); physics allows 1.
-    // mass_steps: the program's known excess, 1.05 steps' decay (out, 20 cells;
-    // 0.76/0.45/0.04 on 40 to 160); physics allows 1.
+    // Measured: excess 0.016/-0.001/-0.005/-0.024 on 20/40/80/160 cells; passage
+    // 1.015/0.99/0.97/0.94; mass 0.82/0.61/0.38/0.07 steps' decay (out on 20 to 80 cells,
+    // degraded on 160); L1 error 0.356/0.243/0.169/0.126, at most 0.745 of the coarser
+    // one's.  passage: the program's known excess, 1.015 (20 cells); physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.8, 8000, 0.05, 1.0, 1.07, 1.02});
+        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.8, 8000, 0.02, 1.0, 1.0, 1.02});
     // l1_fall: the program's known excess, 0.995 (80 after 40 cells; physics: falling).
     // mass_steps: the program's known excess, 1.94/1.66/2.77/2.80 steps' decay (degraded,
     // 20 to 160 cells: the swept contaminant held in the micelles behind the front
