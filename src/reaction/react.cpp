@@ -227,6 +227,9 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     if (ix < rc.ls.nix) {
         k.below = rc.ls.ph.c_diss(ict, ix + 1);
         for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) k.below += rc.ls.ph.c_mic(is, ict, ix + 1);
+    } else {
+        // Below the outlet no cell: the water the front met here, which stood at the face.
+        k.below = rc.crossings.before(ict, ix);
     }
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * k.r_front);

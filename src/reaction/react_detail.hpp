@@ -120,6 +120,7 @@ struct ContStep {
     double c_behind = 0.0;      // each water's dissolved concentration at the last group B
     double c_ahead = 0.0;
     double w_ahead = 0.0;       // the share of the cell the water ahead's contaminant spans
+    double t_jump = 0.0;        // the water ahead's total at the jump state (behind_share), 0 none
     double dm_behind = 0.0;     // the water behind's part of dm (per mass of soil)
 };
 

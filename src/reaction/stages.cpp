@@ -109,7 +109,11 @@ struct SplitWater {
 // behind is the one that takes back what it sweeps up.  The rest lies ahead.  The
 // contaminant's own parcels cannot tell the two waters apart: across the front they
 // are scaled to the crossing factor and evened, not placed where the waters lie.
-double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total) {
+// t_jump: where the entering water overtakes the front, the total per bulk volume of
+// the water ahead at the jump state that carries its flux across (jump_ahead); 0
+// otherwise.
+double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total, double& t_jump) {
+    t_jump = 0.0;
     const SplitWater behind{rc, cs, rc.split.behind};
     SurfactantFrontCase k;
     k.m_behind = entering_mobile(rc, ict);
@@ -121,7 +125,13 @@ double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total
     if (!(k.entering >= 1.0 && k.entering < INFINITY)) return 0.0;
     k.r_front = rc.ls.ret.retard(rc.split.surf, rc.ix);
     const double entering_total = std::clamp(rc.split.f * k.entering * rc.cell.epor * k.m_behind, 0.0, total);
-    if (k.m_behind * (1.0 - k.entering / k.r_front) > 0.0) return entering_total;
+    if (k.m_behind * (1.0 - k.entering / k.r_front) > 0.0) {
+        const double c_jump = jump_ahead(k, SplitWater{rc, cs, rc.split.ahead});
+        double p_jump = 0.0;
+        const double r_jump = c_jump > 0.0 ? SplitWater{rc, cs, rc.split.ahead}.probe(c_jump, p_jump) : 0.0;
+        if (r_jump >= 1.0 && r_jump < INFINITY && p_jump < INFINITY) t_jump = r_jump * rc.cell.epor * p_jump;
+        return entering_total;
+    }
     k.total = total;
     k.por = rc.cell.por;
     k.epor = rc.cell.epor;
@@ -176,12 +186,18 @@ void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
     if (!(total > rc.tol.tol_abs) || !std::isfinite(total / rc.cell.por)) return;
     const ContSorption& cs = *s.cs;
     const double f = rc.split.f;
-    const double behind = kept ? std::clamp(s.behind_total, 0.0, total) : behind_share(rc, cs, s.ict, total);
+    if (!kept) s.t_jump = 0.0;
+    const double behind =
+        kept ? std::clamp(s.behind_total, 0.0, total) : behind_share(rc, cs, s.ict, total, s.t_jump);
     // Each water's amount per its own volume.
     const double c_b = water_root(rc, cs, rc.split.behind, behind / f, s.c_behind, ierr);
     if (ierr == 1) return;
     const double ahead = total - behind;
+    // The water ahead's contaminant lies at the jump state up to its own front, clean
+    // water beyond: evened over the whole water ahead it would stand at a lower
+    // concentration, which a curved soil binds more of, and degrade too little.
     s.w_ahead = ahead_span(rc);
+    if (s.t_jump > 0.0 && ahead > 0.0) s.w_ahead = std::fmin(s.w_ahead, ahead / s.t_jump);
     const double c_a = water_root(rc, cs, rc.split.ahead, ahead / s.w_ahead, s.c_ahead, ierr);
     if (ierr == 1) return;
     s.parted = true;

@@ -181,10 +181,13 @@ double bisect_rising(double lo, double hi, Below&& below) {
 //   ahead of the front, m (1 - R/R_s), the contaminant crosses: the water ahead of the
 //   front takes the state that carries J (the jump condition of the front), and the
 //   cell passes on its mobile concentration (crossing).  While the contaminant's own
-//   front has not yet left the cell (the cell below holds less than half of it) the
-//   water ahead holds no more than the cell's total but what the share f behind the
-//   front holds at the entering water's state; in the step in which the front leaves
-//   the cell the water behind it passes on m_b for the rest of the step.
+//   front has not yet left the cell (the cell below holds less than half of it) it lies
+//   in the water ahead at that state up to where the cell's total but what the share f
+//   behind the front holds at the entering water's state reaches, clean water beyond:
+//   the cell passes on that water only for the part of the step after its own front
+//   reaches the face (own_front_out), and no more than the water ahead holds evened.
+//   In the step in which the surfactant front leaves the cell the water behind it
+//   passes on m_b for the rest of the step.
 // - Otherwise (a contaminant bound at full strength to the first trace of admicelles,
 //   slower than the front there) it cannot get ahead and moves with the front (held).
 struct SurfactantFrontCase {
@@ -195,7 +198,8 @@ struct SurfactantFrontCase {
     double total = 0.0;        // the cell's contaminant total per bulk volume
     double por = 1.0, epor = 1.0;  // porosity and effective porosity of the cell
     double share = 0.0;        // share f of the cell behind the front
-    double below = INFINITY;   // mobile concentration of the cell below; INFINITY at the outlet
+    double below = INFINITY;   // mobile concentration of the cell below; at the outlet the
+                               // water the front met there (`before`); INFINITY not known
     double advance = 0.0;      // share of the cell the front crosses in the next step
     bool face_holds = false;   // the partition at the cell's downstream face holds some of
                                // it: its own front has left the cell's water ahead
@@ -214,6 +218,11 @@ struct SurfactantFrontOutcome {
 // Relative margin by which a contaminant's factor must lie below the front's for it to
 // outrun the front: less is rounding.
 inline constexpr double kOutrunShare = 1.0e-9;
+
+// Multiple of the slower of the cell's own and the front's factor at which a crossing
+// cell whose contaminant has not yet reached its face is moved: it then passes on a
+// thousandth of what it would, where a finite factor cannot pass on nothing.
+inline constexpr double kHeldFactor = 1.0e3;
 
 namespace front_detail {
 
@@ -419,7 +428,64 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     return w;
 }
 
+// The flux water at dissolved c carries ahead of the front, m (1 - R/R_s); 0 where it
+// does not outrun it.
+template <class Water>
+double carried(const SurfactantFrontCase& k, const Water& w, double c) {
+    double p = 0.0;
+    const double r = w.probe(c, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
+    const double lead = 1.0 - r / k.r_front;
+    return lead > kOutrunShare ? p * lead : 0.0;
+}
+
+// The first of m 2^k, from 1e-6 m up to 1e6 m (m the entering water's mobile
+// concentration), at which the water carries the flux J; 0 where none does.  What it
+// carries falls from 0, then rises where it outruns the front (a concave isotherm at
+// the water's rising concentration): doubling finds it.  Counted, not only compared: for
+// a trace m whose millionth is 0 the doubling stays at 0.
+template <class Water>
+double carrying(const SurfactantFrontCase& k, const Water& w, double flux) {
+    double c = 1.0e-6 * k.m_behind;
+    for (int i = 0; i < kDoublings && c <= 1.0e6 * k.m_behind; ++i, c *= 2.0)
+        if (carried(k, w, c) >= flux) return c;
+    return 0.0;
+}
+
+// Share of the next step in which the contaminant's own front, ahead of the surfactant
+// front in the water ahead at the jump state c_a, has reached the cell's face: the water
+// ahead holds the cell's total but what the share f behind holds at the entering water's
+// state, at c_a from the surfactant front up to its own front, clean water beyond; that
+// front moves at the jump water's speed.  Evened over the whole water ahead, the cell
+// would pass a lean foot into the clean water below, which a curved soil binds more of.
+template <class Water>
+double own_front_out(const SurfactantFrontCase& k, const Water& ahead, double c_a) {
+    double p = 0.0;
+    const double r = ahead.probe(c_a, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY && p > 0.0)) return 1.0;
+    const double f = k.share;
+    const double t_ahead = k.total - f * k.entering * k.epor * k.m_behind;
+    const double reach = f + std::max(t_ahead, 0.0) / (r * k.epor * p);
+    const double moves = k.advance * k.r_front / r;
+    if (!(moves > 0.0)) return reach >= 1.0 ? 1.0 : 0.0;
+    return std::clamp((reach + moves - 1.0) / moves, 0.0, 1.0);
+}
+
 }  // namespace front_detail
+
+// The dissolved concentration of the water ahead of a front the entering water
+// overtakes: the state that carries the flux J = m_b (1 - R_b/R_s) ahead of the front
+// (the jump condition), where what it can carry first reaches J, by bisection below the
+// first doubling that does; 0 where the entering water does not overtake the front or
+// no water ahead carries J.
+template <class Water>
+double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
+    const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
+    if (!(flux > 0.0)) return 0.0;
+    const double hi = front_detail::carrying(k, ahead, flux);
+    if (!(hi > 0.0)) return 0.0;
+    return bisect_rising(0.5 * hi, hi, [&](double x) { return front_detail::carried(k, ahead, x) < flux; });
+}
 
 // The decision and its factor.  A Water is the contaminant in one water next to the
 // front: `probe(c, p)` gives its factor at dissolved c and sets p to its mobile
@@ -430,39 +496,27 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
     SurfactantFrontOutcome o;
     const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
     if (!(flux > 0.0)) return o;
-    // The flux water at c carries ahead of the front, 0 where it does not outrun it.
-    const auto carried = [&](const Water& w, double c) {
-        double p = 0.0;
-        const double r = w.probe(c, p);
-        if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
-        const double lead = 1.0 - r / k.r_front;
-        return lead > kOutrunShare ? p * lead : 0.0;
-    };
-    // The first of m 2^k, from 1e-6 m up to 1e6 m, at which the water carries J; 0
-    // where none does.  What it carries falls from 0, then rises where it outruns the
-    // front (a concave isotherm at the water's rising concentration): doubling finds it.
-    // Counted, not only compared: for a trace m whose millionth is 0 the doubling
-    // stays at 0.
-    const auto carrying = [&](const Water& w) {
-        double c = 1.0e-6 * k.m_behind;
-        for (int i = 0; i < kDoublings && c <= 1.0e6 * k.m_behind; ++i, c *= 2.0)
-            if (carried(w, c) >= flux) return c;
-        return 0.0;
-    };
-    if (!(carrying(foot) > 0.0)) {
+    if (!(front_detail::carrying(k, foot, flux) > 0.0)) {
         o.front = Front::held;
         o.factor = k.r_front;
         return o;
     }
-    // The water ahead carries J at the concentration where what it can carry first
-    // reaches it: bisection below the first doubling that does.
-    const double hi = carrying(ahead);
-    if (!(hi > 0.0)) return o;
-    const double c_ahead = bisect_rising(0.5 * hi, hi, [&](double x) { return carried(ahead, x) < flux; });
+    const double c_ahead = jump_ahead(k, ahead);
+    if (!(c_ahead > 0.0)) return o;
     double m_ahead = ahead.mobile(c_ahead);
     const double f = k.share;
     if (f < 1.0 && k.below < 0.5 * m_ahead) {
-        // No more than the water ahead of the front in the cell holds.
+        // Its own front still inside the cell: nothing leaves before it reaches the face
+        // (the cell, evened, moves so slowly that it passes on just what does), and no
+        // more than the water ahead of the front in the cell holds.
+        const double out = k.advance > 1.0 - f ? 1.0 : front_detail::own_front_out(k, ahead, c_ahead);
+        if (out < 1.0) {
+            o.front = Front::crossing;
+            const double most = kHeldFactor * std::max(k.own, k.r_front);
+            o.factor = out > 0.0 ? std::min(k.total / (k.epor * m_ahead * out), most) : most;
+            o.passed = k.total / (k.epor * o.factor);
+            return o;
+        }
         m_ahead = std::min(m_ahead, ahead.mobile(front_detail::held_ahead(k, ahead)));
     }
     return front_detail::passing(k, m_ahead, k.m_behind);

@@ -160,14 +160,26 @@ TEST(OutflowRule, SurfactantFrontHoldsOrPassesOnTheWaterAheadOfIt) {
     SurfactantFrontCase slow = base;
     slow.entering = 3.0;
     cases.push_back({"no faster than the front behind it: no such front", slow, clean, Front::none, 0.0, 1.0});
-    // The cell below is empty: the water ahead holds what the cell has beyond the share
-    // behind at 0.95, here c = 0.3 (T = 0.12 + 0.45 / 1.6).
+    // The cell below is empty: the contaminant's own front is in the cell, the water
+    // ahead holding c_a from the surfactant front up to it and clean water beyond.  With
+    // what the cell has beyond the share behind at 0.95 equal to 0.5 T(0.3) (T(0.3) =
+    // 0.12 + 0.45 / 1.6) that front stands at 0.5 + 0.5 T(0.3) / T(c_a) = 0.736 of the
+    // cell, and in the next step it moves 0.1 * 2.875 / R_a (R_a = T(c_a) / (0.4 c_a) =
+    // 2.327): 0.124 of the cell, short of the face.  The cell then passes on what its
+    // slowest factor, 6, a thousand times over lets through (before: the water ahead
+    // evened, 0.3, a lean foot running into the clean water below).
     SurfactantFrontCase own_front = base;
     own_front.below = 0.0;
     own_front.own = 6.0;
     own_front.total = 0.5 * 0.95 + 0.5 * clean.total(0.3);
-    cases.push_back({"its own front still in the cell: no more than the water ahead holds", own_front, clean,
-                     Front::crossing, 0.3, 0.0});
+    cases.push_back({"its own front short of the face in the next step: the cell holds it", own_front, clean,
+                     Front::crossing, own_front.total / (0.4 * 6000.0), 6000.0});
+    // Its own front 0.5 of its step's move short of the face: c_a for half the step.
+    const double r_a = clean.total(c_a) / (0.4 * c_a), moves = 0.1 * 2.875 / r_a;
+    SurfactantFrontCase reaching = own_front;
+    reaching.total = 0.5 * 0.95 + (0.5 - 0.5 * moves) * clean.total(c_a);
+    cases.push_back({"its own front reaches the face within the next step: c_a for the rest of it", reaching,
+                     clean, Front::crossing, 0.5 * c_a, 0.0});
     // The front crosses the last 0.1 of the cell in the first half of the next step.
     SurfactantFrontCase leaving = base;
     leaving.share = 0.9;

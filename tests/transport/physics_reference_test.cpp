@@ -703,14 +703,14 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
 // Limits where the program falls short of the physics are the program's known excess,
 // measured; the physics allows 0.02 (excess), 1.0 (cap) and 1 step (mass_steps).
 TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
-    // l1_fall: 0.64 from 80 to 160 cells against 8000 cells, 0.74 against 4000.
-    // mass_steps: at most 0.76 steps' decay (40 cells); physics allows 1.
+    // l1_fall: 0.63 from 80 to 160 cells against 8000 cells, 0.74 against 4000.
+    // mass_steps: at most 0.72 steps' decay (40 cells); physics allows 1.
     check_pulse_in_surfactant_water(
         {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.76, kPulseReferenceCells, 0.02, 1.0, 0.8, 1.12});
     // l1_fall: 0.63 from 80 to 160 cells against 8000 cells, 0.66 against 4000.
-    // mass_steps: at most 0.68 steps' decay; physics allows 1.
+    // mass_steps: at most 0.58 steps' decay; physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, kPulseReferenceCells, 0.02, 1.0, 0.72, 1.12});
+        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, kPulseReferenceCells, 0.02, 1.0, 0.65, 1.12});
 }
 
 #ifndef TORVA_SANITIZE
@@ -721,23 +721,27 @@ TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
 // contaminant, the water behind taken at the entering water's state left the rest ahead
 // squeezed into the shrinking water ahead (0.99 c0 where the reference's is 0.87 to
 // 0.89), which on 20 cells let the layer out one step early at up to 0.983 c0; the water
-// behind is now the richer water the jump condition joins to the water ahead, and the
-// largest step is 0.910 c0.
+// behind is now the richer water the jump condition joins to the water ahead.  The
+// layer's leading edge, passed on evened by each cell the front parts, ran into the clean
+// water ahead as a foot of low concentration that sorbed more and degraded less, and the
+// last cell held 2 % more than the reference's (0.910 c0 on 20 cells, 0.048 above it):
+// now a parted cell passes on nothing before the contaminant's own front reaches its face
+// and degrades its water ahead at the jump state over the span it fills.
 TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
-    // excess: the program's known excess, 0.048 (20 cells: the layer's leading edge, passed
-    // on evened by each cell the front parts, runs into the clean water ahead as a foot
-    // of low concentration that sorbs more and degrades less, and the last cell holds 2 %
-    // more than the reference's when the front reaches it); physics allows 0.02.
-    // passage: the program's known excess, 1.005 (20 cells); physics allows 1.
-    // mass_steps: the program's known excess, 1.05 steps' decay (out, 20 cells;
-    // 0.76/0.45/0.04 on 40 to 160); physics allows 1.
+    // Measured: excess -0.002/-0.001/-0.005/-0.024 on 20/40/80/160 cells; mass
+    // 0.83/0.61/0.38/0.07 steps' decay (out); L1 error 0.386/0.243/0.169/0.126.
+    // passage: the program's known excess, 1.028 (20 cells: the layer starts to leave a
+    // step early, 0.67 c0 where the reference's step holds 0.48; 0.99 and less from 40
+    // cells on); physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.8, 8000, 0.05, 1.0, 1.07, 1.02});
-    // l1_fall: the program's known excess, 1.027 (40 after 20 cells, where the water
-    // ahead of the front reaches the outlet one step early; 0.58 and 0.61 after that);
-    // physics: falling.
-    // mass_steps: 0.39/0.09/0.46/0.69 steps' decay (out or degraded, the larger, 20 to
-    // 160 cells); physics allows 1.
+        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.8, 8000, 0.02, 1.0, 1.0, 1.03});
+    // l1_fall: the program's known excess, 1.028 (0.334 on 40 cells after 0.325 on 20:
+    // the water just ahead of the front, which the physics holds at one level, 0.83 c0
+    // dissolved, is held lower by the cells' means, 0.63/0.72/0.74/0.77 on 20 to 160
+    // cells, and the front sheds too much into the micellar wake; 0.58 and 0.65 after
+    // that); physics: falling.
+    // Measured: mass 0.39/0.09/0.46/0.71 steps' decay (out or degraded, the larger);
+    // excess -0.100/-0.070/-0.052/-0.040.
     check_pulse_in_surfactant_water(
         {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.03, 8000, 0.02, 1.0, 0.75, 1.12});
 }
@@ -747,11 +751,11 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
 // 0.86/0.93/1.05/1.21 flushing, hold the grid's smeared bump, which weakens the step
 // checks, and its own error puts a floor under the L1 error and the mass checks.
 TEST(PhysicsReference, FreundlichPulseInSurfactantWaterOnACoarserGrid) {
-    // passage: 1.18 times the reference's on 20 cells, as on the finer grid.
-    // mass_steps: the program's known excess, 1.51/1.41 steps' decay (out, 20 and 40
-    // cells); physics allows 1.
+    // passage: the program's known excess, 1.025 times the reference's on 20 cells, as
+    // on the finer grid (0.95/0.89/0.81 on 40 to 160); physics allows 1.
+    // Measured: mass 0.74/0.42/0.08/0.77 steps' decay (out).
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.9, 2000, 0.02, 1.0, 1.52, 1.21});
+        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.9, 2000, 0.02, 1.0, 1.0, 1.03});
     // l1_fall: the program's known excess, 1.049 (40 after 20 cells, as on the finer
     // grid; 0.62 and 0.70 after that).
     // mass_steps: 0.24/0.35/0.98/1.22 steps' decay (out or degraded, the larger, 20 to
