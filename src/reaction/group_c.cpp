@@ -87,25 +87,51 @@ bool cell_runs_down(ReactCell& rc, const ContStep& s, double c_av, double total,
     return red >= c_av;
 }
 
+// What a water at dissolved c_av degrades in dt.
+double water_reduction(ReactCell& rc, int ict, double c_av, double dt) {
+    const ConcentrationState& conc = rc.st.conc;
+    const int ix = rc.ix;
+    double red = 0.0;
+    bio_red(rc.units, c_av, conc.half_time(ict, ix), conc.bio_type(ict, ix), conc.bio_exp(ict, ix),
+            conc.half_conc(ict, ix), dt, red, rc.rs.par.xacc_bio, rc.rs.par.maxit_bio);
+    return red;
+}
+
+// What a parted cell's two waters degrade in dt, per water volume of the cell: each
+// from its own dissolved concentration less the grains' draw, which the cell's water
+// gives evenly.  A law that outruns a water takes what it holds.  The water behind's
+// part is kept in s.dm_behind (per mass of soil).
+double parted_reduction(ReactCell& rc, ContStep& s, double draw, double dt) {
+    const double f = rc.split.f;
+    const auto reduction = [&](double c) {
+        if (!(c > 0.0)) return 0.0;
+        const double red = water_reduction(rc, s.ict, c, dt);
+        return red >= c && rate_keeps_pace(rc, s.ict) ? c : red;
+    };
+    const double behind = f * reduction(s.c_behind - draw);
+    s.dm_behind += behind * rc.theta / rc.rho;
+    return behind + s.w_ahead * reduction(s.c_ahead - draw);
+}
+
 // Degradation of the pass from the dissolved concentration after its diffusion.
 // Nothing is degraded below zero, and a law that degrades nothing books nothing.
 double degradation(ReactCell& rc, ContStep& s, double dm) {
     const RunState& st = rc.st;
     const int ict = s.ict;
-    const int ix = rc.ix;
-    const double c_av = rc.ls.ph.c_diss(ict, ix) - dm * rc.rho / rc.theta;
+    const double draw = dm * rc.rho / rc.theta;
+    const double c_av = rc.ls.ph.c_diss(ict, rc.ix) - draw;
     const double dt = s.lsub ? st.tim.tges_sub(1) - st.tim.tges_sub(0) : st.tim.step(rc.it);
     double c_red_sub = 0.0;
-    if (c_av > 0.0) {
-        bio_red(rc.units, c_av, st.conc.half_time(ict, ix), st.conc.bio_type(ict, ix), st.conc.bio_exp(ict, ix),
-                st.conc.half_conc(ict, ix), dt, c_red_sub, rc.rs.par.xacc_bio, rc.rs.par.maxit_bio);
-        if (c_red_sub >= c_av && rate_keeps_pace(rc, ict)) {
-            s.water_emptied = true;
-            c_red_sub = c_av;
-            if (cell_runs_down(rc, s, c_av, s.c_tot_work, dt)) {
-                s.cell_emptied = true;
-                c_red_sub = std::fmax(c_av, s.c_tot_work / rc.theta);
-            }
+    if (s.parted)
+        c_red_sub = parted_reduction(rc, s, draw, dt);
+    else if (c_av > 0.0)
+        c_red_sub = water_reduction(rc, ict, c_av, dt);
+    if (c_av > 0.0 && c_red_sub >= c_av && rate_keeps_pace(rc, ict)) {
+        s.water_emptied = true;
+        c_red_sub = c_av;
+        if (cell_runs_down(rc, s, c_av, s.c_tot_work, dt)) {
+            s.cell_emptied = true;
+            c_red_sub = std::fmax(c_av, s.c_tot_work / rc.theta);
         }
     }
     return c_red_sub;
@@ -147,6 +173,8 @@ void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
     s.c_red_sub = 0.0;
     s.water_emptied = false;
     s.cell_emptied = false;
+    // The grains draw on the cell's water evenly, so on the water behind by its share.
+    s.dm_behind = s.parted ? rc.split.f * dm : 0.0;
     if (rc.st.conc.bio_type(ict, ix) != 0) {
         s.c_red_sub = degradation(rc, s, dm);
         dm += s.c_red_sub * rc.theta / rc.rho;

@@ -52,6 +52,7 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
         w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
         crossings.step(ict, ix) = -1;  // set again where the contaminant crosses a front here
         if (clear) crossings.before(ict, ix) = ls.ph.c_diss(ict, ix);
+        crossings.ahead_diss(ict, ix) = std::numeric_limits<double>::quiet_NaN();
         c_red(ict, ix) = 0.0;
         double mx = 0.0;
         for (int l = 1; l <= nj; ++l) {
@@ -226,6 +227,9 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     if (ix < rc.ls.nix) {
         k.below = rc.ls.ph.c_diss(ict, ix + 1);
         for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) k.below += rc.ls.ph.c_mic(is, ict, ix + 1);
+    } else {
+        // Below the outlet no cell: the water the front met here, which stood at the face.
+        k.below = rc.crossings.before(ict, ix);
     }
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * k.r_front);
@@ -234,6 +238,10 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
         // What crossed the front before may still lie ahead of it in the cell.
         k.face_holds = face_holds(rc.ls.rel, rc.st.parc, rc.rs.dim.fs * rc.rs.dim.ns + ict, ix);
         k.before = rc.crossings.before(ict, ix);
+        // Entering water that brings none of it leaves nothing the front sweeps up behind
+        // it: slower water ahead rides with the front (held), not out at its own
+        // concentration, which let each front's passage out as a spike behind it.
+        if (!(k.m_behind > 0.0)) k.face_holds = false;
         const SurfactantFrontOutcome o = water_ahead_rule(k, ahead, ChemWater{rc, *s.cs, w.sf});
         oc.front = o.front == Front::none ? Front::behind : o.front;
         oc.front_factor = o.factor;
@@ -266,6 +274,11 @@ void cell_factor(ReactCell& rc, const ContStep& s, bool only, double c, double& 
         ierr = 0;
         return;
     }
+    if (s.parted) {
+        retard = parted_factor(rc, s.ict);
+        ierr = 0;
+        return;
+    }
     retard = c_ret_02(rc.protocol(), rc.d, *s.cs, c, rc.sf, rc.cell, ierr);
     if (ierr == 1 || !only) return;
     rc.work.kept_c(s.ict, rc.ix) = c;
@@ -281,9 +294,10 @@ struct Entering {
 };
 
 // The water entering the cell: the inflow (its own surfactant into the first cell), the
-// water ahead of the front of a cell above that a surfactant front parts (where the
-// contaminant crossed that front in this step, holding what the cell passes on, not the
-// dissolved concentration the two waters share), or the cell above's water.
+// water ahead of the front of a cell above that a surfactant front parts (at that
+// water's own dissolved concentration, not the cell's mean; where the contaminant
+// crossed that front in this step, holding what the cell passes on), or the cell
+// above's water.
 Entering entering_water(ReactCell& rc, const ContStep& s, const CellAbove& above) {
     const int ict = s.ict;
     const int ix = rc.ix;
@@ -299,6 +313,8 @@ Entering entering_water(ReactCell& rc, const ContStep& s, const CellAbove& above
     }
     e.c_in = rc.ls.ph.c_diss(ict, ix - 1);
     if (above.surf != 0) {
+        const double ahead = rc.crossings.ahead_diss(ict, ix - 1);
+        if (!std::isnan(ahead)) e.c_in = ahead;
         const bool crossed = above.crossed(ict, rc.it);
         if (crossed) e.c_in = dissolved_of(rc, *s.cs, above.ahead_mobile(ict), above.ahead);
         e.same_sf = same_phases(rc, rc.sf, above.ahead);
@@ -607,6 +623,8 @@ void allocate_fronts(ReactionWorkspace& work, const RunSetup& rs) {
     work.crossings.step.fill(-1);
     work.crossings.before.allocate(rs.dim.nc, nix);
     work.crossings.before.fill(INFINITY);
+    work.crossings.ahead_diss.allocate(rs.dim.nc, nix);
+    work.crossings.ahead_diss.fill(std::numeric_limits<double>::quiet_NaN());
     for (WaterPhases* w : {&work.behind, &work.ahead, &work.above}) {
         w->sorb.allocate(nj, ns);
         w->mic.allocate(ns);

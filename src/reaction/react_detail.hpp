@@ -114,6 +114,14 @@ struct ContStep {
     bool history_written = false;  // a group B of this step has written surf(it)
     bool water_emptied = false;    // the last pass's degradation took all the water held
     bool cell_emptied = false;     // ... and all the cell held (see rate_keeps_pace)
+    // A cell parted by a surfactant front (TwoWaters): each water's own contaminant.
+    bool parted = false;        // the last group B split the cell's total between its waters
+    double behind_total = 0.0;  // the water behind's part of the working total (M/L3 bulk)
+    double c_behind = 0.0;      // each water's dissolved concentration at the last group B
+    double c_ahead = 0.0;
+    double w_ahead = 0.0;       // the share of the cell the water ahead's contaminant spans
+    double t_jump = 0.0;        // the water ahead's total at the jump state (behind_share), 0 none
+    double dm_behind = 0.0;     // the water behind's part of dm (per mass of soil)
 };
 
 // Where a contaminant goes after its group B.
@@ -128,6 +136,9 @@ void apply_outflow(ReactCell& rc, int comp, OutflowCase oc, double& retard);
 void stage_a(ReactCell& rc, int& ierr);
 void stage_b(ReactCell& rc, ContStep& s, int& ierr);
 Path choose_path(ReactCell& rc, const ContStep& s);
+// The factor of a parted cell (ContStep::parted) from its phases, the two waters' sum,
+// counted as c_ret_02 counts them: no one dissolved concentration gives it.
+double parted_factor(const ReactCell& rc, int ict);
 
 // Group C with the analytic series.
 void write_surface_history(ReactCell& rc, ContStep& s);

@@ -62,6 +62,10 @@ struct FrontCrossings {
     Int2 step;     // (nc, nix) the step it was set in, -1 none
     Real2 before;  // (nc, nix) the dissolved concentration of the cell's water at the start
                    // of its last step without any surfactant; INFINITY none yet
+    // (nc, nix) the dissolved concentration of the water ahead of the front, which
+    // leaves the cell at its lower face, where its group B kept the two waters apart in
+    // this step; not a number otherwise.
+    Real2 ahead_diss;
 };
 
 // One water of a front cell, all surfactants: sorbed (nj, ns), micelles and monomers (ns).

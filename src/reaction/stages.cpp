@@ -59,23 +59,19 @@ void surfactant_front_factor(ReactCell& rc, int isurf, const SurfSorption& sp, b
     rc.units.write(rc.iout, f, {total});
 }
 
-// The dissolved concentration at which the parted cell holds `total`: Newton's method
-// kept inside a shrinking bracket, the balance rising with c (the bracket of group B,
-// where the mobile water alone holds 1.1 times the total at its top).  ierr 1 after
-// its block where the search does not end.
-double parted_root(ReactCell& rc, const ContSorption& cs, double total, double guess, int& ierr) {
-    const SurfPhases& b = rc.split.behind;
-    const SurfPhases& a = rc.split.ahead;
-    // Below the pole of a BET isotherm of either water, beyond which the balance falls.
-    const double pole = std::fmin(cont_pole(cs, b, rc.d, rc.cell), cont_pole(cs, a, rc.d, rc.cell));
-    const double hi = below_pole(static_cast<double>(1.1f) * total / rc.cell.por, pole);
-    const double f = rc.split.f;
+// The dissolved concentration at which one water of the parted cell, surfactant phases
+// w, holds `total` per bulk volume of the cell: Newton's method kept inside a shrinking
+// bracket, the balance rising with c (the bracket of group B, where the mobile water
+// alone holds 1.1 times the total at its top).  ierr 1 after its block where the
+// search does not end.
+double water_root(ReactCell& rc, const ContSorption& cs, const SurfPhases& w, double total, double guess,
+                  int& ierr) {
+    ierr = 0;
+    if (!(total > 0.0)) return 0.0;  // an empty water, whose root no relative test reaches
+    // Below the pole of a BET isotherm, beyond which the balance falls.
+    const double hi = below_pole(static_cast<double>(1.1f) * total / rc.cell.por, cont_pole(cs, w, rc.d, rc.cell));
     const auto balance = [&](double c, double& g, double& dg) {
-        double gb = 0.0, db = 0.0, ga = 0.0, da = 0.0;
-        cont_eq(rc.units, c, 0.0, cs, b, rc.d, rc.cell, gb, db);
-        cont_eq(rc.units, c, 0.0, cs, a, rc.d, rc.cell, ga, da);
-        g = f * gb + (1.0 - f) * ga - total;
-        dg = f * db + (1.0 - f) * da;
+        cont_eq(rc.units, c, total, cs, w, rc.d, rc.cell, g, dg);
     };
     double c = 0.0;
     ierr = newton_in_bracket(0.0, hi, guess, kPartedIterations, balance, c) ? 0 : 1;
@@ -83,36 +79,148 @@ double parted_root(ReactCell& rc, const ContSorption& cs, double total, double g
     return c;
 }
 
-// Group B of a parted cell (front_cell in react_detail.hpp) after the cell's own: the
-// dissolved concentration the two waters share, each holding its own bound phases, and
-// the cell's phases their shares' sum.
-void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
-    ierr = 0;
-    const double total = s.given ? s.c_tot_work : rc.st.conc.c_tot(s.ict, rc.ix);
-    if (!(total > rc.tol.tol_abs) || !std::isfinite(total / rc.cell.por)) return;
-    const ContSorption& cs = *s.cs;
-    double& c_diss = rc.ls.ph.c_diss(s.ict, rc.ix);
-    const double c = parted_root(rc, cs, total, c_diss, ierr);
-    if (ierr == 1) return;
-    c_diss = c;
+// The contaminant's mobile concentration in the water entering the cell: the inflow's,
+// or the cell above's dissolved and micellar after its step.
+double entering_mobile(const ReactCell& rc, int ict) {
+    if (rc.ix == 1) return rc.st.conc.c_inp(rc.d.fs * rc.d.ns + ict, rc.it);
+    double m = rc.ls.ph.c_diss(ict, rc.ix - 1);
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) m += rc.ls.ph.c_mic(is, ict, rc.ix - 1);
+    return m;
+}
+
+// The contaminant in one water of the parted cell, surfactant phases sf: the Water of
+// front_detail::parted_waters.
+struct SplitWater {
+    ReactCell& rc;
+    const ContSorption& cs;
+    const SurfPhases& sf;
+    double probe(double c, double& p) const { return c_ret_probe(rc.units, rc.d, cs, c, sf, rc.cell, p); }
+    double mobile(double c) const { return c_mobile(rc.units, rc.d, cs, c, sf); }
+};
+
+// What the water behind the front (share f of the cell) holds of the cell's `total`,
+// both per bulk volume of the cell, at the step's first group B: the transport's split
+// of the cell, so that the water its rules take to leave the cell is the water group B
+// kept and degraded.  Entering water that overtakes the front carries its flux across
+// it (surfactant_front_rule): the water behind is at the entering water's state (its
+// mobile concentration in the water behind's phases), up to the cell's total.
+// Otherwise the split of water_ahead_rule (front_detail::parted_waters, as the rule
+// takes it at the step's end): where the front sweeps up slower water ahead, the water
+// behind is the one that takes back what it sweeps up.  The rest lies ahead.  The
+// contaminant's own parcels cannot tell the two waters apart: across the front they
+// are scaled to the crossing factor and evened, not placed where the waters lie.
+// t_jump: where the entering water overtakes the front, the total per bulk volume of
+// the water ahead at the jump state that carries its flux across (jump_ahead); 0
+// otherwise.
+double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total, double& t_jump) {
+    t_jump = 0.0;
+    const SplitWater behind{rc, cs, rc.split.behind};
+    SurfactantFrontCase k;
+    k.m_behind = entering_mobile(rc, ict);
+    if (!(k.m_behind > 0.0)) return 0.0;
+    const double c = bisect_rising(0.0, below_pole(k.m_behind, mobile_pole(cs, rc.split.behind, rc.d)),
+                                   [&](double x) { return behind.mobile(x) < k.m_behind; });
+    double p = 0.0;
+    k.entering = behind.probe(c, p);
+    if (!(k.entering >= 1.0 && k.entering < INFINITY)) return 0.0;
+    k.r_front = rc.ls.ret.retard(rc.split.surf, rc.ix);
+    const double entering_total = std::clamp(rc.split.f * k.entering * rc.cell.epor * k.m_behind, 0.0, total);
+    if (k.m_behind * (1.0 - k.entering / k.r_front) > 0.0) {
+        const double c_jump = jump_ahead(k, SplitWater{rc, cs, rc.split.ahead});
+        double p_jump = 0.0;
+        const double r_jump = c_jump > 0.0 ? SplitWater{rc, cs, rc.split.ahead}.probe(c_jump, p_jump) : 0.0;
+        if (r_jump >= 1.0 && r_jump < INFINITY && p_jump < INFINITY) t_jump = r_jump * rc.cell.epor * p_jump;
+        return entering_total;
+    }
+    k.total = total;
+    k.por = rc.cell.por;
+    k.epor = rc.cell.epor;
+    k.share = rc.split.f;
+    // The step the rule looks ahead to, as it does at this step's end.
+    const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
+    k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(rc.ix) * k.r_front);
+    k.before = rc.crossings.before(ict, rc.ix);
+    const front_detail::PartedWaters w = front_detail::parted_waters(k, SplitWater{rc, cs, rc.split.ahead}, behind);
+    return std::clamp(rc.split.f * w.behind.total, 0.0, total);
+}
+
+// The share of the cell's water over which the water ahead holds its contaminant: the
+// share ahead of the front, but no less than the share the front crosses in a step.
+// The transport passes on what crosses the front a step behind the front, so the cell
+// holds it until then; pressed into the sliver of the cell left ahead of a front about
+// to leave it, it would stand at a dissolved concentration no water reaches and
+// degrade at that.  The two waters' amounts stay what they are: only the water ahead's
+// concentration is taken over that span.
+double ahead_span(const ReactCell& rc) {
     const double f = rc.split.f;
-    const SurfPhases& b = rc.split.behind;
-    const SurfPhases& a = rc.split.ahead;
+    const double advance =
+        rc.st.tim.step(rc.it) / (rc.ls.cells.maxt(rc.ix) * rc.ls.ret.retard(rc.split.surf, rc.ix));
+    return std::fmax(1.0 - f, std::fmin(advance, 1.0));
+}
+
+// One water's bound phases at its dissolved concentration c, weighted by its share w of
+// the cell, added to the cell's (c_mono, c_mic).
+void add_water_phases(ReactCell& rc, const ContSorption& cs, const SurfPhases& sf, double c, double w,
+                      View<double, 2> c_mono, View<double, 1> c_mic) {
     const int mxp = rc.d.mxp;
-    View<double, 2> c_mono = rc.c_mono.slice(s.ict);
-    View<double, 1> c_mic = rc.c_mic.slice(s.ict), c_sorb = rc.c_sorb.slice(s.ict);
     const auto bound = [&](int type, View<const double, 1> k, double partner) {
         return partner > 0.0 ? iso_val(rc.units, type, k, c, partner, mxp) : 0.0;
     };
     for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
         for (int l = 1; l <= rc.d.nj; ++l)
-            c_mono(l, is) = f * bound(cs.imono_ct(is), cs.pmono_ct.slice(is), b.s_sorb(l, is)) +
-                            (1.0 - f) * bound(cs.imono_ct(is), cs.pmono_ct.slice(is), a.s_sorb(l, is));
-        c_mic(is) = f * bound(cs.imic_ct(is), cs.pmic_ct.slice(is), b.s_mic(is)) +
-                    (1.0 - f) * bound(cs.imic_ct(is), cs.pmic_ct.slice(is), a.s_mic(is));
+            c_mono(l, is) += w * bound(cs.imono_ct(is), cs.pmono_ct.slice(is), sf.s_sorb(l, is));
+        c_mic(is) += w * bound(cs.imic_ct(is), cs.pmic_ct.slice(is), sf.s_mic(is));
     }
-    for (int l = 1; l <= rc.d.nj; ++l)
-        c_sorb(l) = cs.f_eq(l) * iso_val(rc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, mxp);
+}
+
+// Group B of a parted cell (front_cell in react_detail.hpp) after the cell's own.  Each
+// water keeps its own contaminant (behind_share at the step's first group B, then less
+// what its passes took) in equilibrium with its own surfactant phases, at its own
+// dissolved concentration; the cell's phases are the two waters' sum.
+void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
+    ierr = 0;
+    // A later group B of the step goes on from the split the last one kept.
+    const bool kept = s.given && s.parted;
+    s.parted = false;
+    const double total = s.given ? s.c_tot_work : rc.st.conc.c_tot(s.ict, rc.ix);
+    if (!(total > rc.tol.tol_abs) || !std::isfinite(total / rc.cell.por)) return;
+    const ContSorption& cs = *s.cs;
+    const double f = rc.split.f;
+    if (!kept) s.t_jump = 0.0;
+    const double behind =
+        kept ? std::clamp(s.behind_total, 0.0, total) : behind_share(rc, cs, s.ict, total, s.t_jump);
+    // Each water's amount per its own volume.
+    const double c_b = water_root(rc, cs, rc.split.behind, behind / f, s.c_behind, ierr);
+    if (ierr == 1) return;
+    const double ahead = total - behind;
+    // The water ahead's contaminant lies at the jump state up to its own front, clean
+    // water beyond: evened over the whole water ahead it would stand at a lower
+    // concentration, which a curved soil binds more of, and degrade too little.
+    s.w_ahead = ahead_span(rc);
+    if (s.t_jump > 0.0 && ahead > 0.0) s.w_ahead = std::fmin(s.w_ahead, ahead / s.t_jump);
+    const double c_a = water_root(rc, cs, rc.split.ahead, ahead / s.w_ahead, s.c_ahead, ierr);
+    if (ierr == 1) return;
+    s.parted = true;
+    s.behind_total = behind;
+    s.c_behind = c_b;
+    s.c_ahead = c_a;
+    rc.crossings.ahead_diss(s.ict, rc.ix) = c_a;
+    double& c_diss = rc.ls.ph.c_diss(s.ict, rc.ix);
+    c_diss = f * c_b + s.w_ahead * c_a;
+    View<double, 2> c_mono = rc.c_mono.slice(s.ict);
+    View<double, 1> c_mic = rc.c_mic.slice(s.ict), c_sorb = rc.c_sorb.slice(s.ict);
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
+        for (int l = 1; l <= rc.d.nj; ++l) c_mono(l, is) = 0.0;
+        c_mic(is) = 0.0;
+    }
+    add_water_phases(rc, cs, rc.split.behind, c_b, f, c_mono, c_mic);
+    add_water_phases(rc, cs, rc.split.ahead, c_a, s.w_ahead, c_mono, c_mic);
+    for (int l = 1; l <= rc.d.nj; ++l) {
+        const auto sorbed = [&](double c) {
+            return iso_val(rc.units, cs.isorp_ct(l), cs.psorp_ct.slice(l), c, c, rc.d.mxp);
+        };
+        c_sorb(l) = cs.f_eq(l) * (f * sorbed(c_b) + s.w_ahead * sorbed(c_a));
+    }
     close_to_total(rc.d, rc.cell, total, c_diss, c_mono, c_mic, c_sorb);
 }
 
@@ -263,6 +371,20 @@ void stage_b(ReactCell& rc, ContStep& s, int& ierr) {
             rc.units.write(rc.iout, f, {s.isub});
         }
     }
+}
+
+double parted_factor(const ReactCell& rc, int ict) {
+    const int nsurf = rc.d.fs * rc.d.ns;
+    double p = rc.ls.ph.c_diss(ict, rc.ix);
+    for (int is = 1; is <= nsurf; ++is) p += rc.c_mic(is, ict);
+    if (!(p > 0.0)) return 1.0;
+    double bound = 0.0;
+    for (int l = 1; l <= rc.d.nj; ++l) {
+        double on = rc.c_sorb(l, ict);
+        for (int is = 1; is <= nsurf; ++is) on += rc.c_mono(l, is, ict);
+        bound += rc.cell.f_lith(l) * on;
+    }
+    return (rc.cell.b_dens * bound + (rc.cell.por - rc.cell.epor) * p) / rc.cell.epor / p + 1.0;
 }
 
 Path choose_path(ReactCell& rc, const ContStep& s) {

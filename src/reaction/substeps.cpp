@@ -147,6 +147,7 @@ void iteration_step(ReactCell& rc, ContStep& s, int& ierr) {
         if (rc.trace) rc.units.write(rc.iout, f_adj, {relax_used});
     }
     s.c_tot_work = s.c_tot_work - relax_used * s.dm * rc.rho;
+    s.behind_total -= relax_used * s.dm_behind * rc.rho;
     c_tot_changed(rc, before, s.c_tot_work, false);
     s.given = true;
     // The degraded amount keeps the share that the working total gave up.
@@ -166,6 +167,7 @@ void next_substep(ReactCell& rc, ContStep& s) {
     const double before = s.c_tot_work;
     c_tot_changed(rc, before, 0.0, true);
     s.c_tot_work = s.c_tot_work - s.dm * rc.rho;
+    s.behind_total -= s.dm_behind * rc.rho;
     c_tot_changed(rc, before, s.c_tot_work, false);
     s.given = true;
     copy_grains(grains(rc, s.ict), grains_old(rc, s.ict), rc.rs.dim.nk, rc.rs.dim.nj);

@@ -181,10 +181,13 @@ double bisect_rising(double lo, double hi, Below&& below) {
 //   ahead of the front, m (1 - R/R_s), the contaminant crosses: the water ahead of the
 //   front takes the state that carries J (the jump condition of the front), and the
 //   cell passes on its mobile concentration (crossing).  While the contaminant's own
-//   front has not yet left the cell (the cell below holds less than half of it) the
-//   water ahead holds no more than the cell's total but what the share f behind the
-//   front holds at the entering water's state; in the step in which the front leaves
-//   the cell the water behind it passes on m_b for the rest of the step.
+//   front has not yet left the cell (the cell below holds less than half of it) it lies
+//   in the water ahead at that state up to where the cell's total but what the share f
+//   behind the front holds at the entering water's state reaches, clean water beyond:
+//   the cell passes on that water only for the part of the step after its own front
+//   reaches the face (own_front_out), and no more than the water ahead holds evened.
+//   In the step in which the surfactant front leaves the cell the water behind it
+//   passes on m_b for the rest of the step.
 // - Otherwise (a contaminant bound at full strength to the first trace of admicelles,
 //   slower than the front there) it cannot get ahead and moves with the front (held).
 struct SurfactantFrontCase {
@@ -195,7 +198,8 @@ struct SurfactantFrontCase {
     double total = 0.0;        // the cell's contaminant total per bulk volume
     double por = 1.0, epor = 1.0;  // porosity and effective porosity of the cell
     double share = 0.0;        // share f of the cell behind the front
-    double below = INFINITY;   // mobile concentration of the cell below; INFINITY at the outlet
+    double below = INFINITY;   // mobile concentration of the cell below; at the outlet the
+                               // water the front met there (`before`); INFINITY not known
     double advance = 0.0;      // share of the cell the front crosses in the next step
     bool face_holds = false;   // the partition at the cell's downstream face holds some of
                                // it: its own front has left the cell's water ahead
@@ -214,6 +218,11 @@ struct SurfactantFrontOutcome {
 // Relative margin by which a contaminant's factor must lie below the front's for it to
 // outrun the front: less is rounding.
 inline constexpr double kOutrunShare = 1.0e-9;
+
+// Multiple of the slower of the cell's own and the front's factor at which a crossing
+// cell whose contaminant has not yet reached its face is moved: it then passes on a
+// thousandth of what it would, where a finite factor cannot pass on nothing.
+inline constexpr double kHeldFactor = 1.0e3;
 
 namespace front_detail {
 
@@ -299,6 +308,43 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
     return BehindWater{r * k.epor * p, p, true};
 }
 
+// Relative step of a concentration over which what a water takes back from the front, or
+// what the front sweeps up from it, is judged rising or falling.
+inline constexpr double kBranchStep = 1.0e-3;
+
+// The water just behind the front where the entering water runs into it: what a water
+// takes back falls as it gets richer (its own characteristics are faster than the front,
+// so the water reaching the front is the water behind, not one the front makes), and the
+// entering water takes back more than the front sweeps up from the water ahead.  The
+// water at the front is then the richer one that takes back just what is swept up (the
+// jump condition joins it to the water ahead): water that reached the front from a
+// richer past, which the cell's mean entering water does not show.  The entering water
+// where that does not hold.
+template <class Water>
+BehindWater richer_behind(const SurfactantFrontCase& k, const Water& behind, double swept) {
+    const BehindWater entering{k.entering * k.epor * k.m_behind, k.m_behind, false};
+    if (!(swept >= 0.0) || !(k.m_behind > 0.0)) return entering;
+    // The mobile concentration is no less than the dissolved one.
+    const double c_e = bisect_rising(0.0, k.m_behind, [&](double x) { return behind.mobile(x) < k.m_behind; });
+    const auto takes = [&](double c) { return taken_back(behind, k.r_front, c); };
+    const double t_e = takes(c_e);
+    if (!(t_e > swept) || !(takes((1.0 + kBranchStep) * c_e) < t_e)) return entering;
+    // Takes back at least `swept`, and something (no water to go by takes back 0).
+    const auto enough = [&](double c) {
+        const double t = takes(c);
+        return t >= swept && t > 0.0;
+    };
+    double lo = c_e, hi = 2.0 * c_e;
+    int i = 0;
+    for (; i < kDoublings && enough(hi); ++i) lo = hi, hi *= 2.0;
+    if (i == kDoublings) return entering;
+    const double c = bisect_rising(lo, hi, enough);
+    double p = 0.0;
+    const double r = behind.probe(c, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return entering;
+    return BehindWater{r * k.epor * p, p, false};
+}
+
 // The two waters of a cell the front parts: the dissolved concentration of the water
 // ahead and the water just behind the front.
 struct PartedWaters {
@@ -315,11 +361,37 @@ BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Wa
     const double r = ahead.probe(x, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return BehindWater{-INFINITY, 0.0, false};
     t_a = r * k.epor * p;
-    return water_behind(k, behind, p * (r / k.r_front - 1.0), x);
+    const double swept = p * (r / k.r_front - 1.0);
+    const BehindWater b = water_behind(k, behind, swept, x);
+    if (b.swept || 1.0 - r / k.r_front > kOutrunShare) return b;
+    // Water ahead that the front emits (what it sweeps up falls as it gets richer) is
+    // joined by the jump to the water that reaches the front from behind.
+    double p2 = 0.0;
+    const double r2 = ahead.probe((1.0 + kBranchStep) * x, p2);
+    const bool emitted = r2 >= 1.0 && r2 < INFINITY && p2 < INFINITY && p2 * (r2 / k.r_front - 1.0) < swept;
+    return emitted ? richer_behind(k, behind, std::max(swept, 0.0)) : b;
+}
+
+// Relative step of a concentration over which a water's differential factor is taken.
+inline constexpr double kDifferentialStep = 1.0e-6;
+
+// The differential factor of water at dissolved c, the step of its total over that of
+// its mobile concentration (per effective porosity): the water's concentration moves at
+// v over it.  INFINITY where the probe is no water to go by.
+template <class Water>
+double differential_factor(const Water& w, double c) {
+    double p1 = 0.0, p2 = 0.0;
+    const double r1 = w.probe(c, p1);
+    const double r2 = w.probe(c * (1.0 + kDifferentialStep), p2);
+    const bool water = r1 >= 1.0 && r1 < INFINITY && r2 >= 1.0 && r2 < INFINITY;
+    if (!water || !(p2 > p1)) return INFINITY;
+    return (r2 * p2 - r1 * p1) / (p2 - p1);
 }
 
 // The cell's two waters.  Water ahead slower than the front is swept up by it into the
-// water just behind, which holds what it takes back (water_behind): the cell's total is
+// water just behind, which holds what it takes back (water_behind; where the entering
+// water runs into the front and the front emits the water ahead, the richer water that
+// reached the front, richer_behind): the cell's total is
 // f of that water and (1 - f) of the water ahead, found by bisection up to where the
 // water ahead would ride with the front.  Where the cell holds more than that (water
 // ahead faster than the front, or more swept up than the water behind took back), the
@@ -356,7 +428,64 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     return w;
 }
 
+// The flux water at dissolved c carries ahead of the front, m (1 - R/R_s); 0 where it
+// does not outrun it.
+template <class Water>
+double carried(const SurfactantFrontCase& k, const Water& w, double c) {
+    double p = 0.0;
+    const double r = w.probe(c, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
+    const double lead = 1.0 - r / k.r_front;
+    return lead > kOutrunShare ? p * lead : 0.0;
+}
+
+// The first of m 2^k, from 1e-6 m up to 1e6 m (m the entering water's mobile
+// concentration), at which the water carries the flux J; 0 where none does.  What it
+// carries falls from 0, then rises where it outruns the front (a concave isotherm at
+// the water's rising concentration): doubling finds it.  Counted, not only compared: for
+// a trace m whose millionth is 0 the doubling stays at 0.
+template <class Water>
+double carrying(const SurfactantFrontCase& k, const Water& w, double flux) {
+    double c = 1.0e-6 * k.m_behind;
+    for (int i = 0; i < kDoublings && c <= 1.0e6 * k.m_behind; ++i, c *= 2.0)
+        if (carried(k, w, c) >= flux) return c;
+    return 0.0;
+}
+
+// Share of the next step in which the contaminant's own front, ahead of the surfactant
+// front in the water ahead at the jump state c_a, has reached the cell's face: the water
+// ahead holds the cell's total but what the share f behind holds at the entering water's
+// state, at c_a from the surfactant front up to its own front, clean water beyond; that
+// front moves at the jump water's speed.  Evened over the whole water ahead, the cell
+// would pass a lean foot into the clean water below, which a curved soil binds more of.
+template <class Water>
+double own_front_out(const SurfactantFrontCase& k, const Water& ahead, double c_a) {
+    double p = 0.0;
+    const double r = ahead.probe(c_a, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY && p > 0.0)) return 1.0;
+    const double f = k.share;
+    const double t_ahead = k.total - f * k.entering * k.epor * k.m_behind;
+    const double reach = f + std::max(t_ahead, 0.0) / (r * k.epor * p);
+    const double moves = k.advance * k.r_front / r;
+    if (!(moves > 0.0)) return reach >= 1.0 ? 1.0 : 0.0;
+    return std::clamp((reach + moves - 1.0) / moves, 0.0, 1.0);
+}
+
 }  // namespace front_detail
+
+// The dissolved concentration of the water ahead of a front the entering water
+// overtakes: the state that carries the flux J = m_b (1 - R_b/R_s) ahead of the front
+// (the jump condition), where what it can carry first reaches J, by bisection below the
+// first doubling that does; 0 where the entering water does not overtake the front or
+// no water ahead carries J.
+template <class Water>
+double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
+    const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
+    if (!(flux > 0.0)) return 0.0;
+    const double hi = front_detail::carrying(k, ahead, flux);
+    if (!(hi > 0.0)) return 0.0;
+    return bisect_rising(0.5 * hi, hi, [&](double x) { return front_detail::carried(k, ahead, x) < flux; });
+}
 
 // The decision and its factor.  A Water is the contaminant in one water next to the
 // front: `probe(c, p)` gives its factor at dissolved c and sets p to its mobile
@@ -367,39 +496,27 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
     SurfactantFrontOutcome o;
     const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
     if (!(flux > 0.0)) return o;
-    // The flux water at c carries ahead of the front, 0 where it does not outrun it.
-    const auto carried = [&](const Water& w, double c) {
-        double p = 0.0;
-        const double r = w.probe(c, p);
-        if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
-        const double lead = 1.0 - r / k.r_front;
-        return lead > kOutrunShare ? p * lead : 0.0;
-    };
-    // The first of m 2^k, from 1e-6 m up to 1e6 m, at which the water carries J; 0
-    // where none does.  What it carries falls from 0, then rises where it outruns the
-    // front (a concave isotherm at the water's rising concentration): doubling finds it.
-    // Counted, not only compared: for a trace m whose millionth is 0 the doubling
-    // stays at 0.
-    const auto carrying = [&](const Water& w) {
-        double c = 1.0e-6 * k.m_behind;
-        for (int i = 0; i < kDoublings && c <= 1.0e6 * k.m_behind; ++i, c *= 2.0)
-            if (carried(w, c) >= flux) return c;
-        return 0.0;
-    };
-    if (!(carrying(foot) > 0.0)) {
+    if (!(front_detail::carrying(k, foot, flux) > 0.0)) {
         o.front = Front::held;
         o.factor = k.r_front;
         return o;
     }
-    // The water ahead carries J at the concentration where what it can carry first
-    // reaches it: bisection below the first doubling that does.
-    const double hi = carrying(ahead);
-    if (!(hi > 0.0)) return o;
-    const double c_ahead = bisect_rising(0.5 * hi, hi, [&](double x) { return carried(ahead, x) < flux; });
+    const double c_ahead = jump_ahead(k, ahead);
+    if (!(c_ahead > 0.0)) return o;
     double m_ahead = ahead.mobile(c_ahead);
     const double f = k.share;
     if (f < 1.0 && k.below < 0.5 * m_ahead) {
-        // No more than the water ahead of the front in the cell holds.
+        // Its own front still inside the cell: nothing leaves before it reaches the face
+        // (the cell, evened, moves so slowly that it passes on just what does), and no
+        // more than the water ahead of the front in the cell holds.
+        const double out = k.advance > 1.0 - f ? 1.0 : front_detail::own_front_out(k, ahead, c_ahead);
+        if (out < 1.0) {
+            o.front = Front::crossing;
+            const double most = kHeldFactor * std::max(k.own, k.r_front);
+            o.factor = out > 0.0 ? std::min(k.total / (k.epor * m_ahead * out), most) : most;
+            o.passed = k.total / (k.epor * o.factor);
+            return o;
+        }
         m_ahead = std::min(m_ahead, ahead.mobile(front_detail::held_ahead(k, ahead)));
     }
     return front_detail::passing(k, m_ahead, k.m_behind);
@@ -417,7 +534,9 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
 // starved the cell below, and that cell let the held-back mass out as a burst behind
 // the front.  Otherwise (its own front still inside the cell) the cell moves at that
 // water's factor, partitions as they are (held): nothing runs ahead of its front, and
-// what the front sweeps up stays behind it.  `none` where the water ahead holds
+// what the front sweeps up stays behind it; but at the front's factor where the water
+// the front met outruns it in its concentration (its differential factor below the
+// front's).  `none` where the water ahead holds
 // nothing: the contaminant then stays behind the front (Front::behind).  `behind` is
 // the contaminant in the entering water's surfactant, a Water as `ahead`.
 template <class Water>
@@ -433,6 +552,15 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
         return front_detail::passing(k, ahead.mobile(w.c_ahead), w.behind.mobile);
     o.front = Front::held;
     o.factor = std::max(r, k.r_front);
+    // Water ahead whose concentration's signals outrun the front, though its mass is
+    // slower, is pushed on by it: what the front sweeps up beyond what the water behind
+    // takes back raises the water just ahead of it, it does not stay behind.  Moved at
+    // its own factor, that water fell behind the front into the water behind it, which
+    // held back a Freundlich flush's contaminant and degraded too little of it.  Judged
+    // at the water the front met here: the mean of what is left ahead of a front about
+    // to leave the cell is no water of it.
+    const double met = k.before < INFINITY ? std::max(k.before, w.c_ahead) : 0.0;
+    if (met > 0.0 && front_detail::differential_factor(ahead, met) < k.r_front) o.factor = k.r_front;
     return o;
 }
 

@@ -740,11 +740,17 @@ TEST(ReactCleanWaterEntering, EvensOnlyAFanWhoseFactorStaysFinite) {
 // into monomers 0.5, micelles (0.8 - 0.4) / 0.4 - 0.5 = 0.5 and sorbed 0.25.  The
 // contaminant (Kd 0.1, bound 2 s_sorb c to the sorbed surfactant and 2 s_mic c into
 // the micelles) holds per dissolved c, by hand, 0.4 (1 + 1) + 1.6 (0.1 + 0.5) = 1.76
-// behind the front and 0.4 + 0.16 = 0.56 ahead: its total 0.46 is the shares' sum at
-// c = 0.46 / (0.3 * 1.76 + 0.7 * 0.56) = 0.5 (the shares the other way round give
-// 0.46 / 1.4), and the cell's micelles hold 0.3 * 2 * 0.5 c of it.  The same whether
-// the two waters come from the record the reactive stage fills before its cell loop or
-// from the cell's own step (a caller without that loop).
+// behind the front (mobile 2 c) and 0.4 + 0.16 = 0.56 ahead.  The inflow's mobile 0.2
+// fills the water behind at c = 0.1: 0.3 * 1.76 * 0.1 = 0.0528 of the cell's 0.2488;
+// the rest, 0.196, is the water ahead's, c = 0.196 / (0.7 * 0.56) = 0.5 (linear
+// sorption: the span it is taken over cancels in the cell's sums).  So the cell's
+// dissolved 0.3 * 0.1 + 0.7 * 0.5 = 0.38, its micelles and admicelles hold
+// 0.3 * 2 * 0.5 * 0.1 and 0.3 * 2 * 0.25 * 0.1 (the water behind's only), and
+// first-order decay (half-life 30, step 1) takes 0.38 (1 - 2^(-1/30)) of the water,
+// where one concentration shared by both waters, 0.2488 / (0.528 + 0.392), would give
+// 0.2704 and 0.0811 in the micelles.  The same whether the two waters come from the
+// record the reactive stage fills before its cell loop or from the cell's own step (a
+// caller without that loop).
 TEST(ReactPartedCell, EachWaterHoldsItsShare) {
     for (const bool before_loop : {false, true}) {
         const char* way = before_loop ? "record filled before the cell loop" : "filled by the cell's step";
@@ -778,16 +784,23 @@ TEST(ReactPartedCell, EachWaterHoldsItsShare) {
             c.ls.rel.ipincell(2, k, 1, 1) = k;
         }
         c.st.conc.s_tot(1, 1) = 0.3 * 0.8;
-        c.st.conc.c_tot(1, 1) = 0.46;
+        c.st.conc.c_tot(1, 1) = 0.2488;
+        c.st.conc.c_inp(2, 1) = 0.2;
+        c.st.conc.bio_type(1, 1) = 1;
+        c.st.conc.bio_exp(1, 1) = 1.0;
+        c.st.conc.half_time(1, 1) = 30.0;
         if (before_loop) {
             int ierr = -1;
             fill_front_waters(c.units, c.rs, c.st, c.ls, c.work, 1, ierr);
             ASSERT_EQ(ierr, 0) << way;
         }
         ASSERT_EQ(c.react_step(1), 0) << way;
-        EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.5, 1.0e-13) << way;
-        EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 1), 0.3 * 2.0 * 0.5 * 0.5, 1.0e-13) << way;
-        EXPECT_NEAR(c.contaminant_mass(1), 0.46, 1.0e-13) << way;
+        const double decayed = 0.38 * (1.0 - std::pow(2.0, -1.0 / 30.0));
+        EXPECT_NEAR(c.ls.ph.c_red(1, 1), decayed, 1.0e-13) << way;
+        EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.38 - decayed, 1.0e-13) << way;
+        EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 1), 0.3 * 2.0 * 0.5 * 0.1, 1.0e-13) << way;
+        EXPECT_NEAR(c.ls.ph.c_mono(1, 1, 1, 1), 0.3 * 2.0 * 0.25 * 0.1, 1.0e-13) << way;
+        EXPECT_NEAR(c.contaminant_mass(1), 0.2488, 1.0e-13) << way;
     }
 }
 

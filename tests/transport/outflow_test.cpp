@@ -160,14 +160,26 @@ TEST(OutflowRule, SurfactantFrontHoldsOrPassesOnTheWaterAheadOfIt) {
     SurfactantFrontCase slow = base;
     slow.entering = 3.0;
     cases.push_back({"no faster than the front behind it: no such front", slow, clean, Front::none, 0.0, 1.0});
-    // The cell below is empty: the water ahead holds what the cell has beyond the share
-    // behind at 0.95, here c = 0.3 (T = 0.12 + 0.45 / 1.6).
+    // The cell below is empty: the contaminant's own front is in the cell, the water
+    // ahead holding c_a from the surfactant front up to it and clean water beyond.  With
+    // what the cell has beyond the share behind at 0.95 equal to 0.5 T(0.3) (T(0.3) =
+    // 0.12 + 0.45 / 1.6) that front stands at 0.5 + 0.5 T(0.3) / T(c_a) = 0.736 of the
+    // cell, and in the next step it moves 0.1 * 2.875 / R_a (R_a = T(c_a) / (0.4 c_a) =
+    // 2.327): 0.124 of the cell, short of the face.  The cell then passes on what its
+    // slowest factor, 6, a thousand times over lets through (before: the water ahead
+    // evened, 0.3, a lean foot running into the clean water below).
     SurfactantFrontCase own_front = base;
     own_front.below = 0.0;
     own_front.own = 6.0;
     own_front.total = 0.5 * 0.95 + 0.5 * clean.total(0.3);
-    cases.push_back({"its own front still in the cell: no more than the water ahead holds", own_front, clean,
-                     Front::crossing, 0.3, 0.0});
+    cases.push_back({"its own front short of the face in the next step: the cell holds it", own_front, clean,
+                     Front::crossing, own_front.total / (0.4 * 6000.0), 6000.0});
+    // Its own front 0.5 of its step's move short of the face: c_a for half the step.
+    const double r_a = clean.total(c_a) / (0.4 * c_a), moves = 0.1 * 2.875 / r_a;
+    SurfactantFrontCase reaching = own_front;
+    reaching.total = 0.5 * 0.95 + (0.5 - 0.5 * moves) * clean.total(c_a);
+    cases.push_back({"its own front reaches the face within the next step: c_a for the rest of it", reaching,
+                     clean, Front::crossing, 0.5 * c_a, 0.0});
     // The front crosses the last 0.1 of the cell in the first half of the next step.
     SurfactantFrontCase leaving = base;
     leaving.share = 0.9;
@@ -238,7 +250,9 @@ TEST(OutflowRule, SurfactantFrontRuleEndsOnATrace) {
 // 0.048913, the water just behind the front holds the root of 1.5 c^2 + (2.25 - 2.3 s) c
 // - 1.15 s = 0 (the jump condition), c_b = 0.02585; a cell holding f of that water and
 // 1 - f of the water ahead passes on 0.3, and where the front leaves it within the step
-// it passes c_b for the rest of the step.
+// it passes c_b for the rest of the step.  Water the front met whose concentration
+// outruns it (its differential factor below the front's) rides with the front (factors
+// from the closed form above).
 TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     const ClosedWater clean, surfactant{0.5, 2.0}, slow{1.0, 0.0};
     const double s = 0.3 * (1.0 + 3.75 / 1.6) / 2.875 - 0.3;
@@ -322,6 +336,54 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     layer.before = 0.3;
     cases.push_back({"the front leaves, the water it met swept up: nothing ahead outruns it", layer, slow,
                      Front::crossing, 0.5 * 0.5 + 0.5 * c_b});
+    // Water behind that runs into the front: `runs` (ka 0.25: total 1.5 c / (2c + 1) +
+    // 0.775 c, factor 1.9375 + 3.75 / (2c + 1)) is slower than the front below c = 1.5,
+    // but its own characteristics (1.9375 + 3.75 / (2c + 1)^2) are faster above c = 0.5.
+    // Entering at 0.75 it takes back (3.75 c / (2c + 1) - 0.9375 c) / 2.875 = 0.146739,
+    // more than the water ahead at 0.4 (emitted by the front: its characteristics, 1 +
+    // 3.75 / (2c + 1)^2, are faster above 0.207) sweeps up, s = (1.5 / 1.8 - 0.75) /
+    // 2.875.  The water at the front is then the richer root of the jump condition,
+    // 1.875 p^2 - (2.8125 - 5.75 s) p + 2.875 s = 0: p = 1.3789.  A cell holding half of
+    // each passes on 0.4 (before, with the entering water behind, the rest ahead was
+    // 1.081 per volume, faster than the front, and passed on at about 1.3).  The same
+    // water entering at 0.3, whose characteristics the front outruns, takes back just as
+    // much but is the water behind itself.
+    const ClosedWater runs{0.25, 0.0};
+    const double s_a = (1.5 / 1.8 - 0.75) / 2.875;
+    const double q_b = 2.8125 - 5.75 * s_a;
+    const double p_b = (q_b + std::sqrt(q_b * q_b - 4.0 * 1.875 * 2.875 * s_a)) / 3.75;
+    ASSERT_NEAR(p_b, 1.3789, 1.0e-4);
+    SurfactantFrontCase runs_in = base;
+    runs_in.own = 8.0;  // the cell's mean factor, above the passing one
+    runs_in.face_holds = true;
+    runs_in.m_behind = 0.75;
+    runs_in.entering = 1.9375 + 3.75 / 2.5;
+    runs_in.total = 0.5 * runs.total(p_b) + 0.5 * clean.total(0.4);
+    cases.push_back({"the water behind runs into the front: the richer water the jump joins to the water ahead",
+                     runs_in, runs, Front::crossing, 0.4});
+    runs_in.advance = 0.8;
+    cases.push_back({"... and the front leaves in the next step: that water passes on the rest", runs_in, runs,
+                     Front::crossing, 0.625 * 0.4 + 0.375 * p_b});
+    SurfactantFrontCase outrun = runs_in;
+    outrun.advance = 0.1;
+    outrun.m_behind = 0.3;
+    outrun.entering = 1.9375 + 3.75 / 1.6;
+    outrun.total = 0.5 * runs.total(0.3) + 0.5 * clean.total(0.4);
+    cases.push_back({"the front outruns the water behind: it is the entering water", outrun, runs, Front::crossing,
+                     0.4});
+    // Water met ahead, its own front inside the cell: its mass is slower than the front,
+    // but where its differential factor 1 + 3.75 / (2c + 1)^2 lies below 2.875 (c above
+    // 0.207) its concentration outruns the front, which pushes it on: at 0.3 (2.465)
+    // the front's factor; at 0.1 (3.604) the front overruns it, its own factor 4.125.
+    SurfactantFrontCase met = slow_ahead;
+    met.face_holds = false;
+    met.before = 0.3;
+    cases.push_back({"the water met outruns the front in its concentration: it rides with the front", met, surfactant,
+                     Front::held, 2.875});
+    met.before = 0.1;
+    met.total = 0.5 * clean.total(0.1);
+    cases.push_back({"the water met slower than the front in its concentration too: its own factor", met, surfactant,
+                     Front::held, 1.0 + 3.75 / 1.2});
     for (const Case& c : cases) {
         const SurfactantFrontOutcome o = water_ahead_rule(c.k, clean, c.behind);
         EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(c.want)) << c.name;

@@ -524,27 +524,25 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // Measured against the 8000 cells (20/40/80/160 cells; flushing, the contaminant is
 // tracked until the flush starts and moves in parcels from then on; masses in c0 times
 // time, 4 entered, one step's decay 0.109/0.055/0.028/0.014):
-// - Langmuir with the pulse: largest step 0.559/0.547/0.548/0.556 against the reference's
-//   0.545/0.551/0.554/0.567 over the same steps (+0.014/-0.004/-0.007/-0.011); peaks
-//   -0.6/-2.2/-1.5/-0.2 % against the allowed 0.562/0.559/0.556/0.557; half the peak at
-//   25.27/25.05/25.00/24.98 (reference 25.00); L1 error 0.534/0.213/0.092/0.062 (0.40,
-//   0.43, 0.68 of the coarser one's); out +0.201/+0.083/+0.036/+0.016 and degraded
-//   -0.201/-0.083/-0.036/-0.016 (1.84/1.51/1.32/1.15 steps' decay: the program's known
-//   excess).
-// - Langmuir flushing: largest step 0.498/0.499/0.500/0.500 against 0.479/0.490/0.496/0.509
-//   (+0.019/+0.009/+0.004/-0.009); peaks +0.2/+0.4/+0.6/+0.4 % against 0.497/0.497/0.497/
-//   0.498 (the front sweeps the tail up, so the peak grows on its way and the outlet's
-//   own value is the allowed one where it is higher); half the peak at
-//   27.62/27.64/27.71/27.76 (27.87); L1 error 0.390/0.201/0.117/0.074 (0.51, 0.58, 0.63);
-//   out +0.118/+0.059/+0.030/+0.014, degraded as much less (1.08/1.07/1.09/1.03 steps).
-// - Freundlich with the pulse: largest step 1.003/1.102/1.072/1.019 against
-//   0.862/0.875/0.882/0.906 (+0.141/+0.228/+0.189/+0.113, above c0 on 20 to 160 cells:
-//   the program's known excess); L1 error 0.671/0.476/0.265/0.176 (0.71, 0.56, 0.66); out
-//   +0.172/+0.086/+0.038/+0.014 and degraded -0.131/-0.073/-0.036/-0.015 (up to
-//   1.57/1.57/1.39/1.07 steps); where the last cell held one water the peak is
-//   0.35/0.95/1.05/1.02 of the allowed; what leaves during the front's passage of the last
-//   cell 1.085/0.961/1.006/0.905 of the reference's (the limit 1.12 keeps it from
-//   growing).  Nothing early.
+// - Langmuir with the pulse: largest step 0.551/0.544/0.547/0.554 against the reference's
+//   0.545/0.551/0.554/0.567 over the same steps (+0.006/-0.007/-0.008/-0.013); L1 error
+//   0.569/0.234/0.092/0.059 (0.41, 0.39, 0.64 of the coarser one's; against 4000 cells
+//   0.74 from 80 to 160); out +0.080/+0.042/+0.018/+0.007 and degraded as much less
+//   (0.73/0.76/0.64/0.51 steps' decay; against 4000 cells at most 0.73).
+// - Langmuir flushing: largest step 0.496/0.498/0.499/0.500 against 0.479/0.490/0.496/0.509
+//   (+0.017/+0.008/+0.003/-0.009; the front sweeps the tail up, so the peak grows on its
+//   way and the outlet's own value is the allowed one where it is higher); L1 error
+//   0.384/0.209/0.122/0.077 (0.54, 0.58, 0.63; against 4000 cells 0.56, 0.61, 0.66); out
+//   +0.073/+0.037/+0.019/+0.008, degraded as much less (0.67/0.68/0.68/0.59 steps).
+// - Freundlich with the pulse: largest step 0.910/0.867/0.875/0.883 against
+//   0.862/0.875/0.882/0.906 (+0.048/-0.008/-0.007/-0.024: on 20 cells the layer ahead of
+//   the front reaches the last cell with 2 % more than the reference's, see below); L1
+//   error 0.425/0.239/0.186/0.123 (0.56, 0.78, 0.66); out 1.05/0.76/0.45/0.04 and
+//   degraded -0.69/-0.53/-0.38/-0.12 steps' decay; where the last cell held one water the
+//   peak is 0.36/0.67/0.97/0.98 of the allowed; what leaves during the front's passage of
+//   the last cell 1.005/0.979/0.965/0.935 of the reference's.  On 20 cells the step in
+//   which the layer starts to leave carries 0.475 against the reference's 0.476 (before,
+//   0.718: one step early).
 // - Freundlich flushing: largest step 0.867/0.737/0.870/0.988 against 0.777/0.803/0.816/
 //   0.841 (+0.090/-0.066/+0.054/+0.147); L1 error 0.549/0.314/0.197/0.136 (0.57, 0.63,
 //   0.69); out +0.080/+0.023/+0.001/-0.002 and degraded -0.140/-0.058/-0.023/-0.012 (up
@@ -705,35 +703,47 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
 // Limits where the program falls short of the physics are the program's known excess,
 // measured; the physics allows 0.02 (excess), 1.0 (cap) and 1 step (mass_steps).
 TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
-    // mass_steps: the program's known excess, 1.84 steps' decay (out and degraded, 20
-    // cells; 1.51/1.32/1.15 on 40/80/160); physics allows 1.
+    // l1_fall: 0.63 from 80 to 160 cells against 8000 cells, 0.74 against 4000.
+    // mass_steps: at most 0.72 steps' decay (40 cells); physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.72, kPulseReferenceCells, 0.02, 1.0, 1.85, 1.12});
-    // mass_steps: the program's known excess, 1.08 (20 cells; 1.07/1.09/1.03); physics allows 1.
+        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.76, kPulseReferenceCells, 0.02, 1.0, 0.8, 1.12});
+    // l1_fall: 0.63 from 80 to 160 cells against 8000 cells, 0.66 against 4000.
+    // mass_steps: at most 0.58 steps' decay; physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, kPulseReferenceCells, 0.02, 1.0, 1.1, 1.12});
+        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, kPulseReferenceCells, 0.02, 1.0, 0.65, 1.12});
 }
 
 #ifndef TORVA_SANITIZE
 // The fine grid's Freundlich roots on 8000 cells are slow under the sanitizers: not there.
 // A cell a front parts used to let out 1.00 to 1.10 c0 in the step the front left it,
 // after a step that let out too little; now its water ahead leaves at its own
-// concentration while at the cell's face, and the largest step is 0.892 c0.
+// concentration while at the cell's face.  With each water of the cell keeping its own
+// contaminant, the water behind taken at the entering water's state left the rest ahead
+// squeezed into the shrinking water ahead (0.99 c0 where the reference's is 0.87 to
+// 0.89), which on 20 cells let the layer out one step early at up to 0.983 c0; the water
+// behind is now the richer water the jump condition joins to the water ahead.  The
+// layer's leading edge, passed on evened by each cell the front parts, ran into the clean
+// water ahead as a foot of low concentration that sorbed more and degraded less, and the
+// last cell held 2 % more than the reference's (0.910 c0 on 20 cells, 0.048 above it):
+// now a parted cell passes on nothing before the contaminant's own front reaches its face
+// and degrades its water ahead at the jump state over the span it fills.
 TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
-    // excess: the program's known excess, 0.030 (20 cells, where the water ahead of the
-    // front leaves one step early, within the arrival window); physics allows 0.02.
-    // passage: the same step, 1.18 times the reference's in the front's passage of the
-    // last cell on 20 cells, 0.94 and less from 40 cells on; physics allows 1.
-    // mass_steps: the program's known excess, 1.61/1.60/1.37/1.06 steps' decay (out, 20
-    // to 160 cells); physics allows 1.
+    // Measured: excess -0.002/-0.001/-0.005/-0.024 on 20/40/80/160 cells; mass
+    // 0.83/0.61/0.38/0.07 steps' decay (out); L1 error 0.386/0.243/0.169/0.126.
+    // passage: the program's known excess, 1.028 (20 cells: the layer starts to leave a
+    // step early, 0.67 c0 where the reference's step holds 0.48; 0.99 and less from 40
+    // cells on); physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.8, 8000, 0.031, 1.0, 1.62, 1.21});
-    // l1_fall: the program's known excess, 0.995 (80 after 40 cells; physics: falling).
-    // mass_steps: the program's known excess, 1.94/1.66/2.77/2.80 steps' decay (degraded,
-    // 20 to 160 cells: the swept contaminant held in the micelles behind the front
-    // degrades too little); physics allows 1.
+        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.8, 8000, 0.02, 1.0, 1.0, 1.03});
+    // l1_fall: the program's known excess, 1.028 (0.334 on 40 cells after 0.325 on 20:
+    // the water just ahead of the front, which the physics holds at one level, 0.83 c0
+    // dissolved, is held lower by the cells' means, 0.63/0.72/0.74/0.77 on 20 to 160
+    // cells, and the front sheds too much into the micellar wake; 0.58 and 0.65 after
+    // that); physics: falling.
+    // Measured: mass 0.39/0.09/0.46/0.71 steps' decay (out or degraded, the larger);
+    // excess -0.100/-0.070/-0.052/-0.040.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.0, 8000, 0.02, 1.0, 2.85, 1.12});
+        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.03, 8000, 0.02, 1.0, 0.75, 1.12});
 }
 #else
 // Under the sanitizers, where the 8000 cells are too slow, the rows against 2000 cells:
@@ -741,15 +751,18 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
 // 0.86/0.93/1.05/1.21 flushing, hold the grid's smeared bump, which weakens the step
 // checks, and its own error puts a floor under the L1 error and the mass checks.
 TEST(PhysicsReference, FreundlichPulseInSurfactantWaterOnACoarserGrid) {
-    // passage: 1.18 times the reference's on 20 cells, as on the finer grid.
-    // mass_steps: the program's known excess, 1.51/1.41 steps' decay (out, 20 and 40
-    // cells); physics allows 1.
+    // passage: the program's known excess, 1.025 times the reference's on 20 cells, as
+    // on the finer grid (0.95/0.89/0.81 on 40 to 160); physics allows 1.
+    // Measured: mass 0.74/0.42/0.08/0.77 steps' decay (out).
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.9, 2000, 0.02, 1.0, 1.52, 1.21});
-    // mass_steps: the program's known excess, 1.78/1.35/2.15/1.57 steps' decay (degraded,
-    // 20 to 160 cells); physics allows 1.
+        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.9, 2000, 0.02, 1.0, 1.0, 1.03});
+    // l1_fall: the program's known excess, 1.049 (40 after 20 cells, as on the finer
+    // grid; 0.62 and 0.70 after that).
+    // mass_steps: 0.24/0.35/0.98/1.22 steps' decay (out or degraded, the larger, 20 to
+    // 160 cells): on 80 and 160 cells mostly this grid's own error, which degrades 0.017
+    // c0 time units less than the 8000 cells; physics allows 1.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 0.8, 2000, 0.02, 1.0, 2.2, 1.12});
+        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.05, 2000, 0.02, 1.0, 1.25, 1.12});
 }
 #endif
 
