@@ -320,15 +320,34 @@ inline constexpr double kBranchStep = 1.0e-3;
 // jump condition joins it to the water ahead): water that reached the front from a
 // richer past, which the cell's mean entering water does not show.  The entering water
 // where that does not hold.
+// The entering water's dissolved concentration, what it takes back from the front and
+// whether that falls as the water gets richer: the same for every water ahead, so found
+// once per cell (`found` false until then).
+struct EnteringTake {
+    bool found = false;
+    double c_e = 0.0;
+    double t_e = 0.0;
+    bool falls = false;
+};
+
 template <class Water>
-BehindWater richer_behind(const SurfactantFrontCase& k, const Water& behind, double swept) {
+EnteringTake entering_take(const SurfactantFrontCase& k, const Water& behind) {
+    EnteringTake e{true, 0.0, 0.0, false};
+    // The mobile concentration is no less than the dissolved one.
+    e.c_e = bisect_rising(0.0, k.m_behind, [&](double x) { return behind.mobile(x) < k.m_behind; });
+    e.t_e = taken_back(behind, k.r_front, e.c_e);
+    e.falls = taken_back(behind, k.r_front, (1.0 + kBranchStep) * e.c_e) < e.t_e;
+    return e;
+}
+
+template <class Water>
+BehindWater richer_behind(const SurfactantFrontCase& k, const Water& behind, double swept, EnteringTake& e) {
     const BehindWater entering{k.entering * k.epor * k.m_behind, k.m_behind, false};
     if (!(swept >= 0.0) || !(k.m_behind > 0.0)) return entering;
-    // The mobile concentration is no less than the dissolved one.
-    const double c_e = bisect_rising(0.0, k.m_behind, [&](double x) { return behind.mobile(x) < k.m_behind; });
+    if (!e.found) e = entering_take(k, behind);
+    const double c_e = e.c_e;
     const auto takes = [&](double c) { return taken_back(behind, k.r_front, c); };
-    const double t_e = takes(c_e);
-    if (!(t_e > swept) || !(takes((1.0 + kBranchStep) * c_e) < t_e)) return entering;
+    if (!(e.t_e > swept) || !e.falls) return entering;
     // Takes back at least `swept`, and something (no water to go by takes back 0).
     const auto enough = [&](double c) {
         const double t = takes(c);
@@ -354,9 +373,10 @@ struct PartedWaters {
 
 // The water ahead slower than the front at dissolved x (its total in t_a) and the water
 // behind that takes back what the front sweeps up from it; total -INFINITY where x is no
-// water to go by.
+// water to go by.  `e` keeps what the entering water takes back between calls for one cell.
 template <class Water>
-BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double x, double& t_a) {
+BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double x, double& t_a,
+                      EnteringTake& e) {
     double p = 0.0;
     const double r = ahead.probe(x, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return BehindWater{-INFINITY, 0.0, false};
@@ -369,7 +389,7 @@ BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Wa
     double p2 = 0.0;
     const double r2 = ahead.probe((1.0 + kBranchStep) * x, p2);
     const bool emitted = r2 >= 1.0 && r2 < INFINITY && p2 < INFINITY && p2 * (r2 / k.r_front - 1.0) < swept;
-    return emitted ? richer_behind(k, behind, std::max(swept, 0.0)) : b;
+    return emitted ? richer_behind(k, behind, std::max(swept, 0.0), e) : b;
 }
 
 // Relative step of a concentration over which a water's differential factor is taken.
@@ -404,9 +424,10 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     PartedWaters w{held_ahead(k, ahead), BehindWater{k.entering * k.epor * k.m_behind, k.m_behind, false}};
     if (!(w.c_ahead > 0.0)) return w;
     const double f = k.share;
+    EnteringTake e;
     const auto below = [&](double x) {
         double t_a = 0.0;
-        const BehindWater b = behind_of(k, ahead, behind, x, t_a);
+        const BehindWater b = behind_of(k, ahead, behind, x, t_a, e);
         return b.total > -INFINITY && f * b.total + (1.0 - f) * t_a < k.total;
     };
     const auto slower = [&](double x) {
@@ -418,12 +439,12 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     double t_a = 0.0;
     if (!below(hi)) {
         w.c_ahead = bisect_rising(0.0, hi, below);
-        const BehindWater b = behind_of(k, ahead, behind, w.c_ahead, t_a);
+        const BehindWater b = behind_of(k, ahead, behind, w.c_ahead, t_a, e);
         if (b.total > -INFINITY) w.behind = b;
         return w;
     }
     if (!(k.advance > 1.0 - f) || !(k.before < INFINITY)) return w;
-    const BehindWater met = behind_of(k, ahead, behind, std::min(k.before, hi), t_a);
+    const BehindWater met = behind_of(k, ahead, behind, std::min(k.before, hi), t_a, e);
     if (met.total > -INFINITY && met.swept) w = PartedWaters{hi, met};
     return w;
 }
