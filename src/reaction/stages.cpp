@@ -125,10 +125,11 @@ double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total
     if (!(k.entering >= 1.0 && k.entering < INFINITY)) return 0.0;
     k.r_front = rc.ls.ret.retard(rc.split.surf, rc.ix);
     const double entering_total = std::clamp(rc.split.f * k.entering * rc.cell.epor * k.m_behind, 0.0, total);
+    const SplitWater ahead{rc, cs, rc.split.ahead};
     if (k.m_behind * (1.0 - k.entering / k.r_front) > 0.0) {
-        const double c_jump = jump_ahead(k, SplitWater{rc, cs, rc.split.ahead});
+        const double c_jump = jump_ahead(k, ahead);
         double p_jump = 0.0;
-        const double r_jump = c_jump > 0.0 ? SplitWater{rc, cs, rc.split.ahead}.probe(c_jump, p_jump) : 0.0;
+        const double r_jump = c_jump > 0.0 ? ahead.probe(c_jump, p_jump) : 0.0;
         if (r_jump >= 1.0 && r_jump < INFINITY && p_jump < INFINITY) t_jump = r_jump * rc.cell.epor * p_jump;
         return entering_total;
     }
@@ -140,7 +141,7 @@ double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(rc.ix) * k.r_front);
     k.before = rc.crossings.before(ict, rc.ix);
-    const front_detail::PartedWaters w = front_detail::parted_waters(k, SplitWater{rc, cs, rc.split.ahead}, behind);
+    const front_detail::PartedWaters w = front_detail::parted_waters(k, ahead, behind);
     return std::clamp(rc.split.f * w.behind.total, 0.0, total);
 }
 
@@ -186,7 +187,6 @@ void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
     if (!(total > rc.tol.tol_abs) || !std::isfinite(total / rc.cell.por)) return;
     const ContSorption& cs = *s.cs;
     const double f = rc.split.f;
-    if (!kept) s.t_jump = 0.0;
     const double behind =
         kept ? std::clamp(s.behind_total, 0.0, total) : behind_share(rc, cs, s.ict, total, s.t_jump);
     // Each water's amount per its own volume.

@@ -312,14 +312,6 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
 // what the front sweeps up from it, is judged rising or falling.
 inline constexpr double kBranchStep = 1.0e-3;
 
-// The water just behind the front where the entering water runs into it: what a water
-// takes back falls as it gets richer (its own characteristics are faster than the front,
-// so the water reaching the front is the water behind, not one the front makes), and the
-// entering water takes back more than the front sweeps up from the water ahead.  The
-// water at the front is then the richer one that takes back just what is swept up (the
-// jump condition joins it to the water ahead): water that reached the front from a
-// richer past, which the cell's mean entering water does not show.  The entering water
-// where that does not hold.
 // The entering water's dissolved concentration, what it takes back from the front and
 // whether that falls as the water gets richer: the same for every water ahead, so found
 // once per cell (`found` false until then).
@@ -340,6 +332,14 @@ EnteringTake entering_take(const SurfactantFrontCase& k, const Water& behind) {
     return e;
 }
 
+// The water just behind the front where the entering water runs into it: what a water
+// takes back falls as it gets richer (its own characteristics are faster than the front,
+// so the water reaching the front is the water behind, not one the front makes), and the
+// entering water takes back more than the front sweeps up from the water ahead.  The
+// water at the front is then the richer one that takes back just what is swept up (the
+// jump condition joins it to the water ahead): water that reached the front from a
+// richer past, which the cell's mean entering water does not show.  The entering water
+// where that does not hold.
 template <class Water>
 BehindWater richer_behind(const SurfactantFrontCase& k, const Water& behind, double swept, EnteringTake& e) {
     const BehindWater entering{k.entering * k.epor * k.m_behind, k.m_behind, false};
