@@ -397,6 +397,89 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     }
 }
 
+// A front that sweeps up more from the water it met than the water behind can take back.
+// Closed forms of the waters above (front factor 2.875, porosity 0.4):
+// - behind, `micellar` (ka 0.1, km 0.5): it takes back total/1.15 - 1.5 c, which tops
+//   where 1.5 / (2c + 1)^2 = 0.75 * 1.5 - 1.5 * 0.1, at the sonic state c_s =
+//   (sqrt(1.5 / 0.975) - 1) / 2 = 0.12017, taking back G = 0.024488;
+// - ahead, the clean water, which the front sweeps up at (3.75 c / (2c + 1) - 1.875 c) /
+//   2.875, at most 0.0560 (c = 0.2071) and 0 at c = 0.5 (as fast as the front): it sweeps
+//   up just G at the larger root of 3.75 c^2 - (1.875 - 5.75 G) c + 2.875 G = 0, c_a =
+//   0.41748.
+// The water just ahead of the front stands at c_a, spreading ahead up to its own front
+// into the water met at `before`, at the chord (T(c_a) - T(b)) / (0.4 (c_a - b)); the
+// cell's total places that front at x: f T_s + (x - f) T_a + (1 - x) T(b).  The face
+// passes on b until that front reaches it within the step, c_a after.  Where the water
+// met is not such (unknown, at c_a or above, or so lean that the chord is slower than
+// the front: b = 0.01 gives 3.004), or where the cell holds more than c_a ahead of the
+// sonic water behind, the rule is what it is without the water met.
+TEST(OutflowRule, FrontSheddingAtItsSonicRateSpreadsOneStateAhead) {
+    const ClosedWater clean, micellar{0.1, 0.5};
+    const double c_s = (std::sqrt(1.5 / 0.975) - 1.0) / 2.0;
+    const double big_g = micellar.total(c_s) / 1.15 - 1.5 * c_s;
+    const double q = 1.875 - 5.75 * big_g;
+    const double c_a = (q + std::sqrt(q * q - 4.0 * 3.75 * 2.875 * big_g)) / 7.5;
+    ASSERT_NEAR(big_g, 0.024488, 1.0e-6);
+    ASSERT_NEAR(c_a, 0.41748, 1.0e-5);
+    SurfactantFrontCase k;
+    k.r_front = 2.875;
+    k.por = k.epor = 0.4;
+    k.total = 1.0;
+    double most = 0.0;
+    EXPECT_NEAR(front_detail::sonic_state(k, micellar, 1.0, most), c_s, 1.0e-6);
+    EXPECT_NEAR(most, big_g, 1.0e-12);
+    EXPECT_NEAR(front_detail::emitted_state(k, clean, big_g, 1.0), c_a, 1.0e-12);
+    EXPECT_EQ(front_detail::emitted_state(k, clean, 0.06, 1.0), 0.0);  // more than any water ahead gives
+
+    k.m_behind = 1.5 * c_s;
+    k.entering = micellar.total(c_s) / (0.4 * k.m_behind);
+    k.own = 8.0;
+    k.share = 0.25;
+    k.advance = 0.1;
+    k.face_holds = true;
+    const auto cell = [&](double b, double x) {
+        SurfactantFrontCase c = k;
+        c.before = b;
+        c.total = 0.25 * micellar.total(c_s) + (x - 0.25) * clean.total(c_a) + (1.0 - x) * clean.total(b);
+        return c;
+    };
+    const auto moves = [&](double b) {
+        return 0.1 * 2.875 * 0.4 * (c_a - b) / (clean.total(c_a) - clean.total(b));
+    };
+    struct Row {
+        const char* name;
+        SurfactantFrontCase k;
+        double passed;
+    };
+    const double reach = 0.03 / moves(0.3);  // share of the step before that front reaches the face
+    ASSERT_LT(reach, 1.0);
+    const Row rows[] = {
+        {"its front halfway down the cell: the water met at the face all step", cell(0.3, 0.5), 0.3},
+        {"its front reaching the face within the step", cell(0.3, 0.97), reach * 0.3 + (1.0 - reach) * c_a},
+        {"leaner water met, still outrun", cell(0.1, 0.5), 0.1},
+    };
+    for (const Row& r : rows) {
+        const SurfactantFrontOutcome o = water_ahead_rule(r.k, clean, micellar);
+        EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(Front::crossing)) << r.name;
+        // The sonic state is found to about 1e-8 of itself (its top is flat), which moves
+        // the place of the front ahead by about as much.
+        EXPECT_NEAR(o.passed, r.passed, 1.0e-7) << r.name;
+    }
+    SurfactantFrontCase rich = cell(0.3, 0.5);
+    rich.total = 0.25 * micellar.total(c_s) + 0.75 * clean.total(0.45);
+    const Row others[] = {{"water met richer than c_a", cell(0.45, 0.5), 0.0},
+                          {"its front slower than the surfactant's", cell(0.01, 0.5), 0.0},
+                          {"more than c_a ahead of the sonic water", rich, 0.0}};
+    for (const Row& r : others) {
+        SurfactantFrontCase unknown = r.k;
+        unknown.before = INFINITY;
+        const SurfactantFrontOutcome o = water_ahead_rule(r.k, clean, micellar);
+        const SurfactantFrontOutcome u = water_ahead_rule(unknown, clean, micellar);
+        EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(u.front)) << r.name;
+        EXPECT_EQ(o.passed, u.passed) << r.name;
+    }
+}
+
 // The judgment over refinement, on a column of cells of width dx = 1/20 ... 1/640
 // sampling a smooth profile c(x) = exp(-+2x) with a jump to half at x = 0.5.  The
 // entering water of cell i is that of cell i - 1, its factor the closed form of the
