@@ -740,8 +740,9 @@ TEST(ReactCleanWaterEntering, EvensOnlyAFanWhoseFactorStaysFinite) {
 // 0.25) is split behind the front into monomers 0.5, micelles (0.8 - 0.4) / 0.4 - 0.5 =
 // 0.5 and sorbed 0.25, and its factor is 0.8 / (0.4 * 1) = 2.  The contaminant (Kd 0.1)
 // is bound 2 s_sorb c to the sorbed surfactant and k_mic s_mic c into the micelles.
-ReactionSizes parted_sizes() {
+ReactionSizes parted_sizes(int nix = 1) {
     ReactionSizes z;
+    z.nix = nix;
     z.fs = 1;
     z.ns = 1;
     z.nit = 1;
@@ -749,7 +750,7 @@ ReactionSizes parted_sizes() {
     return z;
 }
 
-void set_parted_cell(ReactionCell& c, double k_mic) {
+void set_parted_cell(ReactionCell& c, double k_mic, int ix = 1) {
     c.rs.sw.sim_mode = 1;
     c.st.comp.cmc(1) = 0.5;
     c.st.iso.psorp_s(1, 1, 1) = 0.5;
@@ -768,12 +769,12 @@ void set_parted_cell(ReactionCell& c, double k_mic) {
     c.st.parc.yv(1, 1, 1) = 0.0;
     c.st.parc.xv(1, 2, 1) = 0.3;
     c.st.parc.yv(1, 2, 1) = 0.8;
-    c.ls.rel.npincell(1, 1) = 2;
+    c.ls.rel.npincell(1, ix) = 2;
     for (int k = 1; k <= 2; ++k) {
-        c.ls.rel.ipincell(1, k, 1, 1) = 1;
-        c.ls.rel.ipincell(2, k, 1, 1) = k;
+        c.ls.rel.ipincell(1, k, 1, ix) = 1;
+        c.ls.rel.ipincell(2, k, 1, ix) = k;
     }
-    c.st.conc.s_tot(1, 1) = 0.3 * 0.8;
+    c.st.conc.s_tot(1, ix) = 0.3 * 0.8;
 }
 
 // The parted cell above with k_mic 2: the contaminant holds per dissolved c, by hand, 0.4 (1 + 1) + 1.6 (0.1 + 0.5) = 1.76
@@ -851,6 +852,33 @@ TEST(ReactPartedCell, OutletHoldsWhatCrossedTheFrontUntilItsOwnFrontArrives) {
         EXPECT_LE(passed, k.most) << k.name;
         EXPECT_GE(passed, k.least) << k.name;
     }
+}
+
+// Two neighbouring cells, each parted as the outlet above (k_mic 6, the front's factor 2,
+// the contaminant's 1.6 behind it and 1.4 ahead).  The water that enters the lower cell
+// is the upper cell's water at its lower face, the water ahead of its front: c_a =
+// 0.1333, no micelles, passed on whole (the lower cell already holds as much).  Its
+// group B takes the water behind its own front at that mobile concentration: dissolved
+// c_a / 4, micelles 3 c_a / 4 over 0.3 of the cell, 0.225 c_a.  The upper cell's mean,
+// 0.3 * 0.05 * 4 + 0.2 * c_a = 0.0867 (dissolved 0.05 behind its front at the inflow's
+// 0.2, c_a over 0.2 ahead), is no water that leaves it: 0.0195 in the micelles.
+TEST(ReactPartedCell, WaterEnteringBelowIsTheWaterAheadOfTheFrontAbove) {
+    const double c_a = 0.04 / 0.3;
+    ReactionCell c(parted_sizes(2));
+    for (int ix = 1; ix <= 2; ++ix) {
+        set_parted_cell(c, 6.0, ix);
+        c.ls.cells.maxt(ix) = 5.0;
+        c.st.conc.c_tot(1, ix) = 0.3 * 2.56 * 0.05 + 0.2 * 0.56 * c_a;
+    }
+    c.st.conc.c_inp(1, 1) = 1.0;
+    c.st.conc.c_inp(2, 1) = 0.2;
+    c.ls.ph.c_diss(1, 2) = c_a;
+    ASSERT_EQ(c.react_step(1, 1), 0);
+    ASSERT_NEAR(c.work.crossings.ahead_diss(1, 1), c_a, 1.0e-12);
+    ASSERT_NEAR(c.work.crossings.mobile(1, 1), c_a, 1.0e-12);
+    ASSERT_EQ(c.react_step(1, 2), 0);
+    EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 2), 0.225 * c_a, 1.0e-12);
+    EXPECT_NEAR(c.contaminant_mass(1, 2), c.st.conc.c_tot(1, 2), 1.0e-13);
 }
 
 }  // namespace
