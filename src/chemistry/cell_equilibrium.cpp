@@ -137,6 +137,21 @@ double contaminant_trace(const ChemProtocol& pc, const ChemDims& d, const Tolera
     return c_diss;
 }
 
+// The monomers and the sorbed layer of a root scaled to hold s_tot, as close_to_total
+// does for a contaminant: a root accurate to xacc leaves their sum off the total by as
+// much, which the post-step stage would count as a change of the surfactant (no process
+// changes it) and stop the run.
+void close_surfactant(const ChemDims& d, const CellSoil& cell, double s_tot, double& s_mono, View<double, 1> s_sorb) {
+    double solid = 0.0;
+    for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * s_sorb(l);
+    const double sum = cell.por * s_mono + cell.b_dens * solid;
+    if (!(sum > 0.0) || !std::isfinite(sum) || !(s_tot > 0.0)) return;
+    if (std::fabs(sum - s_tot) <= 0.125 * kRoundOffShare * s_tot) return;
+    const double f = s_tot / sum;
+    s_mono *= f;
+    for (int l = 1; l <= d.nj; ++l) s_sorb(l) *= f;
+}
+
 }  // namespace
 
 void close_to_total(const ChemDims& d, const CellSoil& cell, double c_tot, double& c_diss, View<double, 2> c_mono,
@@ -197,6 +212,7 @@ void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
             s_sorb(l) = iso_val(pc.units, sp.isorp_s(l), sp.psorp_s.slice(l), s_mono, s_mono, d.mxp);
         }
         s_mic = 0.0;
+        close_surfactant(d, cell, s_tot, s_mono, s_sorb);
     }
     retard = s_ret_02(pc, s_mono, s_mic, sp, d, cell, ierr);
 }
