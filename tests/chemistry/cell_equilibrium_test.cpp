@@ -67,15 +67,20 @@ TEST(GroupAAnalytic, PhasesAddBackToTotalInEveryRegime) {
     }
 }
 
+// A Langmuir layer of monomers, 4 * 0.5 c / (4c + 1), below a cmc of 5.
+void langmuir_monomers(SurfCell& sc) {
+    sc.c.isorp_s(1) = 3;
+    Cell::set(sc.c.psorp_s, 1, {4.0, 0.5});
+    sc.cmc = 5.0;
+    sc.max_s_sorb(1) = 4.0 * 0.5 * 5.0 / 21.0;
+}
+
 // Reference: mass balance with a nonlinear (Langmuir) surfactant isotherm below the cmc;
 // the balance itself is the only reference, within the accuracy of the search.
 TEST(GroupAAnalytic, LangmuirSurfactantBalanceCloses) {
     Io io;
     SurfCell sc;
-    sc.c.isorp_s(1) = 3;
-    Cell::set(sc.c.psorp_s, 1, {4.0, 0.5});
-    sc.cmc = 5.0;
-    sc.max_s_sorb(1) = 4.0 * 0.5 * 5.0 / 21.0;
+    langmuir_monomers(sc);
     SurfState st(1);
     ASSERT_EQ(sc.run(io, 0.9, st, Tolerances{1e-12, 1e-10, 100}), 0);
     EXPECT_EQ(st.s_mic, 0.0);
@@ -92,10 +97,7 @@ TEST(GroupAAnalytic, LangmuirSurfactantHoldsItsTotalAtAnyRootAccuracy) {
         for (const double s_tot : {0.05, 0.9, 1.7}) {
             Io io;
             SurfCell sc;
-            sc.c.isorp_s(1) = 3;
-            Cell::set(sc.c.psorp_s, 1, {4.0, 0.5});
-            sc.cmc = 5.0;
-            sc.max_s_sorb(1) = 4.0 * 0.5 * 5.0 / 21.0;
+            langmuir_monomers(sc);
             SurfState st(1);
             ASSERT_EQ(sc.run(io, s_tot, st, Tolerances{1e-12, xacc, 100}), 0) << xacc << " " << s_tot;
             const double back = 2.0 * st.s_sorb(1) + 0.5 * st.s_mono;
