@@ -101,9 +101,9 @@ struct SplitWater {
 // contaminant's own parcels cannot tell the two waters apart: across the front they
 // are scaled to the crossing factor and evened, not placed where the waters lie.
 // m_entering is the contaminant's mobile concentration in the entering water
-// (entering_mobile).  t_jump: where the entering water overtakes the front, the total per bulk volume of
-// the water ahead at the jump state that carries its flux across (jump_ahead); 0
-// otherwise.
+// (entering_mobile).  t_jump: where the entering water overtakes the front, the total
+// per bulk volume of the water ahead at the jump state that carries its flux across
+// (jump_ahead); 0 otherwise.
 double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
                     double& t_jump) {
     t_jump = 0.0;
