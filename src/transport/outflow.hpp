@@ -309,7 +309,9 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
 }
 
 // Relative step of a concentration over which what a water takes back from the front, or
-// what the front sweeps up from it, is judged rising or falling.
+// what the front sweeps up from it, is judged rising or falling.  Waters within about
+// half that step below the turn are judged past it, where the two answers (the entering
+// water or the richer jump water) lie far apart: kept short.
 inline constexpr double kBranchStep = 1.0e-3;
 
 // The entering water's dissolved concentration, what it takes back from the front and

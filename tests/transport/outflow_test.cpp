@@ -371,6 +371,30 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     outrun.total = 0.5 * runs.total(0.3) + 0.5 * clean.total(0.4);
     cases.push_back({"the front outruns the water behind: it is the entering water", outrun, runs, Front::crossing,
                      0.4});
+    // Which way what a water takes back (or the front sweeps up) turns is the sign of a
+    // derivative: the water's characteristics against the front.  Close to the turn it
+    // decides between two waters far apart, so it is taken over a short step.  `runs`
+    // takes back most at c = 0.5 ((2c + 1)^2 = 4 above): entering at 0.499, its
+    // characteristics (1.9375 + 3.75 / 1.998^2 = 2.8769) are just slower than the front,
+    // which outruns them, and the water behind is the entering water, as at 0.3.  Judged
+    // over a step of 1 %, 0.499 lay past the turn and the water behind became the jump
+    // water p_b, 2.8 times as rich.
+    SurfactantFrontCase near_turn = outrun;
+    near_turn.m_behind = 0.499;
+    near_turn.entering = 1.9375 + 3.75 / 1.998;
+    near_turn.total = 0.5 * runs.total(0.499) + 0.5 * clean.total(0.4);
+    cases.push_back({"the front just outruns the water behind, close to its turn: the entering water", near_turn,
+                     runs, Front::crossing, 0.4});
+    // The same for the water ahead: the front sweeps up most from clean water at
+    // (sqrt 2 - 1) / 2 = 0.20711 (1 + 3.75 / (2c + 1)^2 = 2.875), and water ahead just
+    // below it, at 0.2065, is not emitted by the front: behind it lies the entering water
+    // (at 0.75, it takes back more than the 0.0590 swept up), not the richer jump water.
+    SurfactantFrontCase below_turn = runs_in;
+    below_turn.advance = 0.1;
+    below_turn.own = 10.0;  // above the passing factor, 8.07
+    below_turn.total = 0.5 * runs.total(0.75) + 0.5 * clean.total(0.2065);
+    cases.push_back({"water ahead just short of the turn of what the front sweeps up: not emitted", below_turn, runs,
+                     Front::crossing, 0.2065});
     // Water met ahead, its own front inside the cell: its mass is slower than the front,
     // but where its differential factor 1 + 3.75 / (2c + 1)^2 lies below 2.875 (c above
     // 0.207) its concentration outruns the front, which pushes it on: at 0.3 (2.465)
