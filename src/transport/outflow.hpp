@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "state/layer_state.hpp"
@@ -169,6 +170,57 @@ double bisect_rising(double lo, double hi, Below&& below) {
     return 0.5 * (lo + hi);
 }
 
+// Share of the bracket's top around the secant's bracket (root_rising) within which the
+// replay still evaluates g: rounding in g next to its root can put a midpoint just
+// outside that bracket on the other side, and bisection then ends elsewhere in the last
+// bits.  Measured: with it the surfactant-pulse runs and the examples come out to the bit
+// as with bisection alone; without it not.
+inline constexpr double kReplayBand = 1.0e-12;
+
+// The point bisect_rising(lo, hi, g(x) < 0) finds, where g changes sign once in between,
+// from fewer values of g: a secant search (Illinois: the value of an end that stays
+// twice in a row is halved, so that both ends close in; a bisection where an end has no
+// finite value, NaN or an infinity, or where two steps did not halve the bracket)
+// narrows the bracket to bisection's tolerance, then the bisection is replayed, taking
+// each midpoint's side from that bracket and evaluating g only within kReplayBand of it.
+// The ends themselves are not evaluated, as in bisect_rising.  The searches of a
+// surfactant front cell are nested: some twenty-five values of g instead of 50.
+template <class G>
+double root_rising(double lo, double hi, G&& g) {
+    double a = lo, b = hi;  // g < 0 at a, not at b (the ends as bisect_rising takes them)
+    double g_a = NAN, g_b = NAN;
+    int moved = 0;  // the end that moved last: -1 a, +1 b
+    int slow = 0;   // steps since the bracket last halved
+    double halved = b - a;
+    for (int k = 0; k < 400 && b - a > 1.0e-15 * b; ++k) {
+        double x = 0.5 * (a + b);
+        if (std::isfinite(g_a) && std::isfinite(g_b) && slow < 2 && g_b > g_a) {
+            const double step = 0.25e-15 * b;
+            x = std::fmin(std::fmax(a + (b - a) * (g_a / (g_a - g_b)), a + step), b - step);
+        } else {
+            slow = 0;
+            halved = b - a;
+        }
+        const double v = g(x);
+        if (v < 0.0) {
+            if (moved == -1) g_b *= 0.5;
+            a = x, g_a = v, moved = -1;
+        } else {
+            if (moved == 1) g_a *= 0.5;
+            b = x, g_b = v, moved = 1;
+        }
+        if (b - a <= 0.5 * halved) halved = b - a, slow = 0; else ++slow;
+    }
+    const double band = kReplayBand * hi;
+    return bisect_rising(lo, hi, [&](double mid) {
+        if (mid < a - band) return true;
+        if (mid > b + band) return false;
+        const bool below = g(mid) < 0.0;
+        (below ? a : b) = mid;
+        return below;
+    });
+}
+
 // A surfactant front that has entered water without that surfactant (the cell holds
 // some of it, but not in all of its partitions), and the contaminant behind it, which
 // overtakes it: behind the front it moves at v/R_b, faster than the front's v/R_s, and
@@ -236,10 +288,10 @@ double held_ahead(const SurfactantFrontCase& k, const Water& ahead) {
     if (!(t_ahead > 0.0)) return 0.0;
     // A probe that is no water (beyond the pole of a BET isotherm, where the bound
     // amount turns negative) lies above the root: toward the pole the water holds any total.
-    return bisect_rising(0.0, t_ahead / k.por, [&](double x) {
+    return root_rising(0.0, t_ahead / k.por, [&](double x) {
         double p = 0.0;
         const double r = ahead.probe(x, p);
-        return r >= 1.0 && r < INFINITY && r * k.epor * p < t_ahead;
+        return r >= 1.0 && r < INFINITY ? r * k.epor * p - t_ahead : INFINITY;
     });
 }
 
@@ -301,7 +353,7 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
         c *= 2.0;
     }
     if (!found && !(most > 0.0)) return entering;
-    c = found ? bisect_rising(0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) < swept; }) : best;
+    c = found ? root_rising(0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) - swept; }) : best;
     double p = 0.0;
     const double r = behind.probe(c, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY) || !(r * k.epor * p > entering.total)) return entering;
@@ -328,7 +380,7 @@ template <class Water>
 EnteringTake entering_take(const SurfactantFrontCase& k, const Water& behind) {
     EnteringTake e{true, 0.0, 0.0, false};
     // The mobile concentration is no less than the dissolved one.
-    e.c_e = bisect_rising(0.0, k.m_behind, [&](double x) { return behind.mobile(x) < k.m_behind; });
+    e.c_e = root_rising(0.0, k.m_behind, [&](double x) { return behind.mobile(x) - k.m_behind; });
     e.t_e = taken_back(behind, k.r_front, e.c_e);
     e.falls = taken_back(behind, k.r_front, (1.0 + kBranchStep) * e.c_e) < e.t_e;
     return e;
@@ -359,7 +411,11 @@ BehindWater richer_behind(const SurfactantFrontCase& k, const Water& behind, dou
     int i = 0;
     for (; i < kDoublings && enough(hi); ++i) lo = hi, hi *= 2.0;
     if (i == kDoublings) return entering;
-    const double c = bisect_rising(lo, hi, enough);
+    // Below 0 just where `enough` holds, equality included.
+    const double c = root_rising(lo, hi, [&](double x) {
+        const double t = takes(x);
+        return t >= swept && t > 0.0 ? std::fmin(swept - t, -DBL_MIN) : std::fmax(swept - t, 0.0);
+    });
     double p = 0.0;
     const double r = behind.probe(c, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return entering;
@@ -427,20 +483,24 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     if (!(w.c_ahead > 0.0)) return w;
     const double f = k.share;
     EnteringTake e;
-    const auto below = [&](double x) {
+    // Each as a value below 0 where the water ahead holds less than the cell, or is
+    // slower than the front; INFINITY where x is no water to go by.
+    const auto excess = [&](double x) {
         double t_a = 0.0;
         const BehindWater b = behind_of(k, ahead, behind, x, t_a, e);
-        return b.total > -INFINITY && f * b.total + (1.0 - f) * t_a < k.total;
+        return b.total > -INFINITY ? f * b.total + (1.0 - f) * t_a - k.total : INFINITY;
     };
-    const auto slower = [&](double x) {
+    const auto lead = [&](double x) {
         double p = 0.0;
         const double r = ahead.probe(x, p);
-        return r >= 1.0 && r < INFINITY && r > k.r_front;
+        return r >= 1.0 && r < INFINITY ? k.r_front - r : INFINITY;
     };
-    const double hi = slower(w.c_ahead) ? w.c_ahead : bisect_rising(0.0, w.c_ahead, slower);
+    const double hi = lead(w.c_ahead) < 0.0 ? w.c_ahead : root_rising(0.0, w.c_ahead, lead);
     double t_a = 0.0;
-    if (!below(hi)) {
-        w.c_ahead = bisect_rising(0.0, hi, below);
+    if (!(excess(hi) < 0.0)) {
+        // Bisection: the split's excess may change sign more than once, and which root
+        // it finds is bisection's own.
+        w.c_ahead = bisect_rising(0.0, hi, [&](double x) { return excess(x) < 0.0; });
         const BehindWater b = behind_of(k, ahead, behind, w.c_ahead, t_a, e);
         if (b.total > -INFINITY) w.behind = b;
         return w;
@@ -614,7 +674,7 @@ double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
     if (!(flux > 0.0)) return 0.0;
     const double hi = front_detail::carrying(k, ahead, flux);
     if (!(hi > 0.0)) return 0.0;
-    return bisect_rising(0.5 * hi, hi, [&](double x) { return front_detail::carried(k, ahead, x) < flux; });
+    return root_rising(0.5 * hi, hi, [&](double x) { return front_detail::carried(k, ahead, x) - flux; });
 }
 
 // The decision and its factor.  A Water is the contaminant in one water next to the

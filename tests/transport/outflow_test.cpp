@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace torva {
@@ -12,6 +14,50 @@ namespace {
 
 double langmuir(double c) { return 1.0 + 3.75 * (2.0 * 0.5 / (2.0 * c + 1.0)); }      // q = 2*0.5c/(2c+1)
 double freundlich(double c, double n) { return 1.0 + 3.75 * 0.5 * std::pow(c, n - 1.0); }  // q = 0.5 c^n
+
+// The secant search of the front cell's nested searches ends where bisection does, to
+// the bit, for g that are smooth, steep, jump, are zero beyond the root, or are no number
+// there; and within 1e-15 of the bracket's top of the root.  The roots are closed forms:
+// 0.3^(1/0.6) for the Freundlich total c^0.6 (q = c^n of the column's isotherm), 0.25
+// for c^10 - 0.25^10, 0.7 for a step, 0.4 where g is 0 or NaN from there on.  Rounding
+// next to a root is mimicked by a sign taken from a bit of x within 1e-14 of 0.6: there
+// bisection's answer depends on every midpoint it meets, which the replay must evaluate
+// too.  A smooth g needs fewer values than bisection's 50: at most 32 here (26 and 18
+// measured, about half of them the replay's near the root), which fails if the secant is
+// never taken.
+TEST(OutflowRule, RootSearchEndsWhereBisectionDoes) {
+    struct Case {
+        const char* name;
+        double root, near;  // the root and how near the answer lies
+        bool smooth;
+        double (*g)(double);
+    };
+    const std::vector<Case> cases{
+        {"Freundlich total", std::pow(0.3, 1.0 / 0.6), 2.0e-15, true, [](double x) { return std::pow(x, 0.6) - 0.3; }},
+        {"steep power", 0.25, 2.0e-15, true, [](double x) { return std::pow(x, 10.0) - std::pow(0.25, 10.0); }},
+        {"a step", 0.7, 2.0e-15, false, [](double x) { return x < 0.7 ? -1.0 : 2.0; }},
+        {"zero from the root on", 0.4, 2.0e-15, false, [](double x) { return x < 0.4 ? x - 0.4 : 0.0; }},
+        {"no number from the root on", 0.4, 2.0e-15, false, [](double x) { return x < 0.4 ? x - 0.4 : NAN; }},
+        {"rounding next to the root", 0.6, 1.1e-14, false,
+         [](double x) {
+             if (std::fabs(x - 0.6) > 1.0e-14) return x - 0.6;
+             return (std::bit_cast<std::uint64_t>(x) >> 2 & 1) != 0 ? 1.0e-16 : -1.0e-16;
+         }},
+    };
+    for (const Case& c : cases) {
+        int values = 0;
+        const double x = root_rising(0.0, 1.0, [&](double v) {
+            ++values;
+            return c.g(v);
+        });
+        const double b = bisect_rising(0.0, 1.0, [&](double v) { return c.g(v) < 0.0; });
+        EXPECT_NEAR(x, c.root, c.near) << c.name;
+        EXPECT_EQ(x, b) << c.name;
+        if (c.smooth) {
+            EXPECT_LE(values, 32) << c.name;
+        }
+    }
+}
 
 TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     struct Case {
