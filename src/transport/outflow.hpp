@@ -495,9 +495,14 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
         const double r = ahead.probe(x, p);
         return r >= 1.0 && r < INFINITY ? k.r_front - r : INFINITY;
     };
-    const double hi = lead(w.c_ahead) < 0.0 ? w.c_ahead : root_rising(0.0, w.c_ahead, lead);
+    // Where the rest ahead is itself slower than the front, the split at it holds the
+    // cell's total exactly (the water behind at least as rich as the entering water), so
+    // its excess is 0 up to rounding: decided here, not by the sign rounding gives it,
+    // which chose between splits a step's outflow apart.
+    const bool rest = lead(w.c_ahead) < 0.0;
+    const double hi = rest ? w.c_ahead : root_rising(0.0, w.c_ahead, lead);
     double t_a = 0.0;
-    if (!(excess(hi) < 0.0)) {
+    if (rest || !(excess(hi) < 0.0)) {
         // Bisection: the split's excess may change sign more than once, and which root
         // it finds is bisection's own.
         w.c_ahead = bisect_rising(0.0, hi, [&](double x) { return excess(x) < 0.0; });
@@ -723,10 +728,9 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
 // that spreads ahead to its own front (front_detail::plateau_face), and the face passes
 // on the water met until that front reaches it, that state after.  Water ahead slower
 // than the front still leaves at its own concentration while it is at the face: moved
-// at its factor with the cell's
-// partitions evened out by an earlier crossing, the cell passed on about its mean,
-// starved the cell below, and that cell let the held-back mass out as a burst behind
-// the front.  Otherwise (its own front still inside the cell) the cell moves at that
+// at its factor with the cell's partitions evened out by an earlier crossing, the cell
+// passed on about its mean, starved the cell below, and that cell let the held-back mass
+// out as a burst behind the front.  Otherwise (its own front still inside the cell) the cell moves at that
 // water's factor, partitions as they are (held): nothing runs ahead of its front, and
 // what the front sweeps up stays behind it; but at the front's factor where the water
 // the front met outruns it in its concentration (its differential factor below the

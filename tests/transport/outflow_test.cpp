@@ -467,6 +467,36 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     }
 }
 
+// A split at a tie: the cell holds exactly the slower rest ahead of the front beside the
+// entering water, which takes back more than the front sweeps up from that rest.  Clean
+// water ahead sweeps up S(c) = (3.75 c / (2c + 1) - 1.875 c) / 2.875, at most at 0.207:
+// 0.0403 at 0.35 and less up to 0.5 (as fast as the front), so `runs` entering at 0.05,
+// taking back (3.75 c / (2c + 1) - 0.9375 c) / 2.875 = 0.0430, stays the water behind,
+// and the rest ahead at 0.35-0.47 is the split; the water the front met at 0.2 swept up
+// 0.0559, more than that.  The split's excess over the cell's total is 0 there in exact
+// arithmetic; a sign taken from rounding chose between this split and the water met's
+// (19 of these 31 cells), a step's outflow apart.
+TEST(OutflowRule, SplitAtTheRestAheadDoesNotHangOnRounding) {
+    const ClosedWater clean, runs{0.25, 0.0};
+    SurfactantFrontCase k;
+    k.m_behind = 0.05;
+    k.entering = runs.total(0.05) / (0.4 * 0.05);
+    k.r_front = 2.875;
+    k.own = 6.0;
+    k.por = k.epor = 0.4;
+    k.share = 0.5;
+    k.advance = 0.8;  // the front leaves the cell in the next step
+    k.before = 0.2;
+    for (int i = 0; i <= 30; ++i) {
+        const double c = 0.35 + 0.004 * i;
+        k.total = 0.5 * runs.total(0.05) + 0.5 * clean.total(c);
+        const front_detail::PartedWaters w = front_detail::parted_waters(k, clean, runs);
+        EXPECT_NEAR(w.c_ahead, c, 1.0e-12) << c;
+        EXPECT_FALSE(w.behind.swept) << c;
+        EXPECT_NEAR(w.behind.total, runs.total(0.05), 1.0e-12) << c;
+    }
+}
+
 // A front that sweeps up more from the water it met than the water behind can take back.
 // Closed forms of the waters above (front factor 2.875, porosity 0.4):
 // - behind, `micellar` (ka 0.1, km 0.5): it takes back total/1.15 - 1.5 c, which tops
