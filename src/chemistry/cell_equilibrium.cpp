@@ -137,6 +137,27 @@ double contaminant_trace(const ChemProtocol& pc, const ChemDims& d, const Tolera
     return c_diss;
 }
 
+// The factor that scales phases summing to `sum` to hold `total`; 1 where either is no
+// positive number or they differ by round-off only.
+double closing_factor(double sum, double total) {
+    if (!(sum > 0.0) || !std::isfinite(sum) || !(total > 0.0)) return 1.0;
+    if (std::fabs(sum - total) <= 0.125 * kRoundOffShare * total) return 1.0;
+    return total / sum;
+}
+
+// The monomers and the sorbed layer of a root scaled to hold s_tot, as close_to_total
+// does for a contaminant: a root accurate to xacc leaves their sum off the total by as
+// much, which the post-step stage would count as a change of the surfactant (no process
+// changes it) and stop the run.
+void close_surfactant(const ChemDims& d, const CellSoil& cell, double s_tot, double& s_mono, View<double, 1> s_sorb) {
+    double solid = 0.0;
+    for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * s_sorb(l);
+    const double f = closing_factor(cell.por * s_mono + cell.b_dens * solid, s_tot);
+    if (f == 1.0) return;
+    s_mono *= f;
+    for (int l = 1; l <= d.nj; ++l) s_sorb(l) *= f;
+}
+
 }  // namespace
 
 void close_to_total(const ChemDims& d, const CellSoil& cell, double c_tot, double& c_diss, View<double, 2> c_mono,
@@ -148,10 +169,8 @@ void close_to_total(const ChemDims& d, const CellSoil& cell, double c_tot, doubl
         for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * c_mono(l, s);
     }
     for (int l = 1; l <= d.nj; ++l) solid += cell.f_lith(l) * c_sorb(l);
-    const double sum = cell.por * water + cell.b_dens * solid;
-    if (!(sum > 0.0) || !std::isfinite(sum) || !(c_tot > 0.0)) return;
-    if (std::fabs(sum - c_tot) <= 0.125 * kRoundOffShare * c_tot) return;
-    const double f = c_tot / sum;
+    const double f = closing_factor(cell.por * water + cell.b_dens * solid, c_tot);
+    if (f == 1.0) return;
     c_diss *= f;
     for (int s = 1; s <= nsurf; ++s) {
         c_mic(s) *= f;
@@ -197,6 +216,7 @@ void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
             s_sorb(l) = iso_val(pc.units, sp.isorp_s(l), sp.psorp_s.slice(l), s_mono, s_mono, d.mxp);
         }
         s_mic = 0.0;
+        close_surfactant(d, cell, s_tot, s_mono, s_sorb);
     }
     retard = s_ret_02(pc, s_mono, s_mic, sp, d, cell, ierr);
 }

@@ -311,23 +311,18 @@ Entering entering_water(ReactCell& rc, const ContStep& s, const CellAbove& above
             e.w = EnteringWater{SurfPhases{rc.work.inflow_sorb, rc.work.inflow_mic}, rc.work.inflow_mono, e.c_in};
         return e;
     }
-    e.c_in = rc.ls.ph.c_diss(ict, ix - 1);
+    e.c_in = above_dissolved(rc, ict, above);
     if (above.surf != 0) {
-        const double ahead = rc.crossings.ahead_diss(ict, ix - 1);
-        if (!std::isnan(ahead)) e.c_in = ahead;
-        const bool crossed = above.crossed(ict, rc.it);
-        if (crossed) e.c_in = dissolved_of(rc, *s.cs, above.ahead_mobile(ict), above.ahead);
+        if (above.crossed(ict, rc.it)) e.c_in = dissolved_of(rc, *s.cs, above.ahead_mobile(ict), above.ahead);
         e.same_sf = same_phases(rc, rc.sf, above.ahead);
         if (e.same_sf) return e;
-        e.w = EnteringWater{above.ahead, above.ahead_mono,
-                            crossed ? above.ahead_mobile(ict) : c_mobile(rc.units, rc.d, *s.cs, e.c_in, above.ahead)};
+        e.w = EnteringWater{above.ahead, above.ahead_mono, entering_mobile(rc, *s.cs, ict, above)};
         return e;
     }
     e.same_sf = nsurf == 0 || same_surfactant(rc, ix, ix - 1);
     if (e.same_sf) return e;
     e.w = EnteringWater{SurfPhases{rc.ls.ph.s_sorb.slice(ix - 1), rc.ls.ph.s_mic.slice(ix - 1)},
-                        rc.ls.ph.s_mono.slice(ix - 1), e.c_in};
-    for (int is = 1; is <= nsurf; ++is) e.w.mobile += rc.ls.ph.c_mic(is, ict, ix - 1);
+                        rc.ls.ph.s_mono.slice(ix - 1), entering_mobile(rc, *s.cs, ict, above)};
     return e;
 }
 
@@ -482,6 +477,7 @@ bool equilibrium_only(const ReactionWorkspace& work, const RunState& st, int fs_
 void contaminant(ReactCell& rc, int ict, const ContSorption& cs, const CellAbove& above, int& ierr) {
     // Every contaminant starts from the run's relax.
     ContStep s(ict, &cs, rc.rs.par.relax);
+    if (rc.split.surf != 0) s.m_entering = entering_mobile(rc, cs, ict, above);
     const bool only = !rc.trace_any && equilibrium_only(rc.work, rc.st, rc.d.fs * rc.d.ns, ict, rc.ix);
     const double total = rc.st.conc.c_tot(ict, rc.ix);
     if (only) {

@@ -92,6 +92,18 @@ struct CellAbove {
 CellAbove cell_above(const FrontWaters& rec, const FrontCrossings& crossed, const LayerPhases& ph, int ix,
                      WaterPhases& ahead);
 
+// The contaminant's mobile concentration in the water that enters cell rc.ix in this
+// step: the inflow's; where a surfactant front parts the cell above, that cell's water
+// ahead of the front (what it passed on across the front in this step, else its water
+// ahead at its own dissolved concentration, above_dissolved), which is the water at its
+// lower face; else the cell above's dissolved and micellar after its step.
+double entering_mobile(ReactCell& rc, const ContSorption& cs, int ict, const CellAbove& above);
+
+// The dissolved concentration of the water leaving the cell above (rc.ix > 1): its water
+// ahead of a front that parts it, where its group B kept the two waters apart in this
+// step; else its own.
+double above_dissolved(const ReactCell& rc, int ict, const CellAbove& above);
+
 // The step of one contaminant.
 struct ContStep {
     // Member-wise: an aggregate initialiser clears the whole object with a block store,
@@ -121,6 +133,7 @@ struct ContStep {
     double c_ahead = 0.0;
     double w_ahead = 0.0;       // the share of the cell the water ahead's contaminant spans
     double t_jump = 0.0;        // the water ahead's total at the jump state (behind_share), 0 none
+    double m_entering = 0.0;    // entering_mobile, set where the cell is parted
     double dm_behind = 0.0;     // the water behind's part of dm (per mass of soil)
 };
 

@@ -79,15 +79,6 @@ double water_root(ReactCell& rc, const ContSorption& cs, const SurfPhases& w, do
     return c;
 }
 
-// The contaminant's mobile concentration in the water entering the cell: the inflow's,
-// or the cell above's dissolved and micellar after its step.
-double entering_mobile(const ReactCell& rc, int ict) {
-    if (rc.ix == 1) return rc.st.conc.c_inp(rc.d.fs * rc.d.ns + ict, rc.it);
-    double m = rc.ls.ph.c_diss(ict, rc.ix - 1);
-    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) m += rc.ls.ph.c_mic(is, ict, rc.ix - 1);
-    return m;
-}
-
 // The contaminant in one water of the parted cell, surfactant phases sf: the Water of
 // front_detail::parted_waters.
 struct SplitWater {
@@ -109,14 +100,16 @@ struct SplitWater {
 // behind is the one that takes back what it sweeps up.  The rest lies ahead.  The
 // contaminant's own parcels cannot tell the two waters apart: across the front they
 // are scaled to the crossing factor and evened, not placed where the waters lie.
-// t_jump: where the entering water overtakes the front, the total per bulk volume of
-// the water ahead at the jump state that carries its flux across (jump_ahead); 0
-// otherwise.
-double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total, double& t_jump) {
+// m_entering is the contaminant's mobile concentration in the entering water
+// (entering_mobile).  t_jump: where the entering water overtakes the front, the total
+// per bulk volume of the water ahead at the jump state that carries its flux across
+// (jump_ahead); 0 otherwise.
+double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
+                    double& t_jump) {
     t_jump = 0.0;
     const SplitWater behind{rc, cs, rc.split.behind};
     SurfactantFrontCase k;
-    k.m_behind = entering_mobile(rc, ict);
+    k.m_behind = m_entering;
     if (!(k.m_behind > 0.0)) return 0.0;
     const double c = bisect_rising(0.0, below_pole(k.m_behind, mobile_pole(cs, rc.split.behind, rc.d)),
                                    [&](double x) { return behind.mobile(x) < k.m_behind; });
@@ -188,7 +181,7 @@ void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
     const ContSorption& cs = *s.cs;
     const double f = rc.split.f;
     const double behind =
-        kept ? std::clamp(s.behind_total, 0.0, total) : behind_share(rc, cs, s.ict, total, s.t_jump);
+        kept ? std::clamp(s.behind_total, 0.0, total) : behind_share(rc, cs, s.ict, total, s.m_entering, s.t_jump);
     // Each water's amount per its own volume.
     const double c_b = water_root(rc, cs, rc.split.behind, behind / f, s.c_behind, ierr);
     if (ierr == 1) return;
@@ -327,6 +320,23 @@ CellAbove cell_above(const FrontWaters& rec, const FrontCrossings& crossed, cons
     const SurfPhases w = water_phases(ph, above, nsurf, surf, rec.ahead_sorb.slice(above), rec.ahead_mic(above),
                                       rec.ahead_mono(above), ahead);
     return CellAbove{surf, w, ahead.mono, crossed.mobile.slice(above), crossed.step.slice(above)};
+}
+
+double entering_mobile(ReactCell& rc, const ContSorption& cs, int ict, const CellAbove& above) {
+    const int ix = rc.ix;
+    if (ix == 1) return rc.st.conc.c_inp(rc.d.fs * rc.d.ns + ict, rc.it);
+    if (above.surf != 0) {
+        if (above.crossed(ict, rc.it)) return above.ahead_mobile(ict);
+        return c_mobile(rc.units, rc.d, cs, above_dissolved(rc, ict, above), above.ahead);
+    }
+    double m = rc.ls.ph.c_diss(ict, ix - 1);
+    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) m += rc.ls.ph.c_mic(is, ict, ix - 1);
+    return m;
+}
+
+double above_dissolved(const ReactCell& rc, int ict, const CellAbove& above) {
+    const double ahead = above.surf != 0 ? rc.crossings.ahead_diss(ict, rc.ix - 1) : NAN;
+    return std::isnan(ahead) ? rc.ls.ph.c_diss(ict, rc.ix - 1) : ahead;
 }
 
 void stage_a(ReactCell& rc, int& ierr) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "state/layer_state.hpp"
@@ -169,6 +170,57 @@ double bisect_rising(double lo, double hi, Below&& below) {
     return 0.5 * (lo + hi);
 }
 
+// Share of the bracket's top around the secant's bracket (root_rising) within which the
+// replay still evaluates g: rounding in g next to its root can put a midpoint just
+// outside that bracket on the other side, and bisection then ends elsewhere in the last
+// bits.  Measured: with it the surfactant-pulse runs and the examples come out to the bit
+// as with bisection alone; without it not.
+inline constexpr double kReplayBand = 1.0e-12;
+
+// The point bisect_rising(lo, hi, g(x) < 0) finds, where g changes sign once in between,
+// from fewer values of g: a secant search (Illinois: the value of an end that stays
+// twice in a row is halved, so that both ends close in; a bisection where an end has no
+// finite value, NaN or an infinity, or where two steps did not halve the bracket)
+// narrows the bracket to bisection's tolerance, then the bisection is replayed, taking
+// each midpoint's side from that bracket and evaluating g only within kReplayBand of it.
+// The ends themselves are not evaluated, as in bisect_rising.  The searches of a
+// surfactant front cell are nested: some twenty-five values of g instead of 50.
+template <class G>
+double root_rising(double lo, double hi, G&& g) {
+    double a = lo, b = hi;  // g < 0 at a, not at b (the ends as bisect_rising takes them)
+    double g_a = NAN, g_b = NAN;
+    int moved = 0;  // the end that moved last: -1 a, +1 b
+    int slow = 0;   // steps since the bracket last halved
+    double halved = b - a;
+    for (int k = 0; k < 400 && b - a > 1.0e-15 * b; ++k) {
+        double x = 0.5 * (a + b);
+        if (std::isfinite(g_a) && std::isfinite(g_b) && slow < 2 && g_b > g_a) {
+            const double step = 0.25e-15 * b;
+            x = std::fmin(std::fmax(a + (b - a) * (g_a / (g_a - g_b)), a + step), b - step);
+        } else {
+            slow = 0;
+            halved = b - a;
+        }
+        const double v = g(x);
+        if (v < 0.0) {
+            if (moved == -1) g_b *= 0.5;
+            a = x, g_a = v, moved = -1;
+        } else {
+            if (moved == 1) g_a *= 0.5;
+            b = x, g_b = v, moved = 1;
+        }
+        if (b - a <= 0.5 * halved) halved = b - a, slow = 0; else ++slow;
+    }
+    const double band = kReplayBand * hi;
+    return bisect_rising(lo, hi, [&](double mid) {
+        if (mid < a - band) return true;
+        if (mid > b + band) return false;
+        const bool below = g(mid) < 0.0;
+        (below ? a : b) = mid;
+        return below;
+    });
+}
+
 // A surfactant front that has entered water without that surfactant (the cell holds
 // some of it, but not in all of its partitions), and the contaminant behind it, which
 // overtakes it: behind the front it moves at v/R_b, faster than the front's v/R_s, and
@@ -236,10 +288,10 @@ double held_ahead(const SurfactantFrontCase& k, const Water& ahead) {
     if (!(t_ahead > 0.0)) return 0.0;
     // A probe that is no water (beyond the pole of a BET isotherm, where the bound
     // amount turns negative) lies above the root: toward the pole the water holds any total.
-    return bisect_rising(0.0, t_ahead / k.por, [&](double x) {
+    return root_rising(0.0, t_ahead / k.por, [&](double x) {
         double p = 0.0;
         const double r = ahead.probe(x, p);
-        return r >= 1.0 && r < INFINITY && r * k.epor * p < t_ahead;
+        return r >= 1.0 && r < INFINITY ? r * k.epor * p - t_ahead : INFINITY;
     });
 }
 
@@ -301,7 +353,7 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
         c *= 2.0;
     }
     if (!found && !(most > 0.0)) return entering;
-    c = found ? bisect_rising(0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) < swept; }) : best;
+    c = found ? root_rising(0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) - swept; }) : best;
     double p = 0.0;
     const double r = behind.probe(c, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY) || !(r * k.epor * p > entering.total)) return entering;
@@ -309,7 +361,9 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
 }
 
 // Relative step of a concentration over which what a water takes back from the front, or
-// what the front sweeps up from it, is judged rising or falling.
+// what the front sweeps up from it, is judged rising or falling.  Waters within about
+// half that step below the turn are judged past it, where the two answers (the entering
+// water or the richer jump water) lie far apart: kept short.
 inline constexpr double kBranchStep = 1.0e-3;
 
 // The entering water's dissolved concentration, what it takes back from the front and
@@ -326,7 +380,7 @@ template <class Water>
 EnteringTake entering_take(const SurfactantFrontCase& k, const Water& behind) {
     EnteringTake e{true, 0.0, 0.0, false};
     // The mobile concentration is no less than the dissolved one.
-    e.c_e = bisect_rising(0.0, k.m_behind, [&](double x) { return behind.mobile(x) < k.m_behind; });
+    e.c_e = root_rising(0.0, k.m_behind, [&](double x) { return behind.mobile(x) - k.m_behind; });
     e.t_e = taken_back(behind, k.r_front, e.c_e);
     e.falls = taken_back(behind, k.r_front, (1.0 + kBranchStep) * e.c_e) < e.t_e;
     return e;
@@ -357,7 +411,11 @@ BehindWater richer_behind(const SurfactantFrontCase& k, const Water& behind, dou
     int i = 0;
     for (; i < kDoublings && enough(hi); ++i) lo = hi, hi *= 2.0;
     if (i == kDoublings) return entering;
-    const double c = bisect_rising(lo, hi, enough);
+    // Below 0 just where `enough` holds, equality included.
+    const double c = root_rising(lo, hi, [&](double x) {
+        const double t = takes(x);
+        return t >= swept && t > 0.0 ? std::fmin(swept - t, -DBL_MIN) : std::fmax(swept - t, 0.0);
+    });
     double p = 0.0;
     const double r = behind.probe(c, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return entering;
@@ -425,20 +483,29 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     if (!(w.c_ahead > 0.0)) return w;
     const double f = k.share;
     EnteringTake e;
-    const auto below = [&](double x) {
+    // Each as a value below 0 where the water ahead holds less than the cell, or is
+    // slower than the front; INFINITY where x is no water to go by.
+    const auto excess = [&](double x) {
         double t_a = 0.0;
         const BehindWater b = behind_of(k, ahead, behind, x, t_a, e);
-        return b.total > -INFINITY && f * b.total + (1.0 - f) * t_a < k.total;
+        return b.total > -INFINITY ? f * b.total + (1.0 - f) * t_a - k.total : INFINITY;
     };
-    const auto slower = [&](double x) {
+    const auto lead = [&](double x) {
         double p = 0.0;
         const double r = ahead.probe(x, p);
-        return r >= 1.0 && r < INFINITY && r > k.r_front;
+        return r >= 1.0 && r < INFINITY ? k.r_front - r : INFINITY;
     };
-    const double hi = slower(w.c_ahead) ? w.c_ahead : bisect_rising(0.0, w.c_ahead, slower);
+    // Where the rest ahead is itself slower than the front, the split at it holds the
+    // cell's total exactly (the water behind at least as rich as the entering water), so
+    // its excess is 0 up to rounding: decided here, not by the sign rounding gives it,
+    // which chose between splits a step's outflow apart.
+    const bool rest = lead(w.c_ahead) < 0.0;
+    const double hi = rest ? w.c_ahead : root_rising(0.0, w.c_ahead, lead);
     double t_a = 0.0;
-    if (!below(hi)) {
-        w.c_ahead = bisect_rising(0.0, hi, below);
+    if (rest || !(excess(hi) < 0.0)) {
+        // Bisection: the split's excess may change sign more than once, and which root
+        // it finds is bisection's own.
+        w.c_ahead = bisect_rising(0.0, hi, [&](double x) { return excess(x) < 0.0; });
         const BehindWater b = behind_of(k, ahead, behind, w.c_ahead, t_a, e);
         if (b.total > -INFINITY) w.behind = b;
         return w;
@@ -473,6 +540,21 @@ double carrying(const SurfactantFrontCase& k, const Water& w, double flux) {
     return 0.0;
 }
 
+// Share of the next step before the contaminant's own front reaches the cell's face,
+// where the water ahead of the surfactant front holds t_a per bulk volume (mobile m_a)
+// from that front up to its own, and t_b (mobile m_b) beyond: the cell's total, the
+// share f behind holding t_behind, places it at x = f + (total - f t_behind - (1 - f)
+// t_b) / (t_a - t_b), no nearer than the surfactant front, and it moves at the chord
+// (t_a - t_b) / (epor (m_a - m_b)).
+inline double before_face(const SurfactantFrontCase& k, double t_behind, double t_a, double m_a, double t_b,
+                          double m_b) {
+    const double f = k.share;
+    const double x = f + std::max(k.total - f * t_behind - (1.0 - f) * t_b, 0.0) / (t_a - t_b);
+    const double moves = k.advance * k.r_front * k.epor * (m_a - m_b) / (t_a - t_b);
+    if (!(moves > 0.0)) return x >= 1.0 ? 0.0 : 1.0;
+    return std::clamp((1.0 - x) / moves, 0.0, 1.0);
+}
+
 // Share of the next step in which the contaminant's own front, ahead of the surfactant
 // front in the water ahead at the jump state c_a, has reached the cell's face: the water
 // ahead holds the cell's total but what the share f behind holds at the entering water's
@@ -484,12 +566,104 @@ double own_front_out(const SurfactantFrontCase& k, const Water& ahead, double c_
     double p = 0.0;
     const double r = ahead.probe(c_a, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY && p > 0.0)) return 1.0;
+    return 1.0 - before_face(k, k.entering * k.epor * k.m_behind, r * k.epor * p, p, 0.0, 0.0);
+}
+
+// The dissolved concentration at which the water behind takes back the most from the
+// front (its sonic state), and in `most` what it takes back there: the best of the
+// doublings from a millionth of `scale` up, refined by golden sections (what it takes
+// back rises to one top and falls beyond it).  0, and `most` 0, where it takes back
+// nothing.
+template <class Water>
+double sonic_state(const SurfactantFrontCase& k, const Water& behind, double scale, double& most) {
+    most = 0.0;
+    if (!(scale > 0.0)) return 0.0;
+    double c = 1.0e-6 * scale, best = 0.0;
+    for (int i = 0; i < kDoublings; ++i, c *= 2.0) {
+        const double t = taken_back(behind, k.r_front, c);
+        if (t > most) most = t, best = c;
+    }
+    if (!(most > 0.0)) return 0.0;
+    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+    double lo = 0.5 * best, hi = 2.0 * best;
+    for (int i = 0; i < 200 && hi - lo > 1.0e-12 * hi; ++i) {
+        const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+        if (taken_back(behind, k.r_front, a) < taken_back(behind, k.r_front, b)) lo = a; else hi = b;
+    }
+    const double c_s = 0.5 * (lo + hi);
+    const double t = taken_back(behind, k.r_front, c_s);
+    if (t < most) return best;
+    most = t;
+    return c_s;
+}
+
+// What the front sweeps up from water ahead at dissolved c per unit of the water's
+// velocity, m (R/R_s - 1); -1 where the probe is no water to go by.
+template <class Water>
+double swept_from(const SurfactantFrontCase& k, const Water& ahead, double c) {
+    double p = 0.0;
+    const double r = ahead.probe(c, p);
+    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return -1.0;
+    return p * (r / k.r_front - 1.0);
+}
+
+// The richer dissolved concentration of the water ahead from which the front sweeps up
+// just `swept`: past the top of what it sweeps up, which falls to 0 toward the water as
+// fast as the front.  Bisection below the first doubling from a millionth of `scale` up
+// at which it sweeps up less after one that swept up enough; 0 where none sweeps up that
+// much.
+template <class Water>
+double emitted_state(const SurfactantFrontCase& k, const Water& ahead, double swept, double scale) {
+    if (!(swept > 0.0) || !(scale > 0.0)) return 0.0;
+    double c = 1.0e-6 * scale, last = 0.0;
+    for (int i = 0; i < kDoublings; ++i, c *= 2.0) {
+        if (swept_from(k, ahead, c) >= swept) last = c;
+        else if (last > 0.0) break;
+    }
+    if (!(last > 0.0) || !(swept_from(k, ahead, c) < swept)) return 0.0;
+    return bisect_rising(last, c, [&](double x) { return swept_from(k, ahead, x) >= swept; });
+}
+
+// The mobile concentration at the face of a cell whose front sweeps up more from the
+// water it met here (`before`) than the water behind can take back, at most `most` at
+// its sonic state.  The water just ahead of the front then stands at the state c_a the
+// front sweeps up just that from, whatever the water it met; c_a's concentration
+// outruns the front, and that water spreads ahead of it up to its own front into the
+// water met, which moves at the chord between the two.  With the water behind at its
+// sonic state, the cell's total places that front at x (share from the cell's top):
+// f T_s + (x - f) T_a + (1 - x) T_met = total.  The face passes on the water met until
+// that front reaches it in the next step, and c_a after.  The cell means could not hold
+// this: a cell passing on the mean of its water ahead passed on too little early and
+// too much late, and its front shed too much into the slower micellar wake.  Once that
+// front has left the cell (the cell holds c_a or more ahead of the sonic water), the
+// cell passes on its water ahead as before, and the cell below, an ordinary one, takes
+// the richer water in as a shock; when the surfactant front enters it, the water it
+// meets there is that cell's mean.  Searched from a millionth of the cell's total per
+// water volume up.  False where the case is not this one: the water met unknown, none,
+// or at c_a or above; the cell holding c_a or more ahead of the sonic water behind; the
+// front of c_a no faster than the surfactant's, or behind it.
+template <class Water>
+bool plateau_face(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double& m_face) {
     const double f = k.share;
-    const double t_ahead = k.total - f * k.entering * k.epor * k.m_behind;
-    const double reach = f + std::max(t_ahead, 0.0) / (r * k.epor * p);
-    const double moves = k.advance * k.r_front / r;
-    if (!(moves > 0.0)) return reach >= 1.0 ? 1.0 : 0.0;
-    return std::clamp((reach + moves - 1.0) / moves, 0.0, 1.0);
+    if (!(f < 1.0) || !(k.before > 0.0) || !(k.before < INFINITY) || !(k.total > 0.0)) return false;
+    const double scale = k.total / k.por;
+    double most = 0.0, m_s = 0.0;
+    const double c_s = sonic_state(k, behind, scale, most);
+    if (!(most > 0.0)) return false;
+    const double r_s = behind.probe(c_s, m_s);
+    const double c_a = emitted_state(k, ahead, most, scale);
+    if (!(c_a > k.before) || !(r_s >= 1.0 && r_s < INFINITY && m_s < INFINITY)) return false;
+    double m_a = 0.0, m_met = 0.0;
+    const double r_a = ahead.probe(c_a, m_a);
+    const double r_met = ahead.probe(k.before, m_met);
+    if (!(r_a >= 1.0 && r_a < INFINITY && r_met >= 1.0 && r_met < INFINITY && m_a > m_met)) return false;
+    const double t_s = r_s * k.epor * m_s, t_a = r_a * k.epor * m_a, t_met = r_met * k.epor * m_met;
+    if (!(k.total - f * t_s < (1.0 - f) * t_a) || !(t_a > t_met)) return false;
+    const double chord = (t_a - t_met) / (k.epor * (m_a - m_met));
+    if (!(k.total - f * t_s - (1.0 - f) * t_met > 0.0) || !(chord < k.r_front)) return false;
+    const double met = before_face(k, t_s, t_a, m_a, t_met, m_met);
+    m_face = met * m_met + (1.0 - met) * m_a;
+    return true;
 }
 
 }  // namespace front_detail
@@ -505,7 +679,7 @@ double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
     if (!(flux > 0.0)) return 0.0;
     const double hi = front_detail::carrying(k, ahead, flux);
     if (!(hi > 0.0)) return 0.0;
-    return bisect_rising(0.5 * hi, hi, [&](double x) { return front_detail::carried(k, ahead, x) < flux; });
+    return root_rising(0.5 * hi, hi, [&](double x) { return front_detail::carried(k, ahead, x) - flux; });
 }
 
 // The decision and its factor.  A Water is the contaminant in one water next to the
@@ -549,11 +723,14 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
 // water until the front reaches the face.  Where that water outruns the front, or its
 // own front has reached the face (face_holds), the cell passes on its mobile
 // concentration, as a crossing does, until the front leaves the cell, and then the
-// water just behind the front.  Water ahead slower than the front still leaves at its
-// own concentration while it is at the face: moved at its factor with the cell's
-// partitions evened out by an earlier crossing, the cell passed on about its mean,
-// starved the cell below, and that cell let the held-back mass out as a burst behind
-// the front.  Otherwise (its own front still inside the cell) the cell moves at that
+// water just behind the front; but where the front sweeps up more from the water it met
+// than the water behind can take back, the water just ahead of it stands at one state
+// that spreads ahead to its own front (front_detail::plateau_face), and the face passes
+// on the water met until that front reaches it, that state after.  Water ahead slower
+// than the front still leaves at its own concentration while it is at the face: moved
+// at its factor with the cell's partitions evened out by an earlier crossing, the cell
+// passed on about its mean, starved the cell below, and that cell let the held-back mass
+// out as a burst behind the front.  Otherwise (its own front still inside the cell) the cell moves at that
 // water's factor, partitions as they are (held): nothing runs ahead of its front, and
 // what the front sweeps up stays behind it; but at the front's factor where the water
 // the front met outruns it in its concentration (its differential factor below the
@@ -569,8 +746,11 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
     double p = 0.0;
     const double r = ahead.probe(w.c_ahead, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return o;
-    if (k.face_holds || 1.0 - r / k.r_front > kOutrunShare)
-        return front_detail::passing(k, ahead.mobile(w.c_ahead), w.behind.mobile);
+    if (k.face_holds || 1.0 - r / k.r_front > kOutrunShare) {
+        double m_face = 0.0;
+        if (!front_detail::plateau_face(k, ahead, behind, m_face)) m_face = ahead.mobile(w.c_ahead);
+        return front_detail::passing(k, m_face, w.behind.mobile);
+    }
     o.front = Front::held;
     o.factor = std::max(r, k.r_front);
     // Water ahead whose concentration's signals outrun the front, though its mass is

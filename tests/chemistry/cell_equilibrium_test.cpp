@@ -67,19 +67,45 @@ TEST(GroupAAnalytic, PhasesAddBackToTotalInEveryRegime) {
     }
 }
 
+// A Langmuir layer of monomers, 4 * 0.5 c / (4c + 1), below a cmc of 5.
+void langmuir_monomers(SurfCell& sc) {
+    sc.c.isorp_s(1) = 3;
+    Cell::set(sc.c.psorp_s, 1, {4.0, 0.5});
+    sc.cmc = 5.0;
+    sc.max_s_sorb(1) = 4.0 * 0.5 * 5.0 / 21.0;
+}
+
 // Reference: mass balance with a nonlinear (Langmuir) surfactant isotherm below the cmc;
 // the balance itself is the only reference, within the accuracy of the search.
 TEST(GroupAAnalytic, LangmuirSurfactantBalanceCloses) {
     Io io;
     SurfCell sc;
-    sc.c.isorp_s(1) = 3;
-    Cell::set(sc.c.psorp_s, 1, {4.0, 0.5});
-    sc.cmc = 5.0;
-    sc.max_s_sorb(1) = 4.0 * 0.5 * 5.0 / 21.0;
+    langmuir_monomers(sc);
     SurfState st(1);
     ASSERT_EQ(sc.run(io, 0.9, st, Tolerances{1e-12, 1e-10, 100}), 0);
     EXPECT_EQ(st.s_mic, 0.0);
     EXPECT_NEAR(2.0 * st.s_sorb(1) + 0.5 * st.s_mono, 0.9, 1e-9);
+}
+
+// A loose root accuracy still leaves the surfactant's phases holding its total: the
+// post-step stage counts a rebuilt total more than 16 eps off as a change of the
+// surfactant and stops the run (a Langmuir monomer layer at xacc 1e-4 stopped a column
+// so, 1.5e-9 off).  Reference: the total itself, to 16 eps; the sorbed layer still the
+// isotherm 4 * 0.5 c / (4c + 1) of the monomers, to the root's accuracy.
+TEST(GroupAAnalytic, LangmuirSurfactantHoldsItsTotalAtAnyRootAccuracy) {
+    for (const double xacc : {1e-2, 1e-4, 1e-8}) {
+        for (const double s_tot : {0.05, 0.9, 1.7}) {
+            Io io;
+            SurfCell sc;
+            langmuir_monomers(sc);
+            SurfState st(1);
+            ASSERT_EQ(sc.run(io, s_tot, st, Tolerances{1e-12, xacc, 100}), 0) << xacc << " " << s_tot;
+            const double back = 2.0 * st.s_sorb(1) + 0.5 * st.s_mono;
+            EXPECT_NEAR(back, s_tot, 16.0 * 2.2205e-16 * s_tot) << xacc << " " << s_tot;
+            const double q = 2.0 * st.s_mono / (4.0 * st.s_mono + 1.0);
+            EXPECT_NEAR(st.s_sorb(1), q, xacc * q) << xacc << " " << s_tot;
+        }
+    }
 }
 
 // A surfactant that does not sorb, below the threshold: its root lies on the upper end

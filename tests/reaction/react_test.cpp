@@ -734,12 +734,50 @@ TEST(ReactCleanWaterEntering, EvensOnlyAFanWhoseFactorStaysFinite) {
     }
 }
 
-// A cell a tracked surfactant's front parts: its partitions hold the water behind the
-// front (total 0.8 over 0.3 of the cell) and clean water ahead (0.7).  The surfactant
-// (cmc 0.5, monomers sorbing 0.5 c up to the capacity 0.25) is split behind the front
-// into monomers 0.5, micelles (0.8 - 0.4) / 0.4 - 0.5 = 0.5 and sorbed 0.25.  The
-// contaminant (Kd 0.1, bound 2 s_sorb c to the sorbed surfactant and 2 s_mic c into
-// the micelles) holds per dissolved c, by hand, 0.4 (1 + 1) + 1.6 (0.1 + 0.5) = 1.76
+// The one cell (the outlet) of the parted-cell tests: a tracked surfactant's front has
+// crossed 0.3 of it, its partitions the water behind the front (total 0.8) and clean
+// water ahead (0.7).  The surfactant (cmc 0.5, monomers sorbing 0.5 c up to the capacity
+// 0.25) is split behind the front into monomers 0.5, micelles (0.8 - 0.4) / 0.4 - 0.5 =
+// 0.5 and sorbed 0.25, and its factor is 0.8 / (0.4 * 1) = 2.  The contaminant (Kd 0.1)
+// is bound 2 s_sorb c to the sorbed surfactant and k_mic s_mic c into the micelles.
+ReactionSizes parted_sizes(int nix = 1) {
+    ReactionSizes z;
+    z.nix = nix;
+    z.fs = 1;
+    z.ns = 1;
+    z.nit = 1;
+    z.mxpic = 2;
+    return z;
+}
+
+void set_parted_cell(ReactionCell& c, double k_mic, int ix = 1) {
+    c.rs.sw.sim_mode = 1;
+    c.st.comp.cmc(1) = 0.5;
+    c.st.iso.psorp_s(1, 1, 1) = 0.5;
+    c.st.work.max_s_sorb(1, 1) = 0.25;
+    c.st.iso.psorp_ct(1, 1, 1) = 0.1;
+    c.st.iso.imono_ct(1, 1) = 6;
+    c.st.iso.pmono_ct(1, 1, 1) = 2.0;
+    c.st.iso.imic_ct(1, 1) = 6;
+    c.st.iso.pmic_ct(1, 1, 1) = k_mic;
+    c.ls.ret.tracked.allocate(2);
+    c.ls.ret.tracked.fill(0);
+    c.ls.ret.tracked(1) = 1;
+    // One parcel of two partitions, the first the clean water ahead.
+    c.st.parc.nip(1, 1) = 2;
+    c.st.parc.xv(1, 1, 1) = 0.7;
+    c.st.parc.yv(1, 1, 1) = 0.0;
+    c.st.parc.xv(1, 2, 1) = 0.3;
+    c.st.parc.yv(1, 2, 1) = 0.8;
+    c.ls.rel.npincell(1, ix) = 2;
+    for (int k = 1; k <= 2; ++k) {
+        c.ls.rel.ipincell(1, k, 1, ix) = 1;
+        c.ls.rel.ipincell(2, k, 1, ix) = k;
+    }
+    c.st.conc.s_tot(1, ix) = 0.3 * 0.8;
+}
+
+// The parted cell above with k_mic 2: the contaminant holds per dissolved c, by hand, 0.4 (1 + 1) + 1.6 (0.1 + 0.5) = 1.76
 // behind the front (mobile 2 c) and 0.4 + 0.16 = 0.56 ahead.  The inflow's mobile 0.2
 // fills the water behind at c = 0.1: 0.3 * 1.76 * 0.1 = 0.0528 of the cell's 0.2488;
 // the rest, 0.196, is the water ahead's, c = 0.196 / (0.7 * 0.56) = 0.5 (linear
@@ -754,36 +792,8 @@ TEST(ReactCleanWaterEntering, EvensOnlyAFanWhoseFactorStaysFinite) {
 TEST(ReactPartedCell, EachWaterHoldsItsShare) {
     for (const bool before_loop : {false, true}) {
         const char* way = before_loop ? "record filled before the cell loop" : "filled by the cell's step";
-        ReactionSizes z;
-        z.fs = 1;
-        z.ns = 1;
-        z.nit = 1;
-        z.mxpic = 2;
-        ReactionCell c(z);
-        c.rs.sw.sim_mode = 1;
-        c.st.comp.cmc(1) = 0.5;
-        c.st.iso.psorp_s(1, 1, 1) = 0.5;
-        c.st.work.max_s_sorb(1, 1) = 0.25;
-        c.st.iso.psorp_ct(1, 1, 1) = 0.1;
-        c.st.iso.imono_ct(1, 1) = 6;
-        c.st.iso.pmono_ct(1, 1, 1) = 2.0;
-        c.st.iso.imic_ct(1, 1) = 6;
-        c.st.iso.pmic_ct(1, 1, 1) = 2.0;
-        c.ls.ret.tracked.allocate(2);
-        c.ls.ret.tracked.fill(0);
-        c.ls.ret.tracked(1) = 1;
-        // One parcel of two partitions, the first the clean water ahead.
-        c.st.parc.nip(1, 1) = 2;
-        c.st.parc.xv(1, 1, 1) = 0.7;
-        c.st.parc.yv(1, 1, 1) = 0.0;
-        c.st.parc.xv(1, 2, 1) = 0.3;
-        c.st.parc.yv(1, 2, 1) = 0.8;
-        c.ls.rel.npincell(1, 1) = 2;
-        for (int k = 1; k <= 2; ++k) {
-            c.ls.rel.ipincell(1, k, 1, 1) = 1;
-            c.ls.rel.ipincell(2, k, 1, 1) = k;
-        }
-        c.st.conc.s_tot(1, 1) = 0.3 * 0.8;
+        ReactionCell c(parted_sizes());
+        set_parted_cell(c, 2.0);
         c.st.conc.c_tot(1, 1) = 0.2488;
         c.st.conc.c_inp(2, 1) = 0.2;
         c.st.conc.bio_type(1, 1) = 1;
@@ -802,6 +812,73 @@ TEST(ReactPartedCell, EachWaterHoldsItsShare) {
         EXPECT_NEAR(c.ls.ph.c_mono(1, 1, 1, 1), 0.3 * 2.0 * 0.25 * 0.1, 1.0e-13) << way;
         EXPECT_NEAR(c.contaminant_mass(1), 0.2488, 1.0e-13) << way;
     }
+}
+
+// The contaminant overtakes the front at the outlet (k_mic 6): behind it, per dissolved
+// c, 0.4 (1 + 3) + 1.6 (0.1 + 0.5) = 2.56, mobile 4 c, factor 1.6; ahead 0.56, mobile c,
+// factor 1.4; the front's 2.  The inflow's mobile 0.2 carries the flux 0.2 (1 - 1.6 / 2)
+// = 0.04 across the front, which the water ahead carries at c (1 - 1.4 / 2): c_a =
+// 0.1333.  The cell holds the water behind at dissolved 0.05 (0.3 * 2.56 * 0.05) and c_a
+// ahead of the front up to the contaminant's own front at 0.5 of the cell (0.2 * 0.56
+// c_a).  In the next step (dt 1, cell passage 5: the front crosses 0.1 of the cell) that
+// front moves 0.1 * 2 / 1.4 = 0.143, short of the face: where the water the front met at
+// the outlet held none of the contaminant, the cell passes on at most a thousandth of
+// c_a; where that water held as much as c_a, its own front is no front, and the cell
+// passes on c_a.  Below the outlet no cell tells which: the water the front met there
+// does.
+TEST(ReactPartedCell, OutletHoldsWhatCrossedTheFrontUntilItsOwnFrontArrives) {
+    const double c_a = 0.04 / 0.3;
+    struct Case {
+        const char* name;
+        double met;   // the dissolved concentration of the water the front met
+        double most;  // the mobile concentration passed on at most
+        double least;
+    };
+    const Case cases[] = {
+        {"clean water met: held", 0.0, 1.0e-3 * c_a, 0.0},
+        {"water met as rich: passed on", c_a, c_a * (1.0 + 1.0e-9), c_a * (1.0 - 1.0e-9)},
+    };
+    for (const Case& k : cases) {
+        ReactionCell c(parted_sizes());
+        set_parted_cell(c, 6.0);
+        c.ls.cells.maxt(1) = 5.0;
+        c.st.conc.c_inp(1, 1) = 1.0;
+        c.st.conc.c_inp(2, 1) = 0.2;
+        c.st.conc.c_tot(1, 1) = 0.3 * 2.56 * 0.05 + 0.2 * 0.56 * c_a;
+        c.work.crossings.before(1, 1) = k.met;
+        ASSERT_EQ(c.react_step(1), 0) << k.name;
+        ASSERT_EQ(c.work.crossings.step(1, 1), 1) << k.name << ": no crossing";
+        const double passed = c.work.crossings.mobile(1, 1);
+        EXPECT_LE(passed, k.most) << k.name;
+        EXPECT_GE(passed, k.least) << k.name;
+    }
+}
+
+// Two neighbouring cells, each parted as the outlet above (k_mic 6, the front's factor 2,
+// the contaminant's 1.6 behind it and 1.4 ahead).  The water that enters the lower cell
+// is the upper cell's water at its lower face, the water ahead of its front: c_a =
+// 0.1333, no micelles, passed on whole (the lower cell already holds as much).  Its
+// group B takes the water behind its own front at that mobile concentration: dissolved
+// c_a / 4, micelles 3 c_a / 4 over 0.3 of the cell, 0.225 c_a.  The upper cell's mean,
+// 0.3 * 0.05 * 4 + 0.2 * c_a = 0.0867 (dissolved 0.05 behind its front at the inflow's
+// 0.2, c_a over 0.2 ahead), is no water that leaves it: 0.0195 in the micelles.
+TEST(ReactPartedCell, WaterEnteringBelowIsTheWaterAheadOfTheFrontAbove) {
+    const double c_a = 0.04 / 0.3;
+    ReactionCell c(parted_sizes(2));
+    for (int ix = 1; ix <= 2; ++ix) {
+        set_parted_cell(c, 6.0, ix);
+        c.ls.cells.maxt(ix) = 5.0;
+        c.st.conc.c_tot(1, ix) = 0.3 * 2.56 * 0.05 + 0.2 * 0.56 * c_a;
+    }
+    c.st.conc.c_inp(1, 1) = 1.0;
+    c.st.conc.c_inp(2, 1) = 0.2;
+    c.ls.ph.c_diss(1, 2) = c_a;
+    ASSERT_EQ(c.react_step(1, 1), 0);
+    ASSERT_NEAR(c.work.crossings.ahead_diss(1, 1), c_a, 1.0e-12);
+    ASSERT_NEAR(c.work.crossings.mobile(1, 1), c_a, 1.0e-12);
+    ASSERT_EQ(c.react_step(1, 2), 0);
+    EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 2), 0.225 * c_a, 1.0e-12);
+    EXPECT_NEAR(c.contaminant_mass(1, 2), c.st.conc.c_tot(1, 2), 1.0e-13);
 }
 
 }  // namespace

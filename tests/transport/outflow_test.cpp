@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace torva {
@@ -12,6 +14,50 @@ namespace {
 
 double langmuir(double c) { return 1.0 + 3.75 * (2.0 * 0.5 / (2.0 * c + 1.0)); }      // q = 2*0.5c/(2c+1)
 double freundlich(double c, double n) { return 1.0 + 3.75 * 0.5 * std::pow(c, n - 1.0); }  // q = 0.5 c^n
+
+// The secant search of the front cell's nested searches ends where bisection does, to
+// the bit, for g that are smooth, steep, jump, are zero beyond the root, or are no number
+// there; and within 1e-15 of the bracket's top of the root.  The roots are closed forms:
+// 0.3^(1/0.6) for the Freundlich total c^0.6 (q = c^n of the column's isotherm), 0.25
+// for c^10 - 0.25^10, 0.7 for a step, 0.4 where g is 0 or NaN from there on.  Rounding
+// next to a root is mimicked by a sign taken from a bit of x within 1e-14 of 0.6: there
+// bisection's answer depends on every midpoint it meets, which the replay must evaluate
+// too.  A smooth g needs fewer values than bisection's 50: at most 32 here (26 and 18
+// measured, about half of them the replay's near the root), which fails if the secant is
+// never taken.
+TEST(OutflowRule, RootSearchEndsWhereBisectionDoes) {
+    struct Case {
+        const char* name;
+        double root, near;  // the root and how near the answer lies
+        bool smooth;
+        double (*g)(double);
+    };
+    const std::vector<Case> cases{
+        {"Freundlich total", std::pow(0.3, 1.0 / 0.6), 2.0e-15, true, [](double x) { return std::pow(x, 0.6) - 0.3; }},
+        {"steep power", 0.25, 2.0e-15, true, [](double x) { return std::pow(x, 10.0) - std::pow(0.25, 10.0); }},
+        {"a step", 0.7, 2.0e-15, false, [](double x) { return x < 0.7 ? -1.0 : 2.0; }},
+        {"zero from the root on", 0.4, 2.0e-15, false, [](double x) { return x < 0.4 ? x - 0.4 : 0.0; }},
+        {"no number from the root on", 0.4, 2.0e-15, false, [](double x) { return x < 0.4 ? x - 0.4 : NAN; }},
+        {"rounding next to the root", 0.6, 1.1e-14, false,
+         [](double x) {
+             if (std::fabs(x - 0.6) > 1.0e-14) return x - 0.6;
+             return (std::bit_cast<std::uint64_t>(x) >> 2 & 1) != 0 ? 1.0e-16 : -1.0e-16;
+         }},
+    };
+    for (const Case& c : cases) {
+        int values = 0;
+        const double x = root_rising(0.0, 1.0, [&](double v) {
+            ++values;
+            return c.g(v);
+        });
+        const double b = bisect_rising(0.0, 1.0, [&](double v) { return c.g(v) < 0.0; });
+        EXPECT_NEAR(x, c.root, c.near) << c.name;
+        EXPECT_EQ(x, b) << c.name;
+        if (c.smooth) {
+            EXPECT_LE(values, 32) << c.name;
+        }
+    }
+}
 
 TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     struct Case {
@@ -371,6 +417,30 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
     outrun.total = 0.5 * runs.total(0.3) + 0.5 * clean.total(0.4);
     cases.push_back({"the front outruns the water behind: it is the entering water", outrun, runs, Front::crossing,
                      0.4});
+    // Which way what a water takes back (or the front sweeps up) turns is the sign of a
+    // derivative: the water's characteristics against the front.  Close to the turn it
+    // decides between two waters far apart, so it is taken over a short step.  `runs`
+    // takes back most at c = 0.5 ((2c + 1)^2 = 4 above): entering at 0.499, its
+    // characteristics (1.9375 + 3.75 / 1.998^2 = 2.8769) are just slower than the front,
+    // which outruns them, and the water behind is the entering water, as at 0.3.  Judged
+    // over a step of 1 %, 0.499 lay past the turn and the water behind became the jump
+    // water p_b, 2.8 times as rich.
+    SurfactantFrontCase near_turn = outrun;
+    near_turn.m_behind = 0.499;
+    near_turn.entering = 1.9375 + 3.75 / 1.998;
+    near_turn.total = 0.5 * runs.total(0.499) + 0.5 * clean.total(0.4);
+    cases.push_back({"the front just outruns the water behind, close to its turn: the entering water", near_turn,
+                     runs, Front::crossing, 0.4});
+    // The same for the water ahead: the front sweeps up most from clean water at
+    // (sqrt 2 - 1) / 2 = 0.20711 (1 + 3.75 / (2c + 1)^2 = 2.875), and water ahead just
+    // below it, at 0.2065, is not emitted by the front: behind it lies the entering water
+    // (at 0.75, it takes back more than the 0.0590 swept up), not the richer jump water.
+    SurfactantFrontCase below_turn = runs_in;
+    below_turn.advance = 0.1;
+    below_turn.own = 10.0;  // above the passing factor, 8.07
+    below_turn.total = 0.5 * runs.total(0.75) + 0.5 * clean.total(0.2065);
+    cases.push_back({"water ahead just short of the turn of what the front sweeps up: not emitted", below_turn, runs,
+                     Front::crossing, 0.2065});
     // Water met ahead, its own front inside the cell: its mass is slower than the front,
     // but where its differential factor 1 + 3.75 / (2c + 1)^2 lies below 2.875 (c above
     // 0.207) its concentration outruns the front, which pushes it on: at 0.3 (2.465)
@@ -394,6 +464,119 @@ TEST(OutflowRule, WaterAheadOfAFrontNotOvertakenRunsOn) {
         if (c.want == Front::held) {
             EXPECT_NEAR(o.factor, c.passed, 1.0e-9) << c.name;
         }
+    }
+}
+
+// A split at a tie: the cell holds exactly the slower rest ahead of the front beside the
+// entering water, which takes back more than the front sweeps up from that rest.  Clean
+// water ahead sweeps up S(c) = (3.75 c / (2c + 1) - 1.875 c) / 2.875, at most at 0.207:
+// 0.0403 at 0.35 and less up to 0.5 (as fast as the front), so `runs` entering at 0.05,
+// taking back (3.75 c / (2c + 1) - 0.9375 c) / 2.875 = 0.0430, stays the water behind,
+// and the rest ahead at 0.35-0.47 is the split; the water the front met at 0.2 swept up
+// 0.0559, more than that.  The split's excess over the cell's total is 0 there in exact
+// arithmetic; a sign taken from rounding chose between this split and the water met's
+// (19 of these 31 cells), a step's outflow apart.
+TEST(OutflowRule, SplitAtTheRestAheadDoesNotHangOnRounding) {
+    const ClosedWater clean, runs{0.25, 0.0};
+    SurfactantFrontCase k;
+    k.m_behind = 0.05;
+    k.entering = runs.total(0.05) / (0.4 * 0.05);
+    k.r_front = 2.875;
+    k.own = 6.0;
+    k.por = k.epor = 0.4;
+    k.share = 0.5;
+    k.advance = 0.8;  // the front leaves the cell in the next step
+    k.before = 0.2;
+    for (int i = 0; i <= 30; ++i) {
+        const double c = 0.35 + 0.004 * i;
+        k.total = 0.5 * runs.total(0.05) + 0.5 * clean.total(c);
+        const front_detail::PartedWaters w = front_detail::parted_waters(k, clean, runs);
+        EXPECT_NEAR(w.c_ahead, c, 1.0e-12) << c;
+        EXPECT_FALSE(w.behind.swept) << c;
+        EXPECT_NEAR(w.behind.total, runs.total(0.05), 1.0e-12) << c;
+    }
+}
+
+// A front that sweeps up more from the water it met than the water behind can take back.
+// Closed forms of the waters above (front factor 2.875, porosity 0.4):
+// - behind, `micellar` (ka 0.1, km 0.5): it takes back total/1.15 - 1.5 c, which tops
+//   where 1.5 / (2c + 1)^2 = 0.75 * 1.5 - 1.5 * 0.1, at the sonic state c_s =
+//   (sqrt(1.5 / 0.975) - 1) / 2 = 0.12017, taking back G = 0.024488;
+// - ahead, the clean water, which the front sweeps up at (3.75 c / (2c + 1) - 1.875 c) /
+//   2.875, at most 0.0560 (c = 0.2071) and 0 at c = 0.5 (as fast as the front): it sweeps
+//   up just G at the larger root of 3.75 c^2 - (1.875 - 5.75 G) c + 2.875 G = 0, c_a =
+//   0.41748.
+// The water just ahead of the front stands at c_a, spreading ahead up to its own front
+// into the water met at `before`, at the chord (T(c_a) - T(b)) / (0.4 (c_a - b)); the
+// cell's total places that front at x: f T_s + (x - f) T_a + (1 - x) T(b).  The face
+// passes on b until that front reaches it within the step, c_a after.  Where the water
+// met is not such (unknown, at c_a or above, or so lean that the chord is slower than
+// the front: b = 0.01 gives 3.004), or where the cell holds more than c_a ahead of the
+// sonic water behind, the rule is what it is without the water met.
+TEST(OutflowRule, FrontSheddingAtItsSonicRateSpreadsOneStateAhead) {
+    const ClosedWater clean, micellar{0.1, 0.5};
+    const double c_s = (std::sqrt(1.5 / 0.975) - 1.0) / 2.0;
+    const double big_g = micellar.total(c_s) / 1.15 - 1.5 * c_s;
+    const double q = 1.875 - 5.75 * big_g;
+    const double c_a = (q + std::sqrt(q * q - 4.0 * 3.75 * 2.875 * big_g)) / 7.5;
+    ASSERT_NEAR(big_g, 0.024488, 1.0e-6);
+    ASSERT_NEAR(c_a, 0.41748, 1.0e-5);
+    SurfactantFrontCase k;
+    k.r_front = 2.875;
+    k.por = k.epor = 0.4;
+    k.total = 1.0;
+    double most = 0.0;
+    EXPECT_NEAR(front_detail::sonic_state(k, micellar, 1.0, most), c_s, 1.0e-6);
+    EXPECT_NEAR(most, big_g, 1.0e-12);
+    EXPECT_NEAR(front_detail::emitted_state(k, clean, big_g, 1.0), c_a, 1.0e-12);
+    EXPECT_EQ(front_detail::emitted_state(k, clean, 0.06, 1.0), 0.0);  // more than any water ahead gives
+
+    k.m_behind = 1.5 * c_s;
+    k.entering = micellar.total(c_s) / (0.4 * k.m_behind);
+    k.own = 8.0;
+    k.share = 0.25;
+    k.advance = 0.1;
+    k.face_holds = true;
+    const auto cell = [&](double b, double x) {
+        SurfactantFrontCase c = k;
+        c.before = b;
+        c.total = 0.25 * micellar.total(c_s) + (x - 0.25) * clean.total(c_a) + (1.0 - x) * clean.total(b);
+        return c;
+    };
+    const auto moves = [&](double b) {
+        return 0.1 * 2.875 * 0.4 * (c_a - b) / (clean.total(c_a) - clean.total(b));
+    };
+    struct Row {
+        const char* name;
+        SurfactantFrontCase k;
+        double passed;
+    };
+    const double reach = 0.03 / moves(0.3);  // share of the step before that front reaches the face
+    ASSERT_LT(reach, 1.0);
+    const Row rows[] = {
+        {"its front halfway down the cell: the water met at the face all step", cell(0.3, 0.5), 0.3},
+        {"its front reaching the face within the step", cell(0.3, 0.97), reach * 0.3 + (1.0 - reach) * c_a},
+        {"leaner water met, still outrun", cell(0.1, 0.5), 0.1},
+    };
+    for (const Row& r : rows) {
+        const SurfactantFrontOutcome o = water_ahead_rule(r.k, clean, micellar);
+        EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(Front::crossing)) << r.name;
+        // The sonic state is found to about 1e-8 of itself (its top is flat), which moves
+        // the place of the front ahead by about as much.
+        EXPECT_NEAR(o.passed, r.passed, 1.0e-7) << r.name;
+    }
+    SurfactantFrontCase rich = cell(0.3, 0.5);
+    rich.total = 0.25 * micellar.total(c_s) + 0.75 * clean.total(0.45);
+    const Row others[] = {{"water met richer than c_a", cell(0.45, 0.5), 0.0},
+                          {"its front slower than the surfactant's", cell(0.01, 0.5), 0.0},
+                          {"more than c_a ahead of the sonic water", rich, 0.0}};
+    for (const Row& r : others) {
+        SurfactantFrontCase unknown = r.k;
+        unknown.before = INFINITY;
+        const SurfactantFrontOutcome o = water_ahead_rule(r.k, clean, micellar);
+        const SurfactantFrontOutcome u = water_ahead_rule(unknown, clean, micellar);
+        EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(u.front)) << r.name;
+        EXPECT_EQ(o.passed, u.passed) << r.name;
     }
 }
 

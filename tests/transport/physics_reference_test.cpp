@@ -735,15 +735,12 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
     // cells on); physics allows 1.
     check_pulse_in_surfactant_water(
         {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.8, 8000, 0.02, 1.0, 1.0, 1.03});
-    // l1_fall: the program's known excess, 1.028 (0.334 on 40 cells after 0.325 on 20:
-    // the water just ahead of the front, which the physics holds at one level, 0.83 c0
-    // dissolved, is held lower by the cells' means, 0.63/0.72/0.74/0.77 on 20 to 160
-    // cells, and the front sheds too much into the micellar wake; 0.58 and 0.65 after
-    // that); physics: falling.
-    // Measured: mass 0.39/0.09/0.46/0.71 steps' decay (out or degraded, the larger);
-    // excess -0.100/-0.070/-0.052/-0.040.
+    // l1_fall: measured 0.712/0.726/0.754 (L1 error 0.323/0.230/0.167/0.126 on 20 to 160
+    // cells); physics: falling.
+    // Measured: mass 0.38/0.67/0.81/0.78 steps' decay (out or degraded, the larger);
+    // excess -0.069/-0.004/-0.005/-0.025.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.03, 8000, 0.02, 1.0, 0.75, 1.12});
+        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 0.8, 8000, 0.02, 1.0, 0.9, 1.12});
 }
 #else
 // Under the sanitizers, where the 8000 cells are too slow, the rows against 2000 cells:
@@ -756,13 +753,14 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWaterOnACoarserGrid) {
     // Measured: mass 0.74/0.42/0.08/0.77 steps' decay (out).
     check_pulse_in_surfactant_water(
         {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.9, 2000, 0.02, 1.0, 1.0, 1.03});
-    // l1_fall: the program's known excess, 1.049 (40 after 20 cells, as on the finer
-    // grid; 0.62 and 0.70 after that).
-    // mass_steps: 0.24/0.35/0.98/1.22 steps' decay (out or degraded, the larger, 20 to
-    // 160 cells): on 80 and 160 cells mostly this grid's own error, which degrades 0.017
-    // c0 time units less than the 8000 cells; physics allows 1.
+    // l1_fall: measured 0.76/0.80/0.84 (L1 error 0.401/0.305/0.243/0.205 on 20 to 160
+    // cells: this grid's own error is a floor).
+    // mass_steps: 0.23/0.36/0.58/1.12 steps' decay (out or degraded, the larger, 20 to
+    // 160 cells): on 160 cells mostly this grid's own error, which degrades 0.017 c0 time
+    // units (1.2 steps there) less than the 8000 cells, against which the program is
+    // within 0.78; physics allows 1 against an exact reference.
     check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.05, 2000, 0.02, 1.0, 1.25, 1.12});
+        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 0.92, 2000, 0.02, 1.0, 1.25, 1.12});
 }
 #endif
 
