@@ -97,7 +97,7 @@ CellAbove cell_above(const FrontWaters& rec, const FrontCrossings& crossed, cons
 // ahead of the front (what it passed on across the front in this step, else its water
 // ahead at its own dissolved concentration, above_dissolved), which is the water at its
 // lower face; else the cell above's dissolved and micellar after its step.
-double entering_mobile(ReactCell& rc, const ContSorption& cs, int ict, const CellAbove& above);
+double entering_mobile(const ReactCell& rc, const ContSorption& cs, int ict, const CellAbove& above);
 
 // The dissolved concentration of the water leaving the cell above (rc.ix > 1): its water
 // ahead of a front that parts it, where its group B kept the two waters apart in this

@@ -322,7 +322,7 @@ CellAbove cell_above(const FrontWaters& rec, const FrontCrossings& crossed, cons
     return CellAbove{surf, w, ahead.mono, crossed.mobile.slice(above), crossed.step.slice(above)};
 }
 
-double entering_mobile(ReactCell& rc, const ContSorption& cs, int ict, const CellAbove& above) {
+double entering_mobile(const ReactCell& rc, const ContSorption& cs, int ict, const CellAbove& above) {
     const int ix = rc.ix;
     if (ix == 1) return rc.st.conc.c_inp(rc.d.fs * rc.d.ns + ict, rc.it);
     if (above.surf != 0) {
