@@ -173,4 +173,43 @@ inline BelowCmcFlush below_cmc_flush(double rt, double brk, double s1, double s2
     return f;
 }
 
+
+// A column loaded with a contaminant (dissolved c0, concave isotherm q), flushed with
+// clean water carrying a surfactant above its cmc: behind the surfactant front micelles
+// carry `mic` c besides the water's c and the sorbed surfactant binds `mono` c per mass
+// of soil.  The front (a shock, its chord R_s = (s_full + s_in - cmc)/s_in with s_full
+// the amount per water volume at the cmc) outruns the contaminant ahead of it
+// (T0/c0 > R_s, T the amount per water volume), which it sweeps into the micellar water
+// behind it.  Across the front the contaminant's mass is conserved,
+//     (1 + mic) c_b - T_b(c_b)/R_s = c0 - T0/R_s,  T_b(c) = (1 + mic + rt mono) c + rt q(c),
+// and behind it the clean inflow desorbs it in a fan whose characteristics have
+// R(c) = (1 + mic + rt mono + rt q'(c))/(1 + mic), all slower than the front: at x
+// the mobile concentration is c0 up to R_s x/v, (1 + mic) c_b up to R(c_b) x/v, and
+// falls along the fan to 0 at R(0) x/v, after which nothing is left.
+struct AboveCmcFlush {
+    double c0, peak;                  // initial water; mobile water behind the front
+    double r_surf, r_head, r_tail;    // the front, the fan's head and tail
+};
+
+inline AboveCmcFlush above_cmc_flush(double rt, const Sorption& q, double c0, const Sorption& surf, double cmc,
+                                     double s_in, double mono, double mic) {
+    AboveCmcFlush f{};
+    f.c0 = c0;
+    f.r_surf = (cmc + rt * surf.q(cmc) + s_in - cmc) / s_in;
+    const double a = 1.0 + mic + rt * mono;
+    const double rhs = c0 - (c0 + rt * q.q(c0)) / f.r_surf;
+    const auto excess = [&](double c) { return (1.0 + mic) * c - (a * c + rt * q.q(c)) / f.r_surf - rhs; };
+    double lo = 0.0, hi = c0;
+    while (excess(hi) > 0.0) hi *= 2.0;
+    for (int it = 0; it < 200; ++it) {
+        const double c = 0.5 * (lo + hi);
+        (excess(c) > 0.0 ? lo : hi) = c;
+    }
+    const double c_b = 0.5 * (lo + hi);
+    f.peak = (1.0 + mic) * c_b;
+    f.r_head = (a + rt * q.dq(c_b)) / (1.0 + mic);
+    f.r_tail = (a + rt * q.dq(0.0)) / (1.0 + mic);
+    return f;
+}
+
 }  // namespace torva::physics

@@ -201,5 +201,159 @@ TEST(SurfactantFlush, DISABLED_BelowCmcBreakthroughStaysBelowTheInitialWater) {
     }
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Above the cmc.  The column loaded with 1e-5 kg/kg of a Langmuir contaminant (affinity
+// 50 m3/kg, capacity 2e-5 kg/kg: the initial water 0.02) flushed with SDS 10 kg/m3
+// (cmc 2.3, sorbing as above): micelles bind 50 c, the sorbed SDS 0.005 c per kg of
+// soil.  By the jump conditions and the fan behind the front (AboveCmcFlush): the SDS
+// front at 1.320 water passages, the mobile water behind it 0.17495, the fan's head and
+// tail at 1.553 and 1.579 passages (at the outlet 36,283, 42,694 and 43,410 s): nothing
+// above the initial water before the front, nothing after the tail.
+const Sorption kLoadedLangmuir{3, 50.0, 2.0e-5};
+
+AboveCmcFlush above_cmc_case() {
+    return above_cmc_flush(kFlushRt, kLoadedLangmuir, 0.02, kSdsBelowCmc, 2.3, 10.0, 0.005, 50.0);
+}
+
+FlushColumn above_cmc_fine(int n) {
+    FlushColumn g;
+    g.n = n;
+    g.v = kFlushV / kFlushLength;
+    g.rt = kFlushRt;
+    g.s_in = 10.0;
+    g.monomers = kSdsBelowCmc;
+    g.sorb.curve = kLoadedLangmuir;
+    g.mono = 0.005;
+    g.mic = 50.0;
+    g.c_start = 0.02;
+    return g;
+}
+
+FlushCase above_cmc_column(int nix) {
+    FlushCase c;
+    c.nix = nix;
+    c.t_end = 60000.0;
+    c.s_in = 10.0;
+    c.sorption = "3\n50.0  2.0e-5  0.0";
+    c.surf = "3\n1.0  9.334e-4  0.0";
+    c.mono = "1\n0.005  0.0  0.0";
+    c.mic = "1\n50.0  0.0  0.0";
+    return c;
+}
+
+double outlet_time(double r) { return r * kFlushLength / kFlushV; }
+
+// The time a program on nix cells may show a wave early or late: the retarded passage
+// of a cell plus a step.
+double cell_allowance(double r, int nix) { return r * kFlushLength / nix / kFlushV + 12000.0 / nix; }
+
+// Figures of an outlet series of steps dt (values m(t0, t1)) against the closed form.
+struct FlushFigures {
+    double peak = 0.0;   // largest step value
+    double rise = NAN;   // first step end with more than 1.1 c0
+    double late = 0.0;   // share of the mass leaving after the fan's tail plus `allowance`
+};
+
+FlushFigures flush_figures(const std::function<double(double, double)>& m, double dt, double t_end,
+                           const AboveCmcFlush& f, double allowance) {
+    FlushFigures g;
+    const double tail = outlet_time(f.r_tail) + allowance;
+    double total = 0.0, after = 0.0;
+    for (double t0 = 0.0; t0 + 0.5 * dt < t_end; t0 += dt) {
+        const double c = m(t0, t0 + dt);
+        g.peak = std::max(g.peak, c);
+        if (std::isnan(g.rise) && c > 1.1 * f.c0) g.rise = t0 + dt;
+        total += c * dt;
+        if (t0 >= tail) after += c * dt;
+    }
+    g.late = after / total;
+    return g;
+}
+
+// The closed form, and the fine grid's outlet on 500 and 1000 cells: the mean between
+// the front and the fan's head (1000 s from either) 0.17450 and 0.17490 (within 0.3 % of
+// 0.17495); its largest mean over the 75 s steps of 160 program cells 0.1802 and 0.1778
+// (0.1754 on 2000 cells: a bump of the smeared front, shrinking with the cells); no
+// such step above 1.1 c0 before the front less the 160 cells' allowance; after the
+// tail plus that allowance 0.63 % and 0.21 % of the mass leave (the fan's tail smeared,
+// three times less per halving of the cells).
+TEST(SurfactantFlush, AboveCmcJumpConditionsAndFineGridAgree) {
+    const AboveCmcFlush f = above_cmc_case();
+    EXPECT_NEAR(f.peak, 0.17495, 0.00001);
+    EXPECT_NEAR(outlet_time(f.r_surf), 36283.0, 10.0);
+    EXPECT_NEAR(outlet_time(f.r_head), 42694.0, 10.0);
+    EXPECT_NEAR(outlet_time(f.r_tail), 43410.0, 10.0);
+    double late_coarse = INFINITY;
+    for (int n : {500, 1000}) {
+        const FlushRecord r = solve_flush(above_cmc_fine(n), 60000.0, [](double) { return 10.0; });
+        const auto mean = [&](double a, double b) { return r.contaminant.mean(a, b); };
+        const FlushFigures g = flush_figures(mean, 75.0, 60000.0, f, cell_allowance(f.r_tail, 160));
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(mean(outlet_time(f.r_surf) + 1000.0, outlet_time(f.r_head) - 1000.0), f.peak, 0.003 * f.peak);
+        EXPECT_NEAR(mean(0.0, outlet_time(f.r_surf) - 1000.0), f.c0, 1e-9);
+        EXPECT_LT(g.peak, 1.03 * f.peak);
+        EXPECT_GT(g.rise, outlet_time(f.r_surf) - cell_allowance(f.r_surf, 160));
+        EXPECT_LT(g.late, 0.01);
+        EXPECT_LT(2.0 * g.late, late_coarse);
+        late_coarse = g.late;
+    }
+}
+
+// The program's outlet at 20/40/80/160 cells: the mass leaving after the fan's tail
+// (plus a cell's retarded passage and a step) below 0.5 % and falling with the cells,
+// and the time-integrated difference from the fine grid (1000 cells) over the mass
+// falling at least 1.25 times per halving of the cells.  Measured at d36570d: late
+// 0.49/0.20/0.12/0.047 %, difference 0.524/0.369/0.235/0.167; at 4ed7ae6 late
+// 0.44/0.18/0.10/0.041 %, difference 0.376/0.291/0.253/0.233 (1.29, 1.15, 1.08 times
+// smaller per halving: it would fail).
+TEST(SurfactantFlush, AboveCmcOutletConvergesToTheFineGrid) {
+    const AboveCmcFlush f = above_cmc_case();
+    const FlushRecord ref = solve_flush(above_cmc_fine(1000), 60000.0, [](double) { return 10.0; });
+    double late_coarse = INFINITY, l1_coarse = INFINITY;
+    for (int nix : kCells) {
+        const FlushCase c = above_cmc_column(nix);
+        const FlushRun r = run_flush(c);
+        ASSERT_TRUE(r.ok);
+        const FlushFigures g = flush_figures(step_mean(r.out, c.dt()), c.dt(), c.t_end, f, cell_allowance(f.r_tail, nix));
+        double l1 = 0.0, mass = 0.0;
+        for (std::size_t k = 0; k < r.out.size(); ++k) {
+            const double t0 = static_cast<double>(k) * c.dt();
+            l1 += std::fabs(r.out[k] - ref.contaminant.mean(t0, t0 + c.dt())) * c.dt();
+            mass += r.out[k] * c.dt();
+        }
+        l1 /= mass;
+        SCOPED_TRACE(nix);
+        EXPECT_LT(g.late, 0.005);
+        EXPECT_LT(g.late, late_coarse);
+        EXPECT_LT(l1 * 1.25, l1_coarse);
+        EXPECT_LT(r.balance, 1e-9);
+        late_coarse = g.late;
+        l1_coarse = l1;
+    }
+}
+
+// The program's outlet keeps the jump conditions' states at 20/40/80/160 cells: its
+// largest step value within 2 % of the water behind the front, 0.17495 (the plateau
+// lasts 6,400 s, longer than a cell's retarded passage plus a step on every grid), and
+// nothing above 1.1 times the initial water until a cell's retarded passage plus a step
+// before the front.  Measured at d36570d: peaks 0.1986/0.1540/0.1583/0.1614, the first
+// step above 1.1 c0 ending at 29,400/31,500/33,150/34,350 s (allowed from
+// 33,875/35,085/35,686/35,988 s); at 4ed7ae6: peaks 0.2532/0.3160/0.4090/0.4285, rising
+// at 32,400/33,300/33,750/34,200 s.
+// DISABLED_: waits for the hand-over at the SDS front to keep the jump conditions.
+TEST(SurfactantFlush, DISABLED_AboveCmcOutletKeepsTheJumpStates) {
+    const AboveCmcFlush f = above_cmc_case();
+    for (int nix : kCells) {
+        const FlushCase c = above_cmc_column(nix);
+        const FlushRun r = run_flush(c);
+        ASSERT_TRUE(r.ok);
+        const FlushFigures g = flush_figures(step_mean(r.out, c.dt()), c.dt(), c.t_end, f, cell_allowance(f.r_tail, nix));
+        SCOPED_TRACE(nix);
+        EXPECT_NEAR(g.peak, f.peak, 0.02 * f.peak);
+        EXPECT_GE(g.rise, outlet_time(f.r_surf) - cell_allowance(f.r_surf, nix));
+    }
+}
+
 }  // namespace
 }  // namespace torva::physics
