@@ -86,8 +86,10 @@ struct FlushRecord {
     double left = 0.0;                              // contaminant left in the column (per water flow)
 };
 
-// Clean water carrying `s_inflow(t)` of surfactant flushes the loaded column up to t_end.
-inline FlushRecord solve_flush(const FlushColumn& g, double t_end, const std::function<double(double)>& s_inflow) {
+// Clean water carrying `s_inflow(t)` of surfactant flushes the loaded column up to t_end;
+// `watch`, where given, sees the cells at the end of every fine step.
+inline FlushRecord solve_flush(const FlushColumn& g, double t_end, const std::function<double(double)>& s_inflow,
+                               const std::function<void(double, const FlushCells&)>& watch = nullptr) {
     const double dx = 1.0 / g.n, dt = 0.8 * dx / g.v, cfl = g.v * dt / dx;
     FlushCells cells(g);
     const std::size_t n = cells.n;
@@ -120,6 +122,7 @@ inline FlushRecord solve_flush(const FlushColumn& g, double t_end, const std::fu
             cu[i] = std::max(0.5 * cu[i] + 0.5 * (cu1[i] - cfl * (fc1[i + 1] - fc1[i])), 0.0);
             cells.settle(i, su[i], cu[i]);
         }
+        if (watch) watch(t + dt, cells);
     }
     for (double amount : cu) out.left += amount * dx / g.v;
     return out;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,11 +62,76 @@ std::vector<std::vector<double>> mode4_outlets() {
     return c;
 }
 
+// mode4's chemistry on the fine grid: its column of 30 travel-time cells of 1440 s as a
+// column of 43,200 s water passage (porosity 0.38, bulk density 0.62 * 2600), silty
+// sand with 20 % of the sites in equilibrium, SDS (cmc 2.3) sorbing by Langmuir (1e-6,
+// 2e3) and entering as the example's series (5/12 kg/m3 more each 1440 s step up to
+// 5), naphthalene (Freundlich 3.991e-3, 0.9; admicelles 0.05, micelles 80; 1e-5 kg/kg
+// at the start) or phenanthrene (4.228e-2, 0.85; 0.4, 900; 5e-5).  Its outlet formed as
+// mode4 forms it: at the end of every step the sum over the 30 cells of the log-normal
+// density (mean 21,600 s, variance 3.24e7 s2) at the cell's centre times its width
+// times the cell's mean mobile concentration.
+std::vector<double> mode4_fine_outlet(int n, bool phenanthrene) {
+    FlushColumn g;
+    g.n = n;
+    g.v = 1.0 / 43200.0;
+    g.rt = 0.62 * 2600.0 / 0.38;
+    g.f_eq = 0.2;
+    g.s_in = g.s_peak = 5.0;
+    g.monomers = {3, 1.0e-6, 2.0e3};
+    const double k = phenanthrene ? 4.228e-2 : 3.991e-3, m = phenanthrene ? 0.85 : 0.9;
+    g.sorb.curve = {2, k, m};
+    g.mono = phenanthrene ? 0.4 : 0.05;
+    g.mic = phenanthrene ? 900.0 : 80.0;
+    g.c_start = std::pow((phenanthrene ? 5.0e-5 : 1.0e-5) / k, 1.0 / m);
+    const double sigma = std::sqrt(std::log(3.24e7 / 21600.0 / 21600.0 + 1.0)), mu = std::log(21600.0) - 0.5 * sigma * sigma;
+    std::vector<double> weight(30);
+    for (std::size_t i = 0; i < weight.size(); ++i) {
+        const double t = (static_cast<double>(i) + 0.5) * 1440.0, z = (std::log(t) - mu) / sigma;
+        weight[i] = std::exp(-0.5 * z * z) / (std::sqrt(2.0 * std::numbers::pi) * sigma * t) * 1440.0;
+    }
+    std::vector<double> out;
+    const auto sample = [&](double t, const FlushCells& cells) {
+        if (t < 1440.0 * static_cast<double>(out.size() + 1) - 1e-6) return;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < weight.size(); ++i) {
+            const std::size_t first = cells.n * i / 30, last = cells.n * (i + 1) / 30;
+            double cell = 0.0;
+            for (std::size_t j = first; j < last; ++j) cell += cells.cm[j];
+            sum += weight[i] * cell / static_cast<double>(last - first);
+        }
+        out.push_back(sum);
+    };
+    const auto series = [](double t) { return std::min(5.0, std::ceil(t / 1440.0) * 5.0 / 12.0); };
+    solve_flush(g, 86400.0, series, sample);
+    return out;
+}
+
+// On 600 and 1200 cells (under the sanitizers 600) the fine grid's mode4 outlet has no
+// one-step spike, either contaminant (on 300 cells neither): the SDS front gathers the
+// phenanthrene in a thin layer whose passage from one travel-time cell into the next
+// raises the outlet in steps (0.0011 to 0.0021 at 64,800 s, 0.0012 to 0.0051 at
+// 72,000 s, 0.0031 to 0.0090 at 82,080 s on 1200 cells), each followed by a fall over
+// several steps, never by the next step.
+TEST(SurfactantFlush, Mode4ChemistryFineGridHasNoSpike) {
+#ifdef TORVA_SANITIZE
+    const std::vector<int> grids = {600};
+#else
+    const std::vector<int> grids = {600, 1200};
+#endif
+    for (int n : grids)
+        for (bool phenanthrene : {false, true}) {
+            const std::vector<double> c = mode4_fine_outlet(n, phenanthrene);
+            EXPECT_EQ(c.size(), 60u);
+            EXPECT_TRUE(one_step_spikes(c).empty()) << n << " cells, " << (phenanthrene ? "phenanthrene" : "naphthalene");
+        }
+}
+
 // examples/mode4: the sorbed naphthalene and phenanthrene flushed by SDS rising to 5 kg/m3
 // above its cmc of 2.3, out through a log-normal travel-time distribution.  A one-step
 // spike there is no physics: the outlet mixes the water of every travel time, and the
-// fine grid of mode4's chemistry on a spatial column (SurfactantFlush.Mode4ChemistryFine
-// GridHasNoSpike) has none at any refinement.  At d36570d there are five (naphthalene
+// fine grid of mode4's chemistry (SurfactantFlush.Mode4ChemistryFineGridHasNoSpike) has
+// none at any refinement.  At d36570d there are five (naphthalene
 // at 83,520 s; phenanthrene at 61,920, 69,120, 76,320 and 83,520 s, up to 32 times the
 // value two steps after); at 4ed7ae6 none.
 // DISABLED_: waits for the parcels' hand-over at the SDS front to lose the sawtooth.
@@ -173,6 +239,7 @@ std::function<double(double, double)> step_mean(const std::vector<double>& c, do
 // the initial water down to the kink's plateau is smeared over several retarded cell
 // passages, 5000 s on 160 cells: no plateau to compare.)  Measured at d36570d:
 // 8.529/8.586/8.515/8.550e-5; at 4ed7ae6 8.711/9.596/9.973/7.986e-5 (up to 16 % off).
+// No one-step spike at 0.1 m (at either commit).
 TEST(SurfactantFlush, BelowCmcBreakthroughHoldsTheJumpState) {
     const BelowCmcFlush f = below_cmc_case();
     for (int nix : kCells) {
@@ -183,6 +250,7 @@ TEST(SurfactantFlush, BelowCmcBreakthroughHoldsTheJumpState) {
         const BelowCmcStates s = below_cmc_states(f, margin, step_mean(r.mid, c.dt()));
         EXPECT_NEAR(s.behind, f.behind, 0.01 * f.behind) << nix << " cells";
         EXPECT_LT(r.balance, 1e-9) << nix << " cells";
+        EXPECT_TRUE(one_step_spikes(r.mid).empty()) << nix << " cells";
     }
 }
 
@@ -277,7 +345,7 @@ FlushFigures flush_figures(const std::function<double(double, double)>& m, doubl
 // (0.1754 on 2000 cells: a bump of the smeared front, shrinking with the cells); no
 // such step above 1.1 c0 before the front less the 160 cells' allowance; after the
 // tail plus that allowance 0.63 % and 0.21 % of the mass leave (the fan's tail smeared,
-// three times less per halving of the cells).
+// three times less per halving of the cells); no one-step spike.
 TEST(SurfactantFlush, AboveCmcJumpConditionsAndFineGridAgree) {
     const AboveCmcFlush f = above_cmc_case();
     EXPECT_NEAR(f.peak, 0.17495, 0.00001);
@@ -292,6 +360,9 @@ TEST(SurfactantFlush, AboveCmcJumpConditionsAndFineGridAgree) {
         SCOPED_TRACE(n);
         EXPECT_NEAR(mean(outlet_time(f.r_surf) + 1000.0, outlet_time(f.r_head) - 1000.0), f.peak, 0.003 * f.peak);
         EXPECT_NEAR(mean(0.0, outlet_time(f.r_surf) - 1000.0), f.c0, 1e-9);
+        std::vector<double> steps;
+        for (double t = 0.0; t < 60000.0 - 1.0; t += 75.0) steps.push_back(mean(t, t + 75.0));
+        EXPECT_TRUE(one_step_spikes(steps).empty());
         EXPECT_LT(g.peak, 1.03 * f.peak);
         EXPECT_GT(g.rise, outlet_time(f.r_surf) - cell_allowance(f.r_surf, 160));
         EXPECT_LT(g.late, 0.01);
@@ -306,7 +377,8 @@ TEST(SurfactantFlush, AboveCmcJumpConditionsAndFineGridAgree) {
 // falling at least 1.25 times per halving of the cells.  Measured at d36570d: late
 // 0.49/0.20/0.12/0.047 %, difference 0.524/0.369/0.235/0.167; at 4ed7ae6 late
 // 0.44/0.18/0.10/0.041 %, difference 0.376/0.291/0.253/0.233 (1.29, 1.15, 1.08 times
-// smaller per halving: it would fail).
+// smaller per halving: it would fail).  No one-step spike at the outlet or at 0.1 m, as
+// on the fine grid; at 4ed7ae6 one at the outlet on every grid, where the front arrives.
 TEST(SurfactantFlush, AboveCmcOutletConvergesToTheFineGrid) {
     const AboveCmcFlush f = above_cmc_case();
     const FlushRecord ref = solve_flush(above_cmc_fine(1000), 60000.0, [](double) { return 10.0; });
@@ -328,6 +400,8 @@ TEST(SurfactantFlush, AboveCmcOutletConvergesToTheFineGrid) {
         EXPECT_LT(g.late, late_coarse);
         EXPECT_LT(l1 * 1.25, l1_coarse);
         EXPECT_LT(r.balance, 1e-9);
+        EXPECT_TRUE(one_step_spikes(r.out).empty());
+        EXPECT_TRUE(one_step_spikes(r.mid).empty());
         late_coarse = g.late;
         l1_coarse = l1;
     }
