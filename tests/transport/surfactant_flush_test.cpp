@@ -45,11 +45,44 @@ TEST(SurfactantFlush, SpikeDetectorFlagsOnlyOneStepMaxima) {
     for (const Row& r : rows) EXPECT_EQ(one_step_spikes(r.c), r.spikes) << r.what;
 }
 
-// The outlet columns (naphthalene, phenanthrene) of mode4's step file.
-std::vector<std::vector<double>> mode4_outlets() {
+void replace_once(std::string& text, const std::string& what, const std::string& with) {
+    const std::size_t p = text.find(what);
+    ASSERT_NE(p, std::string::npos) << what;
+    text.replace(p, what.size(), with);
+}
+
+// examples/mode4 copied into the current folder; with nix other than its 30, its
+// column of 43,200 s in nix cells, equal steps of one cell's travel time (1440 s * 30 /
+// nix) over the same 86,400 s, the SDS series sampled at their ends, and room for more
+// parcel partitions.
+void mode4_example(int nix) {
     namespace fs = std::filesystem;
     for (const auto& e : fs::directory_iterator(fs::path(TORVA_EXAMPLES) / "mode4"))
         if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+    if (nix == 30) return;
+    const double dt = 1440.0 * 30.0 / nix;
+    const int nit = 2 * nix;
+    std::string text = test_support::TempDir::read("torva.inp");
+    std::ostringstream cells, steps, series;
+    cells.precision(17);
+    steps.precision(17);
+    series.precision(17);
+    cells << "0  " << 43200.0 / nix;
+    steps << "1\n" << dt;
+    replace_once(text, "30              nix", std::to_string(nix) + "  nix");
+    replace_once(text, "60              nit", std::to_string(nit) + "  nit");
+    replace_once(text, "100             mxip", "1000  mxip");
+    replace_once(text, "0  1440.0       cells of travel time (s)", cells.str());
+    replace_once(text, "-2              tmode: step blocks\n1   30  1440.0\n31  60  1440.0", steps.str());
+    test_support::TempDir::write("torva.inp", text);
+    for (int k = 1; k <= nit; ++k)
+        series << k * dt << "  " << std::min(5.0, std::ceil(k * dt / 1440.0 - 1e-9) * 5.0 / 12.0) << "\n";
+    test_support::TempDir::write("surfactant_inflow.dat", series.str());
+}
+
+// The outlet columns (naphthalene, phenanthrene) of mode4's step file.
+std::vector<std::vector<double>> mode4_outlets(int nix) {
+    mode4_example(nix);
     std::string console;
     EXPECT_EQ(test_support::run_exe(console), 0) << console;
     std::vector<std::vector<double>> c(2);
@@ -58,7 +91,7 @@ std::vector<std::vector<double>> mode4_outlets() {
         c[0].push_back(a);
         c[1].push_back(b);
     }
-    EXPECT_EQ(c[0].size(), 60u);
+    EXPECT_EQ(c[0].size(), static_cast<std::size_t>(2 * nix));
     return c;
 }
 
@@ -128,20 +161,22 @@ TEST(SurfactantFlush, Mode4ChemistryFineGridHasNoSpike) {
 }
 
 // examples/mode4: the sorbed naphthalene and phenanthrene flushed by SDS rising to 5 kg/m3
-// above its cmc of 2.3, out through a log-normal travel-time distribution.  A one-step
-// spike there is no physics: the outlet mixes the water of every travel time, and the
-// fine grid of mode4's chemistry (SurfactantFlush.Mode4ChemistryFineGridHasNoSpike) has
-// none at any refinement.  At d36570d there are five (naphthalene
-// at 83,520 s; phenanthrene at 61,920, 69,120, 76,320 and 83,520 s, up to 32 times the
-// value two steps after); at 4ed7ae6 none.
+// above its cmc of 2.3, out through a log-normal travel-time distribution; the example
+// and its column in 60 and 120 cells.  A one-step spike there is no physics: the fine
+// grid of mode4's chemistry (SurfactantFlush.Mode4ChemistryFineGridHasNoSpike) has none
+// at any refinement.  At d36570d the example has five (naphthalene at 83,520 s;
+// phenanthrene at 61,920, 69,120, 76,320 and 83,520 s, up to 32 times the value two
+// steps after), 60 cells 2 and 4, 120 cells 8 and 17 (naphthalene, phenanthrene); at
+// 4ed7ae6 none on any.
 // DISABLED_: waits for the parcels' hand-over at the SDS front to lose the sawtooth.
 TEST(SurfactantFlush, DISABLED_Mode4OutletHasNoOneStepSpike) {
-    test_support::TempDir dir;
-    const std::vector<std::vector<double>> c = mode4_outlets();
-    EXPECT_TRUE(one_step_spikes(c[0]).empty()) << "naphthalene";
-    EXPECT_TRUE(one_step_spikes(c[1]).empty()) << "phenanthrene";
+    for (int nix : {30, 60, 120}) {
+        test_support::TempDir dir;
+        const std::vector<std::vector<double>> c = mode4_outlets(nix);
+        EXPECT_TRUE(one_step_spikes(c[0]).empty()) << nix << " cells, naphthalene";
+        EXPECT_TRUE(one_step_spikes(c[1]).empty()) << nix << " cells, phenanthrene";
+    }
 }
-
 
 // ---------------------------------------------------------------------------------------
 // Below the cmc.  The column loaded with 1e-5 kg/kg naphthalene on a concave table
