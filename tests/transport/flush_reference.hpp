@@ -50,7 +50,7 @@ struct FlushColumn {
     FlushSorption sorb;
     double mono = 0.0, mic = 0.0;  // binding where sorbed surfactant / micelles exist
     double trace = 0.01;           // share of the phase's reference from which it binds in full
-    double s_peak = 0.0;           // richest inflow (the micelles' reference); s_in where 0
+    double s_peak = 0.0;           // richest inflow (its micelles the reference, else the cmc); s_in where 0
     double c_start = 0.0;          // dissolved contaminant of the loaded column
     std::vector<double> probes;    // faces (in column lengths) whose fluxes are recorded
 };
@@ -60,7 +60,8 @@ struct FlushCells {
     explicit FlushCells(const FlushColumn& col)
         : g(col), n(static_cast<std::size_t>(col.n)), s_full(col.cmc + col.rt * col.monomers.q(col.cmc)),
           sorbed_ref(col.trace * col.monomers.q(col.cmc)),
-          mic_ref(col.trace * ((col.s_peak > 0.0 ? col.s_peak : col.s_in) - col.cmc)), mono(n, 0.0), sm(n, 0.0),
+          mic_ref(col.trace * std::max((col.s_peak > 0.0 ? col.s_peak : col.s_in) - col.cmc, col.cmc)), mono(n, 0.0),
+          sm(n, 0.0),
           cd(n, col.c_start), cm(n, col.c_start), a(n, 1.0), mob(n, 1.0) {}
     const FlushColumn& g;
     std::size_t n;

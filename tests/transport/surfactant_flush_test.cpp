@@ -26,8 +26,9 @@ constexpr int kCells[] = {20, 40, 80, 160};
 
 // ---------------------------------------------------------------------------------------
 // The spike detector: a local maximum above 1.5 times the values two steps before and
-// after it.  Rows: mode4's outlet values around its spikes at d36570d (flagged), and
-// what a steep but smooth front, a plateau and a ramp give (not flagged).
+// after it.  Rows: two of mode4's spikes at d36570d (the spike and the values two steps
+// either side as the issue gives them) and one on a falling tail (flagged); a steep but
+// smooth front, a broad peak and zeros (not flagged).
 TEST(SurfactantFlush, SpikeDetectorFlagsOnlyOneStepMaxima) {
     struct Row {
         const char* what;
@@ -187,9 +188,9 @@ TEST(SurfactantFlush, DISABLED_Mode4OutletHasNoOneStepSpike) {
 // (lower slope), 2.722 (upper), 3.297 (SDS front), 251.5 (behind it).  By the jump
 // conditions (BelowCmcFlush) the water at 0.1 m holds 0.012857 up to 37,418 s, the kink's
 // 0.0100 up to the SDS front at 45,315 s, then 8.59e-5.
-const Sorption kSdsBelowCmc{3, 1.0, 9.334e-4};
+const Sorption kSdsSorption{3, 1.0, 9.334e-4};
 
-BelowCmcFlush below_cmc_case() { return below_cmc_flush(kFlushRt, 0.01, 9.0e-4, 3.5e-4, 1.0e-5, kSdsBelowCmc, 1.0, 0.05); }
+BelowCmcFlush below_cmc_case() { return below_cmc_flush(kFlushRt, 0.01, 9.0e-4, 3.5e-4, 1.0e-5, kSdsSorption, 1.0, 0.05); }
 
 FlushColumn below_cmc_fine(int n, double c0) {
     FlushColumn g;
@@ -197,7 +198,7 @@ FlushColumn below_cmc_fine(int n, double c0) {
     g.v = kFlushV / kFlushLength;
     g.rt = kFlushRt;
     g.s_in = 1.0;
-    g.monomers = kSdsBelowCmc;
+    g.monomers = kSdsSorption;
     g.sorb.brk = 0.01;
     g.sorb.s1 = 9.0e-4;
     g.sorb.s2 = 3.5e-4;
@@ -291,8 +292,9 @@ TEST(SurfactantFlush, BelowCmcBreakthroughHoldsTheJumpState) {
 
 // Nothing above the initial water at 0.1 m, to 0.1 % (the step files hold single
 // precision) at 20/40/80/160 cells.  Measured at d36570d: the largest value
-// 1.0284/1.0143/1.0073/1.0039 times the initial water, on the contact from it down to
-// the kink's plateau, long before the SDS front; at 4ed7ae6 the initial water exactly.
+// 1.0284/1.0143/1.0073/1.0039 times the initial water, just ahead of the contact from
+// it down to the kink's plateau (on 160 cells at 34,600 s, 10,700 s before the SDS front
+// arrives); at 4ed7ae6 the initial water exactly.
 // DISABLED_: waits for the hand-over at the SDS front to keep the jump conditions.
 TEST(SurfactantFlush, DISABLED_BelowCmcBreakthroughStaysBelowTheInitialWater) {
     const BelowCmcFlush f = below_cmc_case();
@@ -303,7 +305,6 @@ TEST(SurfactantFlush, DISABLED_BelowCmcBreakthroughStaysBelowTheInitialWater) {
         EXPECT_LE(top, 1.001 * f.c0) << nix << " cells";
     }
 }
-
 
 // ---------------------------------------------------------------------------------------
 // Above the cmc.  The column loaded with 1e-5 kg/kg of a Langmuir contaminant (affinity
@@ -316,7 +317,7 @@ TEST(SurfactantFlush, DISABLED_BelowCmcBreakthroughStaysBelowTheInitialWater) {
 const Sorption kLoadedLangmuir{3, 50.0, 2.0e-5};
 
 AboveCmcFlush above_cmc_case() {
-    return above_cmc_flush(kFlushRt, kLoadedLangmuir, 0.02, kSdsBelowCmc, 2.3, 10.0, 0.005, 50.0);
+    return above_cmc_flush(kFlushRt, kLoadedLangmuir, 0.02, kSdsSorption, 2.3, 10.0, 0.005, 50.0);
 }
 
 FlushColumn above_cmc_fine(int n) {
@@ -325,7 +326,7 @@ FlushColumn above_cmc_fine(int n) {
     g.v = kFlushV / kFlushLength;
     g.rt = kFlushRt;
     g.s_in = 10.0;
-    g.monomers = kSdsBelowCmc;
+    g.monomers = kSdsSorption;
     g.sorb.curve = kLoadedLangmuir;
     g.mono = 0.005;
     g.mic = 50.0;
