@@ -388,6 +388,48 @@ bool contents_held(const Refusal& no, const RunSetup& rs, const RunState& st) {
     return true;
 }
 
+// A BET isotherm of a contaminant on a lithocomponent (K1*K2 and K3 above 0) grows
+// without bound toward its saturation concentration K3: no water at or above K3 is in
+// equilibrium with that soil.  Every total of a cell has its water below K3, and a
+// content's water (the concentration at which the isotherms hold the content) lies
+// below it too; but the inflow enters at its own concentration, and the soil's factor
+// at it means nothing there (the column example with K3 0.015 and an inflow of 0.02
+// stops before its first step with a retardation factor of -1.8).  Every step's inflow
+// of the contaminant must lie below the K3 of every lithocomponent it sorbs on.
+bool bet_saturation_ok(const Refusal& no, const RunSetup& rs, const RunState& st) {
+    const int nc = rs.dim.fc * rs.dim.nc;
+    const int first = rs.dim.fs * rs.dim.ns;
+    const Int2& type = st.iso.isorp_ct;
+    const Real3& par = st.iso.psorp_ct;
+    const Real2& inp = st.conc.c_inp;
+    if (par.extent(1) < 3) return true;
+    for (int ict = 1; ict <= std::min<long>(nc, type.extent(2)); ++ict)
+        for (int j = 1; j <= std::min<long>(rs.dim.nj, type.extent(1)); ++j) {
+            const double k3 = par(3, j, ict);
+            if (type(j, ict) != 4 || !(k3 > 0.0 && par(1, j, ict) * par(2, j, ict) > 0.0)) continue;
+            for (long it = 1; it <= inp.extent(2) && first + ict <= inp.extent(1); ++it) {
+                const double c = inp(first + ict, it);
+                if (c < k3) continue;
+                const std::string cont = std::string(without_trailing_blanks(st.comp.cont_nam(ict)));
+                const std::string lith = std::string(without_trailing_blanks(st.comp.lith_nam(j)));
+                const std::string k3s = short_number(k3);
+                return no.with_hint(
+                    " -> A BET isotherm holds no water at or above its saturation concentration K3, and the inflow"
+                    " reaches it: contaminant " + std::to_string(ict) + " (" + cont + ") on lithocomponent " +
+                        std::to_string(j) + " (" + lith + "), K3 = " + k3s + " kg/m3.",
+                    " -> Eine BET-Isotherme haelt kein Wasser bei oder ueber ihrer Saettigungskonzentration K3, und"
+                    " der Zufluss erreicht sie: Schadstoff " + std::to_string(ict) + " (" + cont +
+                        ") auf Lithokomponente " + std::to_string(j) + " (" + lith + "), K3 = " + k3s + " kg/m3.",
+                    " -> Give a K3 above every inflow concentration of the contaminant, or a smaller inflow.",
+                    " -> Geben Sie ein K3 ueber jeder Zuflusskonzentration des Schadstoffs an, oder einen kleineren"
+                    " Zufluss.",
+                    "c_inp of contaminant " + std::to_string(ict) + " in step " + std::to_string(it), c,
+                    "c_inp < K3 = " + k3s + " kg/m3");
+            }
+        }
+    return true;
+}
+
 // The largest surfactant concentration of the run: inflow or initial.
 double surfactant_reference(const RunSetup& rs, const ConcentrationState& conc) {
     const int ns = rs.dim.fs * rs.dim.ns;
@@ -643,7 +685,8 @@ void check_run_params(Units& units, const RunSetup& rs, const RunState& st, int 
     const double c_ref = reference_concentration(rs, st);
     const double s_ref = surfactant_reference(rs, st.conc);
     const bool ok = (!soil || isotherms_ok(no, rs, st, c_ref, s_ref)) &&
-                    (!soil || nc == 0 || contents_held(no, rs, st)) && travel_times_ok(no, rs, st.tt, st.col) &&
+                    (!soil || nc == 0 || contents_held(no, rs, st)) && (!soil || bet_saturation_ok(no, rs, st)) &&
+                    travel_times_ok(no, rs, st.tt, st.col) &&
                     tolerances_ok(no, rs.par) && degradation_ok(no, st.conc, rs.par.xacc_bio) &&
                     (!soil || diffusion_ok(no, st.soil, st.comp, nc)) &&
                     (!uses_grain_model(st.soil) || grain_ok(no, rs.par));

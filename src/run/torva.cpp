@@ -234,7 +234,7 @@ void layer_error_block(Units& units, int lang, int iout, int imod) {
     } else if (lang == 2) {
         lines(units, kConsole, {"", " Programm TORVA:"});
         units.write(kConsole, cause,
-                    {" -> Fehler im Hauptprogramm (Routine MAIN)", " w\xe4hrend der Simulation von Schicht Nr. ", imod});
+                    {" -> Fehler im Hauptprogramm (Routine MAIN)", " waehrend der Simulation von Schicht Nr. ", imod});
         con(units, " Das Programm stoppt jetzt.");
     }
     if (units.is_open(iout))

@@ -15,24 +15,29 @@ const Format& stop_now() {
 }
 }  // namespace
 
-void partition_count(Units& units, int iout, int mxip, int it) {
+void partition_count(Units& units, int iout, int mxip, int it, int nix) {
     units.write(iout, heading());
-    capacity(units, iout, mxip, it);
+    capacity(units, iout, mxip, it, nix);
 }
 
-void capacity(Units& units, int iout, int mxip, int it) {
+// A parcel holds at most one partition per cell, and while it moves each partition may
+// be cut in two at a cell face before the pieces in one cell are merged again: 2 * nix
+// pieces and the two boundaries beyond them hold any parcel of the layer.
+void capacity(Units& units, int iout, int mxip, int it, int nix) {
     static const Format f1("(\" No. of parcel partitions exceeded\")");
     static const Format f2("(\" the maximum dimension: mxip = \",i5)");
     static const Format f3("(\" It happens in time step no. \",i4)");
     static const Format f4("(\" Please raise the max. dimension\")");
     static const Format f5("(\" in the model parameter section and\")");
     static const Format f6("(\" try it again.\")");
+    static const Format f7("(\" mxip = 2 * nix + 2 =\",i6,\" holds any parcel of this layer.\")");
     units.write(iout, f1);
     units.write(iout, f2, {mxip});
     units.write(iout, f3, {it});
     units.write(iout, f4);
     units.write(iout, f5);
     units.write(iout, f6);
+    units.write(iout, f7, {2 * nix + 2});
     units.write(iout, stop_now());
 }
 

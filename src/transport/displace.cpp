@@ -81,7 +81,7 @@ bool check_counts(CompPass& cp, int nv, int& ierr) {
         tr.units.write(tr.iout, s4, {at});
     }
     if (refused) {
-        blocks::partition_count(tr.units, tr.iout, cp.mxip, cp.it);
+        blocks::partition_count(tr.units, tr.iout, cp.mxip, cp.it, cp.col.nix);
         ierr = 1;
         return false;
     }

@@ -75,7 +75,7 @@ void inflow(CompPass& cp, int& nv, double m0, double& massinp, int& ierr) {
         } else {
             // Appending needs boundary k+2 within the mxip boundaries of the parcel.
             if (k + 2 > cp.mxip) {
-                blocks::partition_count(tr.units, tr.iout, cp.mxip, cp.it);
+                blocks::partition_count(tr.units, tr.iout, cp.mxip, cp.it, cp.col.nix);
                 ierr = 1;
                 return;
             }

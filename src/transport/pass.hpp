@@ -104,11 +104,13 @@ void inflow(CompPass& cp, int& nv, double m0, double& massinp, int& ierr);
 
 // Message blocks of the transport step (protocol file).
 namespace blocks {
-void partition_count(Units& units, int iout, int mxip, int it);
+// The partition-capacity block; `nix` the layer's cells, from which it gives the value
+// of mxip that holds any parcel.
+void partition_count(Units& units, int iout, int mxip, int it, int nix);
 void crossing(Units& units, int iout);
 void step_too_long(Units& units, int iout, int ic, int iv, int cell, int it);
 void out_of_range(Units& units, int iout, int ic, int iv, int cell, int nix, int it);
-void capacity(Units& units, int iout, int mxip, int it);
+void capacity(Units& units, int iout, int mxip, int it, int nix);
 void zero_velocity(Units& units, int iout, int ic, int cell, int it);
 void negative_ratio(Units& units, int iout, double vold, double vnew, int ic, int cell, int it);
 void negative_height_moved(Units& units, int iout, double yold, double vnew, double vold, double ynew, int iv,

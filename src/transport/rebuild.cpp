@@ -70,7 +70,7 @@ void rebuild_parcel(CompPass& cp, int iv, int first, int& offset, int& ierr) {
     for (int ip = first; ip <= nip; ++ip) {
         const int ip_new = ip + offset;
         if (ip_new > last_new) {
-            blocks::capacity(cp.tr.units, cp.tr.iout, cp.mxip, cp.it);
+            blocks::capacity(cp.tr.units, cp.tr.iout, cp.mxip, cp.it, cp.col.nix);
             ierr = 1;
             return;
         }

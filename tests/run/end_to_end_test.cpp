@@ -141,15 +141,18 @@ TEST(EndToEnd, SurfactantFrontFlushesTheContaminantsWithoutSpikes) {
 
 // The examples are run in place (their READMEs say so), and a failed run leaves
 // "err.msg" there too; the tests that take an example folder as their input set must
-// still get its inputs alone.  A copy of the mode-3 folder (a further input file among
-// its inputs) is run once normally and once with a missing catalogue; copying it then
-// gives exactly the files it had before.
+// still get its inputs alone, whatever else a user keeps there (the console output saved
+// as console.txt, notes).  A copy of the mode-3 folder (a further input file among its
+// inputs) with two such files is run once normally and once with a missing catalogue;
+// copying it then gives exactly the files it had before, the user's files unchanged.
 TEST(EndToEnd, ExampleFolderRunInPlaceStillGivesItsInputs) {
     TempDir dir;
     fs::create_directory("example");
     fs::create_directory("copy");
     fs::current_path("example");
     copy_inputs(fs::path(TORVA_EXAMPLES) / "mode3");
+    TempDir::write("console.txt", "saved by the user\n");
+    TempDir::write("status.txt", "7\n");
     const std::set<std::string> inputs = test_support::files_here();
     ASSERT_TRUE(inputs.contains("pdf_input.txt"));
     std::string console;
@@ -159,12 +162,11 @@ TEST(EndToEnd, ExampleFolderRunInPlaceStillGivesItsInputs) {
     fs::rename("hidden.cat", "contaminants.cat");
     ASSERT_TRUE(TempDir::exists("err.msg"));
     ASSERT_TRUE(TempDir::exists("traveltime.01.ba1"));
-    // What the test harness itself captured of the runs is no output of the program.
-    fs::remove("console.txt");
-    fs::remove("status.txt");
     fs::current_path("../copy");
     copy_inputs("../example");
     EXPECT_EQ(test_support::files_here(), inputs);
+    EXPECT_EQ(TempDir::read("console.txt"), "saved by the user\n");
+    EXPECT_EQ(TempDir::read("status.txt"), "7\n");
 }
 
 // No example writes a value that does not fit its field or is not a finite number: no
@@ -182,7 +184,7 @@ TEST(EndToEnd, NoExampleWritesAsterisksNaNOrInf) {
         std::vector<std::pair<std::string, std::string>> outputs{{"console", console}};
         for (const auto& e : fs::directory_iterator(".")) {
             const fs::path name = e.path().filename();
-            if (std::find(inputs.begin(), inputs.end(), name) == inputs.end() && name != "console.txt")
+            if (std::find(inputs.begin(), inputs.end(), name) == inputs.end())
                 outputs.emplace_back(name.string(), TempDir::read(name.string()));
         }
         EXPECT_GT(outputs.size(), 3u) << folder;
@@ -306,7 +308,7 @@ TEST(EndToEnd, BrokenInputsEndTheLayerWithTheFailureBlocks) {
          " sum of mass fractions of grain size classes", true},
     };
     const std::string layer_error =
-        "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) w\xe4hrend der Simulation von Schicht Nr.  1\n"
+        "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) waehrend der Simulation von Schicht Nr.  1\n"
         " Das Programm stoppt jetzt.\n";
     const std::string premature = "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n";
     for (const Case& c : cases) {

@@ -420,6 +420,68 @@ TEST(RunCheck, TheExamplesRunUnchanged) {
     }
 }
 
+// A BET isotherm (here K1 2, K2 1e-5 on the column example's quartz sand) has its pole
+// at K3: no water at or above K3 is in equilibrium with the soil.  An inflow at or
+// above K3 is refused before the run (it stopped before step 1 with a retardation
+// factor of -1.8); a K3 above every inflow runs.  A content's water lies below K3
+// whatever the content: with 1e-5 kg/kg it is 0.0062 kg/m3 by hand (2 c K3 = K3^2 -
+// c^2 for K3 0.015), although the content taken wholly into the water (1e-5 * 2650 *
+// 0.65 / 0.35 = 0.049) lies above K3; that run is not refused and runs.
+TEST(RunCheck, BetSaturationAtOrBelowTheInflowIsRefused) {
+    struct Row {
+        const char* what;
+        const char* k3;
+        const char* inflow;   // the inflow blocks of the contaminant
+        const char* content;  // "" for a clean start
+        std::vector<std::string> block;  // empty: runs to a sound end
+    };
+    const std::string cause = " -> A BET isotherm holds no water at or above its saturation concentration K3, and the"
+                              " inflow reaches it: contaminant 1 (naphthalene) on lithocomponent 1 (quartz sand), K3 = ";
+    const std::string hint = " -> Give a K3 above every inflow concentration of the contaminant, or a smaller inflow.";
+    const std::vector<Row> rows = {
+        {"K3 below the inflow", "0.015", "1\n1 300 2.0e-2", "",
+         {kRefusal, cause + "0.015 kg/m3.", hint, "    c_inp of contaminant 1 in step 1 =  0.20000E-01",
+          "    accepted: c_inp < K3 = 0.015 kg/m3", " TORVA will stop now."}},
+        {"K3 at the inflow", "0.02", "1\n1 300 2.0e-2", "",
+         {kRefusal, cause + "0.02 kg/m3.", "    c_inp of contaminant 1 in step 1 =  0.20000E-01"}},
+        {"K3 below a later block of the inflow", "0.015", "2\n1 100 1.0e-2\n101 300 2.0e-2", "",
+         {kRefusal, "    c_inp of contaminant 1 in step 101 =  0.20000E-01"}},
+        {"K3 above the inflow", "0.03", "1\n1 300 2.0e-2", "", {}},
+        {"K3 below the content taken wholly into the water", "0.015", "1\n1 300 5.0e-3", "1.0e-5", {}},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        copy_example("column");
+        std::string inp = TempDir::read("torva.inp");
+        inp = test_support::with(inp, "1               iso_source: linear", "2               iso_source: linear");
+        inp = test_support::with(inp, "Linear sorption from the catalogues (iso_source 1): nothing to read here.",
+                                 std::string("__SORPTION_ONTO_MINERALSURFACES\n1  1  4\n2.0  1.0e-5  ") + r.k3);
+        inp = test_support::with(inp, "1               one block: constant inflow from the first step\n1   300 2.0e-2",
+                                 r.inflow);
+        if (*r.content != '\0')
+            inp = test_support::with(inp, "No __INITIAL_CONCENTRATIONS: the column starts clean.",
+                                     std::string("__INITIAL_CONCENTRATIONS\n__CONTAMINANTS\n__MASS_PER_MASS_SOIL\n0  ") +
+                                         r.content);
+        ASSERT_FALSE(inp.empty()) << r.what;
+        TempDir::write("torva.inp", inp);
+        const std::set<std::string> inputs = test_support::files_here();
+        std::string console;
+        const int status = run_exe(console);
+        EXPECT_EQ(test_support::nonfinite_value(inputs), "") << r.what;
+        if (r.block.empty()) {
+            EXPECT_EQ(status, 0) << r.what << "\n" << console;
+            int lines = 0;
+            for (const std::string& f : test_support::balance_faults(1.0e-6, lines)) ADD_FAILURE() << r.what << " " << f;
+            EXPECT_GT(lines, 0) << r.what;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << r.what << "\n" << console;
+        EXPECT_TRUE(in_order(protocol_text(), r.block)) << r.what << "\n" << protocol_text();
+        EXPECT_NE(console.find(" Das Programm stoppt jetzt."), std::string::npos) << r.what << "\n" << console;
+        for (const std::string& f : test_support::files_here()) EXPECT_FALSE(f.ends_with(".ba1")) << r.what << " wrote " << f;
+    }
+}
+
 // The documentation quotes the program's messages: each quote must be what a run
 // prints, where the documentation says it appears.  Each case breaks an example as the
 // documentation describes; every line below is taken from that run's console or

@@ -322,7 +322,7 @@ TEST(LayerErrorBlock, ConsoleByLanguageAndEnglishProtocolCopy) {
     EXPECT_EQ(con.str(),
               "\n Program TORVA:\n -> Error in main part of TORVA while simulating layer no.  3\n"
               " The program will stop now.\n"
-              "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) w\xe4hrend der Simulation von Schicht "
+              "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) waehrend der Simulation von Schicht "
               "Nr. 12\n Das Programm stoppt jetzt.\n");
     const std::string copy = "\n Program TORVA:\n -> Error in main part of TORVA.\n The program will stop now.\n";
     EXPECT_EQ(TempDir::read("p.out"), copy + copy);
@@ -339,7 +339,7 @@ TEST(ProgramEnd, LayerFileThatCannotBeCreated) {
     EXPECT_EQ(o.console, "\n Simulation von Schicht Nr.  1 gestartet.\n"
                          "\n Routine OPENMODFIL:\n -> Datei kann nicht geoeffnet werden: " + pad("run.01.dat", 50) +
                          "\n Das Programm stoppt jetzt.\n"
-                         "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) w\xe4hrend der Simulation "
+                         "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) waehrend der Simulation "
                          "von Schicht Nr.  1\n Das Programm stoppt jetzt.\n"
                          "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
                          " Aendern Sie die Eingabedaten entsprechend und versuchen\n Sie es erneut. Kopf hoch!\n\n"

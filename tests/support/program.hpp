@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -11,13 +12,20 @@
 namespace torva::test_support {
 
 // The exit status (-1 when the shell could not run it) and, in `console`, what the
-// program wrote to the console.
+// program wrote to the console.  Both are captured outside the run folder, so that the
+// folder holds the program's inputs and outputs alone, and a file of the user's there
+// (a saved console.txt) is neither overwritten nor taken for output.
 inline int run_exe(std::string& console) {
-    const std::string cmd = std::string("\"") + TORVA_EXE + "\" < /dev/null > console.txt 2>&1; echo $? > status.txt";
+    const std::filesystem::path out = scratch_path("console", ".txt");
+    const std::filesystem::path rc = scratch_path("status", ".txt");
+    const std::string cmd = std::string("\"") + TORVA_EXE + "\" < /dev/null > \"" + out.string() + "\" 2>&1; echo $? > \"" +
+                            rc.string() + "\"";
     int status = -1;
     if (std::system(cmd.c_str()) != 0) return -1;
-    std::istringstream(TempDir::read("status.txt")) >> status;
-    console = TempDir::read("console.txt");
+    std::istringstream(read_file(rc)) >> status;
+    console = read_file(out);
+    std::filesystem::remove(out);
+    std::filesystem::remove(rc);
     return status;
 }
 

@@ -52,10 +52,14 @@ void three_in_last_cell(Column& c) {
     }
 }
 
-const std::string kCapacity =
-    " No. of parcel partitions exceeded\n the maximum dimension: mxip =     3\n"
-    " It happens in time step no.    %\n Please raise the max. dimension\n"
-    " in the model parameter section and\n try it again.\n" + kStop;
+// The last line gives the mxip that holds any parcel of the layer: 2 * nix + 2 (6 for
+// the two-cell columns, 8 for three cells).
+std::string capacity_block(const char* enough) {
+    return std::string(" No. of parcel partitions exceeded\n the maximum dimension: mxip =     3\n"
+                       " It happens in time step no.    %\n Please raise the max. dimension\n"
+                       " in the model parameter section and\n try it again.\n mxip = 2 * nix + 2 =     ") +
+           enough + " holds any parcel of this layer.\n" + kStop;
+}
 
 std::string with_step(std::string s, const char* it) { return s.replace(s.find('%'), 1, it); }
 
@@ -129,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                     " and try it again.\n The program will stop now.\n"},
         // mxip 3: the cut of step 1 leaves parcel 2 with two partitions; in step 2 its
         // second would be rebuilt as partition 2 > mxip - 2.
-        Refusal{"rebuild_mxip", with(cells({1, 1}, {1, 1}, 0.5), 8, 3, 8), nullptr, 2, with_step(kCapacity, "2")},
+        Refusal{"rebuild_mxip", with(cells({1, 1}, {1, 1}, 0.5), 8, 3, 8), nullptr, 2, with_step(capacity_block("6"), "2")},
         // A parcel holding mxip partitions is refused before it moves, trace on or off.
         Refusal{"partition_count_mxip", with(cells({1, 1}, {1, 1}, 0.5), 8, 3, 8),
-                [](Column& c) { c.st.parc.nip(2, 1) = 3; }, 1, kHead + with_step(kCapacity, "1")},
+                [](Column& c) { c.st.parc.nip(2, 1) = 3; }, 1, kHead + with_step(capacity_block("6"), "1")},
         // mxpic 1: the cut piece of parcel 2 is the second entry of cell 2.
         Refusal{"mxpic_write_back", with(cells({1, 1}, {1, 1}, 0.5), 8, 8, 1), nullptr, 1,
                 kHead +
@@ -194,7 +198,7 @@ TEST_F(TransportTest, InflowRefusesAppendingBeyondPartitionCapacity) {
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(nv, 2);
     EXPECT_EQ(pa.nip(2, 1), 2);
-    EXPECT_EQ(protocol(), kHead + with_step(kCapacity, "1"));
+    EXPECT_EQ(protocol(), kHead + with_step(capacity_block("8"), "1"));
 }
 
 // Two rebuilt pieces of one parcel in one cell, both of width 0 (not a state a step can
