@@ -75,13 +75,26 @@ double constant_outer_ratio(const GrainSorption& sp, const OuterWater& ow) {
     return sorb * ow.masse / ow.vfl;
 }
 
+namespace {
+// Smallest relative concentration at which a law of order below 1 takes its rate.
+constexpr double kLeastCBar = 1e-150;
+}  // namespace
+
 double k_deg(const OuterWater& ow, double c_bar) {
     if (ow.half_time == 0.0) return 0.0;
     const double e = ow.bio_exp;
     if (ow.bio_type == 1) {
         const double base = e == 1.0 ? grain_ln2 / ow.half_time
                                      : (1.0 - std::pow(2.0, e - 1.0)) / ((1.0 - e) * ow.half_time);
-        return c_bar > 0.0 ? base * std::pow(c_bar, e - 1.0) : 0.0;
+        if (!(c_bar > 0.0)) return 0.0;
+        // Below order 1 the rate per unit of concentration grows without bound as the
+        // water empties (zero order: as 1/c_bar).  Below kLeastCBar it is held at its
+        // value there: the rate stays finite, so the water's content coefficients and
+        // their products with a vanishing concentration stay numbers, and the water
+        // still runs down to nothing within a step (a water at 1e-150 Cref holds
+        // nothing that counts).
+        if (e < 1.0 && c_bar < kLeastCBar) return base * std::pow(kLeastCBar, e - 1.0);
+        return base * std::pow(c_bar, e - 1.0);
     }
     if (ow.bio_type == 2) {
         if (e == 0.0) return grain_ln2 / ow.half_time;

@@ -38,7 +38,8 @@ inline double water_ratio(Units& units, const GrainSorption& sp, const OuterWate
 // Degradation rate of the dissolved contaminant for the time-centred relative
 // concentration c_bar, by bio_type (0 or any other law: no rate).  Law 2 with an
 // exponent other than 0 takes at c_bar = 0 the limit of its expression,
-// (0.5 bio_exp + ln 2)/half_time.  half_time 0 gives 0.
+// (0.5 bio_exp + ln 2)/half_time.  Law 1 of an order below 1 takes below c_bar 1e-150
+// the rate there, so that the rate stays finite.  half_time 0 gives 0.
 double k_deg(const OuterWater& ow, double c_bar);
 
 // Coefficient of the old content of the outer water, k dt (e + rw)/(1 - e) with

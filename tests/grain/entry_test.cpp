@@ -351,6 +351,55 @@ TEST(GrainEntry, DegradationAloneHalvesPerHalfLife) {
     }
 }
 
+// Degradation of order below 1 in a closed cell whose grains (radius 1 um, grain time
+// about a second against calls of 100 s) stay in equilibrium with its water: the
+// cell holds R vfl c, R = 1.5 its capacity over its water's (linear sorption, inside
+// the grains alone or half on equilibrium sites), and dc/dt = -(k/R) c^n, so
+// c^(1-n) = c0^(1-n) - (1-n)(k/R) t until it is 0 at t* = R c0^(1-n)/((1-n) k), and 0
+// from then on; k = (1 - 2^(n-1)) Cref^(1-n)/((1-n) T) (zero order: Cref/(2T)).  The
+// grain model's water holds the part on its equilibrium sites back from the rate over
+// an inner step: the cell follows the closed form within 1 % of its start (well within
+// one call's degradation, 0.25 of it), and every value stays a number.  A zero-order
+// cell holds nothing from 300 s after t* on (at most 1e-100 of its start); a half-order
+// one keeps about 1e-11 of its start in the grains once its water has run dry.
+TEST(GrainEntry, DecayBelowFirstOrderRunsAClosedCellDown) {
+    for (const double n : {0.0, 0.5}) {
+        for (const double f_eq : {0.0, 0.5}) {
+            GrainCell gc(1, 1, 10);
+            gc.f(1, 1) = 1.0;
+            gc.radien(1) = 1e-6;
+            gc.f_eq(1) = f_eq;
+            gc.linear(1, 0.1);
+            gc.par.dtmin = 0.01;
+            gc.par.dtmax = 5.0;
+            gc.ow.bio_type = 1;
+            gc.ow.bio_exp = n;
+            gc.ow.half_time = 300.0;
+            gc.ow.half_conc = 1.0;
+            const double cap = gc.outside(1.0) + gc.grain_capacity(1, 1);
+            const double r = cap / gc.ow.vfl;
+            ASSERT_NEAR(r, 1.5, 0.01);
+            const double k = (1.0 - std::pow(2.0, n - 1.0)) / ((1.0 - n) * 300.0);
+            const double t_star = r / ((1.0 - n) * k);
+            gc.cstart(1, 1) = 1.0 * gc.grain_capacity(1, 1) / gc.ow.masse;  // in equilibrium with c0 = 1
+            double c = 1.0;
+            for (int call = 1; call <= 40; ++call) {
+                c = gc.step(100.0, c);
+                const double t = 100.0 * call;
+                const double base = 1.0 - (1.0 - n) * k / r * t;
+                const double exact = base > 0.0 ? std::pow(base, 1.0 / (1.0 - n)) : 0.0;
+                const double held = gc.outside(c) + gc.msorb;
+                ASSERT_TRUE(std::isfinite(c) && std::isfinite(held) && std::isfinite(gc.w.degraded))
+                    << "order " << n << " f_eq " << f_eq << " call " << call;
+                EXPECT_NEAR(held / cap, exact, 0.01) << "order " << n << " f_eq " << f_eq << " call " << call;
+                if (n == 0.0 && t > t_star + 300.0) {
+                    EXPECT_LE(held / cap, 1e-100) << "f_eq " << f_eq << " call " << call;
+                }
+            }
+        }
+    }
+}
+
 // No class with mass, a span of 0 or a time tolerance of 0: the cell water comes back
 // unchanged, the grain contents are 0 where a class has no mass.
 TEST(GrainEntry, NothingToExchangeLeavesTheCell) {
