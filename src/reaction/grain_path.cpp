@@ -86,22 +86,37 @@ void outside_phases(ReactCell& rc, int ict, double c) {
         const double q = iso_val(rc.units, iso.isorp_ct(l, ict), iso.psorp_ct.slice(ict).slice(l), c, c, mxp, flag);
         ph.c_sorb(l, ict, ix) = rc.st.soil.f_eq(l, ict) * q;
     }
+    // Every phase is written: one left from group B would not belong to c.
     for (int is = 1; is <= rc.rs.dim.fs * rc.rs.dim.ns; ++is) {
         const double smic = ph.s_mic(is, ix);
-        if (smic > 0.0) {
-            ph.c_mic(is, ict, ix) =
-                iso_val(rc.units, iso.imic_ct(is, ict), iso.pmic_ct.slice(ict).slice(is), c, smic, mxp, flag);
-        }
+        ph.c_mic(is, ict, ix) =
+            smic > 0.0 ? iso_val(rc.units, iso.imic_ct(is, ict), iso.pmic_ct.slice(ict).slice(is), c, smic, mxp, flag)
+                       : 0.0;
         for (int l = 1; l <= rc.rs.dim.nj; ++l) {
             const double ss = ph.s_sorb(l, is, ix);
-            if (!(ss > 0.0)) continue;
             ph.c_mono(l, is, ict, ix) =
-                iso_val(rc.units, iso.imono_ct(is, ict), iso.pmono_ct.slice(ict).slice(is), c, ss, mxp, flag);
+                ss > 0.0 ? iso_val(rc.units, iso.imono_ct(is, ict), iso.pmono_ct.slice(ict).slice(is), c, ss, mxp, flag)
+                         : 0.0;
         }
     }
 }
 
 }  // namespace
+
+double outside_total(const ReactCell& rc, int ict) {
+    const int ix = rc.ix;
+    const LayerPhases& ph = rc.ls.ph;
+    const int nsurf = rc.rs.dim.fs * rc.rs.dim.ns;
+    double water = ph.c_diss(ict, ix);
+    double solid = 0.0;
+    for (int is = 1; is <= nsurf; ++is) water += ph.c_mic(is, ict, ix);
+    for (int l = 1; l <= rc.rs.dim.nj; ++l) {
+        double on = ph.c_sorb(l, ict, ix);
+        for (int is = 1; is <= nsurf; ++is) on += ph.c_mono(l, is, ict, ix);
+        solid += rc.ls.cells.f_lith(l, ix) * on;
+    }
+    return rc.st.col.por(ix) * water + rc.ls.cells.b_dens(ix) * solid;
+}
 
 void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     const int ict = s.ict;
@@ -137,7 +152,17 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
             w.grain);
 
     // Water the model left as it came keeps group B's phases, which hold the total.
-    if (ph.c_diss(ict, ix) != c_diss0) outside_phases(rc, ict, ph.c_diss(ict, ix));
+    if (ph.c_diss(ict, ix) != c_diss0) {
+        outside_phases(rc, ict, ph.c_diss(ict, ix));
+        // A cell that a surfactant front parts holds its contaminant in two waters, each
+        // with its own micelles and sorbed surfactant; the grain model exchanged with
+        // their mean.  What it left outside the grains is that mean water's content,
+        // split again over the two waters.
+        if (s.parted) {
+            resplit_parted(rc, s, outside_total(rc, ict), ierr);
+            if (ierr == 1) return;
+        }
+    }
     // Degraded: the mass the grain model's degradation removed from the cell water, as
     // it integrated it; the grain model books the rest of the cell's change into the
     // grains, converged or not.

@@ -4,6 +4,7 @@
 // the analytic series reaches on the same cell.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "support/reaction_cell.hpp"
@@ -258,6 +259,87 @@ TEST(GrainPath, CurvedSitesKeepTheTotalAtAnyRootAccuracy) {
             ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
             EXPECT_NEAR(c.contaminant_mass(1), before, 1e-13 * before) << "xacc " << xacc << " step " << it;
             st.conc.c_tot(1, 1) = rebuilt_total(c);
+        }
+    }
+}
+
+// A cell that a tracked surfactant's front has crossed to 0.3 (one parcel, clean water
+// ahead, total 0.8 per water behind: monomers 0.5, micelles 0.5, sorbed 0.25 behind;
+// the cell's mean total 0.24 forms no micelles), so that group B holds the contaminant
+// (Kd 0.1; bound 2 s_sorb c to the sorbed surfactant, k_mic s_mic c in the micelles)
+// in two waters, the micelles in the one behind.  Grains loaded with 0.05 per mass of
+// soil exchange with the cell water over the step.
+void set_parted_grain_cell(ReactionCell& c, double k_mic) {
+    grain_model(c);
+    c.rs.sw.sim_mode = 1;
+    RunState& st = c.st;
+    st.comp.cmc(1) = 0.5;
+    st.iso.psorp_s(1, 1, 1) = 0.5;
+    st.work.max_s_sorb(1, 1) = 0.25;
+    st.iso.psorp_ct(1, 1, 1) = 0.1;
+    st.soil.f_eq(1, 1) = 0.3;
+    st.iso.imono_ct(1, 1) = 6;
+    st.iso.pmono_ct(1, 1, 1) = 2.0;
+    st.iso.imic_ct(1, 1) = 6;
+    st.iso.pmic_ct(1, 1, 1) = k_mic;
+    c.ls.ret.tracked.allocate(2);
+    c.ls.ret.tracked.fill(0);
+    c.ls.ret.tracked(1) = 1;
+    st.parc.nip(1, 1) = 2;
+    st.parc.xv(1, 1, 1) = 0.7;
+    st.parc.yv(1, 1, 1) = 0.0;
+    st.parc.xv(1, 2, 1) = 0.3;
+    st.parc.yv(1, 2, 1) = 0.8;
+    c.ls.rel.npincell(1, 1) = 2;
+    for (int k = 1; k <= 2; ++k) {
+        c.ls.rel.ipincell(1, k, 1, 1) = 1;
+        c.ls.rel.ipincell(2, k, 1, 1) = k;
+    }
+    st.conc.s_tot(1, 1) = 0.3 * 0.8;
+    st.conc.c_inp(2, 1) = 0.2;
+    c.ls.ph.c_diff(1, 1, 1, 1) = 0.05;
+}
+
+// Reference: the cell's contaminant by hand, 0.2488 outside the grains plus
+// b_dens 0.05 = 0.08 in them (f_grli 1), is what water, sites, micelles, sorbed
+// surfactant, grains and the degraded amount hold after the exchange, to rounding
+// (1e-13), with and without first-order decay (half-life 30 over the step of 2); a
+// half-life of 1e30 books no degradation (below 1e-18) however the micelles' share
+// moved.  The micelles exist only in the water behind the front, so the admicelles
+// (0.3 * 2 * 0.25 c_b) and the micelles (0.3 * k_mic * 0.5 c_b) stand in the ratio
+// 1 / k_mic of that one water.  The grains' exchange once re-formed the cell as one
+// water at the cell's mean surfactant, without micelles, and left group B's micellar
+// contaminant beside it: 0.7 % of the cell made per step.
+TEST(GrainPath, PartedCellKeepsItsTotalOverTheExchange) {
+    struct Case {
+        int law;
+        double half_time;
+    };
+    for (const Case k : {Case{0, 0.0}, Case{1, 30.0}, Case{1, 1.0e30}}) {
+        for (const double k_mic : {2.0, 6.0}) {
+            ReactionSizes z;
+            z.fs = 1;
+            z.nit = 1;
+            z.mxpic = 2;
+            z.nrad = 15;
+            ReactionCell c(z, 2.0);
+            set_parted_grain_cell(c, k_mic);
+            c.st.conc.bio_type(1, 1) = k.law;
+            c.st.conc.bio_exp(1, 1) = 1.0;
+            c.st.conc.half_time(1, 1) = k.half_time;
+            c.st.conc.c_tot(1, 1) = 0.2488;
+            ASSERT_EQ(c.react_step(1), 0) << c.protocol_text();
+            const std::string what = "law " + std::to_string(k.law) + " half-life " + std::to_string(k.half_time) +
+                                     " k_mic " + std::to_string(k_mic);
+            EXPECT_NEAR(c.contaminant_mass(1), 0.2488 + 1.6 * 0.05, 1e-13) << what;
+            EXPECT_NE(c.ls.ph.c_diff(1, 1, 1, 1), 0.05) << what;  // the grains exchanged
+            ASSERT_GT(c.ls.ph.c_mic(1, 1, 1), 0.0) << what;
+            EXPECT_NEAR(c.ls.ph.c_mono(1, 1, 1, 1) / c.ls.ph.c_mic(1, 1, 1), 1.0 / k_mic, 1e-12) << what;
+            if (k.half_time > 1.0e20) {
+                EXPECT_LT(std::fabs(c.ls.ph.c_red(1, 1)), 1e-18) << what;
+            } else if (k.half_time > 0.0) {
+                EXPECT_GT(c.ls.ph.c_red(1, 1), 1e-4) << what;
+            }
         }
     }
 }
