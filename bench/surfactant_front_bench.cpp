@@ -60,6 +60,7 @@ struct CountedWater {
     double mobile(double c) const {
         return c_mobile(chem.units, ChemDims{chem.nj, chem.ns, 1, chem.mxp}, chem.cs(), c, sf);
     }
+    double pole() const { return mobile_pole(chem.cs(), sf, ChemDims{chem.nj, chem.ns, 1, chem.mxp}); }
 };
 
 template <class Rule>

@@ -190,6 +190,7 @@ struct ChemWater {
     SurfPhases sf;
     double probe(double c, double& p) const { return c_ret_probe(rc.units, rc.d, cs, c, sf, rc.cell, p); }
     double mobile(double c) const { return mobile_at(rc, cs, c, sf); }
+    double pole() const { return mobile_pole(cs, sf, rc.d); }
 };
 
 // A surfactant front entering water without that surfactant (surfactant_front_rule).

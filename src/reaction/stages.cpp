@@ -87,6 +87,7 @@ struct SplitWater {
     const SurfPhases& sf;
     double probe(double c, double& p) const { return c_ret_probe(rc.units, rc.d, cs, c, sf, rc.cell, p); }
     double mobile(double c) const { return c_mobile(rc.units, rc.d, cs, c, sf); }
+    double pole() const { return mobile_pole(cs, sf, rc.d); }
 };
 
 // What the water behind the front (share f of the cell) holds of the cell's `total`,

@@ -380,7 +380,10 @@ template <class Water>
 EnteringTake entering_take(const SurfactantFrontCase& k, const Water& behind) {
     EnteringTake e{true, 0.0, 0.0, false};
     // The mobile concentration is no less than the dissolved one.
-    e.c_e = root_rising(0.0, k.m_behind, [&](double x) { return behind.mobile(x) - k.m_behind; });
+    // Below the pole of a BET binding, beyond which the mobile concentration turns negative.
+    const double pole = behind.pole();
+    const double hi = k.m_behind < pole ? k.m_behind : std::nextafter(pole, 0.0);
+    e.c_e = root_rising(0.0, hi, [&](double x) { return behind.mobile(x) - k.m_behind; });
     e.t_e = taken_back(behind, k.r_front, e.c_e);
     e.falls = taken_back(behind, k.r_front, (1.0 + kBranchStep) * e.c_e) < e.t_e;
     return e;
@@ -685,7 +688,9 @@ double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
 // The decision and its factor.  A Water is the contaminant in one water next to the
 // front: `probe(c, p)` gives its factor at dissolved c and sets p to its mobile
 // concentration there (a factor that is no finite number, or below 1, means the probe
-// is no water to go by); `mobile(c)` its mobile concentration.
+// is no water to go by); `mobile(c)` its mobile concentration; `pole()` the dissolved
+// concentration below which every water of it lies (a BET binding's saturation;
+// HUGE_VAL where there is none).
 template <class Water>
 SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const Water& foot, const Water& ahead) {
     SurfactantFrontOutcome o;
@@ -708,7 +713,8 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
         if (out < 1.0) {
             o.front = Front::crossing;
             const double most = kHeldFactor * std::max(k.own, k.r_front);
-            o.factor = out > 0.0 ? std::min(k.total / (k.epor * m_ahead * out), most) : most;
+            // No faster than the water itself, as in passing.
+            o.factor = out > 0.0 ? std::clamp(k.total / (k.epor * m_ahead * out), 1.0, most) : most;
             o.passed = k.total / (k.epor * o.factor);
             return o;
         }

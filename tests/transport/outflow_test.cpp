@@ -166,6 +166,7 @@ struct ClosedWater {
     double ka = 0.0, km = 0.0;  // admicelle (per mass of soil) and micelle (per water) binding
     double total(double c) const { return 1.5 * (c / (2.0 * c + 1.0) + ka * c) + 0.4 * (1.0 + km) * c; }
     double mobile(double c) const { return (1.0 + km) * c; }
+    double pole() const { return HUGE_VAL; }
     double probe(double c, double& p) const {
         p = mobile(c);
         return total(c) / (0.4 * p);
@@ -251,6 +252,63 @@ TEST(OutflowRule, SurfactantFrontHoldsOrPassesOnTheWaterAheadOfIt) {
             EXPECT_EQ(o.factor, c.factor) << c.name;
         }
     }
+}
+
+// No cell moves faster than its water: a factor below 1 passes on more than the cell's
+// total would fill its water with.  Linear water (R 1.5) on both sides of a sharp front
+// (factor 4) that the entering water (mobile 1, factor 1.2) overtakes; the cell below
+// empty, so the contaminant's own front is inside the cell.  The jump state carries
+// 1 - 1.2 / 4 = 0.7 across at 0.7 / (1 - 1.5 / 4) = 1.12; the share 0.3 behind holds
+// 0.3 * 1.2 * 0.4 = 0.144, the rest lies at 1.12 (0.672 per bulk volume) from the
+// front on, reaching its own front within the next step (advance 0.5).  The time the
+// face passes it on gave 0.857 and 0.94 for the totals below: the cell passes on
+// total / 0.4 at the factor 1, its water's.
+TEST(OutflowRule, SurfactantFrontCellNeverOutrunsItsWater) {
+    struct Linear {
+        double probe(double c, double& p) const {
+            p = c;
+            return 1.5;
+        }
+        double mobile(double c) const { return c; }
+        double pole() const { return HUGE_VAL; }
+    };
+    const Linear water;
+    SurfactantFrontCase k;
+    k.m_behind = 1.0;
+    k.entering = 1.2;
+    k.r_front = 4.0;
+    k.own = 1.5;
+    k.por = k.epor = 0.4;
+    k.share = 0.3;
+    k.advance = 0.5;
+    k.below = 0.0;
+    for (double total : {0.2112, 0.25}) {
+        k.total = total;
+        const SurfactantFrontOutcome o = surfactant_front_rule(k, water, water);
+        EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(Front::crossing)) << total;
+        EXPECT_GE(o.factor, 1.0) << total;
+        EXPECT_NEAR(o.passed * 0.4 * o.factor, total, 1.0e-12) << total;
+    }
+}
+
+// The entering water's dissolved concentration is found below the pole of a water whose
+// micelles bind by BET: its mobile concentration x + 0.1 x / (1 - x) rises without bound
+// toward 1 and is negative beyond, so mobile 10 is held at the root of x^2 - 11.1 x + 10
+// = 0, (11.1 - sqrt(83.21)) / 2 = 0.98902, not at 10, where no water is.
+TEST(OutflowRule, EnteringWaterFoundBelowThePole) {
+    struct Bet {
+        double mobile(double c) const { return c + 0.1 * c / (1.0 - c); }
+        double probe(double c, double& p) const {
+            p = mobile(c);
+            return c < 1.0 ? 2.0 : -1.0;
+        }
+        double pole() const { return 1.0; }
+    };
+    SurfactantFrontCase k;
+    k.m_behind = 10.0;
+    k.r_front = 4.0;
+    const front_detail::EnteringTake e = front_detail::entering_take(k, Bet{});
+    EXPECT_NEAR(e.c_e, (11.1 - std::sqrt(83.21)) / 2.0, 1.0e-12);
 }
 
 // A trace behind the front so small that its millionth is 0 (a subnormal total the
