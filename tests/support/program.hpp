@@ -2,6 +2,8 @@
 // and example tests run it.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -16,8 +18,12 @@ namespace torva::test_support {
 // folder holds the program's inputs and outputs alone, and a file of the user's there
 // (a saved console.txt) is neither overwritten nor taken for output.
 inline int run_exe(std::string& console) {
-    const std::filesystem::path out = scratch_path("console", ".txt");
-    const std::filesystem::path rc = scratch_path("status", ".txt");
+    // Test names may hold '/' (parameterised tests): the process id and a count name
+    // the files instead.
+    static int runs = 0;
+    const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(++runs) + ".txt";
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / ("torva_console_" + tag);
+    const std::filesystem::path rc = std::filesystem::temp_directory_path() / ("torva_status_" + tag);
     const std::string cmd = std::string("\"") + TORVA_EXE + "\" < /dev/null > \"" + out.string() + "\" 2>&1; echo $? > \"" +
                             rc.string() + "\"";
     int status = -1;
