@@ -522,6 +522,29 @@ TEST(GrainEntry, BookingIsTheContentOfTheProfile) {
     EXPECT_EQ(msorb, mf(1, 1));
 }
 
+// The grains below beside ever less water (1e-3 and 1e-4 of volume, 1e-9 and 1e-10
+// held): an unconverged sweep asks the water for more than it holds, and the report
+// gives at most what the water held, never the whole request of an iterate far from
+// converged; mass is kept to round-off.
+TEST(GrainEntry, ReportedLackIsAtMostWhatTheWaterHeld) {
+    for (const double vfl : {1e-3, 1e-4}) {
+        GrainCell gc(1, 1, 20);
+        gc.f(1, 1) = 1.0;
+        gc.freundlich(1, 1e-4, 0.3);
+        gc.par.wtime = 0.0;
+        gc.par.dtmin = 0.1;
+        gc.par.cref = 1e-16;
+        gc.par.itmax = 1;
+        gc.ow.vfl = vfl;
+        const double c0 = 1e-6;
+        const double held = vfl * c0;
+        const double c = gc.step(gc.par.dtmin, c0);
+        EXPECT_GT(gc.w.worst_imbalance, 0.0) << vfl;
+        EXPECT_LE(gc.w.worst_imbalance, held) << vfl;
+        EXPECT_NEAR(gc.msorb + vfl * c, held, 1e-15 * held) << vfl;
+    }
+}
+
 // Freundlich grains (exponent 0.3, K 1e-4) that start empty take up from a small water
 // volume (0.01 at 1e-6) in one inner step with one iteration: the linearised sweep asks
 // the water for 1.68e-8, more than the 1e-8 it holds.  The step is then scaled back to
