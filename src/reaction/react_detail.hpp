@@ -180,6 +180,12 @@ void commit_step(ReactCell& rc, ContStep& s);
 // The grain-scale model instead of the series (diff_cal 2 with diffusion on).
 void grain_model_path(ReactCell& rc, ContStep& s, int& ierr);
 
+// Whether surfactant is / contaminant ict of the cell is still a finite number after
+// its reactive step (one sum over its phases and factor); false after the block that
+// names the step, the cell and the component.
+bool surfactant_finite(ReactCell& rc, int is);
+bool contaminant_finite(ReactCell& rc, int ict);
+
 // Views of the cell's arrays for contaminant ict.
 inline View<double, 3> cell_c_diff(ReactCell& rc) { return rc.ls.ph.c_diff.slice(rc.ix); }
 

@@ -881,5 +881,27 @@ TEST(ReactPartedCell, WaterEnteringBelowIsTheWaterAheadOfTheFrontAbove) {
     EXPECT_NEAR(c.contaminant_mass(1, 2), c.st.conc.c_tot(1, 2), 1.0e-13);
 }
 
+// A cell whose state is no longer a number stops the run in the step it turns so: the
+// block names the step, the cell and the component (surfactants numbered first), and
+// react returns 1.  Forced: grains of cell 2 that hold NaN, a phase the step does not
+// touch without diffusion; cell 1 beside it runs.
+TEST(ReactNonFinite, StopsTheRunNamingStepCellAndComponent) {
+    ReactionSizes z;
+    z.fs = 1;
+    z.nix = 2;
+    ReactionCell c(z);
+    c.st.comp.cont_nam(1) = "naphthalene";
+    for (int ix = 1; ix <= 2; ++ix) c.st.conc.c_tot(1, ix) = 0.5;
+    c.ls.ph.c_diff(1, 1, 1, 2) = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(c.react_step(3, 1), 0);
+    EXPECT_EQ(c.react_step(3, 2), 1);
+    const std::string text = c.protocol_text();
+    EXPECT_NE(text.find("\n\n Subroutine REACT:\n -> The state of a cell is not a finite number (NaN or Inf)\n"
+                        " -> after the reactive step of time step     3 in cell no.     2\n"
+                        " -> component no.  2: naphthalene\n TORVA will stop now.\n"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
 }  // namespace torva
