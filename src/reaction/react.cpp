@@ -436,7 +436,7 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
         group_c_pass(rc, s, ierr);
         if (ierr == 1) return;
         if (s.rel_change < eps_nochange && s.iter == 0) {
-            no_change_exit(rc);
+            no_change_exit(rc, s);
             break;
         }
         if (s.rel_change <= allowed || (s.lsub && rate_keeps_pace(rc, s.ict))) {

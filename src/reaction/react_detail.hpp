@@ -166,7 +166,8 @@ void write_surface_history(ReactCell& rc, ContStep& s);
 bool rate_keeps_pace(const ReactCell& rc, int ict);
 
 void group_c_pass(ReactCell& rc, ContStep& s, int& ierr);
-void no_change_exit(ReactCell& rc);
+// The no-change exit: the pass is neither applied nor booked as degraded.
+void no_change_exit(ReactCell& rc, ContStep& s);
 void accept_pass(ReactCell& rc, ContStep& s);
 
 // Sub-steps and the relaxed iteration.  ierr 1 after their blocks.

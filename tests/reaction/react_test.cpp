@@ -540,8 +540,9 @@ TEST(ReactRelaxation, CapLeavesATenthOfTheWorkingTotal) {
 }
 
 // A pass that changes c_diss by less than eps_nochange ends group C: c_diss keeps the
-// value of group B while the degraded amount keeps the pass (first order, one
-// hundredth of a half-life: 0.69 % < 1 %).
+// value of group B, and what the pass would have degraded (first order, one hundredth
+// of a half-life: 0.69 % < 1 %) is not booked, so the cell keeps its total (by hand:
+// theta c_diss = 0.4 without sorption).
 TEST(ReactClosedForm, NoChangeExitKeepsGroupB) {
     ReactionCell c(ReactionSizes{}, 0.01);
     c.st.iso.psorp_ct(1, 1, 1) = 0.0;
@@ -552,8 +553,11 @@ TEST(ReactClosedForm, NoChangeExitKeepsGroupB) {
     c.trace_on();
     c.st.conc.c_tot(1, 1) = 0.4;
     ASSERT_EQ(c.react_step(1), 0);
+    // The degradation of the pass (1 - 2^-0.01 = 0.69 % of c_diss) is neither applied
+    // nor booked: the cell holds its total.
     EXPECT_EQ(c.ls.ph.c_diss(1, 1), 1.0);
-    EXPECT_NEAR(c.ls.ph.c_red(1, 1), 1.0 - std::pow(2.0, -0.01), 1e-15);
+    EXPECT_EQ(c.ls.ph.c_red(1, 1), 0.0);
+    EXPECT_EQ(c.contaminant_mass(1), 0.4);
     EXPECT_NE(c.protocol_text().find(" no change in concentration due to diffusion in step no.     1"
                                      " in cell no.     1\n"),
               std::string::npos);
