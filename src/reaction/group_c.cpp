@@ -190,7 +190,10 @@ void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
     if (s.water_emptied) s.rel_change = std::fmin(s.rel_change, 1.0);
 }
 
-void no_change_exit(ReactCell& rc) {
+void no_change_exit(ReactCell& rc, ContStep& s) {
+    // c_diss keeps group B's value: the pass's degradation is not booked either, so the
+    // balance books as degraded exactly what left the water.
+    rc.ls.ph.c_red(s.ict, rc.ix) -= s.c_red_sub;
     static const Format f(R"((" no change in concentration due to"," diffusion"," in step no. ",i5,)"
                           R"(" in cell no. ",i5))");
     if (rc.trace) rc.units.write(rc.iout, f, {rc.it, rc.ix});

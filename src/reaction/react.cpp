@@ -437,7 +437,7 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
         group_c_pass(rc, s, ierr);
         if (ierr == 1) return;
         if (s.rel_change < eps_nochange && s.iter == 0) {
-            no_change_exit(rc);
+            no_change_exit(rc, s);
             break;
         }
         if (s.rel_change <= allowed || (s.lsub && rate_keeps_pace(rc, s.ict))) {
@@ -735,6 +735,11 @@ void fill_front_range(Units& units, const RunSetup& rs, const RunState& st, cons
     set_up(rs, st, ls, work, crossings, ix, ncont);
     stage_a(rc, ierr);
     if (ierr == 1) return;
+    for (int is = 1; is <= dim.fs * dim.ns; ++is)
+        if (!surfactant_finite(rc, is)) {
+            ierr = 1;
+            return;
+        }
     CellAbove above;
     if (ncont > 0 && dim.fs * dim.ns > 0) {
         rc.split = two_waters(fronts, ls.ph, ix, work.behind, work.ahead);
@@ -747,6 +752,10 @@ void fill_front_range(Units& units, const RunSetup& rs, const RunState& st, cons
         else
             contaminant(rc, ict, rc.sorption(ict), above, ierr);
         if (ierr == 1) return;
+        if (!contaminant_finite(rc, ict)) {
+            ierr = 1;
+            return;
+        }
     }
 }
 

@@ -170,7 +170,8 @@ void write_surface_history(ReactCell& rc, ContStep& s);
 bool rate_keeps_pace(const ReactCell& rc, int ict);
 
 void group_c_pass(ReactCell& rc, ContStep& s, int& ierr);
-void no_change_exit(ReactCell& rc);
+// The no-change exit: the pass is neither applied nor booked as degraded.
+void no_change_exit(ReactCell& rc, ContStep& s);
 void accept_pass(ReactCell& rc, ContStep& s);
 
 // Sub-steps and the relaxed iteration.  ierr 1 after their blocks.
@@ -186,6 +187,12 @@ double outside_total(const ReactCell& rc, int ict);
 
 // The grain-scale model instead of the series (diff_cal 2 with diffusion on).
 void grain_model_path(ReactCell& rc, ContStep& s, int& ierr);
+
+// Whether surfactant is / contaminant ict of the cell is still a finite number after
+// its reactive step (one sum over its phases and factor); false after the block that
+// names the step, the cell and the component.
+bool surfactant_finite(ReactCell& rc, int is);
+bool contaminant_finite(ReactCell& rc, int ict);
 
 // Views of the cell's arrays for contaminant ict.
 inline View<double, 3> cell_c_diff(ReactCell& rc) { return rc.ls.ph.c_diff.slice(rc.ix); }

@@ -540,8 +540,9 @@ TEST(ReactRelaxation, CapLeavesATenthOfTheWorkingTotal) {
 }
 
 // A pass that changes c_diss by less than eps_nochange ends group C: c_diss keeps the
-// value of group B while the degraded amount keeps the pass (first order, one
-// hundredth of a half-life: 0.69 % < 1 %).
+// value of group B, and what the pass would have degraded (first order, one hundredth
+// of a half-life: 0.69 % < 1 %) is not booked, so the cell keeps its total (by hand:
+// theta c_diss = 0.4 without sorption).
 TEST(ReactClosedForm, NoChangeExitKeepsGroupB) {
     ReactionCell c(ReactionSizes{}, 0.01);
     c.st.iso.psorp_ct(1, 1, 1) = 0.0;
@@ -552,8 +553,11 @@ TEST(ReactClosedForm, NoChangeExitKeepsGroupB) {
     c.trace_on();
     c.st.conc.c_tot(1, 1) = 0.4;
     ASSERT_EQ(c.react_step(1), 0);
+    // The degradation of the pass (1 - 2^-0.01 = 0.69 % of c_diss) is neither applied
+    // nor booked: the cell holds its total.
     EXPECT_EQ(c.ls.ph.c_diss(1, 1), 1.0);
-    EXPECT_NEAR(c.ls.ph.c_red(1, 1), 1.0 - std::pow(2.0, -0.01), 1e-15);
+    EXPECT_EQ(c.ls.ph.c_red(1, 1), 0.0);
+    EXPECT_EQ(c.contaminant_mass(1), 0.4);
     EXPECT_NE(c.protocol_text().find(" no change in concentration due to diffusion in step no.     1"
                                      " in cell no.     1\n"),
               std::string::npos);
@@ -879,6 +883,28 @@ TEST(ReactPartedCell, WaterEnteringBelowIsTheWaterAheadOfTheFrontAbove) {
     ASSERT_EQ(c.react_step(1, 2), 0);
     EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 2), 0.225 * c_a, 1.0e-12);
     EXPECT_NEAR(c.contaminant_mass(1, 2), c.st.conc.c_tot(1, 2), 1.0e-13);
+}
+
+// A cell whose state is no longer a number stops the run in the step it turns so: the
+// block names the step, the cell and the component (surfactants numbered first), and
+// react returns 1.  Forced: grains of cell 2 that hold NaN, a phase the step does not
+// touch without diffusion; cell 1 beside it runs.
+TEST(ReactNonFinite, StopsTheRunNamingStepCellAndComponent) {
+    ReactionSizes z;
+    z.fs = 1;
+    z.nix = 2;
+    ReactionCell c(z);
+    c.st.comp.cont_nam(1) = "naphthalene";
+    for (int ix = 1; ix <= 2; ++ix) c.st.conc.c_tot(1, ix) = 0.5;
+    c.ls.ph.c_diff(1, 1, 1, 2) = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(c.react_step(3, 1), 0);
+    EXPECT_EQ(c.react_step(3, 2), 1);
+    const std::string text = c.protocol_text();
+    EXPECT_NE(text.find("\n\n Subroutine REACT:\n -> The state of a cell is not a finite number (NaN or Inf)\n"
+                        " -> after the reactive step of time step     3 in cell no.     2\n"
+                        " -> component no.  2: naphthalene\n TORVA will stop now.\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace
