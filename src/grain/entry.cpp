@@ -303,6 +303,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     const GrainClasses gc{call.radien, call.por};
     w.t_span = t_end;
     prepare_call(units, par, call, sp, ow, prof, istart, w);
+    w.msorb_start = *prof.msorb;
     istart = 1;
     w.t_end = 0.0;
     w.t = 0.0;

@@ -100,6 +100,7 @@ struct GrainWork {
     // was scaled back to what the water held, at most what the water held (0
     // otherwise: the water gives exactly what the grains gain).
     double degraded = 0.0;
+    double msorb_start = 0.0;  // msorb once the call had set up the grains (start or start1)
     int iout = 0;
     long unconverged = 0;
     long unconverged_calls = 0;

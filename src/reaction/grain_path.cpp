@@ -6,6 +6,7 @@
 
 #include "chemistry/isotherm.hpp"
 #include "grain/entry.hpp"
+#include "reaction/cell_mass.hpp"
 #include "reaction/react_detail.hpp"
 
 namespace torva::reaction_detail {
@@ -151,6 +152,9 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     zanto_2(rc.units, par, dt, call, sp, ow, prof, istart, ph.c_diff.slice(ix).slice(ict), ph.c_diss(ict, ix),
             w.grain);
 
+    // The grains against their content once the model had set them up.
+    const double per_bulk = rc.ls.cells.b_dens(ix) / ow.masse;
+    const double before = rc.st.conc.c_tot(ict, ix) + per_bulk * w.grain.msorb_start;
     // Water the model left as it came keeps group B's phases, which hold the total.
     if (ph.c_diss(ict, ix) != c_diss0) {
         outside_phases(rc, ict, ph.c_diss(ict, ix));
@@ -168,6 +172,9 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     // grains, converged or not.
     const ConcentrationState& conc = rc.st.conc;
     if (conc.bio_type(ict, ix) > 0 && conc.half_time(ict, ix) != 0.0) ph.c_red(ict, ix) = w.grain.degraded / ow.vfl;
+    if constexpr (kCheckCellMass)
+        check_cell_mass(rc, ict, "exchange with the grains and degradation (grain model)", before,
+                        cell_mass(rc, ict, per_bulk * gm.msorb(ict, ix)), per_bulk * w.grain.msorb_start);
 }
 
 }  // namespace torva::reaction_detail

@@ -6,6 +6,7 @@
 #include "chemistry/bisect.hpp"
 #include "chemistry/isotherm.hpp"
 
+#include "reaction/cell_mass.hpp"
 #include "reaction/react_detail.hpp"
 
 namespace torva::reaction_detail {
@@ -375,6 +376,11 @@ void stage_b(ReactCell& rc, ContStep& s, int& ierr) {
             rc.c_mono.slice(ict), rc.c_mic.slice(ict), rc.c_sorb.slice(ict), rc.sf, rc.cell, *s.cs,
             rc.work.iloc_necess(ict), s.given, ierr);
     if (ierr == 0 && rc.split.surf != 0 && rc.work.iloc_necess(ict) == 1) parted_group_b(rc, s, ierr);
+    // The equilibrium splits the total it is given (a shortcut without root search does
+    // not solve the balance).
+    if constexpr (kCheckCellMass)
+        if (ierr == 0 && rc.work.iloc_necess(ict) == 1)
+            check_cell_mass(rc, ict, "equilibrium (group B)", s.c_tot_work, outside_total(rc, ict));
     if (ierr == 1) {
         cell_step_line(rc);
         if (s.lsub) {

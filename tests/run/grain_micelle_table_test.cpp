@@ -1,0 +1,207 @@
+// The grain path beside surfactant, micelles and degradation, as users combine them
+// from the bundled examples: mode4 (SDS flushing two sorbed contaminants, a surfactant
+// front through the column) with the grain model or without grains, and the grain
+// example on the analytic series.  The built program runs each in a copy of the
+// example.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iomanip>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/program.hpp"
+#include "support/run_outputs.hpp"
+#include "support/scratch.hpp"
+
+namespace torva {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run_exe;
+using test_support::TempDir;
+
+struct Replace {
+    std::string from, to;
+};
+
+void prepare(const char* example, const std::vector<Replace>& edits) {
+    test_support::copy_run_inputs(fs::path(TORVA_EXAMPLES) / example, false);
+    std::string text = TempDir::read("torva.inp");
+    for (const Replace& e : edits) {
+        const std::size_t at = text.find(e.from);
+        ASSERT_NE(at, std::string::npos) << example << ": " << e.from;
+        text.replace(at, e.from.size(), e.to);
+    }
+    TempDir::write("torva.inp", text);
+}
+
+// The largest balance error (in %) of the cumulated lines of every ".ba1" file; `lines`
+// counts them.  No floor on the missing mass: the runs' masses are 1e-6 kg and more.
+double worst_balance(int& lines) {
+    double worst = 0.0;
+    lines = 0;
+    for (const std::string& name : test_support::files_here()) {
+        if (fs::path(name).extension() != ".ba1") continue;
+        std::istringstream in(TempDir::read(name));
+        for (std::string line; std::getline(in, line);) {
+            if (line.size() < 28 || line[0] != ' ' || line[7] == ' ') continue;
+            std::istringstream values(line.substr(27));
+            std::vector<double> v;
+            for (double x; values >> x;) v.push_back(x);
+            if (v.size() != 4 && v.size() != 5) continue;
+            ++lines;
+            if (!(std::fabs(v.back()) <= worst)) worst = std::isnan(v.back()) ? INFINITY : std::fabs(v.back());
+        }
+    }
+    return worst;
+}
+
+// One combination.  grain: -1 no grain diffusion, else the equilibrium share of the
+// grain model; sds: factor on mode4's SDS inflow series (0 none; 0.4 stays below the
+// cmc of 2.3 kg/m3; 1 reaches 5 kg/m3, micelles through most of the column); law: the
+// degradation record of both contaminants ("" none); micelles: the partition of both
+// contaminants into the micelles.
+struct Row {
+    double grain;
+    double sds;
+    std::string law;
+    std::string micelles;
+    std::string xacc = "1.0e-13";
+};
+
+const char* const kNoLaw = "0  0  0.0  1.0  0.0\n0  0  0.0  1.0  0.0";
+const char* const kLinear = "1  1  1\n80.0  0.0  0.0\n1  2  1\n900.0  0.0  0.0";
+const char* const kFreundlich = "1  1  2\n80.0  0.8  0.0\n1  2  2\n900.0  0.8  0.0";
+const char* const kProportional = "1  1  6\n20.0  0.0  0.0\n1  2  6\n200.0  0.0  0.0";
+
+std::string law(const char* half_life, const char* order) {
+    const std::string one = std::string("0  1  ") + half_life + "  " + order + "  0.001";
+    return one + "\n" + one;
+}
+
+std::string describe(const Row& r) {
+    std::ostringstream s;
+    s << "grain " << r.grain << ", SDS x" << r.sds << ", law [" << (r.law.empty() ? "none" : r.law)
+      << "], micelles [" << r.micelles << "], xacc " << r.xacc;
+    return s.str();
+}
+
+// mode4 varied by the row; a normal end, only numbers in its files, every cumulated
+// balance within 1e-10 %.
+void run_mode4(const Row& r) {
+    TempDir dir;
+    std::vector<Replace> edits = {
+        {"1.0e-8          xacc", r.xacc + "          xacc"},
+        {"__SOLUTION_WITHIN_MICELLES\n" + std::string(kLinear), "__SOLUTION_WITHIN_MICELLES\n" + r.micelles},
+    };
+    if (!r.law.empty()) edits.push_back({kNoLaw, r.law});
+    if (r.grain >= 0.0) {
+        std::ostringstream share;
+        share << "0  " << r.grain << "          silty sand";
+        edits.push_back({"0               diff_mode: no diffusion into the grains\n1               diff_cal",
+                         "2               diff_mode\n2               diff_cal"});
+        edits.push_back({"0  0.2          silty sand", share.str()});
+    }
+    prepare("mode4", edits);
+    // The SDS inflow series scaled by the row's factor.
+    std::istringstream in(TempDir::read("surfactant_inflow.dat"));
+    std::ostringstream out;
+    out << std::setprecision(6);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream v(line);
+        double t = 0.0, c = 0.0;
+        if (v >> t >> c)
+            out << t << "  " << c * r.sds << "\n";
+        else
+            out << line << "\n";
+    }
+    TempDir::write("surfactant_inflow.dat", out.str());
+    const std::set<std::string> inputs = test_support::files_here();
+    std::string console;
+    const std::string what = describe(r);
+    EXPECT_EQ(run_exe(console), 0) << what << "\n" << console;
+    EXPECT_FALSE(TempDir::exists("err.msg")) << what;
+    EXPECT_EQ(test_support::nonfinite_value(inputs), "") << what;
+    int lines = 0;
+    EXPECT_LT(worst_balance(lines), 1e-10) << what;
+    EXPECT_GT(lines, 0) << what;
+}
+
+// Reference: in + start = out + degraded + held in the column, to 1e-10 % (the ".ba1"
+// balances), with no NaN or Inf written and a normal end.  The root accuracy is 1e-13:
+// at a looser one the grains' first step books their start content only to it (a
+// separate matter, listed below).  mode4 with the grain model and its micelles made
+// 7.65 % of its contaminants (the cells a surfactant front parts), 0.3 % to 30 % in the
+// other rows with micelles; the rows without SDS, below its cmc or without grains held.
+// The sanitizer build runs the rows marked light: each run there takes a minute.
+TEST(GrainMicelleTable, Mode4CombinationsKeepTheirMass) {
+    struct Case {
+        Row row;
+        bool light;
+    };
+    const Case cases[] = {
+        {{-1.0, 1.0, "", kLinear}, false},
+        {{-1.0, 1.0, law("43200.0", "1.0"), kLinear}, false},
+        {{0.3, 0.0, "", kLinear}, false},
+        {{0.3, 0.4, "", kLinear}, false},
+        {{0.3, 1.0, "", kLinear}, true},
+        {{0.3, 1.0, "", kFreundlich}, false},
+        {{0.3, 1.0, "", kProportional}, false},
+        {{0.0, 1.0, law("43200.0", "1.0"), kLinear}, false},
+        {{0.9, 1.0, law("43200.0", "1.0"), kFreundlich}, false},
+        {{0.3, 1.0, law("43200.0", "1.0"), kProportional}, true},
+        {{0.3, 1.0, law("43200.0", "0.0"), kLinear}, false},
+        {{0.3, 1.0, law("43200.0", "0.5"), kLinear}, false},
+    };
+    for (const Case& c : cases) {
+#ifdef TORVA_SANITIZE
+        if (!c.light) continue;
+#endif
+        run_mode4(c.row);
+    }
+}
+
+// The grain example (two grain classes, a 12-hour pulse) on the analytic series with
+// linear sorption (diff_mode 1), with and without first-order degradation, at the
+// example's own root accuracy.
+void run_series(const char* record) {
+    TempDir dir;
+    std::vector<Replace> edits = {
+        {"2               diff_mode: sorption inside the grains by the isotherms below", "1               diff_mode"},
+        {"2               diff_cal: numerical grain model", "1               diff_cal"}};
+    if (*record != '\0') edits.push_back({"0  0  0.0  1.0  0.0     no degradation", record});
+    prepare("grain", edits);
+    const std::set<std::string> inputs = test_support::files_here();
+    std::string console;
+    EXPECT_EQ(run_exe(console), 0) << record << "\n" << console;
+    EXPECT_EQ(test_support::nonfinite_value(inputs), "") << record;
+    int lines = 0;
+    EXPECT_LT(worst_balance(lines), 1e-10) << "series, law [" << record << "]";
+    EXPECT_GT(lines, 0);
+}
+
+// Rows that still fail for reasons outside the exchange of the grains with micelles,
+// each mended on its own: second-order decay in the grain model (3.5e-7 % below the
+// cmc, 9.4e-7 % above it), a decay far slower than the run (Infinity in the outlet's
+// step file), the grains' start content booked to the root accuracy (xacc 1e-8, the
+// example's: 2.9e-7 %), and the analytic series' balance (1.9e-6 %).  Enable once
+// those are in.
+TEST(GrainMicelleTable, DISABLED_RowsAwaitingOtherMends) {
+    const Row rows[] = {
+        {0.3, 0.4, law("43200.0", "2.0"), kLinear},
+        {0.3, 1.0, law("43200.0", "2.0"), kLinear},
+        {0.3, 1.0, law("1.0e12", "1.0"), kLinear},
+        {0.3, 1.0, "", kLinear, "1.0e-8"},
+    };
+    for (const Row& r : rows) run_mode4(r);
+    for (const char* record : {"", "0  1  43200.0  1.0  0.001", "0  1  43200.0  0.0  0.02", "0  1  43200.0  0.5  0.02"})
+        run_series(record);
+}
+
+}  // namespace
+}  // namespace torva
