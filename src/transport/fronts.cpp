@@ -466,7 +466,8 @@ bool setup_component(FrontColumns& fc, const RunSetup& rs, const RunState& st, c
 // beyond which the reactive and post-step stages changed it: above the rounding of the
 // equilibrium's split of the total and of its rebuild (see close_to_total), far below
 // any change a reaction makes in a step.
-constexpr double kHandBackShare = 64.0 * std::numeric_limits<double>::epsilon();
+// The equilibrium's own round-off share, which close_to_total keeps its phases within.
+constexpr double kHandBackShare = kRoundOffShare;
 
 // The content of component ic's partitions in cell ix, summed in the order of the
 // cell-parcel relation.

@@ -63,7 +63,10 @@ inline constexpr double kCurvatureShare = 1.0e-2;
 // tracking shows the water at its downstream end as clean (a front that has entered it).
 inline constexpr double kTraceShare = 1.0e-3;
 
-// Share of a cell's concentration at which clean entering water's factor is judged.
+// Share of a cell's concentration at which clean entering water's factor is judged:
+// clean water's factor is the limit toward nothing, which the equilibrium cannot judge
+// at 0 itself (no water there): a billionth of the cell's concentration stands in for
+// it, far above the underflow of an isotherm's powers.
 inline constexpr double kCleanProbe = 1.0e-9;
 
 // Doublings from 1e-6 to 1e6 of a concentration: 2^39 * 1e-6 <= 1e6 < 2^40 * 1e-6.
@@ -273,7 +276,9 @@ inline constexpr double kOutrunShare = 1.0e-9;
 
 // Multiple of the slower of the cell's own and the front's factor at which a crossing
 // cell whose contaminant has not yet reached its face is moved: it then passes on a
-// thousandth of what it would, where a finite factor cannot pass on nothing.
+// thousandth of what it would, where a finite factor cannot pass on nothing.  A
+// thousandth is kTraceShare, the share below which a partition counts as clean water
+// (cell_holds).
 inline constexpr double kHeldFactor = 1.0e3;
 
 namespace front_detail {
@@ -453,7 +458,10 @@ BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Wa
     return emitted ? richer_behind(k, behind, std::max(swept, 0.0), e) : b;
 }
 
-// Relative step of a concentration over which a water's differential factor is taken.
+// Relative step of a concentration over which a water's differential factor is taken:
+// a forward difference, whose truncation (about the step times the isotherm's relative
+// curvature, 1e-6) and rounding (about 1e-16 over the step, 1e-10) both lie far below
+// the margin by which it is compared with the front's factor.
 inline constexpr double kDifferentialStep = 1.0e-6;
 
 // The differential factor of water at dissolved c, the step of its total over that of
