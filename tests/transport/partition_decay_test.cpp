@@ -62,8 +62,9 @@ double rectangle_mean(double c_out, double a, double b) {
 // loses to decay in one step at the outlet's concentration, (k/R) c_out^n dt (0.0114 and
 // 0.0111 of c0 on 20 cells).  Before the decay acted on the water that holds the
 // contaminant, a cell the pulse's edge half filled degraded all its water at the
-// pulse's rate: on 20 cells 0.4475 and 0.3297 left, the rising edge 0.029 where the
-// closed form's step holds 0.125.
+// pulse's rate: on 20 cells 0.395 and 0.314 left, the rising edge 0.029 where the
+// closed form's step holds 0.125.  Now 0.5000 and 0.3454, the edge 0.127 (the water that
+// enters and leaves within a step degrades over whole steps).
 TEST(PartitionDecay, LinearPulseLeavesWithItsClosedFormsMassAndEdges) {
     const DecayCase cases[] = {{"zero order", 0.0, 0.5}, {"half order", 0.5, 6.0 - 4.0 * std::sqrt(2.0)}};
 #ifdef TORVA_SANITIZE
