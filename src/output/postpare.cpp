@@ -158,6 +158,19 @@ double grain_ceiling(const Post& p, int c, int ix, double c_diss, double rebuilt
     return top * (rebuilt / c_diss);
 }
 
+// The total of contaminant c (component q) in cell ix before the change the phases
+// give is carried: the entry total, or where the reactive step degraded each partition's
+// own water, the partitions' content after that is taken off their heights.
+double after_partition_decay(Post& p, int q, int c, int ix, double entry) {
+    Int2& parts = p.ls.ph.c_red_parts;
+    if (parts.size() == 0 || parts(c, ix) == 0) return entry;
+    const int n = parts(c, ix);
+    parts(c, ix) = 0;
+    if (n != p.ls.rel.npincell(q, ix)) return entry;
+    return take_partition_decay(p.ls.rel, p.st.parc, q, ix, n, p.st.col.por(ix), p.st.col.delx(ix),
+                                p.ls.ph.c_red_part.slice(ix).slice(c));
+}
+
 // Contaminant totals rebuilt from the phases, their change carried onto the parcels.
 void contaminant_totals(Post& p, const TotalsArrays& a, int ix) {
     static const Format head("(/,\"    contaminant no. \",i1)");
@@ -193,9 +206,10 @@ void contaminant_totals(Post& p, const TotalsArrays& a, int ix) {
         // The velocity the partitions moved with in the step: the cell's next one is
         // formed after this (only a cell that held nothing has inherited its
         // neighbour's already).
-        const bool rise = rebuilt > entry && redistribution_needed(p.ls.rel.npincell(q, ix), entry, rebuilt);
+        const double from = after_partition_decay(p, q, c, ix, entry);
+        const bool rise = rebuilt > from && redistribution_needed(p.ls.rel.npincell(q, ix), from, rebuilt);
         const double ceiling = rise ? grain_ceiling(p, c, ix, c_diss, rebuilt) : 0.0;
-        const RedistTarget t{q, ix, a.delx(ix), entry, rebuilt, iout, p.trace, true, a.x(ix), a.vret(ix, q) * a.moved,
+        const RedistTarget t{q, ix, a.delx(ix), from, rebuilt, iout, p.trace, true, a.x(ix), a.vret(ix, q) * a.moved,
                              ceiling};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
         if (p.ls.ret.even(q, ix) != 0) {
@@ -252,6 +266,7 @@ void retarded_velocity(Post& p, int ix) {
 struct LeanArrays {
     const double *por, *b_dens, *delx, *x, *va, *maxt, *f_lith, *c_sorb, *c_diss;
     const int *npincell, *even;
+    const int* red_parts;  // (nc,nix) ph.c_red_parts; nullptr where it is not set up
     const int* curved;  // (ncomp) ret.curved; nullptr where it is not set up
     const double* retard;
     double *c_tot, *rf, *vret, *passt;
@@ -276,6 +291,7 @@ bool lean_arrays(Post& p, LeanArrays& a) {
     a.c_tot = first_of<double, 2>(p.st.conc.c_tot.view(), {nc}, nix);
     a.npincell = first_of<int, 2>(ls.rel.npincell.view(), {ncomp}, nix);
     a.even = first_of<int, 2>(ls.ret.even.view(), {ncomp}, nix);
+    a.red_parts = first_of<int, 2>(ls.ph.c_red_parts.view(), {nc}, nix);
     a.curved = first_of<int, 1>(ls.ret.curved.view(), {}, ncomp);
     a.retard = first_of<double, 2>(ls.ret.retard.view(), {ncomp}, nix);
     a.rf = first_of<double, 2>(ls.ret.rf.view(), {ncomp}, nix);
@@ -309,10 +325,11 @@ bool lean_arrays(Post& p, LeanArrays& a) {
         contaminant_negative(p, c, ix, rebuilt);
         p.ierr = 1;
     }
-    if (redistribution_needed(a.npincell[ic], entry, rebuilt)) {
+    const double from = a.red_parts != nullptr && a.red_parts[ic] != 0 ? after_partition_decay(p, c, c, ix, entry) : entry;
+    if (redistribution_needed(a.npincell[ic], from, rebuilt)) {
         const double reach = a.vret[(c - 1) * a.ld_ret + i0] * a.moved;
-        const double ceiling = rebuilt > entry ? grain_ceiling(p, c, ix, c_diss, rebuilt) : 0.0;
-        const RedistTarget t{c, ix, a.delx[i0], entry, rebuilt, p.rs.un.iout, false, true, a.x[i0], reach, ceiling};
+        const double ceiling = rebuilt > from ? grain_ceiling(p, c, ix, c_diss, rebuilt) : 0.0;
+        const RedistTarget t{c, ix, a.delx[i0], from, rebuilt, p.rs.un.iout, false, true, a.x[i0], reach, ceiling};
         redistribute(p.units, t, p.ls.rel, p.st.parc);
     }
     if (a.even[ic] != 0) {

@@ -246,6 +246,20 @@ void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation&
     }
 }
 
+double take_partition_decay(const CellParcelRelation& rel, ParcelState& parc, int q, int ix, int n, double theta,
+                            double delx, View<const double, 1> lost) {
+    View<const int, 2> pic = rel.ipincell.slice(ix).slice(q);
+    View<const double, 2> xv = parc.xv.slice(q);
+    View<double, 2> yv = parc.yv.slice(q);
+    double content = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        double& h = yv(pic(1, k), pic(2, k));
+        h = std::fmax(h - theta * lost(k), 0.0);
+        content = content + xv(pic(1, k), pic(2, k)) * h;
+    }
+    return content / delx;
+}
+
 void even_behind_front(const CellParcelRelation& rel, ParcelState& parc, int q, int ix) {
     const int n = rel.npincell(q, ix);
     if (n < 2) return;

@@ -55,6 +55,14 @@ inline bool redistribution_needed(int n, double t_entry, double t_new) {
 // covers the cell; no other cell is left without a partition.
 void redistribute(Units& units, const RedistTarget& t, const CellParcelRelation& rel, ParcelState& parc);
 
+// Takes what the water of each of component q's n partitions in cell ix lost to
+// degradation in the step (lost(k), per water volume, for entry k of the cell-parcel
+// relation) off its height, as theta * lost(k): the solid of the partition follows its
+// water.  A height left below 0 by rounding alone becomes 0.  Returns the cell's total
+// after it (the partitions' content over the cell length delx).
+double take_partition_decay(const CellParcelRelation& rel, ParcelState& parc, int q, int ix, int n, double theta,
+                            double delx, View<const double, 1> lost);
+
 // Sets every height of component q's partitions in cell ix to their width-weighted mean:
 // the cell's content stays, and each partition then carries the cell's total.
 void even_out(const CellParcelRelation& rel, ParcelState& parc, int q, int ix);

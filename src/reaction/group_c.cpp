@@ -113,6 +113,65 @@ double parted_reduction(ReactCell& rc, ContStep& s, double draw, double dt) {
     return behind + s.w_ahead * reduction(s.c_ahead - draw);
 }
 
+// The entries of the cell's partitions of contaminant s.ict that degrade one by one:
+// their widths, heights and what each has lost in the step so far.
+struct Partitions {
+    View<const int, 2> pic;   // (2,mxpic) parcel and partition of each entry
+    View<const double, 2> xv;  // (mxv,mxip)
+    View<const double, 2> yv;  // (mxv,mxip)
+    View<double, 1> lost;      // (mxpic) water degraded in the step (LayerPhases::c_red_part)
+    double theta;
+    double width(int k) const { return xv(pic(1, k), pic(2, k)); }
+    // What entry k holds now: its height less what its water has lost, as the cell's
+    // solid follows its water.
+    double content(int k) const { return std::fmax(yv(pic(1, k), pic(2, k)) - theta * lost(k), 0.0); }
+};
+
+Partitions partitions(ReactCell& rc, int ict) {
+    const int comp = rc.d.fs * rc.d.ns + ict;
+    return Partitions{rc.ls.rel.ipincell.slice(rc.ix).slice(comp), rc.st.parc.xv.slice(comp),
+                      rc.st.parc.yv.slice(comp), rc.ls.ph.c_red_part.slice(rc.ix).slice(ict), rc.theta};
+}
+
+// What the cell's partitions degrade in dt where the cell's water holds c_av, per water
+// volume of the cell: each from its share of c_av by what it holds, into work.red_pass.
+// A law that outruns a partition's water takes what it holds, and one that outruns
+// every partition's the cell's whole water, c_av exactly.
+double partition_reduction(ReactCell& rc, const ContStep& s, double c_av, double dt) {
+    const Partitions p = partitions(rc, s.ict);
+    View<double, 1> pass = rc.work.red_pass;
+    double held = 0.0;
+    for (int k = 1; k <= s.parts; ++k) held += p.width(k) * p.content(k);
+    const double delx = rc.st.col.delx(rc.ix);
+    if (!(c_av > 0.0 && held > 0.0)) {
+        for (int k = 1; k <= s.parts; ++k) pass(k) = 0.0;
+        return 0.0;
+    }
+    const double per_content = c_av * delx / held;
+    const bool keeps_pace = rate_keeps_pace(rc, s.ict);
+    double sum = 0.0;
+    bool outrun = true;
+    for (int k = 1; k <= s.parts; ++k) {
+        const double c = per_content * p.content(k);
+        double red = c > 0.0 ? water_reduction(rc, s.ict, c, dt) : 0.0;
+        if (red >= c && keeps_pace) red = c;
+        outrun = outrun && red >= c;
+        pass(k) = red;
+        sum += p.width(k) * red;
+    }
+    return outrun && keeps_pace ? c_av : sum / delx;
+}
+
+// A pass that takes all the water held, or the whole cell (c_red_sub per water volume
+// of the cell), takes it from every partition by what it holds.
+void empty_partitions(ReactCell& rc, const ContStep& s, double c_red_sub) {
+    const Partitions p = partitions(rc, s.ict);
+    double held = 0.0;
+    for (int k = 1; k <= s.parts; ++k) held += p.width(k) * p.content(k);
+    const double per_content = held > 0.0 ? c_red_sub * rc.st.col.delx(rc.ix) / held : 0.0;
+    for (int k = 1; k <= s.parts; ++k) rc.work.red_pass(k) = per_content * p.content(k);
+}
+
 // Degradation of the pass from the dissolved concentration after its diffusion.
 // Nothing is degraded below zero, and a law that degrades nothing books nothing.
 double degradation(ReactCell& rc, ContStep& s, double dm) {
@@ -124,6 +183,8 @@ double degradation(ReactCell& rc, ContStep& s, double dm) {
     double c_red_sub = 0.0;
     if (s.parted)
         c_red_sub = parted_reduction(rc, s, draw, dt);
+    else if (s.parts > 0)
+        c_red_sub = partition_reduction(rc, s, c_av, dt);
     else if (c_av > 0.0)
         c_red_sub = water_reduction(rc, ict, c_av, dt);
     if (c_av > 0.0 && c_red_sub >= c_av && rate_keeps_pace(rc, ict)) {
@@ -133,6 +194,7 @@ double degradation(ReactCell& rc, ContStep& s, double dm) {
             s.cell_emptied = true;
             c_red_sub = std::fmax(c_av, s.c_tot_work / rc.theta);
         }
+        if (s.parts > 0) empty_partitions(rc, s, c_red_sub);
     }
     return c_red_sub;
 }
@@ -179,6 +241,11 @@ void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
         s.c_red_sub = degradation(rc, s, dm);
         dm += s.c_red_sub * rc.theta / rc.rho;
         rc.ls.ph.c_red(ict, ix) += s.c_red_sub;
+        if (s.parts > 0) {
+            View<double, 1> lost = rc.ls.ph.c_red_part.slice(ix).slice(ict);
+            for (int k = 1; k <= s.parts; ++k) lost(k) += rc.work.red_pass(k);
+            rc.ls.ph.c_red_parts(ict, ix) = s.parts;
+        }
     }
     s.dm = dm;
     if (c_diss != 0.0)
@@ -190,10 +257,40 @@ void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
     if (s.water_emptied) s.rel_change = std::fmin(s.rel_change, 1.0);
 }
 
+void start_partition_decay(ReactCell& rc, ContStep& s) {
+    s.parts = 0;
+    const ConcentrationState& conc = rc.st.conc;
+    const int ict = s.ict;
+    const int ix = rc.ix;
+    const int law = conc.bio_type(ict, ix);
+    const double n = conc.bio_exp(ict, ix);
+    // A first-order law degrades the same share of every water: the cell's mean is exact.
+    if (!((law == 1 && n != 1.0) || (law == 2 && n != 0.0))) return;
+    const int comp = rc.d.fs * rc.d.ns + ict;
+    const LayerState& ls = rc.ls;
+    if (rc.split.surf != 0 || ls.ph.c_red_part.size() == 0) return;
+    if (ls.ret.tracked.size() != 0 && ls.ret.tracked(comp) == 1) return;  // the parcels hold the cells' contents only
+    const int np = ls.rel.npincell(comp, ix);
+    if (np < 2 || np > rc.work.red_pass.extent(1) || np > ls.ph.c_red_part.extent(1)) return;
+    const Partitions p = partitions(rc, ict);
+    bool even = true;
+    for (int k = 2; k <= np; ++k) even = even && p.yv(p.pic(1, k), p.pic(2, k)) == p.yv(p.pic(1, 1), p.pic(2, 1));
+    if (even) return;
+    for (int k = 1; k <= np; ++k) p.lost(k) = 0.0;
+    s.parts = np;
+}
+
+void drop_partition_decay(ReactCell& rc, const ContStep& s, double share) {
+    if (s.parts == 0) return;
+    View<double, 1> lost = rc.ls.ph.c_red_part.slice(rc.ix).slice(s.ict);
+    for (int k = 1; k <= s.parts; ++k) lost(k) -= share * rc.work.red_pass(k);
+}
+
 void no_change_exit(ReactCell& rc, ContStep& s) {
-    // c_diss keeps group B's value: the pass's degradation is not booked either, so the
-    // balance books as degraded exactly what left the water.
+    // c_diss keeps group B's value: the pass's degradation is not booked either, in the
+    // cell or in its partitions, so the balance books as degraded exactly what left.
     rc.ls.ph.c_red(s.ict, rc.ix) -= s.c_red_sub;
+    drop_partition_decay(rc, s, 1.0);
     static const Format f(R"((" no change in concentration due to"," diffusion"," in step no. ",i5,)"
                           R"(" in cell no. ",i5))");
     if (rc.trace) rc.units.write(rc.iout, f, {rc.it, rc.ix});

@@ -55,6 +55,7 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
         if (clear) crossings.before(ict, ix) = ls.ph.c_diss(ict, ix);
         crossings.ahead_diss(ict, ix) = std::numeric_limits<double>::quiet_NaN();
         c_red(ict, ix) = 0.0;
+        if (ls.ph.c_red_parts.size() != 0) ls.ph.c_red_parts(ict, ix) = 0;
         double mx = 0.0;
         for (int l = 1; l <= nj; ++l) {
             for (int k = 1; k <= nk; ++k) {
@@ -495,6 +496,7 @@ void contaminant(ReactCell& rc, int ict, const ContSorption& cs, const CellAbove
             rc.work.kept_total(ict, rc.ix) = total;
         }
     } else {
+        start_partition_decay(rc, s);
         contaminant_step(rc, s, ierr);
         if (ierr == 1) return;
     }
@@ -660,6 +662,7 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     work.inflow_mono.allocate(rs.dim.ns);
     work.inflow_mic.allocate(rs.dim.ns);
     allocate_fronts(work, rs);
+    work.red_pass.allocate(rs.par.mxpic);
     if (rs.par.nrad >= 2) allocate_grain_work(work.grain, rs.dim.nk, nj, rs.par.nrad);
 }
 

@@ -135,6 +135,9 @@ struct ContStep {
     double t_jump = 0.0;        // the water ahead's total at the jump state (behind_share), 0 none
     double m_entering = 0.0;    // entering_mobile, set where the cell is parted
     double dm_behind = 0.0;     // the water behind's part of dm (per mass of soil)
+    // Entries of the cell-parcel relation whose waters the law degrades one by one
+    // (start_partition_decay); 0: the cell's water as one.
+    int parts = 0;
 };
 
 // Where a contaminant goes after its group B.
@@ -168,6 +171,21 @@ void write_surface_history(ReactCell& rc, ContStep& s);
 // cell as a whole (its water and what its solid releases, at the secant factor of its
 // equilibrium) runs down within the pass, the pass takes all of it.
 bool rate_keeps_pace(const ReactCell& rc, int ict);
+
+// A law whose rate does not follow the concentration as the first-order one does (any
+// other order, or the saturation law) degrades a water of the cell by what that water
+// holds, not by the cell's mean: a cell that a pulse's edge fills in part holds clean
+// water that loses nothing beside water that loses at the pulse's rate.  Where the
+// contaminant's parcels carry it (not tracked), the cell is not parted by a surfactant
+// front and its partitions hold unequal heights, sets s.parts to their count and
+// clears what they have lost in the step; each pass then degrades every partition's
+// water from its share of the dissolved concentration (its remaining content over the
+// cell's), and the step's amounts per partition go to the post-step processing
+// (LayerPhases::c_red_part).  Otherwise s.parts is 0.
+void start_partition_decay(ReactCell& rc, ContStep& s);
+// The step gives up `share` of the last pass's degradation (as c_red does): of each
+// partition's part too.
+void drop_partition_decay(ReactCell& rc, const ContStep& s, double share);
 
 void group_c_pass(ReactCell& rc, ContStep& s, int& ierr);
 // The no-change exit: the pass is neither applied nor booked as degraded.

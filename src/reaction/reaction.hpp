@@ -121,6 +121,9 @@ struct ReactionWorkspace {
     Real1 inflow_mic;
     FrontWaters fronts;
     FrontCrossings crossings;
+    // (mxpic) what the last pass degraded in the water of each partition of the cell,
+    // where the partitions degrade one by one (ContStep::parts).
+    Real1 red_pass;
     // A front cell's two waters and the water ahead of the front of the cell above, as
     // one cell's step reads them.
     WaterPhases behind, ahead, above;

@@ -107,6 +107,7 @@ void first_failure(ReactCell& rc, ContStep& s, int& ierr) {
     // working total.
     copy_grains(grains_old(rc, s.ict), grains(rc, s.ict), rs.dim.nk, rs.dim.nj);
     rc.ls.ph.c_red(s.ict, rc.ix) = 0.0;
+    drop_partition_decay(rc, s, 1.0);
     s.lsub = true;
     s.isub = 1;
     rc.st.work.surf_sub(0) = rc.ls.hist.surf(it - 1, s.ict, rc.ix);
@@ -152,6 +153,7 @@ void iteration_step(ReactCell& rc, ContStep& s, int& ierr) {
     s.given = true;
     // The degraded amount keeps the share that the working total gave up.
     rc.ls.ph.c_red(s.ict, rc.ix) -= (1.0 - relax_used) * s.c_red_sub;
+    drop_partition_decay(rc, s, 1.0 - relax_used);
     View<double, 2> c_diff = grains(rc, s.ict);
     View<double, 2> c_diff_old = grains_old(rc, s.ict);
     const int nk = rs.dim.nk;

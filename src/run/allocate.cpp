@@ -183,6 +183,8 @@ void visit_layer_arrays(Visit& v, LayerState& ls, const RunSetup& rs, const Coun
     v.each({&ds.sum_changed, &ds.sum_all}, nterm, nk, nj, nc, nix);
     v(ds.it_done, nc, nix);
     v(ph.c_red, nc, nix);
+    v(ph.c_red_part, rs.par.mxpic, nc, nix);
+    v(ph.c_red_parts, nc, nix);
     v(ph.c_ini, ncomp, nix);
     v(ph.c_totprev, nc, nix);
     v(cel.deltau, nix);

@@ -60,6 +60,12 @@ struct LayerPhases {
     Real3 c_mic;      // (ns,nc,nix) contaminant in micelles (M/L3)
     Real4 c_diff;     // (nk,nj,nc,nix) contaminant inside the grains (M/M)
     Real2 c_red;      // (nc,nix) contaminant degraded in the step (M/L3)
+    // Where a law whose rate does not follow the concentration degraded each partition's
+    // own water (c_red_parts entries, 0: the cell's water as one): per entry of the
+    // cell-parcel relation what its water lost in the step, whose width-weighted sum
+    // over the cell length is c_red; taken off the heights by the post-step processing.
+    Real3 c_red_part;  // (mxpic,nc,nix) (M/L3)
+    Int2 c_red_parts;  // (nc,nix)
     Real2 c_ini;      // (ncomp,nix) totals at the start of the layer (M/L3)
     Real2 c_totprev;  // (nc,nix) contaminant totals at the end of the previous step (M/L3)
     Real1 m_red_tot;  // (nc) cumulated degraded mass of each contaminant (M)

@@ -3,7 +3,7 @@
 // of solid density 2.5 without pores inside the grains (bulk density 1.5, rho/theta =
 // 3.75), steps of 0.8 times the water's cell passage time.  One contaminant; optionally
 // a second, weaker soil in the lower half of the column, a pulse instead of a step,
-// a loaded start, first-order decay, porous grains with the grain model, or a
+// a loaded start, decay, porous grains with the grain model, or a
 // surfactant flowing in with the contaminant.
 #pragma once
 
@@ -41,7 +41,9 @@ struct PhysColumn {
     double c_in = 1.0;            // inflow concentration of the contaminant
     double t_pulse = 0.0;         // > 0: inflow up to this time, then clean water
     double loaded = 0.0;          // initial content per mass of soil (the sorbed amount)
-    double half_life = 0.0;       // > 0: first-order decay
+    double half_life = 0.0;       // > 0: decay of law 1 (n-th order), first order unless
+    double bio_exp = 1.0;         // this order is set, with the half-life at
+    double half_conc = 0.0;       // this reference concentration
     double f_eq = 1.0;            // < 1: porous grains, the rest of the sites by the grain model
     bool surfactant = false;      // a surfactant (cmc 0.5, monomers sorbing 1 c) flows in at 1
     std::vector<std::pair<double, double>> s_blocks;  // or from each time on at each value
@@ -121,7 +123,7 @@ inline std::string input(const PhysColumn& c) {
     else
         s << "0\n" << c.c_in << "\n\n";
     if (c.half_life > 0.0)
-        s << "__BIO_REDUCTION\n0  1  " << c.half_life << "  1.0  0.0\n\n";
+        s << "__BIO_REDUCTION\n0  1  " << c.half_life << "  " << c.bio_exp << "  " << c.half_conc << "\n\n";
     else
         s << "__BIO_REDUCTION\n0  0  0.0  1.0  0.0\n\n";
     s << "__ISOTHERM_DEFINITIONS\n__SORPTION_ONTO_MINERALSURFACES\n" << iso_text(1, 1, c.strong);
