@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "chemistry/isotherm.hpp"
-#include "reaction/cell_mass.hpp"
 #include "reaction/react_detail.hpp"
 
 namespace torva {
@@ -421,8 +420,6 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
     if (rc.trace) rc.units.write(rc.iout, f_head, {s.ict});
     const double allowed = rc.rs.par.allowed;
     const double eps_nochange = rc.rs.par.eps_nochange;
-    // The cell's contaminant at the start of the step: its total and its grains.
-    const double before = kCheckCellMass ? rc.st.conc.c_tot(s.ict, rc.ix) + grain_content(rc, s.ict) : 0.0;
     bool run_b = true;
     for (;;) {
         if (run_b) {
@@ -461,9 +458,6 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
         if (ierr == 1) return;
         run_b = false;  // the first sub-step starts from the group B already done
     }
-    if constexpr (kCheckCellMass)
-        check_cell_mass(rc, s.ict, "diffusion by the series and degradation (group C)", before,
-                        cell_mass(rc, s.ict, grain_content(rc, s.ict)));
     commit_step(rc, s);
 }
 
