@@ -410,7 +410,11 @@ void FrontTrack::pool_pieces(int first) {
     // piece holding their content.  Such small steps come from the edges of cells whose
     // factors differed; in a fan they never merge, and one more per edge and reaction
     // would pile up without bound.  Steps of a level gap and more (shocks, the steps of
-    // a fan) stay where they are.  px_(np_ + 1) is the cell's end.
+    // a fan) stay where they are.  Half the gap because the hull leaves out a level
+    // within half a gap of a state (riemann): the table tells such pieces apart by no
+    // jump of its own, so pooling them loses nothing it resolves, while a tenth of that
+    // keeps enough of them that a fan under a reaction holds 12-17 jumps per cell, not 2.
+    // px_(np_ + 1) is the cell's end.
     int w = first;
     double sum = pt_(w) * (px_(w + 1) - px_(w));
     int members = 1;

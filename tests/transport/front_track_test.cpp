@@ -607,5 +607,51 @@ TEST(FrontTrack, ResetContentsKeepsAmountsAndJumps) {
     EXPECT_LE(std::fabs(ft.content() + outflow + taken - total), 1e-13 * total);
 }
 
+// Langmuir (affinity 2, capacity 0.5) column at 1 flushed with clean water, a reaction
+// after every step taking 0.1 % or 10 % x of each cell.  The fan on the levels is at most
+// nlev - 1 steps; the shares differing from cell to cell leave a step at each edge, which
+// the next reaction pools into its cell.  So the jumps stay within the fan plus four per
+// cell on 20 to 80 cells, and the column balances what came in, went out and was taken.
+// (Pooling only steps far below the level gap let them pile up to 12-17 per cell.)
+TEST(FrontTrack, ReactionStepsInAFanStayPooled) {
+    const Sorption lang{3, 2.0, 0.5};
+    for (const int nix : {20, 80}) {
+        for (const double rate : {0.001, 0.1}) {
+            const double dx = 1.0 / nix, dt = 0.8 * dx / kV;
+            Real1 edges(nix + 1), amount(nix);
+            for (int i = 1; i <= nix + 1; ++i) edges(i) = (i - 1) * dx;
+            Real1 c, tv;
+            int ierr = 0;
+            front_levels([&](double cc) { return content_of(lang, cc); },
+                         [&](double cc) { return slope_of(lang, cc); }, 0.0, 1.0, nix, c, tv, ierr);
+            ASSERT_EQ(ierr, 0);
+            const int nlev = static_cast<int>(c.size());
+            FrontTrack ft;
+            ft.setup(c, tv, kV, edges, 40 * nlev, nlev, ierr);
+            ASSERT_EQ(ierr, 0);
+            const double m0 = ft.content();
+            double outflow = 0.0, taken = 0.0;
+            int most = 0;
+            while (ft.time() < 60.0 - 1e-9) {
+                outflow += ft.step(dt, 1, ierr);
+                ASSERT_EQ(ierr, 0);
+                ft.cell_contents(amount);
+                for (int i = 1; i <= nix; ++i) {
+                    const double d = rate * (i - 0.5) * dx * amount(i);
+                    taken += d;
+                    amount(i) -= d;
+                }
+                ft.reset_contents(amount, [&](double t, double) { return physics::conc_of(lang, kRt, 0.0, t, 0.0); },
+                                  ierr);
+                ASSERT_EQ(ierr, 0);
+                most = std::max(most, ft.jumps());
+            }
+            const std::string what = std::to_string(nix) + " cells, rate " + std::to_string(rate);
+            EXPECT_LE(most, nlev - 1 + 4 * nix) << what;
+            EXPECT_LE(std::fabs(ft.content() + outflow + taken - m0), 1e-13 * m0) << what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace torva
