@@ -186,7 +186,7 @@ void s1_dsl(const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeColu
         const double den = b * ck + 1.0;
         const double sk = g * q * b * ck / den;
         s(kk) = sk == 0.0 ? sorbed_floor : sk;
-        d(kk) = q * b / (den * den);
+        d(kk) = g * (q * b / (den * den));
     }
 }
 
@@ -208,7 +208,7 @@ void s1_dsbet(const GrainSorption& sp, int j, NodeColumn c, NodeColumn s, NodeCo
         const double sk = g * (k1 * k2 * ck / (k3 - ck)) / ((k1 - 1.0) * ck / k3 + 1.0);
         s(kk) = sk == 0.0 ? sorbed_floor : sk;
         const double den = (k3 - ck) * ((k1 - 1.0) * ck / k3 + 1.0);
-        d(kk) = k1 * k2 * (k3 + ck * ck * (k1 - 1.0) / k3) / (den * den);
+        d(kk) = g * (k1 * k2 * (k3 + ck * ck * (k1 - 1.0) / k3) / (den * den));
     }
 }
 
@@ -221,7 +221,7 @@ void s1_dsmh(Units& units, const GrainSorption& sp, int j, NodeColumn c, NodeCol
         const double ck = c(kk);
         const double sk = g * iso_val(units, type, par, ck, ck, sp.mxp, flag);
         s(kk) = sk == 0.0 ? sorbed_floor : sk;
-        d(kk) = isod_val(units, type, par, ck, ck, sp.mxp, flag);
+        d(kk) = g * isod_val(units, type, par, ck, ck, sp.mxp, flag);
     }
 }
 

@@ -9,7 +9,11 @@
 //   2 Langmuir    s = g Q b c/(b c + 1)    (Q = kf_iso, b = nf)
 //   3 BET         s = g K1 K2 c/((K3 - c)((K1 - 1) c/K3 + 1))  (K1, K2, K3 = kf_iso, nf, bet3)
 //   4 general     s = g iso_val(isorp_ct(j), psorp_ct(., j), c, c)
-// Only the Freundlich slope carries g; the others return the isotherm's own slope.
+// Every slope is that of s, so g times the isotherm's: the slope linearises the sorbed
+// mass of the next sweep, and a slope 1/g times too steep (the isotherm's own) leaves
+// each sweep only the share g of the remaining step, so that grains whose sites lie
+// mostly outside them (f_eq 0.9 or 1) took hundreds of sweeps.  A converged profile
+// does not depend on it.
 // A sorbed value of exactly 0 is stored as 1e-199.
 #pragma once
 

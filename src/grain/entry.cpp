@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string_view>
 
 #include "grain/entry.hpp"
+#include "chemistry/isotherm.hpp"
 #include "grain/closures.hpp"
 #include "grain/grid.hpp"
 #include "grain/kernel.hpp"
@@ -59,24 +59,12 @@ bool contents_settled(const GrainWork& w, const GrainClasses& gc, double tol_con
     return settled;
 }
 
-// Whether the first sweep of a linear step left every node of every active class above
-// 0: then it clamped none (a clamped node is 0), and the surface value, the cell water,
-// did not reach 0, where the outer-water ratio drops to 0.  A node at exactly 0 counts
-// as clamped: the step then takes its second sweep as any other.
-bool solved_in_one(const GrainWork& w, const GrainProfile& prof) {
-    for (int i = 1; i <= w.nk; ++i)
-        for (int j = 1; j <= w.nj; ++j) {
-            if (w.fw(i, j) == 0.0) continue;
-            const long st = static_cast<long>(w.nk) * w.nj;
-            const double* c = &prof.con1(i, j, 1);
-            double odd = 0.0;  // a count in a double: it runs in the same lanes as the values
-            if (st == 1)
-                for (int k = 0; k < w.nrad; ++k) odd += c[k] > 0.0 ? 0.0 : 1.0;
-            else
-                for (int k = 0; k < w.nrad; ++k) odd += c[k * st] > 0.0 ? 0.0 : 1.0;
-            if (odd != 0.0) return false;
-        }
-    return true;
+// Whether the first sweep of a linear step solved it: a sweep of linear grains solves
+// the same equations whatever the iterate, a node it clamped to 0 included (the next
+// sweep clamps it again), but for the cell water's ratio, which drops to 0 where the
+// surface value, the water, reaches 0.
+bool solved_in_one(const GrainWork& w, const GrainProfile& prof, double c_before) {
+    return w.rw_const == 0.0 || (c_before > 0.0 && prof.con1(w.i_last, w.j_last, w.nrad) > 0.0);
 }
 
 // One inner step's iterations; true when every node converged and the contents of the
@@ -96,10 +84,10 @@ bool iterate_step(Units& units, const RunParams& par, const GrainClasses& gc, co
         const double c_rep = prof.con1(w.i_last, w.j_last, w.nrad);
         iteration(units, w, gc, sp, ow, par, prof);
         // A linear step is solved by its first sweep: its rows are the step's own
-        // equations, unless a node was clamped or the outer-water ratio changed with
-        // the surface value leaving or reaching 0.  The contents are those of the
-        // solved profile; a second sweep would only repeat it to round-off.
-        if (w.n_iter == 1 && w.linear_grains && (w.rw_const == 0.0 || c_rep > 0.0) && solved_in_one(w, prof)) {
+        // equations, unless the outer-water ratio changed with the surface value
+        // leaving or reaching 0.  The contents are those of the solved profile; a
+        // second sweep would only repeat it to round-off.
+        if (w.n_iter == 1 && w.linear_grains && solved_in_one(w, prof, c_rep)) {
             for (int i = 1; i <= w.nk; ++i)
                 for (int j = 1; j <= w.nj; ++j) {
                     if (w.fw(i, j) == 0.0) continue;
@@ -213,11 +201,15 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
         ws.shortfall = ow.vfl * g0;
     } else {
         // fac_w1 >= 1 and the old side does not grow with c: the residual is
-        // positive at c = -g0 at the latest.  Regula falsi (Illinois) from the
+        // positive at c = -g0 at the latest, or toward the pole.  Regula falsi (Illinois) from the
         // iteration's own value, which is the root when the step converged.
+        // Below a pole of the phases outside (a BET saturation concentration), toward
+        // which the content grows without bound: beyond it the content turns negative
+        // and the balance has roots that are none.
+        const double top = below_pole(HUGE_VAL, outer_pole(sp, ow));
         double lo = 0.0, glo = g0;
-        double hi = -g0, ghi = residual(hi, k);
-        for (int grow = 0; ghi < 0.0 && grow < 200; ++grow) hi *= 2.0, ghi = residual(hi, k);
+        double hi = std::min(-g0, top), ghi = residual(hi, k);
+        for (int grow = 0; ghi < 0.0 && grow < 200 && hi < top; ++grow) hi = std::min(2.0 * hi, top), ghi = residual(hi, k);
         double c = guess > 0.0 && guess < hi ? guess : 0.5 * hi;
         int side = 0;
         for (int it = 0; it < 200; ++it) {
@@ -327,6 +319,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     w.surplus = 0.0;
     if (ow.held0 >= 0.0) w.surplus = ow.held0 - (1.0 + water_ratio(units, sp, ow, w, ow.c_diss0)) * ow.c_diss0;
     w.linear_grains = w.rw_const >= 0.0 && !degrades(ow) && linear_closures(w, sp);
+    const long unconverged_before = w.unconverged;
     if (run) {
         const bool linear = linear_decay(ow);
         double rb_flux = 0.0;
@@ -371,10 +364,9 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             }
             w.first_step = 0;
             if (!converged) {
+                // Counted, not written: the layer's end reports them once.
                 retry = false;
-                static constexpr std::string_view limit = " Routine ZANTO: Max. Iterationszahl itmax ueberschritten.";
-                units.write_text(kConsole, limit);
-                if (w.iout != 0) units.write_text(w.iout, limit);
+                if (w.unconverged == unconverged_before) ++w.unconverged_calls;
                 ++w.unconverged;
             }
             // The grains are booked at the content of their profiles, and the cell
@@ -382,10 +374,12 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             // converged; convergence decides the accuracy only.
             const double held = *prof.msorb;
             const double c_guess = prof.con1(w.i_last, w.j_last, w.nrad);
-            WaterStep ws = water_step(units, sp, ow, w, w.c_water, c_guess, book_contents(w, gc, ow.masse, prof));
+            const double gain = book_contents(w, gc, ow.masse, prof);
+            WaterStep ws = water_step(units, sp, ow, w, w.c_water, c_guess, gain);
             // What the water lacked is reported as the step asked it, before the step
-            // is scaled back to what the water held.
-            w.worst_imbalance = std::max(w.worst_imbalance, ws.shortfall);
+            // is scaled back to what the water held, but never beyond what it held
+            // (gain - shortfall): an iterate far from converged may ask for any amount.
+            w.worst_imbalance = std::max(w.worst_imbalance, std::min(ws.shortfall, gain - ws.shortfall));
             if (ws.shortfall > 0.0) ws = take_back(units, sp, ow, w, gc, par.wtime, prof, held);
             w.degraded += ws.degraded;
             w.c_water = ws.c;

@@ -21,7 +21,7 @@ double flux_sum(const GrainWork& w, const GrainClasses& gc) {
 // (which then runs over contiguous rows); the solution into w.x.  fac_w1 the new-level
 // content coefficient of the cell water.
 void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof,
-                        double fac_w1, int i, int j, bool solve = true) {
+                        double fac_w1, double water_off, int i, int j, bool solve = true) {
     const int n = w.nrad;
     const double rad = gc.radien(i);
     const double sc = w.de(j) / (rad * rad);
@@ -66,7 +66,7 @@ void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, doub
     const double outflow = 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
     const double water = w.outer_fac * w.fluid_fac * fac_w1 / shell;
     const long q = (n - 1) * st;
-    rese[n - 1] -= outflow;
+    rese[n - 1] -= outflow - w.outer_fac * w.fluid_fac * water_off / shell * inv_dt;
     b[n - 1] = -(a[n - 1] + (por + dich * ds[q] + water) * inv_dt);
     if (solve) tridag_solve(units, n, a, b, c, rese, w.x.data(), w.gam.data());
 }
@@ -89,7 +89,7 @@ void clamp_into(const double* x, NodeColumn con) {
 // other, each seeing the others' flux of the previous sweep, converge slowly where
 // the grains hold far more than the water; solved together they do not.
 double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, GrainProfile& prof,
-                     double fac_new, double fac_old, double c_old) {
+                     double fac_new, double water_off, double fac_old, double c_old) {
     const int n = w.nrad;
     const double rn = w.r(n);
     const double rm = w.r(n - 1);
@@ -100,12 +100,12 @@ double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double 
     // Water balance A0 + A1 c_w = 0 per pi masse: vfl/(pi masse) (fac_w1 c_w -
     // fac_w c_old)/dt - 4 sum R^2 fw ((1 - w) f1 + w f2), the water gaining what the
     // grains release; f1 affine in c_w.
-    double a0 = -w.fluid_fac * fac_old * c_old * inv_dt;
+    double a0 = w.fluid_fac * (water_off - fac_old * c_old) * inv_dt;
     double a1 = w.fluid_fac * fac_new * inv_dt;
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
-            assemble_and_solve(units, w, gc, wtime, prof, fac_new, i, j, false);
+            assemble_and_solve(units, w, gc, wtime, prof, fac_new, water_off, i, j, false);
             double* a = w.a.data();
             double* b = w.b.data();
             double* c = w.c.data();
@@ -182,6 +182,30 @@ double coupled_water(Units& units, GrainWork& w, const GrainClasses& gc, double 
     return -a0 / a1;
 }
 
+// The new-level content of the cell water, H(c) = F (c + rw(c) c) per unit volume (F
+// the degradation's factor, 1 without it), as H'(c) c + off about the surface value c
+// of the iterate: one Newton step of the water's balance per sweep.  Taken as
+// (1 + rw(c)) c with rw fixed at the iterate, the sweeps converge slowly where the
+// phases in equilibrium with the water bind strongly and curve (Langmuir, f_eq 0.9:
+// hundreds of sweeps), and swing without end near a BET saturation concentration.  A
+// surface value at or beyond such a pole is linearised halfway between the water's
+// old value and the pole.
+struct WaterLine {
+    double slope = 0.0;
+    double off = 0.0;
+};
+WaterLine water_line(Units& units, const GrainWork& w, const GrainSorption& sp, const OuterWater& ow, double c,
+                     double k) {
+    const double f = fac_w1(ow, 0.0, k, w.dt);
+    if (w.rw_const >= 0.0) return {fac_w1(ow, c > 0.0 ? w.rw_const : 0.0, k, w.dt), 0.0};
+    const double pole = outer_pole(sp, ow);
+    if (!(c < pole)) c = 0.5 * (std::fmin(w.c_water, pole) + pole);
+    const double held = outer_ratio(units, sp, ow, c) * c;
+    const double slope = outer_slope(units, sp, ow, c);
+    if (!(std::isfinite(slope) && slope >= 0.0)) return {fac_w1(ow, outer_ratio(units, sp, ow, c), k, w.dt), 0.0};
+    return {f * (1.0 + slope), f * (held - slope * c)};
+}
+
 }  // namespace
 
 void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
@@ -190,9 +214,9 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     const int n = w.nrad;
     const double c_rep = prof.con1(w.i_last, w.j_last, n);
     const double c_old = w.c_water;
-    const double rw = water_ratio(units, sp, ow, w, c_rep);
     const double k = k_deg(ow, c_bar_of(ow, c_rep, c_old));
-    const double fac_new = fac_w1(ow, rw, k, w.dt);
+    const WaterLine line = water_line(units, w, sp, ow, c_rep, k);
+    const double fac_new = line.slope;
     const double wtime = par.wtime;
     int active = 0;
     for (int i = 1; i <= w.nk; ++i)
@@ -200,7 +224,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     if (active > 1 && w.rb_type == 1) {
         const double rw_old = water_ratio(units, sp, ow, w, c_old);
         const double fac_old = fac_w(ow, rw_old, k_deg(ow, c_bar_of(ow, c_rep, c_old)), w.dt);
-        const double c_w = coupled_water(units, w, gc, wtime, prof, fac_new, fac_old, c_old);
+        const double c_w = coupled_water(units, w, gc, wtime, prof, fac_new, line.off, fac_old, c_old);
         for (int i = 1; i <= w.nk; ++i)
             for (int j = 1; j <= w.nj; ++j) {
                 if (w.fw(i, j) == 0.0) continue;
@@ -218,7 +242,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     for (int i = 1; i <= w.nk; ++i) {
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
-            assemble_and_solve(units, w, gc, wtime, prof, fac_new, i, j);
+            assemble_and_solve(units, w, gc, wtime, prof, fac_new, line.off, i, j);
             clamp_into(w.x.data(), node_column(prof.con1, i, j));
             closure(units, sp, w, prof.con1, prof.s1, i, j);
             if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);

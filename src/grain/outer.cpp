@@ -26,6 +26,37 @@ double outer_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow, 
     return (sorb * ow.masse / ow.vfl + mic) + mono * ow.masse / ow.vfl;
 }
 
+double outer_slope(Units& units, const GrainSorption& sp, const OuterWater& ow, double c) {
+    if (!(c > 0.0)) return 0.0;
+    const int nj = static_cast<int>(ow.f_lith.extent(1));
+    double sorb = 0.0;
+    for (int j = 1; j <= nj; ++j)
+        if (ow.f_lith(j) * sp.f_eq(j) != 0.0)
+            sorb += ow.f_lith(j) * sp.f_eq(j) * isod_val(units, sp.isorp_ct(j), sp.psorp_ct.slice(j), c, c, sp.mxp);
+    double mic = 0.0;
+    double mono = 0.0;
+    for (int s = 1; s <= ow.ns; ++s) {
+        if (ow.s_mic(s) > 0.0) mic += isod_val(units, ow.imic_ct(s), ow.pmic_ct.slice(s), c, ow.s_mic(s), sp.mxp);
+        for (int j = 1; j <= nj; ++j)
+            if (ow.s_sorb(j, s) > 0.0)
+                mono += ow.f_lith(j) * isod_val(units, ow.imono_ct(s), ow.pmono_ct.slice(s), c, ow.s_sorb(j, s), sp.mxp);
+    }
+    return (sorb * ow.masse / ow.vfl + mic) + mono * ow.masse / ow.vfl;
+}
+
+double outer_pole(const GrainSorption& sp, const OuterWater& ow) {
+    const int nj = static_cast<int>(ow.f_lith.extent(1));
+    double pole = HUGE_VAL;
+    for (int j = 1; j <= nj; ++j)
+        if (ow.f_lith(j) * sp.f_eq(j) != 0.0) pole = std::fmin(pole, iso_pole(sp.isorp_ct(j), sp.psorp_ct.slice(j)));
+    for (int s = 1; s <= ow.ns; ++s) {
+        if (ow.s_mic(s) > 0.0) pole = std::fmin(pole, iso_pole(ow.imic_ct(s), ow.pmic_ct.slice(s)));
+        for (int j = 1; j <= nj; ++j)
+            if (ow.s_sorb(j, s) > 0.0) pole = std::fmin(pole, iso_pole(ow.imono_ct(s), ow.pmono_ct.slice(s)));
+    }
+    return pole;
+}
+
 double constant_outer_ratio(const GrainSorption& sp, const OuterWater& ow) {
     const int nj = static_cast<int>(ow.f_lith.extent(1));
     for (int s = 1; s <= ow.ns; ++s) {

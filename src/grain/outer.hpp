@@ -16,6 +16,14 @@ inline constexpr double grain_ln2 = 0.6931471824645996;
 // concentration c, so that 1 + rw retards the cell water.  0 when c is not positive.
 double outer_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow, double c);
 
+// The slope d(rw c)/dc at c of what those phases hold per unit of water volume; 0 when
+// c is not positive.
+double outer_slope(Units& units, const GrainSorption& sp, const OuterWater& ow, double c);
+
+// The smallest concentration toward which one of those phases grows without bound (a BET
+// saturation concentration); infinity when none has such a pole.
+double outer_pole(const GrainSorption& sp, const OuterWater& ow);
+
 // The outer-water ratio where it is the same at every c > 0: the cell water alone or
 // with equilibrium sites of linear isotherms, no micelles, no sorbed surfactant;
 // -1 otherwise.

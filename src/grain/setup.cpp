@@ -63,8 +63,10 @@ void start(Units& units, GrainWork& w, const GrainCall& call, const GrainSorptio
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
-            const double rad = call.radien(i);
-            prof.mf(i, j) = ow.masse * w.fw(i, j) * (rad * rad * rad) * class_content(w, call.por(j), prof, i, j);
+            // The grains hold what the cell carries in them, cstart; the profile found
+            // for it holds that only to xacc, and the first inner step books the
+            // difference against the cell water, so that no root accuracy moves mass.
+            prof.mf(i, j) = ow.masse * call.f(i, j) * call.cstart(i, j);
             *prof.msorb += prof.mf(i, j);
         }
 }

@@ -93,15 +93,17 @@ struct GrainWork {
     // cell water over the call, as the scheme integrates it (set by every call).
     // iout: protocol unit that receives the iteration-limit line besides the console
     // (none when 0; set by the caller).  unconverged: the inner steps that ran out of
-    // iterations, also at their shortest step, since the work space was made.
+    // iterations, also at their shortest step, since the work space was made;
+    // unconverged_calls: the calls (a cell's time step for one contaminant) among them.
     // worst_imbalance: the largest mass the cell water could not give because a step
     // took more into the grains than the water held, as the step asked it before it
-    // was scaled back to what the water held (0 otherwise: the water gives exactly
-    // what the grains gain).
+    // was scaled back to what the water held, at most what the water held (0
+    // otherwise: the water gives exactly what the grains gain).
     double degraded = 0.0;
     double msorb_start = 0.0;  // msorb once the call had set up the grains (start or start1)
     int iout = 0;
     long unconverged = 0;
+    long unconverged_calls = 0;
     double worst_imbalance = 0.0;
 };
 

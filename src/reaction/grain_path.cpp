@@ -184,13 +184,18 @@ namespace torva {
 void report_grain_iterations(Units& units, const RunSetup& rs, const ReactionWorkspace& work) {
     const GrainWork& g = work.grain;
     if (g.unconverged == 0) return;
+    // The grain model's own line once, then how often it would have stood.
+    static const Format limit("(/,\" Routine ZANTO: Max. Iterationszahl itmax ueberschritten.\")");
     static const Format count(
-        "(/,\" Grain model:\",i9,\" inner time steps of this layer ended unconverged (itmax =\",i6,\").\")");
+        "(\" Grain model:\",i9,\" inner time steps of this layer ended unconverged (itmax =\",i6,\").\")");
+    static const Format calls("(\" They fell in\",i9,\" time steps of a cell and contaminant.\")");
     static const Format hint(
         "(\" Their mass is booked in full; their values are those of the last iterate: raise itmax.\")");
     static const Format worst("(\" Mass the cell water lacked for what they took into the grains:\",e12.5)");
     for (const int unit : {rs.un.iout, kConsole}) {
+        units.write(unit, limit);
         units.write(unit, count, {g.unconverged, rs.par.itmax});
+        units.write(unit, calls, {g.unconverged_calls});
         units.write(unit, hint);
         if (g.worst_imbalance > 0.0) units.write(unit, worst, {g.worst_imbalance});
     }

@@ -554,6 +554,77 @@ bool diffusion_ok(const Refusal& no, const SoilState& soil, const ComponentState
     return true;
 }
 
+// The equilibrium share f_eq splits each lithocomponent's sites between the cell water
+// (f_eq) and the inside of the grains (1 - f_eq): outside 0 to 1 one part holds a
+// negative amount, and the balance books contaminant no site holds.
+bool shares_ok(const Refusal& no, const RunSetup& rs, const RunState& st) {
+    const Real2& f_eq = st.soil.f_eq;
+    for (long ict = 1; ict <= std::min<long>(rs.dim.fc * rs.dim.nc, f_eq.extent(2)); ++ict)
+        for (long j = 1; j <= std::min<long>(rs.dim.nj, f_eq.extent(1)); ++j)
+            if (!(f_eq(j, ict) >= 0.0 && f_eq(j, ict) <= 1.0))
+                return no(" -> The equilibrium share of a lithocomponent's sites must lie within 0 and 1.",
+                          " -> Der Gleichgewichtsanteil der Sorptionsplaetze einer Lithokomponente muss zwischen 0"
+                          " und 1 liegen.",
+                          "f_eq of " + std::string(without_trailing_blanks(st.comp.lith_nam(j))) + " for " +
+                              std::string(without_trailing_blanks(st.comp.cont_nam(ict))),
+                          f_eq(j, ict), "0 <= f_eq <= 1");
+    return true;
+}
+
+// The grain model solves diffusion in the pore water of the grains: grains without pores
+// (nip_lith 0) have no water to diffuse in, and their equations have nothing on the
+// diagonal.  Only lithocomponents some cell holds count.
+bool grain_pores_ok(const Refusal& no, const RunSetup& rs, const SoilState& soil, const ComponentState& comp) {
+    const Real3& f = soil.f_grli;
+    for (long j = 1; j <= std::min<long>(rs.dim.nj, comp.nip_lith.extent(1)); ++j) {
+        bool held = false;
+        for (long ix = 1; ix <= f.extent(3) && !held; ++ix)
+            for (long k = 1; k <= f.extent(1) && !held; ++k) held = f(k, j, ix) * soil.f_grain(k, ix) > 0.0;
+        if (held && !(comp.nip_lith(j) > 0.0))
+            return no.with_hint(
+                " -> The grain model needs pores in the grains: without them (nip_lith 0) nothing diffuses into them.",
+                " -> Das Kornmodell braucht Poren in den Koernern: ohne sie (nip_lith 0) diffundiert nichts hinein.",
+                " -> Give nip_lith above 0 for " + std::string(without_trailing_blanks(comp.lith_nam(j))) +
+                    ", or diff_mode 0 for sorption without diffusion.",
+                " -> Geben Sie fuer " + std::string(without_trailing_blanks(comp.lith_nam(j))) +
+                    " nip_lith groesser als 0 an, oder diff_mode 0 fuer Sorption ohne Diffusion.",
+                at("nip_lith", j), comp.nip_lith(j), "0 < nip_lith < 1 (grain model)");
+    }
+    return true;
+}
+
+// An initial content is held to the bound of an inflow (1e-100 kg/m3 or 0): a smaller one
+// splits into phases below the normal range of double precision, whose balance loses
+// its digits.  Without a reactive step (mode 0) there is no solid phase: a negative
+// content, a sorbed-only start, has nothing to hold it, and its water would start
+// negative.
+bool contents_ok(const Refusal& no, const RunSetup& rs, const ConcentrationState& conc) {
+    for (long ix = 1; ix <= conc.c_tot.extent(2); ++ix)
+        for (long k = 1; k <= std::min<long>(rs.dim.fc * rs.dim.nc, conc.c_tot.extent(1)); ++k) {
+            const double c = conc.c_tot(k, ix);
+            const std::string item = "c_tot of contaminant " + std::to_string(k) + " in cell " + std::to_string(ix);
+            if (!trace_ok(std::fabs(c)))
+                return no(" -> An initial contaminant content is below the least the balances resolve.",
+                          " -> Ein Anfangsgehalt eines Schadstoffs ist kleiner, als die Bilanzen aufloesen.", item, c,
+                          "c_tot = 0 or 1e-100 <= |c_tot| kg/kg");
+            if (rs.sw.sim_mode == 0 && c < 0.0)
+                return no.with_hint(
+                    " -> Without reactions (sim_mode 0) a negative content, a sorbed-only start, has no solid to sit on.",
+                    " -> Ohne Reaktionen (sim_mode 0) hat ein negativer Gehalt, ein Start nur sorbiert, keinen Feststoff.",
+                    " -> Give a content of at least 0, or a sim_mode with reactions (1 to 5).",
+                    " -> Geben Sie einen Gehalt von mindestens 0 an, oder einen sim_mode mit Reaktionen (1 bis 5).",
+                    item, c, "c_tot >= 0 (sim_mode 0)");
+        }
+    return true;
+}
+
+// The contents and the grain path's own inputs, refused before the run.
+bool grain_inputs_ok(const Refusal& no, const RunSetup& rs, const RunState& st) {
+    const bool diffuses = rs.sw.sim_mode != 0 && st.soil.diff_mode != 0 && rs.dim.fc * rs.dim.nc > 0;
+    return contents_ok(no, rs, st.conc) && (!diffuses || shares_ok(no, rs, st)) &&
+           (!uses_grain_model(st.soil) || rs.sw.sim_mode == 0 || grain_pores_ok(no, rs, st.soil, st.comp));
+}
+
 }  // namespace
 
 void check_run_params(Units& units, const RunSetup& rs, const RunState& st, int lang, int& ierr) {
@@ -577,6 +648,7 @@ void check_run_params(Units& units, const RunSetup& rs, const RunState& st, int 
                     (!soil || diffusion_ok(no, st.soil, st.comp, nc)) &&
                     (!uses_grain_model(st.soil) || grain_ok(no, rs.par));
     if (!ok) ierr = 1;
+    if (ierr == 0 && !grain_inputs_ok(no, rs, st)) ierr = 1;
 }
 
 }  // namespace torva

@@ -74,8 +74,8 @@ Litho bet(double f_eq) { return Litho{3, 3.0, 0.4, 5.0, f_eq, 1e-3, 4, {3.0, 0.4
 Litho table(double f_eq) { return Litho{4, 0.0, 0.0, 0.0, f_eq, 1e-3, 5, {3.0, 1.0, 2.0, 3.0, 1.5, 0.5}}; }
 
 // Values and slopes against the isotherm library at the same nodes (value times the
-// kinetic share g = 1 - f_eq, slope times g for Freundlich only), and the slope
-// against central differences of the value.
+// kinetic share g = 1 - f_eq, and so the slope: it linearises the value), and the
+// slope against central differences of the value.
 TEST(GrainClosures, AgreeWithLibraryAndDifferences) {
     std::ostringstream con;
     Units u(con);
@@ -84,7 +84,7 @@ TEST(GrainClosures, AgreeWithLibraryAndDifferences) {
         for (Litho l : {freundlich(f_eq), langmuir(f_eq), bet(f_eq), table(f_eq)}) {
             const Eval e = run(u, l, nodes);
             const double g = 1.0 - f_eq;
-            const double dg = l.typ == 1 ? g : 1.0;
+            const double dg = g;
             for (std::size_t k = 0; k < nodes.size(); ++k) {
                 const double c = nodes[k];
                 const View<const double, 1> p = l.psorp_a.slice(1);
@@ -96,7 +96,7 @@ TEST(GrainClosures, AgreeWithLibraryAndDifferences) {
                 EXPECT_NEAR(e.d[k], dg * dq, 1e-14 * std::abs(dq)) << l.typ << " c=" << c;
                 const double h = 1e-6 * c;
                 const Eval fd = run(u, l, {c - h, c + h});
-                const double slope = (fd.s[1] - fd.s[0]) / (2.0 * h) / (l.typ == 1 ? 1.0 : g);
+                const double slope = (fd.s[1] - fd.s[0]) / (2.0 * h);
                 EXPECT_NEAR(e.d[k], slope, 1e-6 * std::abs(slope)) << l.typ << " c=" << c;
             }
         }
@@ -200,8 +200,8 @@ TEST(GrainClosures, ZeroConcentrationAndFullEquilibrium) {
     Litho f = freundlich(0.25);
     f.sorption();
     Case cases[] = {{freundlich(0.25), 0.75 * f.nah1(1)},
-                    {langmuir(0.25), 2.0 * 0.5},
-                    {bet(0.25), 3.0 * 0.4 / 5.0},
+                    {langmuir(0.25), 0.75 * 2.0 * 0.5},
+                    {bet(0.25), 0.75 * 3.0 * 0.4 / 5.0},
                     {table(0.25), 0.0}};
     for (Case& cs : cases) {
         const Eval e = run(u, cs.l, {0.0});
@@ -211,11 +211,7 @@ TEST(GrainClosures, ZeroConcentrationAndFullEquilibrium) {
         full.f_eq = 1.0;
         const Eval ef = run(u, full, {0.0, 0.3});
         EXPECT_EQ(ef.s[1], sorbed_floor) << cs.l.typ;
-        if (cs.l.typ == 1) {
-            EXPECT_EQ(ef.d[1], 0.0);
-        } else {
-            EXPECT_GT(ef.d[1], 0.0) << cs.l.typ;
-        }
+        EXPECT_EQ(ef.d[1], 0.0) << cs.l.typ;
         const Eval en = run(u, cs.l, {std::numeric_limits<double>::quiet_NaN()});
         EXPECT_TRUE(std::isnan(en.s[0])) << cs.l.typ;
     }

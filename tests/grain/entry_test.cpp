@@ -420,16 +420,22 @@ TEST(GrainEntry, LargeTimeToleranceSimulatesWholeSpan) {
     EXPECT_NEAR(uptake[1], uptake[0], 0.02 * uptake[0]);
 }
 
-// itmax 0: no iteration, the German line for every inner step, the balance still runs.
-TEST(GrainEntry, IterationLimitLine) {
+// itmax 0: no iteration, every inner step (three of 10 s) counted as unconverged and
+// the call once, no line written during the call (the layer's end reports the counts);
+// the balance still runs.
+TEST(GrainEntry, IterationLimitIsCounted) {
     GrainCell gc(1, 1, 5);
     gc.f(1, 1) = 1.0;
     gc.par.itmax = 0;
     gc.par.dtmin = 10.0;
     gc.par.dtfac = 1.0;
     gc.step(30.0, 1.0);
-    const std::string line = " Routine ZANTO: Max. Iterationszahl itmax ueberschritten.\n";
-    EXPECT_EQ(gc.con.str(), line + line + line);
+    EXPECT_EQ(gc.con.str(), "");
+    EXPECT_EQ(gc.w.unconverged, 3);
+    EXPECT_EQ(gc.w.unconverged_calls, 1);
+    gc.step(30.0, 1.0);
+    EXPECT_EQ(gc.w.unconverged, 6);
+    EXPECT_EQ(gc.w.unconverged_calls, 2);
 }
 
 // Booking of an inner step, hand values: r 0.5 and 1, R 1, grain count 2, masse 3,
@@ -465,6 +471,29 @@ TEST(GrainEntry, BookingIsTheContentOfTheProfile) {
     EXPECT_NEAR(mf(1, 1), 3.0 * 2.0 * content, 1e-13);
     EXPECT_NEAR(gain, 3.0 * 2.0 * content - 0.25, 1e-13);
     EXPECT_EQ(msorb, mf(1, 1));
+}
+
+// The grains below beside ever less water (1e-3 and 1e-4 of volume, 1e-9 and 1e-10
+// held): an unconverged sweep asks the water for more than it holds, and the report
+// gives at most what the water held, never the whole request of an iterate far from
+// converged; mass is kept to round-off.
+TEST(GrainEntry, ReportedLackIsAtMostWhatTheWaterHeld) {
+    for (const double vfl : {1e-3, 1e-4}) {
+        GrainCell gc(1, 1, 20);
+        gc.f(1, 1) = 1.0;
+        gc.freundlich(1, 1e-4, 0.3);
+        gc.par.wtime = 0.0;
+        gc.par.dtmin = 0.1;
+        gc.par.cref = 1e-16;
+        gc.par.itmax = 1;
+        gc.ow.vfl = vfl;
+        const double c0 = 1e-6;
+        const double held = vfl * c0;
+        const double c = gc.step(gc.par.dtmin, c0);
+        EXPECT_GT(gc.w.worst_imbalance, 0.0) << vfl;
+        EXPECT_LE(gc.w.worst_imbalance, held) << vfl;
+        EXPECT_NEAR(gc.msorb + vfl * c, held, 1e-15 * held) << vfl;
+    }
 }
 
 // Freundlich grains (exponent 0.3, K 1e-4) that start empty take up from a small water
@@ -567,23 +596,29 @@ TEST(GrainEntry, StepsEndWhenTheContentsSettled) {
 // water by its closed balance.  The reference is the same cell on the iterated route,
 // forced by a degradation whose rate (half-life 1e30 s) leaves every coefficient as it
 // is: the two agree to 1e-12 over calls that fill and then flush the grains.  Second
-// row: steps of 40 s from the start, long against the small grains' time, where the
-// call's last step need not be solved by its first sweep.
+// row: steps of 40 s from the start.  Third row: grains of 0.02 and 0.04 mm (diffusion
+// times of 1.3 and 5.3 s) flushed with clean water in steps of 40 s: the time-centred
+// sweeps swing below 0 at inner nodes, which are clamped to 0; a further sweep solves
+// the same equations and clamps them again, so these steps too are solved by their
+// first sweep.
 TEST(GrainEntry, LinearStepsAreSolvedInOneSweep) {
     struct Row {
-        double wtime, dtmin;
-        bool one_sweep;  // every call's last step solved by its first sweep
+        double dtmin, f_eq, radius;
+        double flush;  // the water of the later calls, times that of the call before
+        bool clamps;   // some call's last sweep clamped a node to 0
     };
-    for (const Row& row : {Row{0.5, 0.5, true}, Row{0.5, 40.0, false}}) {
+    for (const Row& row : {Row{0.5, 0.5, 5e-4, 0.5, false}, Row{40.0, 0.5, 5e-4, 0.5, false},
+                           Row{40.0, 0.0, 2e-5, 0.0, true}}) {
+        bool clamped = false;
         for (const int nk : {1, 2}) {
             GrainCell one(nk, 1, 20), iterated(nk, 1, 20);
             for (GrainCell* gc : {&one, &iterated}) {
                 for (int i = 1; i <= nk; ++i) {
                     gc->f(i, 1) = 1.0 / nk;
-                    gc->radien(i) = 5e-4 * i;
+                    gc->radien(i) = row.radius * i;
                 }
-                gc->f_eq(1) = 0.5;
-                gc->par.wtime = row.wtime;
+                gc->f_eq(1) = row.f_eq;
+                gc->par.wtime = 0.5;
                 gc->par.dtmin = row.dtmin;
                 gc->par.dtfac = 2.0;
                 gc->par.dtmax = std::max(50.0, row.dtmin);
@@ -594,17 +629,19 @@ TEST(GrainEntry, LinearStepsAreSolvedInOneSweep) {
             iterated.ow.half_conc = 1.0;
             double c1 = 1.0, c2 = 1.0;
             for (int call = 0; call < 20; ++call) {
-                c1 = one.step(300.0, call < 10 ? c1 : 0.5 * c1);
-                c2 = iterated.step(300.0, call < 10 ? c2 : 0.5 * c2);
-                const std::string what = std::to_string(row.wtime) + " " + std::to_string(nk) + " " + std::to_string(call);
-                EXPECT_NEAR(c1, c2, 1e-12 * c2) << what;
+                c1 = one.step(300.0, call < 10 ? c1 : row.flush * c1);
+                c2 = iterated.step(300.0, call < 10 ? c2 : row.flush * c2);
+                const std::string what = std::to_string(row.dtmin) + " " + std::to_string(row.f_eq) + " " +
+                                         std::to_string(nk) + " " + std::to_string(call);
+                EXPECT_NEAR(c1, c2, 1e-12 * std::max(c2, 1e-300)) << what;
                 EXPECT_NEAR(one.msorb, iterated.msorb, 1e-12 * iterated.msorb) << what;
-                if (row.one_sweep) {
-                    EXPECT_EQ(one.w.n_iter, 1) << what;  // the call's last step
-                }
+                EXPECT_EQ(one.w.n_iter, 1) << what;  // the call's last step
                 EXPECT_GT(iterated.w.n_iter, 1) << what;
+                // x: the last sweep's solution before it was clamped into the profile.
+                for (const double x : one.w.x.flat()) clamped = clamped || x < 0.0;
             }
         }
+        EXPECT_EQ(clamped, row.clamps) << row.dtmin << " " << row.radius;
     }
 }
 
@@ -679,6 +716,91 @@ TEST(GrainEntry, EquilibriumSitesAreMoreWater) {
             EXPECT_NEAR(with.w.worst_imbalance, more.w.worst_imbalance, 1e-10 * more.w.worst_imbalance) << what;
         }
         EXPECT_EQ(more.w.worst_imbalance > 0.0, cs.itmax == 1) << cs.what;
+    }
+}
+
+// Equilibrium sites that bind strongly and curve, at the grain example's scale (masse
+// over vfl 4330, grains of 0.25 mm, inner steps 0.1 to 100 s, 50 iterations): Langmuir
+// K1 100 m3/kg, K2 1e-3 with f_eq 0.9 and 1, and BET K1 2, K2 1e-4 with its saturation
+// concentration 1.01 times the water's 0.02 kg/m3 (f_eq 0.3).  Every inner step
+// converges (the sweeps took the sites at the ratio of the previous iterate: Langmuir
+// ran out of 50 iterations in 2-4 of every call's steps, BET swung without end), and
+// water, sites and grains keep the mass of the start to 1e-12 (closed form of the
+// sites' isotherms).
+TEST(GrainEntry, StronglyBindingSitesConverge) {
+    struct Row {
+        const char* what;
+        int type;
+        double k1, k2, k3, f_eq;
+    };
+    const Row rows[] = {{"Langmuir f_eq 0.9", 3, 100.0, 1e-3, 0.0, 0.9},
+                        {"Langmuir f_eq 1", 3, 100.0, 1e-3, 0.0, 1.0},
+                        {"BET at 1.01 times the water", 4, 2.0, 1e-4, 0.0202, 0.3}};
+    for (const Row& row : rows) {
+        GrainCell gc(1, 1, 20);
+        gc.f(1, 1) = 1.0;
+        gc.radien(1) = 2.5e-4;
+        gc.por(1) = 0.2;
+        gc.por_ef(1) = 0.2;
+        gc.daq = 7.5e-10;
+        gc.par.wtime = 0.0;
+        gc.par.dtmin = 0.1;
+        gc.par.dtmax = 100.0;
+        gc.par.dtfac = 1.5;
+        gc.par.itmax = 50;
+        gc.par.cref = 1e-16;
+        gc.ow.vfl = 1.0 / 4330.0;
+        // The same isotherm inside the grains (closure) and on the sites (library).
+        gc.isorp(1) = row.type;
+        gc.psorp(1, 1) = row.k1;
+        gc.psorp(2, 1) = row.k2;
+        gc.psorp(3, 1) = row.k3;
+        gc.typ(1) = row.type == 3 ? 2 : 3;
+        gc.kf(1) = row.type == 3 ? row.k2 : row.k1;
+        gc.nf(1) = row.type == 3 ? row.k1 : row.k2;
+        gc.bet3(1) = row.k3;
+        gc.f_eq(1) = row.f_eq;
+        auto q = [&](double c) {
+            if (row.type == 3) return row.k1 * row.k2 * c / (row.k1 * c + 1.0);
+            return row.k1 * row.k2 * c / (row.k3 - c) / ((row.k1 - 1.0) * c / row.k3 + 1.0);
+        };
+        auto outside = [&](double c) { return gc.ow.vfl * c + gc.ow.masse * row.f_eq * q(c); };
+        const double m0 = outside(0.02);
+        double c = 0.02;
+        for (int call = 0; call < 6; ++call) {
+            c = gc.step(600.0, c);
+            EXPECT_NEAR(outside(c) + gc.msorb, m0, 1e-12 * m0) << row.what << " call " << call;
+        }
+        EXPECT_EQ(gc.w.unconverged, 0) << row.what;
+        EXPECT_EQ(gc.w.worst_imbalance, 0.0) << row.what;
+    }
+}
+
+// Loaded Freundlich grains (0.8) whose start values are found to a loose accuracy
+// (xacc 1e-3, 1e-6): the grains hold what the cell carries in them, masse f cstart, and
+// water, sites and grains keep that start to 1e-12 over calls into clean and loaded
+// water.  (The grains were booked at the content of the start profile, which holds
+// cstart only to xacc: -2.5e-2 % and -4.9e-5 % of a loaded column at these values.)
+TEST(GrainEntry, LooseStartAccuracyMovesNoMass) {
+    for (const double xacc : {1e-3, 1e-6}) {
+        GrainCell gc(2, 1, 20);
+        for (int i = 1; i <= 2; ++i) {
+            gc.f(i, 1) = 0.5;
+            gc.radien(i) = 2.5e-4 * i;
+            gc.cstart(i, 1) = 1e-5;
+        }
+        gc.freundlich(1, 1e-3, 0.8);
+        gc.f_eq(1) = 0.3;
+        gc.par.xacc = xacc;
+        gc.par.cref = 1e-16;
+        auto outside = [&](double c) { return gc.ow.vfl * c + gc.ow.masse * 0.3 * 1e-3 * std::pow(c, 0.8); };
+        const double c0 = 1e-4;
+        const double m0 = outside(c0) + gc.ow.masse * 1e-5;  // both classes hold 1e-5 per mass of solid
+        double c = c0;
+        for (int call = 0; call < 3; ++call) {
+            c = gc.step(300.0, c);
+            EXPECT_NEAR(outside(c) + gc.msorb, m0, 1e-12 * m0) << xacc << " call " << call;
+        }
     }
 }
 

@@ -264,9 +264,9 @@ int count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
-// An inner step of the grain model that runs out of iterations (itmax 1) is reported
-// where the user sees it: its line in the protocol as well as on the console and a
-// count at the end of the layer; its mass is booked all the same, so the balance error
+// Inner steps of the grain model that run out of iterations (itmax 1) are reported
+// where the user sees it: at the end of the layer, in the protocol as well as on the
+// console, the grain model's line once with their count (never a line per step); its mass is booked all the same, so the balance error
 // stays at round-off, and the degraded mass is what the degradation removed (non-negative and at
 // most the rate ln 2 / 1e9 s times the input times the 14,400 s of the run).  With
 // enough iterations (50) the same column closes to round-off with no such line.
@@ -290,9 +290,15 @@ TEST(GrainIterations, AnUnconvergedStepIsReportedAndLosesNoMass) {
             EXPECT_LT(std::fabs(r.err), 1e-9);
             continue;
         }
-        ASSERT_GT(lines, 0);
+        ASSERT_EQ(lines, 1);
+        const std::string head = "Grain model:";
+        const std::size_t at = protocol.find(head);
+        ASSERT_NE(at, std::string::npos) << protocol;
+        const long steps = std::stol(protocol.substr(at + head.size(), 9));
+        ASSERT_GT(steps, 1);
         std::ostringstream report;
-        report << " Grain model:" << std::setw(9) << lines << " inner time steps of this layer ended unconverged (itmax =     1).";
+        report << " " << limit << "\n Grain model:" << std::setw(9) << steps
+               << " inner time steps of this layer ended unconverged (itmax =     1).\n They fell in";
         EXPECT_NE(protocol.find(report.str()), std::string::npos) << report.str();
         EXPECT_NE(console.find(report.str()), std::string::npos);
         EXPECT_NE(protocol.find(" Their mass is booked in full"), std::string::npos);

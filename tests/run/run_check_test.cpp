@@ -303,6 +303,30 @@ std::vector<Case> cases() {
         {"mxitsub 0 without sub-steps", "column", "torva.inp", kParams, 4, 1, "0", {}},
         {"mxterm and n_inf 0 without series", "column", "torva.inp", kParams, 11, 1, "0", {},
          {{"torva.inp", kParams, 12, 1, "0"}}},
+        // The grain path's own inputs.  An equilibrium share splits the sites between
+        // the cell water and the grains: above 1 (the series' balance drifted, the
+        // grain example's outlet ended above its inflow) or below 0 (a stop mid-run in
+        // C_RET_02) one part holds a negative amount.
+        {"equilibrium share 1.5 with the series", "mode2", "torva.inp", "__EQUILIBRIUM_FRACTIONS", 1, 2, "1.5",
+         {kRefusal, " -> The equilibrium share of a lithocomponent's sites must lie within 0 and 1.",
+          "    f_eq of quartz sand for naphthalene =  0.15000E+01", "    accepted: 0 <= f_eq <= 1"}},
+        {"equilibrium share -0.1 with the grain model", "grain", "torva.inp", "__EQUILIBRIUM_FRACTIONS", 1, 2, "-0.1",
+         {kRefusal, "    f_eq of porous sandstone for naphthalene = -0.10000E+00"}},
+        {"equilibrium shares 0 and 1", "grain", "torva.inp", "__EQUILIBRIUM_FRACTIONS", 1, 2, "1.0", {}},
+        // Grains without pores under the grain model: nothing diffuses, and the
+        // equations of grains that bind nothing inside had a zero pivot (the run
+        // stopped with the solver's German line alone).
+        {"grains without pores under the grain model", "grain", "lithocomponents.cat", "__DATA", 1, 7, "0.0",
+         {kRefusal, " -> The grain model needs pores in the grains: without them (nip_lith 0) nothing diffuses into them.",
+          " -> Give nip_lith above 0 for porous sandstone, or diff_mode 0 for sorption without diffusion.",
+          "    nip_lith(1) =  0.00000E+00", "    accepted: 0 < nip_lith < 1 (grain model)"},
+         {{"torva.inp", kIso, 2, 1, "0.0"}}},
+        // A content below the inflow's least concentration (1e-100): its phases fall out
+        // of the normal range of double precision (mode5 at 1e-320 balanced to 1-100 %).
+        {"subnormal initial content", "mode5", "torva.inp", kContent, 1, 2, "1e-320",
+         {kRefusal, " -> An initial contaminant content is below the least the balances resolve.",
+          "    accepted: c_tot = 0 or 1e-100 <= |c_tot| kg/kg"}},
+        {"initial content 1e-100", "mode5", "torva.inp", kContent, 1, 2, "1e-100", {}},
         // A scheme weight above 0.5 makes the inner steps diverge (the balance reaches
         // 1e19 % at 0.51, Infinity at 0.55): refused before anything is written.
         {"wtime 0.6", "grain", "torva.inp", kParams, 20, 1, "0.6",
@@ -354,20 +378,34 @@ TEST(RunCheck, EveryFindingEndsWithItsBlockOrRunsSoundly) {
     }
 }
 
-// The grain model's zero-pivot stop: grains without pores (intra-particle porosity 0)
-// that bind nothing (coefficient 0) have no capacity, so the first pivot of the
-// implicit sweep is 0.  The stop writes its own line, then the premature end follows.
-TEST(RunCheck, GrainModelStopLeavesTheStatusFile) {
-    TempDir dir;
-    copy_example("grain");
-    set_value("lithocomponents.cat", "__DATA", 1, 7, "0.0");
-    set_value("torva.inp", kIso, 2, 1, "0.0");
-    std::string console;
-    EXPECT_EQ(run_exe(console), 1) << console;
-    EXPECT_EQ(TempDir::read("err.msg"), "1\n");
-    EXPECT_TRUE(in_order(console, {"TRIDAG: Gleichungen umschreiben!", "", " TORVA: Vorzeitiges Programmende", kPointer}))
-        << console;
-    EXPECT_NE(protocol_text().find(" TORVA: Vorzeitiges Programmende\n"), std::string::npos);
+// Without a reactive step (mode 0) a sorbed-only start (a negative content) has no solid
+// to start from; it stopped in DISPLACE with "New value for yv below zero!".  Refused
+// before the run by name; 0 and a positive content run.
+TEST(RunCheck, SorbedOnlyStartWithoutReactionsIsRefused) {
+    for (const char* content : {"-1.0e-5", "1.0e-5"}) {
+        TempDir dir;
+        copy_example("mode0");
+        std::string inp = TempDir::read("torva.inp");
+        const std::string clean = "No __INITIAL_CONCENTRATIONS: the column starts clean.";
+        ASSERT_NE(inp.find(clean), std::string::npos);
+        inp.replace(inp.find(clean), clean.size(),
+                    std::string("__INITIAL_CONCENTRATIONS\n__CONTAMINANTS\n__MASS_PER_MASS_SOIL\n0  ") + content + "\n");
+        TempDir::write("torva.inp", inp);
+        std::string console;
+        const int status = run_exe(console);
+        if (content[0] != '-') {
+            EXPECT_EQ(status, 0) << console;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << console;
+        EXPECT_EQ(TempDir::read("err.msg"), "1\n");
+        EXPECT_TRUE(in_order(protocol_text(),
+                             {kRefusal,
+                              " -> Without reactions (sim_mode 0) a negative content, a sorbed-only start, has no solid"
+                              " to sit on.",
+                              "    c_tot of contaminant 1 in cell 1 = -0.10000E-04", "    accepted: c_tot >= 0 (sim_mode 0)"}))
+            << protocol_text();
+    }
 }
 
 // The examples themselves pass the check and run to a sound end.
