@@ -236,8 +236,13 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
     if (ow.bio_type == 1 || ow.bio_type == 2) {
         residual(ws.c, k);
         const double rw_new = water_ratio(units, sp, ow, w, ws.c);
+        // What left the water and did not go into the grains, so that the residual the
+        // root keeps (its bracket may close where the balance is steep) moves no mass;
+        // a step the decay leaves as it is degrades nothing, as one without a law.
+        const bool decays = !(ws.shortfall > 0.0) && std::exp(-k * w.dt) != 1.0;
+        const double left = decays ? residual(ws.c, k) : 0.0;
         ws.degraded = ow.vfl * ((fac_w1(ow, rw_new, k, w.dt) - (1.0 + rw_new)) * ws.c -
-                                (fac_w(ow, rw_old, k, w.dt) - (1.0 + rw_old)) * c_old);
+                                (fac_w(ow, rw_old, k, w.dt) - (1.0 + rw_old)) * c_old - left);
     }
     return ws;
 }
