@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace torva::reaction_detail {
 
@@ -22,7 +23,10 @@ double grain_content(const ReactCell& rc, int ict) {
 void check_cell_mass(const ReactCell& rc, int ict, const char* sub_step, double before, double after,
                      double floor) {
     const double scale = std::max({std::fabs(before), std::fabs(after), std::fabs(floor)});
-    if (std::fabs(after - before) <= 1.0e-11 * scale) return;
+    // Below the smallest normal number a total keeps no relative precision: a
+    // difference there is rounding whatever its share.
+    const double diff = std::fabs(after - before);
+    if (diff <= 1.0e-11 * scale || diff < std::numeric_limits<double>::min()) return;
     std::fprintf(stderr,
                  "cell mass not kept by the reactive sub-step \"%s\": cell %d, step %d, contaminant %d: "
                  "%.17g before, %.17g after (per bulk volume)\n",

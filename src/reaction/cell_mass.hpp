@@ -26,7 +26,8 @@ double grain_content(const ReactCell& rc, int ict);
 // Writes the sub-step's name, the cell, the step, the contaminant and both totals to
 // the error stream and aborts where `after` differs from `before` by more than
 // rounding: 1e-11 of the larger of the two (with `floor`, a magnitude of the amounts
-// that were moved, for a total that the sub-step emptied).
+// that were moved, for a total that the sub-step emptied), and by at least the
+// smallest normal number (a subnormal total keeps no relative precision).
 void check_cell_mass(const ReactCell& rc, int ict, const char* sub_step, double before, double after,
                      double floor = 0.0);
 
