@@ -15,6 +15,7 @@
 
 #include "support/files.hpp"
 #include "support/program.hpp"
+#include "support/example_edits.hpp"
 #include "support/run_outputs.hpp"
 #include "support/scratch.hpp"
 
@@ -25,20 +26,8 @@ namespace fs = std::filesystem;
 using test_support::run_exe;
 using test_support::TempDir;
 
-struct Replace {
-    std::string from, to;
-};
-
-void prepare(const char* example, const std::vector<Replace>& edits) {
-    test_support::copy_run_inputs(fs::path(TORVA_EXAMPLES) / example, false);
-    std::string text = TempDir::read("torva.inp");
-    for (const Replace& e : edits) {
-        const std::size_t at = text.find(e.from);
-        ASSERT_NE(at, std::string::npos) << example << ": " << e.from;
-        text.replace(at, e.from.size(), e.to);
-    }
-    TempDir::write("torva.inp", text);
-}
+using test_support::prepare;
+using test_support::Replace;
 
 // The largest balance error (in %) of the cumulated lines of every ".ba1" file; `lines`
 // counts them.  No floor on the missing mass: the runs' masses are 1e-6 kg and more.

@@ -13,6 +13,7 @@
 
 #include "support/files.hpp"
 #include "support/program.hpp"
+#include "support/example_edits.hpp"
 #include "support/run_outputs.hpp"
 #include "support/scratch.hpp"
 
@@ -23,22 +24,8 @@ namespace fs = std::filesystem;
 using test_support::run_exe;
 using test_support::TempDir;
 
-struct Replace {
-    std::string from, to;
-};
-
-// The example's inputs in the test's folder, with each `from` of its main input file
-// replaced by its `to`.
-void prepare(const char* example, const std::vector<Replace>& edits) {
-    test_support::copy_run_inputs(fs::path(TORVA_EXAMPLES) / example, false);
-    std::string text = TempDir::read("torva.inp");
-    for (const Replace& e : edits) {
-        const std::size_t at = text.find(e.from);
-        ASSERT_NE(at, std::string::npos) << example << ": " << e.from;
-        text.replace(at, e.from.size(), e.to);
-    }
-    TempDir::write("torva.inp", text);
-}
+using test_support::prepare;
+using test_support::Replace;
 
 // A run that ends normally, writes only numbers and balances at rounding.
 void expect_sound_run(const std::string& what, const std::set<std::string>& inputs) {
