@@ -112,16 +112,19 @@ bool decays(const OuterWater& ow) { return ow.bio_type == 1 || ow.bio_type == 2;
 
 double fac_w(const OuterWater& ow, double rw, double k, double dt) {
     if (!decays(ow)) return 1.0 + rw;
-    const double e = std::exp(-k * dt);
+    // 1 - e as -expm1(-k dt): formed as 1 - exp(-k dt) it is off by up to eps/(k dt) of
+    // itself, and a decay far slower than the step made mass as the water changed.
+    const double one_less_e = -std::expm1(-k * dt);
+    const double e = 1.0 - one_less_e;
     if (k == 0.0 || e == 1.0) return 1.0 + rw;
-    return k * (rw + 1.0) * ((e + rw) / (rw + 1.0)) / (1.0 - e) * dt;
+    return k * dt * (e + rw) / one_less_e;
 }
 
 double fac_w1(const OuterWater& ow, double rw, double k, double dt) {
     if (!decays(ow)) return 1.0 + rw;
-    const double e = std::exp(-k * dt);
-    if (k == 0.0 || e == 1.0) return 1.0 + rw;
-    return k * (rw + 1.0) * dt / (1.0 - e);
+    const double one_less_e = -std::expm1(-k * dt);
+    if (k == 0.0 || 1.0 - one_less_e == 1.0) return 1.0 + rw;
+    return (rw + 1.0) * (k * dt / one_less_e);
 }
 
 }  // namespace torva

@@ -400,6 +400,39 @@ TEST(GrainEntry, DecayBelowFirstOrderRunsAClosedCellDown) {
     }
 }
 
+// A first-order decay far slower than the inner steps (half-life 1e12 s against steps
+// of at most 1 s, k dt below 1e-12) in a closed cell with half its sites in equilibrium
+// with the water, whose empty grains take up a third of the content: the degradation
+// acts on the water alone, so each call of span s degrades between k s vfl c at its
+// end and at its start (c falls), and the cell creates nothing.  Coefficients of the
+// water formed with 1 - exp(-k dt) were off by up to eps/(k dt); while the water moved
+// within a step that share of its change was booked as degraded, below 0.
+TEST(GrainEntry, DecayFarSlowerThanTheStepCreatesNothing) {
+    GrainCell gc(1, 1, 10);
+    gc.f(1, 1) = 1.0;
+    gc.radien(1) = 3e-5;
+    gc.f_eq(1) = 0.5;
+    gc.linear(1, 0.1);
+    gc.par.dtmin = 0.1;
+    gc.par.dtmax = 1.0;
+    gc.ow.bio_type = 1;
+    gc.ow.bio_exp = 1.0;
+    gc.ow.half_time = 1e12;
+    gc.ow.half_conc = 1.0;
+    const double m0 = gc.outside(1.0);
+    const double k = std::log(2.0) / 1e12;
+    const double span = 10.0;
+    double c = 1.0, degraded = 0.0;
+    for (int call = 1; call <= 20; ++call) {
+        const double c_before = c;
+        c = gc.step(span, c);
+        EXPECT_GE(gc.w.degraded, (1.0 - 1e-3) * k * span * gc.ow.vfl * c) << "call " << call;
+        EXPECT_LE(gc.w.degraded, (1.0 + 1e-3) * k * span * gc.ow.vfl * c_before) << "call " << call;
+        degraded += gc.w.degraded;
+        EXPECT_NEAR(gc.outside(c) + gc.msorb + degraded, m0, 1e-12 * m0) << "call " << call;
+    }
+}
+
 // No class with mass, a span of 0 or a time tolerance of 0: the cell water comes back
 // unchanged, the grain contents are 0 where a class has no mass.
 TEST(GrainEntry, NothingToExchangeLeavesTheCell) {

@@ -127,6 +127,8 @@ void run_mode4(const Row& r) {
 // separate matter, listed below).  mode4 with the grain model and its micelles made
 // 7.65 % of its contaminants (the cells a surfactant front parts), 0.3 % to 30 % in the
 // other rows with micelles; the rows without SDS, below its cmc or without grains held.
+// A decay far slower than the run (half-life 1e12 s) made mass in the grain model's
+// water (1e41 %, Infinity in the outlet's step file).
 // The sanitizer build runs the rows marked light: each run there takes a minute.
 TEST(GrainMicelleTable, Mode4CombinationsKeepTheirMass) {
     struct Case {
@@ -146,6 +148,7 @@ TEST(GrainMicelleTable, Mode4CombinationsKeepTheirMass) {
         {{0.3, 1.0, law("43200.0", "1.0"), kProportional}, true},
         {{0.3, 1.0, law("43200.0", "0.0"), kLinear}, false},
         {{0.3, 1.0, law("43200.0", "0.5"), kLinear}, false},
+        {{0.3, 1.0, law("1.0e12", "1.0"), kLinear}, false},
     };
     for (const Case& c : cases) {
 #ifdef TORVA_SANITIZE
@@ -176,8 +179,7 @@ void run_series(const char* record) {
 
 // Rows that still fail for reasons outside the exchange of the grains with micelles,
 // each mended on its own: second-order decay in the grain model (3.5e-7 % below the
-// cmc, 9.4e-7 % above it), a decay far slower than the run (Infinity in the outlet's
-// step file), the grains' start content booked to the root accuracy (xacc 1e-8, the
+// cmc, 9.4e-7 % above it), the grains' start content booked to the root accuracy (xacc 1e-8, the
 // example's: 2.9e-7 %), and the analytic series' balance (1.9e-6 %).  Enable once
 // those are in.
 TEST(GrainMicelleTable, DISABLED_RowsAwaitingOtherMends) {
