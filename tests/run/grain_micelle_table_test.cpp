@@ -122,9 +122,10 @@ void run_mode4(const Row& r) {
 }
 
 // Reference: in + start = out + degraded + held in the column, to 1e-10 % (the ".ba1"
-// balances), with no NaN or Inf written and a normal end.  The root accuracy is 1e-13:
-// at a looser one the grains' first step books their start content only to it (a
-// separate matter, listed below).  mode4 with the grain model and its micelles made
+// balances), with no NaN or Inf written and a normal end.  The root accuracy is 1e-13,
+// but for one row at the example's 1e-8, where the grains' start content was booked
+// only to it (2.9e-7 %).  Second-order decay in the grain model lost 3.5e-7 % below the
+// cmc and 9.4e-7 % above it.  mode4 with the grain model and its micelles made
 // 7.65 % of its contaminants (the cells a surfactant front parts), 0.3 % to 30 % in the
 // other rows with micelles; the rows without SDS, below its cmc or without grains held.
 // A decay far slower than the run (half-life 1e12 s) made mass in the grain model's
@@ -149,6 +150,9 @@ TEST(GrainMicelleTable, Mode4CombinationsKeepTheirMass) {
         {{0.3, 1.0, law("43200.0", "0.0"), kLinear}, false},
         {{0.3, 1.0, law("43200.0", "0.5"), kLinear}, false},
         {{0.3, 1.0, law("1.0e12", "1.0"), kLinear}, false},
+        {{0.3, 0.4, law("43200.0", "2.0"), kLinear}, false},
+        {{0.3, 1.0, law("43200.0", "2.0"), kLinear}, false},
+        {{0.3, 1.0, "", kLinear, "1.0e-8"}, false},
     };
     for (const Case& c : cases) {
 #ifdef TORVA_SANITIZE
@@ -177,19 +181,10 @@ void run_series(const char* record) {
     EXPECT_GT(lines, 0);
 }
 
-// Rows that still fail for reasons outside the exchange of the grains with micelles,
-// each mended on its own: second-order decay in the grain model (3.5e-7 % below the
-// cmc, 9.4e-7 % above it), the grains' start content booked to the root accuracy (xacc 1e-8, the
-// example's: 2.9e-7 %), and the analytic series' balance (1.9e-6 %).  Enable once
-// those are in.
-TEST(GrainMicelleTable, DISABLED_RowsAwaitingOtherMends) {
-    const Row rows[] = {
-        {0.3, 0.4, law("43200.0", "2.0"), kLinear},
-        {0.3, 1.0, law("43200.0", "2.0"), kLinear},
-        {0.3, 1.0, law("1.0e12", "1.0"), kLinear},
-        {0.3, 1.0, "", kLinear, "1.0e-8"},
-    };
-    for (const Row& r : rows) run_mode4(r);
+// The grain example on the analytic series, which does not yet keep its balance to
+// rounding (1.9e-6 % without decay, from the dropped passes below `eps_nochange`) and
+// stops at orders 0 and 0.5 ("Relax change failed").  Enable once those are mended.
+TEST(GrainMicelleTable, DISABLED_SeriesRowsAwaitingTheirMends) {
     for (const char* record : {"", "0  1  43200.0  1.0  0.001", "0  1  43200.0  0.0  0.02", "0  1  43200.0  0.5  0.02"})
         run_series(record);
 }
