@@ -34,19 +34,10 @@ using test_support::Replace;
 double worst_balance(int& lines) {
     double worst = 0.0;
     lines = 0;
-    for (const std::string& name : test_support::files_here()) {
-        if (fs::path(name).extension() != ".ba1") continue;
-        std::istringstream in(TempDir::read(name));
-        for (std::string line; std::getline(in, line);) {
-            if (line.size() < 28 || line[0] != ' ' || line[7] == ' ') continue;
-            std::istringstream values(line.substr(27));
-            std::vector<double> v;
-            for (double x; values >> x;) v.push_back(x);
-            if (v.size() != 4 && v.size() != 5) continue;
-            ++lines;
-            if (!(std::fabs(v.back()) <= worst)) worst = std::isnan(v.back()) ? INFINITY : std::fabs(v.back());
-        }
-    }
+    test_support::for_each_balance_row([&](const std::string&, const std::string&, const std::vector<double>& v) {
+        ++lines;
+        if (!(std::fabs(v.back()) <= worst)) worst = std::isnan(v.back()) ? INFINITY : std::fabs(v.back());
+    });
     return worst;
 }
 

@@ -21,6 +21,24 @@ inline std::set<std::string> files_here() {
     return names;
 }
 
+// Calls `row(file, line, values)` for every cumulated line of every ".ba1" file in the
+// current folder: step, 20-character name, then 4 (surfactant) or 5 (contaminant)
+// values, the balance error (in %) last.
+template <class Row>
+void for_each_balance_row(Row&& row) {
+    for (const std::string& name : files_here()) {
+        if (std::filesystem::path(name).extension() != ".ba1") continue;
+        std::istringstream in(TempDir::read(name));
+        for (std::string line; std::getline(in, line);) {
+            if (line.size() < 28 || line[0] != ' ' || line[7] == ' ') continue;
+            std::istringstream values(line.substr(27));
+            std::vector<double> v;
+            for (double x; values >> x;) v.push_back(x);
+            if (v.size() == 4 || v.size() == 5) row(name, line, v);
+        }
+    }
+}
+
 // The lines of the ".ba1" files whose balance error (the last value of a cumulated
 // line, in %) reaches `max_percent`; `lines` counts the cumulated lines seen.
 // Concentrations below eps_low are set to 0 by the reactive step, which is much of the
@@ -29,22 +47,11 @@ inline std::set<std::string> files_here() {
 inline std::vector<std::string> balance_faults(double max_percent, int& lines) {
     std::vector<std::string> faults;
     lines = 0;
-    for (const std::string& name : files_here()) {
-        if (std::filesystem::path(name).extension() != ".ba1") continue;
-        std::istringstream in(TempDir::read(name));
-        for (std::string line; std::getline(in, line);) {
-            // Cumulated lines: step, 20-character name, then 4 (surfactant) or 5
-            // (contaminant) values, the balance error last.
-            if (line.size() < 28 || line[0] != ' ' || line[7] == ' ') continue;
-            std::istringstream values(line.substr(27));
-            std::vector<double> v;
-            for (double x; values >> x;) v.push_back(x);
-            if (v.size() != 4 && v.size() != 5) continue;
-            ++lines;
-            const double missing = std::fabs(v.back()) * 0.01 * (v[0] + v[v.size() - 2]);
-            if (!(std::fabs(v.back()) < max_percent || missing < 1.0e-15)) faults.push_back(name + ": " + line);
-        }
-    }
+    for_each_balance_row([&](const std::string& name, const std::string& line, const std::vector<double>& v) {
+        ++lines;
+        const double missing = std::fabs(v.back()) * 0.01 * (v[0] + v[v.size() - 2]);
+        if (!(std::fabs(v.back()) < max_percent || missing < 1.0e-15)) faults.push_back(name + ": " + line);
+    });
     return faults;
 }
 
