@@ -7,6 +7,7 @@
 
 #include "input/keyword.hpp"
 #include "input/utility.hpp"
+#include "runtime/create_failure.hpp"
 #include "runtime/listread.hpp"
 #include "runtime/text.hpp"
 
@@ -94,13 +95,17 @@ void eof_block(FirstPass& p) {
 }
 
 // The block of a file that is missing or cannot be opened, in the form of the
-// missing-catalogue block.
-void file_block(FirstPass& p, std::string_view cause_en, std::string_view cause_de, const std::string& name) {
+// missing-catalogue block.  A file the program had to create gets the reason beside
+// it (a read-only working folder, say), since the premature end that follows blames
+// the input file.
+void file_block(FirstPass& p, std::string_view cause_en, std::string_view cause_de, const std::string& name,
+                bool creating = false) {
     static const Format cause("(a,a)");
     if (p.lang != 1 && p.lang != 2) return;
     for (int i = 0; i < 5; ++i) line(p, "");
     line(p, p.lang == 1 ? " Subroutine FILEMAN:" : " Routine FILEMAN:");
     p.units.write(kConsole, cause, {p.lang == 1 ? cause_en : cause_de, fixed(name, len_filnam)});
+    if (creating) create_failure_lines(p.units, kConsole, p.lang, name);
     line(p, "");
     line(p, "");
 }
@@ -408,7 +413,7 @@ bool open_protocol(FirstPass& p) {
     assign_fixed(fn.outnam, fn.basnam.substr(0, l) + ".out", len_filnam);
     const std::string name = fn.outnam.substr(0, l + 4);
     if (!p.units.open(p.rs.un.iout, name, OpenMode::replace)) {
-        file_block(p, " -> File cannot be opened: ", " -> Datei kann nicht geoeffnet werden: ", name);
+        file_block(p, " -> File cannot be opened: ", " -> Datei kann nicht geoeffnet werden: ", name, true);
         return fail(p);
     }
     p.flag = 1;
@@ -592,7 +597,8 @@ bool read_output_control(FirstPass& p) {
 bool open_listed(FirstPass& p, int unit, const std::string& name, OpenMode mode) {
     static const Format list_line("(i4,2x,a)");
     if (!p.units.open(unit, name, mode)) {
-        file_block(p, " -> File cannot be opened: ", " -> Datei kann nicht geoeffnet werden: ", name);
+        file_block(p, " -> File cannot be opened: ", " -> Datei kann nicht geoeffnet werden: ", name,
+                   mode == OpenMode::replace);
         return fail(p);
     }
     p.units.write(p.rs.un.iout, list_line, {unit, fixed(name, len_filnam)});

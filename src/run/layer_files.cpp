@@ -2,6 +2,7 @@
 
 #include "input/fileman.hpp"
 #include "input/utility.hpp"
+#include "runtime/create_failure.hpp"
 #include "runtime/text.hpp"
 
 namespace torva {
@@ -21,6 +22,7 @@ void open_failed_block(Units& units, int lang, int iout, const std::string& name
     auto english = [&](int unit) {
         units.write_lines(unit, {"", " Subroutine OPENMODFIL:"});
         units.write(unit, cause, {" -> File cannot be opened: ", name});
+        create_failure_lines(units, unit, 1, name);
         units.write_text(unit, " The program will stop now.");
     };
     if (lang == 1) {
@@ -28,6 +30,7 @@ void open_failed_block(Units& units, int lang, int iout, const std::string& name
     } else if (lang == 2) {
         units.write_lines(kConsole, {"", " Routine OPENMODFIL:"});
         units.write(kConsole, cause, {" -> Datei kann nicht geoeffnet werden: ", name});
+        create_failure_lines(units, kConsole, 2, name);
         units.write_text(kConsole, " Das Programm stoppt jetzt.");
     }
     if (units.is_open(iout)) english(iout);

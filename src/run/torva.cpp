@@ -12,6 +12,7 @@
 #include "run/allocate.hpp"
 #include "run/layer_loop.hpp"
 #include "run/run_check.hpp"
+#include "runtime/create_failure.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/stop.hpp"
 
@@ -35,9 +36,14 @@ void output_lost_block(Units& units, int lang) {
     units.console().flush();
 }
 
-// The one-line status file of a premature end.
-void write_status_file(Units& units) {
-    units.open(kStatusUnit, "err.msg", OpenMode::replace);
+// The one-line status file of a premature end.  A folder that takes no file (read-only)
+// would leave a script watching for it no trace: the console says why it is missing.
+void write_status_file(Units& units, int lang) {
+    if (!units.open(kStatusUnit, "err.msg", OpenMode::replace)) {
+        units.write_lines(kConsole, lang, {"", " Program TORVA: no status file"}, {"", " Programm TORVA: keine Statusdatei"});
+        create_failure_lines(units, kConsole, lang, "err.msg");
+        return;
+    }
     units.write_text(kStatusUnit, "1");
     units.close(kStatusUnit);
 }
@@ -55,7 +61,7 @@ int refuse_arguments(Units& units, int lang) {
                        "    Es liest die Haupteingabedatei torva.inp im Arbeitsordner",
                        "    und fragt, wenn sie fehlt, einmal nach einem anderen Namen.", " Das Programm stoppt jetzt.", "",
                        " TORVA: Vorzeitiges Programmende", ""});
-    write_status_file(units);
+    write_status_file(units, lang);
     return 1;
 }
 
@@ -271,7 +277,7 @@ int premature_end(Units& units, const RunSetup& rs, int lang, int ierr) {
         units.write_lines(iout, lang, {" TORVA: Premature end of program"}, {" TORVA: Vorzeitiges Programmende"});
         units.write_text(iout, "");
     }
-    write_status_file(units);
+    write_status_file(units, lang);
     closfil(units, rs.un, rs.dim.nprf, lang, ierr);
     return 1;
 }

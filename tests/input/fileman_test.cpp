@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -328,8 +329,10 @@ TEST_F(Fileman, RefusedInputs) {
         {"read error in the layer geometry", with(ly, "30 20", "30 x"), 1, 2, read_error("__LAYER_GEOMETRY", "ncells")},
         {"base name of 47 characters", with(base, "\nrun\n", "\n" + long46 + "\n"), 1, 2,
          "\n Name given for basnam is longer than 46 characters!\n" + stop + read_error("__MASTER_FILENAME", "basnam")},
+        // The reason names the folder, absolute ("<here>": the test's working folder).
         {"protocol file cannot be opened", with(base, "\nrun\n", "\n'nodir/run'\n"), 1, 2,
-         file_missing("File cannot be opened: ", "nodir/run.out")},
+         "\n\n\n\n\n Subroutine FILEMAN:\n -> File cannot be opened: " + pad("nodir/run.out", 50) +
+             "\n    run.out cannot be created in the folder <here>/nodir:\n    no folder of that name exists.\n\n\n"},
         // Sections read after the protocol file is open: ierr 1.
         {"catalogue name of 51 characters", with(base, "cont.cat\n", long50 + "\n"), 1, 1,
          "\n Name given for cati_nam is longer than 50 characters!\n" + stop +
@@ -398,7 +401,10 @@ TEST_F(Fileman, RefusedInputs) {
         TempDir fresh;
         const PassRun r = run_pass(c.input, c.lang);
         EXPECT_EQ(r.ierr, c.ierr) << c.name;
-        EXPECT_EQ(r.console, c.console) << c.name;
+        std::string console = c.console;
+        if (const auto at = console.find("<here>"); at != std::string::npos)
+            console.replace(at, 6, std::filesystem::current_path().string());
+        EXPECT_EQ(r.console, console) << c.name;
         if (c.ierr == 2) {
             EXPECT_EQ(r.protocol, "<none>") << c.name;
         }

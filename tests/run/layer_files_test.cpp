@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,19 +170,28 @@ TEST(LayerFiles, FileThatCannotBeCreatedEndsTheLayer) {
         int lang;
         std::string console;
     };
+    // The reason names the folder the base name points to, absolute.
+    const auto reason_en = [](const std::string& here) {
+        return "    col.01.dat cannot be created in the folder " + here + "/nodir:\n    no folder of that name exists.\n";
+    };
+    const auto reason_de = [](const std::string& here) {
+        return "    col.01.dat kann im Ordner " + here + "/nodir nicht angelegt werden:\n"
+               "    einen Ordner dieses Namens gibt es nicht.\n";
+    };
+    const std::string en = "\n Subroutine OPENMODFIL:\n -> File cannot be opened: " + name + "\n";
     const Case cases[] = {
-        {1, "\n Subroutine OPENMODFIL:\n -> File cannot be opened: " + name + "\n The program will stop now.\n"},
-        {2, "\n Routine OPENMODFIL:\n -> Datei kann nicht geoeffnet werden: " + name + "\n Das Programm stoppt jetzt.\n"},
+        {1, en},
+        {2, "\n Routine OPENMODFIL:\n -> Datei kann nicht geoeffnet werden: " + name + "\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
+        const std::string here = std::filesystem::current_path().string();
         RunSetup rs = setup("nodir/col", 1, 0, 1);
         const Opened o = open_layer(rs, 1, c.lang);
         EXPECT_EQ(o.ierr, 1);
-        EXPECT_EQ(o.console, c.console);
-        EXPECT_EQ(o.protocol,
-                  heading + "\n Subroutine OPENMODFIL:\n -> File cannot be opened: " + name +
-                      "\n The program will stop now.\n");
+        EXPECT_EQ(o.console, c.console + (c.lang == 1 ? reason_en(here) + " The program will stop now.\n"
+                                                       : reason_de(here) + " Das Programm stoppt jetzt.\n"));
+        EXPECT_EQ(o.protocol, heading + en + reason_en(here) + " The program will stop now.\n");
         EXPECT_TRUE(o.open_units.empty());
     }
 }

@@ -7,6 +7,7 @@
 #include "run/torva.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,20 @@ const std::string first_pass_de =
 const std::string first_pass_en =
     "\n Program TORVA:\n -> Error while managing the input and output\n files in subroutine FILEMAN.\n"
     " The program will stop now.\n";
+
+const std::string closing = "\n Alle Dateien geschlossen.\n";
+const std::string premature2 =
+    "\n TORVA: Vorzeitiges Programmende\n Sehr wahrscheinlich ist die Eingabedatei fehlerhaft.\n"
+    " Bitte beachten Sie die Fehlermeldungen zuvor.\n Aendern Sie die Eingabedaten entsprechend und versuchen\n"
+    " Sie es erneut. Kopf hoch!\n";
+// The first pass's block of an output file it cannot create, with the reason lines.
+std::string cannot_create(const std::string& name, const std::string& reason) {
+    return "\n\n\n\n\n Routine FILEMAN:\n -> Datei kann nicht geoeffnet werden: " + pad(name, 50) + "\n" + reason +
+           "\n\n";
+}
+const std::string read_only_de =
+    "    das Programm darf in diesen Ordner nicht schreiben (schreibgeschuetzt).\n"
+    "    Starten Sie es in einem Ordner mit Schreibrecht; die Eingabedatei ist\n    nicht die Ursache.\n";
 
 TEST(MainInputSearch, AsksOnceThenRunsOrStops) {
     struct Case {
@@ -173,11 +188,6 @@ TEST(ProgramEnd, LargeUntouchedCapacitiesReachTheSecondPass) {
 
 TEST(ProgramEnd, PrematureEndsOfTheFirstPass) {
     const std::string base = base_input();
-    const std::string closing = "\n Alle Dateien geschlossen.\n";
-    const std::string premature2 =
-        "\n TORVA: Vorzeitiges Programmende\n Sehr wahrscheinlich ist die Eingabedatei fehlerhaft.\n"
-        " Bitte beachten Sie die Fehlermeldungen zuvor.\n Aendern Sie die Eingabedaten entsprechend und versuchen\n"
-        " Sie es erneut. Kopf hoch!\n";
     const std::string premature1 =
         "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
         " Aendern Sie die Eingabedaten entsprechend und versuchen\n Sie es erneut. Kopf hoch!\n\n";
@@ -338,7 +348,8 @@ TEST(ProgramEnd, LayerFileThatCannotBeCreated) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.console, "\n Simulation von Schicht Nr.  1 gestartet.\n"
                          "\n Routine OPENMODFIL:\n -> Datei kann nicht geoeffnet werden: " + pad("run.01.dat", 50) +
-                         "\n Das Programm stoppt jetzt.\n"
+                         "\n    run.01.dat kann im Ordner " + dir.path().string() + " nicht angelegt werden:\n"
+                         "    dort steht ein Ordner dieses Namens.\n Das Programm stoppt jetzt.\n"
                          "\n Programm TORVA:\n -> Fehler im Hauptprogramm (Routine MAIN) waehrend der Simulation "
                          "von Schicht Nr.  1\n Das Programm stoppt jetzt.\n"
                          "\n TORVA: Vorzeitiges Programmende\n Bitte sehen Sie in der Datei *.out nach Fehlermeldungen.\n"
@@ -346,8 +357,81 @@ TEST(ProgramEnd, LayerFileThatCannotBeCreated) {
                          "\n Alle Dateien geschlossen.\n");
     EXPECT_EQ(TempDir::read("err.msg"), "1\n");
     EXPECT_NE(TempDir::read("run.out").find("\n Subroutine OPENMODFIL:\n -> File cannot be opened: " +
-                                            pad("run.01.dat", 50) + "\n The program will stop now.\n\n Program TORVA:\n"),
+                                            pad("run.01.dat", 50) + "\n    run.01.dat cannot be created in the folder " +
+                                            dir.path().string() + ":\n    a folder of that name stands in its place.\n"
+                                            " The program will stop now.\n\n Program TORVA:\n"),
               std::string::npos);
+}
+
+// An output file or the status file that the working folder does not take: the block
+// names the file, its folder (absolute) and why, above the premature end, whose fixed
+// line blames the input file; a status file that cannot be written is said to be
+// missing.  The texts are the program's own lines.
+TEST(ProgramEnd, FileTheFolderDoesNotTakeIsNamedWithItsFolderAndWhy) {
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* folder_in_the_way;  // made before the run
+        std::string console;            // "<here>" stands for the working folder
+        bool status_file;
+    };
+    const std::string base = base_input();
+    const std::string in_the_way = "    dort steht ein Ordner dieses Namens.\n";
+    const std::string no_status =
+        "\n Programm TORVA: keine Statusdatei\n    err.msg kann im Ordner <here> nicht angelegt werden:\n" + in_the_way;
+    const Case cases[] = {
+        {"a folder named like the protocol", base, "run.out",
+         cannot_create("run.out", "    run.out kann im Ordner <here> nicht angelegt werden:\n" + in_the_way) +
+             first_pass_de + premature2 + closing,
+         true},
+        {"the base name in a folder that does not exist", with(base, "\nrun\n", "\n'nodir/run'\n"), nullptr,
+         cannot_create("nodir/run.out", "    run.out kann im Ordner <here>/nodir nicht angelegt werden:\n"
+                                        "    einen Ordner dieses Namens gibt es nicht.\n") +
+             first_pass_de + premature2 + closing,
+         true},
+        {"a folder named like the status file", with(base, "__VERSION\n201204\n", ""), "err.msg",
+         "\n Routine FILEMAN:\n -> Fehler beim Lesen der Eingabedatei.\n INFO-1: " + pad("__VERSION", 40) +
+             "\n INFO-2: " + pad("-> Eingabedatei nicht kompatibel!", 40) + "\n" + first_pass_de + premature2 +
+             no_status + closing,
+         false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.input.empty()) << c.name;
+        TempDir dir;
+        put_input_set("torva.inp", c.input);
+        if (c.folder_in_the_way != nullptr) std::filesystem::create_directory(c.folder_in_the_way);
+        const Outcome o = run_here();
+        EXPECT_EQ(o.status, 1) << c.name;
+        std::string console = c.console;
+        for (auto at = console.find("<here>"); at != std::string::npos; at = console.find("<here>"))
+            console.replace(at, 6, dir.path().string());
+        EXPECT_EQ(o.console, console) << c.name;
+        if (c.status_file) {
+            EXPECT_EQ(TempDir::read("err.msg"), "1\n") << c.name;
+        }
+    }
+}
+
+// A read-only working folder: nothing can be created, the protocol first.  The block
+// says so, and that no status file could be left; the exit status is the only trace.
+TEST(ProgramEnd, ReadOnlyWorkingFolderSaysSoAndLeavesNoStatusFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "run as root, which may write into a read-only folder: the folder refuses nothing";
+    namespace fs = std::filesystem;
+    TempDir dir;
+    put_input_set("torva.inp", base_input());
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(dir.path(), write, fs::perm_options::remove);
+    const Outcome o = run_here();
+    fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
+    const std::string here = dir.path().string();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.console, cannot_create("run.out", "    run.out kann im Ordner " + here + " nicht angelegt werden:\n" +
+                                                      read_only_de) +
+                             first_pass_de + premature2 + "\n Programm TORVA: keine Statusdatei\n    err.msg kann im Ordner " +
+                             here + " nicht angelegt werden:\n" + read_only_de + closing);
+    EXPECT_FALSE(TempDir::exists("err.msg"));
+    EXPECT_FALSE(TempDir::exists("run.out"));
 }
 
 // The built program, run as a new user would.
