@@ -2,6 +2,9 @@
 // output control says; the caller sets ierr and returns.
 #include "transport/pass.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace torva::blocks {
 
 namespace {
@@ -162,7 +165,22 @@ void zero_width_merge(Units& units, int iout, int j, int iv, int ic, int it) {
     units.write(iout, f5, {it});
 }
 
-void entries_exceeded(Units& units, int iout, int mxpic, int ix, int it) {
+namespace {
+// Parcels enter one per step and move at the retarded velocity: a stretch of the column
+// that they take the time t to pass holds t/dt of them, rounded up.
+int parcels_within(double t, double dt) {
+    const double n = std::ceil(t / dt);
+    return n < 1.0e8 ? static_cast<int>(n) : 99999999;
+}
+}  // namespace
+
+void entries_exceeded(const CompPass& cp, int ix) {
+    static const Format n1("(\" Cell no.\",i5,\" holds about t/dt + 1 =\",i9,\" entries\")");
+    static const Format n2("(\" at its retarded passage time t =\",e12.5,\" s in this step;\")");
+    static const Format n3("(\" a surfactant front passing the cell needs more.\")");
+    Units& units = cp.tr.units;
+    const int iout = cp.tr.iout;
+    const int mxpic = cp.mxpic, it = cp.it;
     static const Format f1("(\" No. of parcel partitions in cell-parcel\")");
     static const Format f2("(\" -relationship-array has been exceeding the max.\")");
     static const Format f3("(\" dimension mxpic = \",i5,/)");
@@ -180,6 +198,11 @@ void entries_exceeded(Units& units, int iout, int mxpic, int ix, int it) {
     units.write(iout, f6);
     units.write(iout, f7);
     units.write(iout, f8);
+    const double t = cp.col.passt(ix);
+    // A cell holds the parcels that enter it within t, and one cut at its end.
+    units.write(iout, n1, {ix, parcels_within(t, cp.dt) + 1});
+    units.write(iout, n2, {t});
+    units.write(iout, n3);
 }
 
 void zero_width_inflow(Units& units, int iout, int ic, int it) {
@@ -194,7 +217,13 @@ void zero_width_inflow(Units& units, int iout, int ic, int it) {
     units.write(iout, f4, {it});
 }
 
-void parcel_count(Units& units, int iout, int mxv, int it) {
+void parcel_count(const CompPass& cp) {
+    static const Format n1("(\" The column holds about T/dt =\",i9,\" parcels (rounded up)\")");
+    static const Format n2("(\" at its retarded passage time T =\",e12.5,\" s in this step;\")");
+    static const Format n3("(\" mxv = 2 * nix + nit =\",i9,\" holds any run of this layer.\")");
+    Units& units = cp.tr.units;
+    const int iout = cp.tr.iout;
+    const int mxv = cp.mxv, it = cp.it;
     static const Format f1("(\" No. of parcels has been exceeding maximum\")");
     static const Format f2("(\" dimension that is equal \",i4,/)");
     static const Format f3("(\" It has happend in time step no. \",i4)");
@@ -210,6 +239,15 @@ void parcel_count(Units& units, int iout, int mxv, int it) {
     units.write(iout, f2, {mxv});
     units.write(iout, f3, {it});
     for (const Format* f : {&f4, &f5, &f6, &f7, &f8, &f9, &f10}) units.write(iout, *f);
+    double big_t = 0.0;
+    for (int ix = 1; ix <= cp.col.nix; ++ix) big_t += cp.col.passt(ix);
+    // The parcels within the column after the move and the one entering; at the start
+    // each cell's own and the one entering.
+    units.write(iout, n1, {std::max(parcels_within(big_t, cp.dt), cp.col.nix + 1)});
+    units.write(iout, n2, {big_t});
+    // One parcel per cell at the start (two where tracked fronts are handed back to
+    // parcels), and at most one more per step.
+    units.write(iout, n3, {2 * cp.col.nix + cp.nit});
 }
 
 }  // namespace torva::blocks

@@ -17,6 +17,7 @@ CompPass make_pass(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& 
     ParcelState& pa = st.parc;
     CompPass cp{tr};
     cp.it = it;
+    cp.nit = rs.dim.nit;
     cp.ic = ic;
     cp.mxv = rs.par.mxv;
     cp.mxip = rs.par.mxip;

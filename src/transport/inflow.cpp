@@ -16,7 +16,7 @@ bool new_parcel(CompPass& cp, int& nv, double p, int c, double m0, int& ierr) {
     StepTrace& tr = cp.tr;
     const int iv = nv + 1;
     if (iv > cp.mxv) {
-        blocks::parcel_count(tr.units, tr.iout, cp.mxv, cp.it);
+        blocks::parcel_count(cp);
         ierr = 1;
         return false;
     }
@@ -35,7 +35,7 @@ bool new_parcel(CompPass& cp, int& nv, double p, int c, double m0, int& ierr) {
     int& np = cp.rel.np(1);
     np = np + 1;
     if (np > cp.mxpic) {
-        blocks::entries_exceeded(tr.units, tr.iout, cp.mxpic, 1, cp.it);
+        blocks::entries_exceeded(cp, 1);
         ierr = 1;
         return false;
     }

@@ -33,7 +33,7 @@ void write_back(CompPass& cp, int iv, int iv_to, int offset, int& ierr) {
         int& np = rel.np(ix);
         np = np + 1;
         if (np > mxpic) {
-            blocks::entries_exceeded(cp.tr.units, cp.tr.iout, mxpic, ix, cp.it);
+            blocks::entries_exceeded(cp, ix);
             ierr = 1;
             return;
         }

@@ -56,6 +56,7 @@ struct StepTrace {
 struct CompPass {
     StepTrace& tr;
     int it = 0;
+    int nit = 0;  // steps of the layer
     int ic = 0;
     int mxv = 0, mxip = 0, mxpic = 0;
     double dt = 0.0;         // step length (T)
@@ -117,9 +118,13 @@ void negative_height_moved(Units& units, int iout, double yold, double vnew, dou
                            int ip_new);
 void negative_height_cut(Units& units, int iout, double ynew, int iv, int ip_new);
 void zero_width_merge(Units& units, int iout, int j, int iv, int ic, int it);
-void entries_exceeded(Units& units, int iout, int mxpic, int ix, int it);
+// The block of more than mxpic entries in cell ix; it gives the entries the cell holds
+// at its retarded passage time.
+void entries_exceeded(const CompPass& cp, int ix);
 void zero_width_inflow(Units& units, int iout, int ic, int it);
-void parcel_count(Units& units, int iout, int mxv, int it);
+// The block of more than mxv parcels; it gives the parcels the column holds at its
+// retarded passage time, and the count no run of the layer exceeds.
+void parcel_count(const CompPass& cp);
 }  // namespace blocks
 
 }  // namespace torva

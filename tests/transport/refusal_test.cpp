@@ -63,6 +63,19 @@ std::string capacity_block(const char* enough) {
 
 std::string with_step(std::string s, const char* it) { return s.replace(s.find('%'), 1, it); }
 
+// The block of more than mxpic entries in `cell` of the columns of unit cells at
+// velocity 1 with steps of 0.5, and the entries it holds by hand: parcels of width 0.5
+// enter each step, a cell of passage time 1 holds two and a piece of a third.
+std::string entries_block(const char* cell) {
+    return kHead +
+           " No. of parcel partitions in cell-parcel\n -relationship-array has been exceeding the max.\n"
+           " dimension mxpic =     1\n\n It has happend in cell no.     " + cell + "\n ... in time step no.     1\n\n"
+           " Please raise the according max. dimension\n [mxpic] in the dimension input file and try it\n"
+           " again. The program will stop now.\n Cell no.    " + cell + " holds about t/dt + 1 =        3 entries\n"
+           " at its retarded passage time t = 0.10000E+01 s in this step;\n"
+           " a surfactant front passing the cell needs more.\n";
+}
+
 class Refusals : public TransportTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(Refusals, WriteTheirBlockAndFail) {
@@ -123,14 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
                     " was displaced into cell no.     3, outside\n the     2 cells of the column.\n"
                     " Time step no.     1\n" +
                     kStop},
-        // Two cells and mxv 2: the first new parcel is number 3.
+        // Two cells and mxv 2: the first new parcel is number 3.  By hand, the column of
+        // passage time 2 holds three parcels of width 0.5 after a move and the one
+        // entering; 2 * 2 cells + 3 steps can never be exceeded.
         Refusal{"parcel_count_mxv", with(cells({1, 1}, {1, 1}, 0.5), 2, 8, 8), inflow_mass, 1,
                 kHead +
                     " No. of parcels has been exceeding maximum\n dimension that is equal    2\n\n"
                     " It has happend in time step no.    1\n\n Equlibrium sorption and very high retard-\n"
                     " ation factors or small time steps may be\n responsible for this situation.\n"
                     " Please raise the maximum dimension [mxv]\n in the respective input section\n"
-                    " and try it again.\n The program will stop now.\n"},
+                    " and try it again.\n The program will stop now.\n"
+                    " The column holds about T/dt =        4 parcels (rounded up)\n"
+                    " at its retarded passage time T = 0.20000E+01 s in this step;\n"
+                    " mxv = 2 * nix + nit =        7 holds any run of this layer.\n"},
         // mxip 3: the cut of step 1 leaves parcel 2 with two partitions; in step 2 its
         // second would be rebuilt as partition 2 > mxip - 2.
         Refusal{"rebuild_mxip", with(cells({1, 1}, {1, 1}, 0.5), 8, 3, 8), nullptr, 2, with_step(capacity_block("6"), "2")},
@@ -138,19 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"partition_count_mxip", with(cells({1, 1}, {1, 1}, 0.5), 8, 3, 8),
                 [](Column& c) { c.st.parc.nip(2, 1) = 3; }, 1, kHead + with_step(capacity_block("6"), "1")},
         // mxpic 1: the cut piece of parcel 2 is the second entry of cell 2.
-        Refusal{"mxpic_write_back", with(cells({1, 1}, {1, 1}, 0.5), 8, 8, 1), nullptr, 1,
-                kHead +
-                    " No. of parcel partitions in cell-parcel\n -relationship-array has been exceeding the max.\n"
-                    " dimension mxpic =     1\n\n It has happend in cell no.     2\n ... in time step no.     1\n\n"
-                    " Please raise the according max. dimension\n [mxpic] in the dimension input file and try it\n"
-                    " again. The program will stop now.\n"},
+        Refusal{"mxpic_write_back", with(cells({1, 1}, {1, 1}, 0.5), 8, 8, 1), nullptr, 1, entries_block("2")},
         // mxpic 1 in one cell: the new parcel is the second entry of cell 1.
-        Refusal{"mxpic_inflow", with(cells({1}, {1}, 0.5), 8, 8, 1), inflow_mass, 1,
-                kHead +
-                    " No. of parcel partitions in cell-parcel\n -relationship-array has been exceeding the max.\n"
-                    " dimension mxpic =     1\n\n It has happend in cell no.     1\n ... in time step no.     1\n\n"
-                    " Please raise the according max. dimension\n [mxpic] in the dimension input file and try it\n"
-                    " again. The program will stop now.\n"},
+        Refusal{"mxpic_inflow", with(cells({1}, {1}, 0.5), 8, 8, 1), inflow_mass, 1, entries_block("1")},
         // Height -1 cut into a cell of twice the velocity: -0.5.
         Refusal{"negative_height_cut", cells({1, 1}, {1, 2}, 0.25), [](Column& c) { c.st.parc.yv(2, 1, 1) = -1.0; },
                 1, kHead + " New value for yv below zero!:\n   yv_new = -0.50000E+00\n   iv =         2\n   ip_new =     1\n" + kStop},
