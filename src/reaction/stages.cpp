@@ -216,7 +216,10 @@ void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
         };
         c_sorb(l) = cs.f_eq(l) * (f * sorbed(c_b) + s.w_ahead * sorbed(c_a));
     }
-    close_to_total(rc.d, rc.cell, total, c_diss, c_mono, c_mic, c_sorb);
+    // No closing onto the total (close_to_total): each water's root holds its own amount
+    // to the balance's rounding (Newton ends a step after its last change within 1e-15),
+    // and the phases are the two waters' own, weighted as their amounts, so their sum
+    // meets the total within the rounding the closing lets pass anyway.
 }
 
 }  // namespace

@@ -436,8 +436,7 @@ void find_route_facts(ComponentFacts& cf, FrontColumns& fc, Units& units, const 
 
 // Sets up the tracking of component ic from its facts; false where the tracking has no
 // room for the layer's start.
-bool setup_component(FrontColumns& fc, const RunSetup& rs, const RunState& st, const LayerState& ls,
-                     ComponentFacts& cf, int ic) {
+bool setup_component(FrontColumns& fc, const RunState& st, const LayerState& ls, ComponentFacts& cf, int ic) {
     const int nix = ls.nix;
     int most = 0;
     for (const Real1& c : cf.lev_c) most = std::max(most, static_cast<int>(c.size()));
@@ -456,9 +455,11 @@ bool setup_component(FrontColumns& fc, const RunSetup& rs, const RunState& st, c
         stretch(fc, ic, s).log_outlet(s < fc.nseg);
     }
     // A contaminant's reactive step changes its totals only by a reaction (its
-    // equilibrium keeps them, see close_to_total); a surfactant's equilibrium rebuilds
-    // its totals to within the root's accuracy, which is handed back as well.
-    fc.handback[static_cast<std::size_t>(ic - 1)] = ic <= rs.dim.fs * rs.dim.ns || cf.f.reacts ? 1 : 0;
+    // equilibrium keeps them, see close_to_total).  A surfactant's parcels come back as
+    // they were written: the step after the reaction rebuilds its totals from the phases
+    // but writes nothing into its parcels (and stops the run where the rebuild moved a
+    // total beyond rounding), and evening a cell out keeps its content.
+    fc.handback[static_cast<std::size_t>(ic - 1)] = cf.f.reacts ? 1 : 0;
     return true;
 }
 
@@ -683,7 +684,7 @@ void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, con
         cf.f = layer;
         if (own) find_route_facts(cf, fc, units, rs, st, ls, steady, ic);
         RouteChoice r = component_route(cf.f);
-        if (r.route == Route::tracked && !setup_component(fc, rs, st, ls, cf, ic)) {
+        if (r.route == Route::tracked && !setup_component(fc, st, ls, cf, ic)) {
             cf.f.fits = false;
             r = component_route(cf.f);
         }
