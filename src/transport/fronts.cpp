@@ -463,13 +463,6 @@ bool setup_component(FrontColumns& fc, const RunState& st, const LayerState& ls,
     return true;
 }
 
-// Relative difference of a cell's content in the parcels from what was written there
-// beyond which the reactive and post-step stages changed it: above the rounding of the
-// equilibrium's split of the total and of its rebuild (see close_to_total), far below
-// any change a reaction makes in a step.
-// The equilibrium's own round-off share, which close_to_total keeps its phases within.
-constexpr double kHandBackShare = kRoundOffShare;
-
 // The content of component ic's partitions in cell ix, summed in the order of the
 // cell-parcel relation.
 double parcel_content(const RunState& st, const LayerState& ls, int ic, int ix) {
@@ -535,14 +528,16 @@ void write_parcels(FrontColumns& fc, const RunSetup& rs, RunState& st, LayerStat
 
 // The contents the reactive and post-step stages left in stretch s of component ic's
 // parcels; true where a cell's differs from what was written by more than
-// kHandBackShare, its amount then from the parcels, otherwise the tracking's own.
+// kRoundOffShare (the rounding of the equilibrium's split of the total and of its
+// rebuild, far below any change a reaction makes in a step), its amount then from the
+// parcels, otherwise the tracking's own.
 bool contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls, int ic, int s) {
     stretch(fc, ic, s).cell_contents(cells_of(fc, fc.held, s));
     bool changed = false;
     for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
         const double sum = parcel_content(st, ls, ic, ix);
         const double w = fc.written(ix, ic);
-        if (std::fabs(sum - w) <= kHandBackShare * std::fabs(w)) {
+        if (std::fabs(sum - w) <= kRoundOffShare * std::fabs(w)) {
             fc.amount(ix) = fc.held(ix);
         } else {
             fc.amount(ix) = sum;

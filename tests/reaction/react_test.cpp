@@ -849,10 +849,11 @@ TEST(ReactPartedCell, OutletHoldsWhatCrossedTheFrontUntilItsOwnFrontArrives) {
         c.st.conc.c_inp(1, 1) = 1.0;
         c.st.conc.c_inp(2, 1) = 0.2;
         c.st.conc.c_tot(1, 1) = 0.3 * 2.56 * 0.05 + 0.2 * 0.56 * c_a;
-        c.work.crossings.before(1, 1) = k.met;
+        c.work.crossings(1, 1).before = k.met;
         ASSERT_EQ(c.react_step(1), 0) << k.name;
-        ASSERT_EQ(c.work.crossings.step(1, 1), 1) << k.name << ": no crossing";
-        const double passed = c.work.crossings.mobile(1, 1);
+        const std::optional<FrontCrossing::Passed> crossed = c.work.crossings(1, 1).passed;
+        ASSERT_TRUE(crossed && crossed->step == 1) << k.name << ": no crossing";
+        const double passed = crossed->mobile;
         EXPECT_LE(passed, k.most) << k.name;
         EXPECT_GE(passed, k.least) << k.name;
     }
@@ -878,8 +879,9 @@ TEST(ReactPartedCell, WaterEnteringBelowIsTheWaterAheadOfTheFrontAbove) {
     c.st.conc.c_inp(2, 1) = 0.2;
     c.ls.ph.c_diss(1, 2) = c_a;
     ASSERT_EQ(c.react_step(1, 1), 0);
-    ASSERT_NEAR(c.work.crossings.ahead_diss(1, 1), c_a, 1.0e-12);
-    ASSERT_NEAR(c.work.crossings.mobile(1, 1), c_a, 1.0e-12);
+    ASSERT_NEAR(c.work.crossings(1, 1).ahead_diss.value_or(NAN), c_a, 1.0e-12);
+    ASSERT_TRUE(c.work.crossings(1, 1).passed);
+    ASSERT_NEAR(c.work.crossings(1, 1).passed->mobile, c_a, 1.0e-12);
     ASSERT_EQ(c.react_step(1, 2), 0);
     EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 2), 0.225 * c_a, 1.0e-12);
     EXPECT_NEAR(c.contaminant_mass(1, 2), c.st.conc.c_tot(1, 2), 1.0e-13);
@@ -918,7 +920,7 @@ TEST(ReactPartedCell, NothingLeavesBeforeTheContaminantsOwnFrontReachesTheFace) 
     c.st.parc.posx(1, 3, 2) = x[2];
     c.ls.rel.npincell(2, 1) = 2;
     c.st.conc.c_tot(1, 1) = total;
-    c.work.crossings.before(1, 1) = 0.0;
+    c.work.crossings(1, 1).before = 0.0;
     ASSERT_EQ(c.react_step(1), 0);
     // What leaves in the next step: the lowest `moved` of the cell, evened out or as its
     // partitions lie.
@@ -952,8 +954,35 @@ TEST(ReactPartedCell, WaterAheadOfAFrontAboutToLeaveStaysAtTheJumpState) {
     c.st.conc.c_inp(2, 1) = 0.2;
     c.st.conc.c_tot(1, 1) = 0.95 * 2.56 * 0.05 + 0.2 * 0.56 * c_a;
     ASSERT_EQ(c.react_step(1), 0);
-    EXPECT_NEAR(c.work.crossings.ahead_diss(1, 1), c_a, 1.0e-12);
+    EXPECT_NEAR(c.work.crossings(1, 1).ahead_diss.value_or(NAN), c_a, 1.0e-12);
     EXPECT_NEAR(c.contaminant_mass(1), c.st.conc.c_tot(1, 1), 1.0e-13);
+}
+
+// Group B splits a parted cell's total between its waters before the reaction, and the
+// step's end splits it again to choose what the cell passes on: without a reaction the
+// two must be one split.  The parted outlet with k_mic 1 and Freundlich sorption (0.1,
+// 0.8) on the soil: behind the front, at the inflow's mobile 0.2, slower than the front
+// (factor about 2.7 against 2), so the inflow does not overtake it; ahead of it the cell
+// holds 0.7 * (0.4 c + 1.6 * 0.1 c^0.8) at c = 0.5, water that outruns the front (factor
+// about 1.5) and leaves the cell at its own concentration.  The water the cell passes
+// on is then the water ahead its group B kept, to rounding.
+TEST(ReactPartedCell, PassesOnTheWaterAheadItsGroupBKept) {
+    ReactionCell c(parted_sizes());
+    set_parted_cell(c, 1.0);
+    c.st.iso.isorp_ct(1, 1) = 2;
+    c.st.iso.psorp_ct(2, 1, 1) = 0.8;
+    c.ls.cells.maxt(1) = 5.0;
+    c.st.conc.c_inp(1, 1) = 1.0;
+    c.st.conc.c_inp(2, 1) = 0.2;
+    // Behind: dissolved 0.2 / 1.5 at 0.4 (1 + 0.5) c + 1.6 (0.1 c^0.8 + 0.5 c).
+    const double c_b = 0.2 / 1.5, c_a = 0.5;
+    const double behind = 0.3 * (0.6 * c_b + 1.6 * (0.1 * std::pow(c_b, 0.8) + 0.5 * c_b));
+    c.st.conc.c_tot(1, 1) = behind + 0.7 * (0.4 * c_a + 1.6 * 0.1 * std::pow(c_a, 0.8));
+    ASSERT_EQ(c.react_step(1), 0);
+    const FrontCrossing& k = c.work.crossings(1, 1);
+    ASSERT_TRUE(k.ahead_diss && k.passed);
+    EXPECT_NEAR(*k.ahead_diss, c_a, 1.0e-12);
+    EXPECT_NEAR(k.passed->mobile, *k.ahead_diss, 1.0e-14 * c_a);
 }
 
 // A cell whose state is no longer a number stops the run in the step it turns so: the
