@@ -87,15 +87,21 @@ public:
         nc_ = nc;
         nix_ = nix;
     }
-    FrontCrossing& operator()(int ict, int ix) { return view()(ict, ix); }
-    const FrontCrossing& operator()(int ict, int ix) const { return view()(ict, ix); }
+    FrontCrossing& operator()(int ict, int ix) { return store_[index(ict, ix)]; }
+    const FrontCrossing& operator()(int ict, int ix) const { return store_[index(ict, ix)]; }
     // The entries of cell ix's contaminants.
     View<const FrontCrossing, 1> cell(int ix) const { return view().slice(ix); }
 
 private:
-    View<FrontCrossing, 2> view() { return View<FrontCrossing, 2>(store_.data(), {Dim(nc_), Dim(nix_)}); }
     View<const FrontCrossing, 2> view() const {
         return View<const FrontCrossing, 2>(store_.data(), {Dim(nc_), Dim(nix_)});
+    }
+    std::size_t index(int ict, int ix) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (ict < 1 || ict > nc_) detail::bounds_fail(2, 0, ict, 1, nc_);
+        if (ix < 1 || ix > nix_) detail::bounds_fail(2, 1, ix, 1, nix_);
+#endif
+        return static_cast<std::size_t>(ix - 1) * static_cast<std::size_t>(nc_) + static_cast<std::size_t>(ict - 1);
     }
     std::vector<FrontCrossing> store_;
     int nc_ = 0, nix_ = 0;
