@@ -457,8 +457,7 @@ bool setup_component(FrontColumns& fc, const RunState& st, const LayerState& ls,
     // A contaminant's reactive step changes its totals only by a reaction (its
     // equilibrium keeps them, see close_to_total).  A surfactant's parcels come back as
     // they were written: the step after the reaction rebuilds its totals from the phases
-    // but writes nothing into its parcels (and stops the run where the rebuild moved a
-    // total beyond rounding), and evening a cell out keeps its content.
+    // but writes nothing into its parcels, and evening a cell out keeps its content.
     fc.handback[static_cast<std::size_t>(ic - 1)] = cf.f.reacts ? 1 : 0;
     return true;
 }
