@@ -50,9 +50,9 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
     for (int is = 1; is <= nsurf; ++is) clear = clear && st.conc.s_tot(is, ix) == 0.0;
     for (int ict = 1; ict <= ncont; ++ict) {
         w.iloc_necess(ict) = (c_tot(ict, ix) != 0.0 && igen_nec(ict, ix) != 0) ? 1 : 0;
-        crossings.step(ict, ix) = -1;  // set again where the contaminant crosses a front here
-        if (clear) crossings.before(ict, ix) = ls.ph.c_diss(ict, ix);
-        crossings.ahead_diss(ict, ix) = std::numeric_limits<double>::quiet_NaN();
+        FrontCrossing& crossing = crossings(ict, ix);
+        crossing.start_step();
+        if (clear) crossing.before = ls.ph.c_diss(ict, ix);
         c_red(ict, ix) = 0.0;
         if (ls.ph.c_red_parts.size() != 0) ls.ph.c_red_parts(ict, ix) = 0;
         double mx = 0.0;
@@ -231,7 +231,7 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
         for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) k.below += rc.ls.ph.c_mic(is, ict, ix + 1);
     } else {
         // Below the outlet no cell: the water the front met here, which stood at the face.
-        k.below = rc.crossings.before(ict, ix);
+        k.below = rc.crossings(ict, ix).before.value_or(INFINITY);
     }
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * k.r_front);
@@ -239,7 +239,7 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     if (!overtakes) {
         // What crossed the front before may still lie ahead of it in the cell.
         k.face_holds = face_holds(rc.ls.rel, rc.st.parc, rc.rs.dim.fs * rc.rs.dim.ns + ict, ix);
-        k.before = rc.crossings.before(ict, ix);
+        k.before = rc.crossings(ict, ix).before.value_or(INFINITY);
         // Entering water that brings none of it leaves nothing the front sweeps up behind
         // it: slower water ahead rides with the front (held), not out at its own
         // concentration, which let each front's passage out as a spike behind it.
@@ -247,10 +247,7 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
         const SurfactantFrontOutcome o = water_ahead_rule(k, ahead, ChemWater{rc, *s.cs, w.sf});
         oc.front = o.front == Front::none ? Front::behind : o.front;
         oc.front_factor = o.factor;
-        if (o.front == Front::crossing) {
-            rc.crossings.mobile(ict, ix) = o.passed;
-            rc.crossings.step(ict, ix) = rc.it;
-        }
+        if (o.front == Front::crossing) rc.crossings(ict, ix).passed = FrontCrossing::Passed{rc.it, o.passed};
         return;
     }
     const SurfactantFrontOutcome o =
@@ -261,10 +258,7 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     if (o.front == Front::none) return;
     oc.front = o.front;
     oc.front_factor = o.factor;
-    if (o.front == Front::crossing) {
-        rc.crossings.mobile(ict, ix) = o.passed;
-        rc.crossings.step(ict, ix) = rc.it;
-    }
+    if (o.front == Front::crossing) rc.crossings(ict, ix).passed = FrontCrossing::Passed{rc.it, o.passed};
 }
 
 // The contaminant's factor at its dissolved concentration c in the cell; an
@@ -616,14 +610,7 @@ void allocate_fronts(ReactionWorkspace& work, const RunSetup& rs) {
     rec.f.fill(0.0);
     for (Real2* a : {&rec.behind_sorb, &rec.ahead_sorb}) a->allocate(nj, nix);
     for (Real1* a : {&rec.behind_mic, &rec.ahead_mic, &rec.ahead_mono}) a->allocate(nix);
-    work.crossings.mobile.allocate(rs.dim.nc, nix);
-    work.crossings.mobile.fill(0.0);
-    work.crossings.step.allocate(rs.dim.nc, nix);
-    work.crossings.step.fill(-1);
-    work.crossings.before.allocate(rs.dim.nc, nix);
-    work.crossings.before.fill(INFINITY);
-    work.crossings.ahead_diss.allocate(rs.dim.nc, nix);
-    work.crossings.ahead_diss.fill(std::numeric_limits<double>::quiet_NaN());
+    work.crossings.allocate(rs.dim.nc, nix);
     for (WaterPhases* w : {&work.behind, &work.ahead, &work.above}) {
         w->sorb.allocate(nj, ns);
         w->mic.allocate(ns);

@@ -77,14 +77,16 @@ struct ReactCell {
 
 // The water that cell ix-1 passes on to cell ix in this step: the surfactant whose front
 // parts it (0: none) and its water ahead of that front, where the contaminant that
-// crossed the front in this step passes on ahead_mobile (nc).
+// crossed the front in step it passes on ahead_mobile.
 struct CellAbove {
     int surf = 0;
     SurfPhases ahead;
-    View<const double, 1> ahead_mono;    // (ns)
-    View<const double, 1> ahead_mobile;  // (nc)
-    View<const int, 1> ahead_step;       // (nc)
-    bool crossed(int ict, int it) const { return surf != 0 && ahead_step(ict) == it; }
+    View<const double, 1> ahead_mono;        // (ns)
+    View<const FrontCrossing, 1> crossings;  // (nc) what the cell passed on
+    bool crossed(int ict, int it) const {
+        return surf != 0 && crossings(ict).passed && crossings(ict).passed->step == it;
+    }
+    double ahead_mobile(int ict) const { return crossings(ict).passed->mobile; }
 };
 
 // For cell ix: cell ix-1's entry of the record, its phases after its step (ph) and what

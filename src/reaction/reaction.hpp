@@ -2,6 +2,7 @@
 // diffusion into the grains, degradation, the retardation factor.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "chemistry/reaclib.hpp"
@@ -54,18 +55,56 @@ struct FrontWaters {
     Real1 behind_mic, ahead_mic, ahead_mono;  // (nix) its micelles, and the monomers ahead
 };
 
-// What a cell of a reactive stage passes on to the cell below from its water ahead of a
-// surfactant front where a contaminant crossed that front in the step: a result of
-// cell ix's step that cell ix + 1's step reads, as it reads cell ix's phases.
-struct FrontCrossings {
-    Real2 mobile;  // (nc, nix) the mobile concentration passed on
-    Int2 step;     // (nc, nix) the step it was set in, -1 none
-    Real2 before;  // (nc, nix) the dissolved concentration of the cell's water at the start
-                   // of its last step without any surfactant; INFINITY none yet
-    // (nc, nix) the dissolved concentration of the water ahead of the front, which
-    // leaves the cell at its lower face, where its group B kept the two waters apart in
-    // this step; not a number otherwise.
-    Real2 ahead_diss;
+// What one contaminant of a cell of a reactive stage passes on to the cell below from its
+// water ahead of a surfactant front: a result of cell ix's step that cell ix + 1's step
+// reads, as it reads cell ix's phases.  A field that does not apply is empty.
+struct FrontCrossing {
+    struct Passed {
+        int step = 0;         // the step the contaminant crossed the front in
+        double mobile = 0.0;  // the mobile concentration passed on
+    };
+    std::optional<Passed> passed;
+    // The dissolved concentration of the cell's water at the start of its last step
+    // without any surfactant: the water a front meets there.  Kept from step to step.
+    std::optional<double> before;
+    // The dissolved concentration of the water ahead of the front, which leaves the cell
+    // at its lower face, where the cell's group B kept the two waters apart in this step.
+    std::optional<double> ahead_diss;
+
+    // At the start of the cell's step: nothing passed on, no water ahead kept yet.
+    void start_step() {
+        passed.reset();
+        ahead_diss.reset();
+    }
+};
+
+// The record of every contaminant (nc) of every cell (nix), each cell's contiguous.
+class FrontCrossings {
+public:
+    // Every entry empty.
+    void allocate(int nc, int nix) {
+        store_.assign(static_cast<std::size_t>(nc) * static_cast<std::size_t>(nix), FrontCrossing{});
+        nc_ = nc;
+        nix_ = nix;
+    }
+    FrontCrossing& operator()(int ict, int ix) { return store_[index(ict, ix)]; }
+    const FrontCrossing& operator()(int ict, int ix) const { return store_[index(ict, ix)]; }
+    // The entries of cell ix's contaminants.
+    View<const FrontCrossing, 1> cell(int ix) const { return view().slice(ix); }
+
+private:
+    View<const FrontCrossing, 2> view() const {
+        return View<const FrontCrossing, 2>(store_.data(), {Dim(nc_), Dim(nix_)});
+    }
+    std::size_t index(int ict, int ix) const {
+#ifdef TORVA_BOUNDS_CHECK
+        if (ict < 1 || ict > nc_) detail::bounds_fail(2, 0, ict, 1, nc_);
+        if (ix < 1 || ix > nix_) detail::bounds_fail(2, 1, ix, 1, nix_);
+#endif
+        return static_cast<std::size_t>(ix - 1) * static_cast<std::size_t>(nc_) + static_cast<std::size_t>(ict - 1);
+    }
+    std::vector<FrontCrossing> store_;
+    int nc_ = 0, nix_ = 0;
 };
 
 // One water of a front cell, all surfactants: sorbed (nj, ns), micelles and monomers (ns).

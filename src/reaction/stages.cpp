@@ -135,7 +135,7 @@ double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total
     // The step the rule looks ahead to, as it does at this step's end.
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(rc.ix) * k.r_front);
-    k.before = rc.crossings.before(ict, rc.ix);
+    k.before = rc.crossings(ict, rc.ix).before.value_or(INFINITY);
     const front_detail::PartedWaters w = front_detail::parted_waters(k, ahead, behind);
     return std::clamp(rc.split.f * w.behind.total, 0.0, total);
 }
@@ -199,7 +199,7 @@ void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
     s.behind_total = behind;
     s.c_behind = c_b;
     s.c_ahead = c_a;
-    rc.crossings.ahead_diss(s.ict, rc.ix) = c_a;
+    rc.crossings(s.ict, rc.ix).ahead_diss = c_a;
     double& c_diss = rc.ls.ph.c_diss(s.ict, rc.ix);
     c_diss = f * c_b + s.w_ahead * c_a;
     View<double, 2> c_mono = rc.c_mono.slice(s.ict);
@@ -216,7 +216,10 @@ void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
         };
         c_sorb(l) = cs.f_eq(l) * (f * sorbed(c_b) + s.w_ahead * sorbed(c_a));
     }
-    close_to_total(rc.d, rc.cell, total, c_diss, c_mono, c_mic, c_sorb);
+    // No closing onto the total (close_to_total): each water's root holds its own amount
+    // to the balance's rounding (Newton ends a step after its last change within 1e-15),
+    // and the phases are the two waters' own, weighted as their amounts, so their sum
+    // meets the total within the rounding the closing lets pass anyway.
 }
 
 }  // namespace
@@ -321,7 +324,7 @@ CellAbove cell_above(const FrontWaters& rec, const FrontCrossings& crossed, cons
     const int nsurf = static_cast<int>(ahead.mic.extent(1));
     const SurfPhases w = water_phases(ph, above, nsurf, surf, rec.ahead_sorb.slice(above), rec.ahead_mic(above),
                                       rec.ahead_mono(above), ahead);
-    return CellAbove{surf, w, ahead.mono, crossed.mobile.slice(above), crossed.step.slice(above)};
+    return CellAbove{surf, w, ahead.mono, crossed.cell(above)};
 }
 
 double entering_mobile(const ReactCell& rc, const ContSorption& cs, int ict, const CellAbove& above) {
@@ -337,8 +340,8 @@ double entering_mobile(const ReactCell& rc, const ContSorption& cs, int ict, con
 }
 
 double above_dissolved(const ReactCell& rc, int ict, const CellAbove& above) {
-    const double ahead = above.surf != 0 ? rc.crossings.ahead_diss(ict, rc.ix - 1) : NAN;
-    return std::isnan(ahead) ? rc.ls.ph.c_diss(ict, rc.ix - 1) : ahead;
+    const std::optional<double>& ahead = rc.crossings(ict, rc.ix - 1).ahead_diss;
+    return above.surf != 0 && ahead ? *ahead : rc.ls.ph.c_diss(ict, rc.ix - 1);
 }
 
 void stage_a(ReactCell& rc, int& ierr) {

@@ -436,8 +436,7 @@ void find_route_facts(ComponentFacts& cf, FrontColumns& fc, Units& units, const 
 
 // Sets up the tracking of component ic from its facts; false where the tracking has no
 // room for the layer's start.
-bool setup_component(FrontColumns& fc, const RunSetup& rs, const RunState& st, const LayerState& ls,
-                     ComponentFacts& cf, int ic) {
+bool setup_component(FrontColumns& fc, const RunState& st, const LayerState& ls, ComponentFacts& cf, int ic) {
     const int nix = ls.nix;
     int most = 0;
     for (const Real1& c : cf.lev_c) most = std::max(most, static_cast<int>(c.size()));
@@ -456,18 +455,12 @@ bool setup_component(FrontColumns& fc, const RunSetup& rs, const RunState& st, c
         stretch(fc, ic, s).log_outlet(s < fc.nseg);
     }
     // A contaminant's reactive step changes its totals only by a reaction (its
-    // equilibrium keeps them, see close_to_total); a surfactant's equilibrium rebuilds
-    // its totals to within the root's accuracy, which is handed back as well.
-    fc.handback[static_cast<std::size_t>(ic - 1)] = ic <= rs.dim.fs * rs.dim.ns || cf.f.reacts ? 1 : 0;
+    // equilibrium keeps them, see close_to_total).  A surfactant's parcels come back as
+    // they were written: the step after the reaction rebuilds its totals from the phases
+    // but writes nothing into its parcels, and evening a cell out keeps its content.
+    fc.handback[static_cast<std::size_t>(ic - 1)] = cf.f.reacts ? 1 : 0;
     return true;
 }
-
-// Relative difference of a cell's content in the parcels from what was written there
-// beyond which the reactive and post-step stages changed it: above the rounding of the
-// equilibrium's split of the total and of its rebuild (see close_to_total), far below
-// any change a reaction makes in a step.
-// The equilibrium's own round-off share, which close_to_total keeps its phases within.
-constexpr double kHandBackShare = kRoundOffShare;
 
 // The content of component ic's partitions in cell ix, summed in the order of the
 // cell-parcel relation.
@@ -534,14 +527,16 @@ void write_parcels(FrontColumns& fc, const RunSetup& rs, RunState& st, LayerStat
 
 // The contents the reactive and post-step stages left in stretch s of component ic's
 // parcels; true where a cell's differs from what was written by more than
-// kHandBackShare, its amount then from the parcels, otherwise the tracking's own.
+// kRoundOffShare (the rounding of the equilibrium's split of the total and of its
+// rebuild, far below any change a reaction makes in a step), its amount then from the
+// parcels, otherwise the tracking's own.
 bool contents_changed(FrontColumns& fc, const RunState& st, const LayerState& ls, int ic, int s) {
     stretch(fc, ic, s).cell_contents(cells_of(fc, fc.held, s));
     bool changed = false;
     for (int ix = fc.first(s); ix < fc.first(s + 1); ++ix) {
         const double sum = parcel_content(st, ls, ic, ix);
         const double w = fc.written(ix, ic);
-        if (std::fabs(sum - w) <= kHandBackShare * std::fabs(w)) {
+        if (std::fabs(sum - w) <= kRoundOffShare * std::fabs(w)) {
             fc.amount(ix) = fc.held(ix);
         } else {
             fc.amount(ix) = sum;
@@ -683,7 +678,7 @@ void setup_front_columns(FrontColumns& fc, Units& units, const RunSetup& rs, con
         cf.f = layer;
         if (own) find_route_facts(cf, fc, units, rs, st, ls, steady, ic);
         RouteChoice r = component_route(cf.f);
-        if (r.route == Route::tracked && !setup_component(fc, rs, st, ls, cf, ic)) {
+        if (r.route == Route::tracked && !setup_component(fc, st, ls, cf, ic)) {
             cf.f.fits = false;
             r = component_route(cf.f);
         }

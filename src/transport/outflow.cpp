@@ -6,7 +6,7 @@
 namespace torva {
 
 bool materially_different(const OutflowCase& c) {
-    if (!differ_by(c.own, c.entering, kRoundingShare)) return false;
+    if (!differ_by(c.own, c.entering, kSameFactorShare)) return false;
     if (differ_by(c.entering, c.entering_here, kSurfactantShare)) return true;
     if (!(c.c_in > 0.0) || !(c.c_own > 0.0)) return true;
     const double step_r = std::fabs(std::log(c.entering_here / c.own));
@@ -16,7 +16,7 @@ bool materially_different(const OutflowCase& c) {
 
 Outflow outflow_rule(const OutflowCase& c) {
     if (c.front == Front::held) return Outflow::held;
-    if (c.empty) return differ_by(c.own, c.entering, kRoundingShare) ? Outflow::entering : Outflow::own;
+    if (c.empty) return differ_by(c.own, c.entering, kSameFactorShare) ? Outflow::entering : Outflow::own;
     // The surfactant the entering water brings changes the component's equilibrium
     // itself: no fan of the component's own, and no factor of water the cell lacks.
     const bool surfactant = differ_by(c.entering, c.entering_here, kSurfactantShare);
@@ -24,7 +24,7 @@ Outflow outflow_rule(const OutflowCase& c) {
     // the entering water however little the factor follows the concentration: the
     // cell's factor at its mean would hold the front's pieces back.
     if ((!surfactant || c.front == Front::behind) && !c.holds && !c.evened && c.c_in > c.c_own && c.entering < c.own &&
-        differ_by(c.own, c.entering, kRoundingShare))
+        differ_by(c.own, c.entering, kSameFactorShare))
         return Outflow::entering;
     if (!materially_different(c)) return Outflow::own;
     if (surfactant) return c.front == Front::crossing ? Outflow::crossing : Outflow::even;

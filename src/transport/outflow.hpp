@@ -39,9 +39,12 @@ enum class Front {
                // outruns it; otherwise that water runs on: water_ahead_rule)
 };
 
-// Relative difference of two factors below which they are the same but for rounding
-// (a linear isotherm at two concentrations).
-inline constexpr double kRoundingShare = 1.0e-12;
+// Relative difference of two factors below which they are one factor: a factor is a
+// quotient of sums of isotherm values, each rounded on its own, so a linear isotherm's
+// taken at two concentrations differs in its last bits.  Wider than kRoundOffShare (the
+// rounding of one cell total rebuilt from its phases), nine decades below the smallest
+// difference the rules act on (kSurfactantShare).
+inline constexpr double kSameFactorShare = 1.0e-12;
 
 // Relative difference of the factors of the entering water with its own surfactant and
 // with the cell's, from which on the surfactant makes the waters differ.

@@ -849,10 +849,11 @@ TEST(ReactPartedCell, OutletHoldsWhatCrossedTheFrontUntilItsOwnFrontArrives) {
         c.st.conc.c_inp(1, 1) = 1.0;
         c.st.conc.c_inp(2, 1) = 0.2;
         c.st.conc.c_tot(1, 1) = 0.3 * 2.56 * 0.05 + 0.2 * 0.56 * c_a;
-        c.work.crossings.before(1, 1) = k.met;
+        c.work.crossings(1, 1).before = k.met;
         ASSERT_EQ(c.react_step(1), 0) << k.name;
-        ASSERT_EQ(c.work.crossings.step(1, 1), 1) << k.name << ": no crossing";
-        const double passed = c.work.crossings.mobile(1, 1);
+        const std::optional<FrontCrossing::Passed> crossed = c.work.crossings(1, 1).passed;
+        ASSERT_TRUE(crossed && crossed->step == 1) << k.name << ": no crossing";
+        const double passed = crossed->mobile;
         EXPECT_LE(passed, k.most) << k.name;
         EXPECT_GE(passed, k.least) << k.name;
     }
@@ -878,11 +879,110 @@ TEST(ReactPartedCell, WaterEnteringBelowIsTheWaterAheadOfTheFrontAbove) {
     c.st.conc.c_inp(2, 1) = 0.2;
     c.ls.ph.c_diss(1, 2) = c_a;
     ASSERT_EQ(c.react_step(1, 1), 0);
-    ASSERT_NEAR(c.work.crossings.ahead_diss(1, 1), c_a, 1.0e-12);
-    ASSERT_NEAR(c.work.crossings.mobile(1, 1), c_a, 1.0e-12);
+    ASSERT_NEAR(c.work.crossings(1, 1).ahead_diss.value_or(NAN), c_a, 1.0e-12);
+    ASSERT_TRUE(c.work.crossings(1, 1).passed);
+    ASSERT_NEAR(c.work.crossings(1, 1).passed->mobile, c_a, 1.0e-12);
     ASSERT_EQ(c.react_step(1, 2), 0);
     EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 2), 0.225 * c_a, 1.0e-12);
     EXPECT_NEAR(c.contaminant_mass(1, 2), c.st.conc.c_tot(1, 2), 1.0e-13);
+}
+
+// The parted outlet of the tests above with a contaminant slower than the front on both
+// sides of it (Kd 0.5, k_mic 1): behind, per dissolved c, 0.4 (1 + 0.5) + 1.6 (0.5 +
+// 0.5) = 2.2, mobile 1.5 c, factor 3.67; ahead 0.4 + 0.8 = 1.2, factor 3; the front's 2.
+// The inflow (mobile 0.2, dissolved 0.133) does not overtake the front.  Ahead of the
+// front the contaminant fills the cell from the front down to 0.7 of it at c = 0.1, its
+// own front inside the cell; the lower 0.3 at the face is clean.  In the next step that
+// front moves 1 / (5 * 3) of the cell (step 1, passage 5), so no contaminant reaches the
+// face and none leaves: moved at a factor of 3 or more with its partitions as they are,
+// the clean face partition leaves; evened out, a share of the cell's total would.
+TEST(ReactPartedCell, NothingLeavesBeforeTheContaminantsOwnFrontReachesTheFace) {
+    ReactionCell c(parted_sizes());
+    set_parted_cell(c, 1.0);
+    c.st.iso.psorp_ct(1, 1, 1) = 0.5;
+    c.ls.cells.maxt(1) = 5.0;
+    c.st.col.delx(1) = 1.0;
+    c.st.conc.c_inp(1, 1) = 1.0;
+    c.st.conc.c_inp(2, 1) = 0.2;
+    const double total = 0.3 * 2.2 * 0.2 / 1.5 + 0.4 * 1.2 * 0.1;
+    // The contaminant's partitions, from the inflow to the face: [0, 0.7] holding it all,
+    // [0.7, 1] clean.
+    c.st.parc.posx.allocate(1, 3, 2);  // room for the bounds of both
+    c.st.parc.nip(1, 2) = 2;
+    const double x[] = {0.0, 0.7, 1.0}, h[] = {total / 0.7, 0.0};
+    for (int ip = 1; ip <= 2; ++ip) {
+        c.st.parc.posx(1, ip, 2) = x[ip - 1];
+        c.st.parc.xv(1, ip, 2) = x[ip] - x[ip - 1];
+        c.st.parc.yv(1, ip, 2) = h[ip - 1];
+        c.ls.rel.ipincell(1, ip, 2, 1) = 1;
+        c.ls.rel.ipincell(2, ip, 2, 1) = ip;
+    }
+    c.st.parc.posx(1, 3, 2) = x[2];
+    c.ls.rel.npincell(2, 1) = 2;
+    c.st.conc.c_tot(1, 1) = total;
+    c.work.crossings(1, 1).before = 0.0;
+    ASSERT_EQ(c.react_step(1), 0);
+    // What leaves in the next step: the lowest `moved` of the cell, evened out or as its
+    // partitions lie.
+    const double moved = 1.0 / (c.ls.cells.maxt(1) * c.ls.ret.retard(2, 1));
+    double out = 0.0;
+    if (c.ls.ret.even(2, 1) != 0) {
+        out = moved * total;
+    } else {
+        for (int ip = 1; ip <= 2; ++ip) out += h[ip - 1] * std::max(0.0, x[ip] - std::max(x[ip - 1], 1.0 - moved));
+    }
+    EXPECT_EQ(out, 0.0) << "factor " << c.ls.ret.retard(2, 1) << ", evened " << c.ls.ret.even(2, 1);
+}
+
+// The crossing outlet above (k_mic 6: the contaminant's factor 1.6 behind the front, 1.4
+// ahead, the front's 2) with the front about to leave the cell: it has crossed 0.95 of
+// it and crosses 0.2 in a step (passage 2.5).  The water behind at the inflow's state
+// holds 0.95 * 2.56 * 0.05; what crossed the front in the last step lies ahead of it at
+// the jump state c_a = 0.1333 over the 0.2 of the cell the front crossed in it.  The
+// water ahead that leaves the cell at its face is water at c_a: pressed into the 0.05 of
+// the cell left ahead of the front it would stand at four times that, a water no jump
+// makes.
+TEST(ReactPartedCell, WaterAheadOfAFrontAboutToLeaveStaysAtTheJumpState) {
+    const double c_a = 0.04 / 0.3;
+    ReactionCell c(parted_sizes());
+    set_parted_cell(c, 6.0);
+    c.st.parc.xv(1, 1, 1) = 0.05;
+    c.st.parc.xv(1, 2, 1) = 0.95;
+    c.st.conc.s_tot(1, 1) = 0.95 * 0.8;
+    c.ls.cells.maxt(1) = 2.5;
+    c.st.conc.c_inp(1, 1) = 1.0;
+    c.st.conc.c_inp(2, 1) = 0.2;
+    c.st.conc.c_tot(1, 1) = 0.95 * 2.56 * 0.05 + 0.2 * 0.56 * c_a;
+    ASSERT_EQ(c.react_step(1), 0);
+    EXPECT_NEAR(c.work.crossings(1, 1).ahead_diss.value_or(NAN), c_a, 1.0e-12);
+    EXPECT_NEAR(c.contaminant_mass(1), c.st.conc.c_tot(1, 1), 1.0e-13);
+}
+
+// Group B splits a parted cell's total between its waters before the reaction, and the
+// step's end splits it again to choose what the cell passes on: without a reaction the
+// two must be one split.  The parted outlet with k_mic 1 and Freundlich sorption (0.1,
+// 0.8) on the soil: behind the front, at the inflow's mobile 0.2, slower than the front
+// (factor about 2.7 against 2), so the inflow does not overtake it; ahead of it the cell
+// holds 0.7 * (0.4 c + 1.6 * 0.1 c^0.8) at c = 0.5, water that outruns the front (factor
+// about 1.5) and leaves the cell at its own concentration.  The water the cell passes
+// on is then the water ahead its group B kept, to rounding.
+TEST(ReactPartedCell, PassesOnTheWaterAheadItsGroupBKept) {
+    ReactionCell c(parted_sizes());
+    set_parted_cell(c, 1.0);
+    c.st.iso.isorp_ct(1, 1) = 2;
+    c.st.iso.psorp_ct(2, 1, 1) = 0.8;
+    c.ls.cells.maxt(1) = 5.0;
+    c.st.conc.c_inp(1, 1) = 1.0;
+    c.st.conc.c_inp(2, 1) = 0.2;
+    // Behind: dissolved 0.2 / 1.5 at 0.4 (1 + 0.5) c + 1.6 (0.1 c^0.8 + 0.5 c).
+    const double c_b = 0.2 / 1.5, c_a = 0.5;
+    const double behind = 0.3 * (0.6 * c_b + 1.6 * (0.1 * std::pow(c_b, 0.8) + 0.5 * c_b));
+    c.st.conc.c_tot(1, 1) = behind + 0.7 * (0.4 * c_a + 1.6 * 0.1 * std::pow(c_a, 0.8));
+    ASSERT_EQ(c.react_step(1), 0);
+    const FrontCrossing& k = c.work.crossings(1, 1);
+    ASSERT_TRUE(k.ahead_diss && k.passed);
+    EXPECT_NEAR(*k.ahead_diss, c_a, 1.0e-12);
+    EXPECT_NEAR(k.passed->mobile, *k.ahead_diss, 1.0e-14 * c_a);
 }
 
 // A cell whose state is no longer a number stops the run in the step it turns so: the

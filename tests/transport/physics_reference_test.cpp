@@ -580,6 +580,8 @@ struct SurfactantPulseCase {
                          // of the entered mass, (1 - exp(-lambda dt)) m_in, of the reference's
     double passage;      // a layer: what leaves in the front's passage of the last cell, at
                          // most this multiple of the reference's
+    std::vector<int> cells{std::begin(kCells), std::end(kCells)};  // the program's grids
+    int rough_cells = 500;  // the first pass that places the probes
 };
 
 void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
@@ -622,10 +624,10 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
             return solve_muscl(g, t_end);
         };
         double t_rough = 0.0;
-        const CoupledRecord rough = fine(500);
+        const CoupledRecord rough = fine(k.rough_cells);
         const double c_rough = steady_peak(rough.contaminant, rough.surfactant, 0.05, &t_rough);
         const double r_arr = factor(c_rough, rough.surfactant, t_rough);
-        for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
+        for (int nix : k.cells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
         const CoupledRecord ref = fine(k.ref_cells);
         const double c_arr = steady_peak(ref.contaminant, ref.surfactant, 0.05, nullptr);
         std::vector<double> steps;
@@ -634,8 +636,8 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
         // The arrival's window: one retarded cell passage at half the peak, plus one step.
         const double r_half = factor(0.5 * c_arr, ref.surfactant, t_arr);
         double l1_coarse = INFINITY;
-        for (std::size_t n = 0; n < std::size(kCells); ++n) {
-            const int nix = kCells[n];
+        for (std::size_t n = 0; n < k.cells.size(); ++n) {
+            const int nix = k.cells[n];
             TempDir dir;
             PhysColumn col = pulse_column(nix, k.iso, t_pulse, half_life, t_end);
             col.cell_states = true;
@@ -763,6 +765,21 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWaterOnACoarserGrid) {
         {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 0.92, 2000, 0.02, 1.0, 1.25, 1.12});
 }
 #endif
+
+// The Freundlich pulse in surfactant water on 20 cells against 1000 cells of the fine
+// grid, which runs in seconds under the sanitizers too: the cells a front parts are at
+// their coarsest there.  Measured: the front's passage of the last cell lets out 1.018
+// (with the pulse) and 0.996 (flushing) times the reference's; mass 0.61 and 0.03 steps'
+// decay (out or degraded, the larger).  A cell the front parts that held its water ahead
+// back though that water's own front stood at the face let it out as a burst behind the
+// front: 1.20 and 1.13 times the reference's.  Physics allows 1 (passage) and 1 step
+// (mass).
+TEST(PhysicsReference, FreundlichPulseInSurfactantWaterOnTwentyCells) {
+    check_pulse_in_surfactant_water({"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true,
+                                     1.0, 1000, 0.02, 1.0, 1.0, 1.03, {20}, 250});
+    check_pulse_in_surfactant_water({"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 1.0,
+                                     1000, 0.02, 1.0, 1.0, 1.03, {20}, 250});
+}
 
 // ---------------------------------------------------------------------------------------
 // The Langmuir (2, 0.5) pulse with half the sites in equilibrium and the rest in porous
