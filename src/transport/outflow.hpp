@@ -677,6 +677,71 @@ bool plateau_face(const SurfactantFrontCase& k, const Water& ahead, const Water&
     return true;
 }
 
+// Whether the front sweeps up more from water ahead at dissolved c than the water
+// behind can take back at its sonic state (what it sweeps up beyond that stays at the
+// front or runs ahead of it).
+template <class Water>
+bool sweeps_past(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double c) {
+    const double swept = swept_from(k, ahead, c);
+    if (!(swept > 0.0)) return false;
+    double most = 0.0;
+    sonic_state(k, behind, k.total / k.por, most);
+    return most < swept;
+}
+
+// The water a sharp front met in the cell (`before`) where the contaminant rides with
+// the front as a layer: the water met is slower than the front, and what reaches the
+// front from behind stays at it: entering water that overtakes the front (flux J > 0)
+// where no water ahead carries J (the front holds it), or what the front sweeps up from
+// the water met beyond what the water behind can take back, where not even water ahead
+// holding the cell's whole total outruns the front.  Its total per bulk volume in t_met,
+// its mobile concentration in m_met.  Judged as the cell would be, the layer lay in the
+// water ahead, sorbed as that water binds it, and read so; moved at the front's factor
+// with the cell's partitions as they are, it stayed spread over the cell behind the
+// front and left a few steps after it, while the water met ran ahead of the front at
+// the front's speed (mode4's sawtooth).
+template <class Water>
+bool layer_rides(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double flux, double& t_met,
+                 double& m_met) {
+    const double f = k.share;
+    if (!(f < 1.0) || !(k.before >= 0.0) || !(k.before < INFINITY) || !(k.total > 0.0)) return false;
+    const auto slower = [&](double c, double& t, double& m) {
+        m = 0.0;
+        t = 0.0;
+        if (!(c > 0.0)) return true;  // clean water holds nothing to run ahead
+        const double r = ahead.probe(c, m);
+        if (!(r >= 1.0 && r < INFINITY && m < INFINITY)) return false;
+        t = r * k.epor * m;
+        return r >= k.r_front;
+    };
+    if (!slower(k.before, t_met, m_met)) return false;
+    if (flux > 0.0) return !(carrying(k, ahead, flux) > 0.0);
+    double t_top = 0.0, m_top = 0.0;
+    return slower(k.total / (k.epor * (1.0 - f)), t_top, m_top) && sweeps_past(k, ahead, behind, k.before);
+}
+
+// The crossing outcome of a cell whose contaminant rides with the front (layer_rides):
+// the water met leaves at its own concentration until the front reaches the face; in
+// the step the front leaves the cell, the layer (what the cell holds beyond the water
+// met ahead and the entering water behind) leaves with it, and the water behind at the
+// entering state for the rest of the step.
+inline SurfactantFrontOutcome layer_passing(const SurfactantFrontCase& k, double t_met, double m_met) {
+    const double f = k.share;
+    double m = m_met;
+    if (k.advance > 1.0 - f) {
+        const double before = (1.0 - f) / k.advance;
+        const double t_behind = k.entering * k.epor * k.m_behind;
+        const double layer = std::max(k.total - f * t_behind - (1.0 - f) * t_met, 0.0);
+        m = before * m_met + (1.0 - before) * k.m_behind + layer / (k.epor * k.advance * k.r_front);
+    }
+    SurfactantFrontOutcome o;
+    o.front = Front::crossing;
+    const double most = kHeldFactor * std::max(k.own, k.r_front);
+    o.factor = m > 0.0 ? std::max(k.total / (k.epor * m), 1.0) : most;
+    o.passed = k.total / (k.epor * o.factor);
+    return o;
+}
+
 }  // namespace front_detail
 
 // The dissolved concentration of the water ahead of a front the entering water

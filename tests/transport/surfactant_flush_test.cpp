@@ -168,9 +168,10 @@ TEST(SurfactantFlush, Mode4ChemistryFineGridHasNoSpike) {
 // at any refinement.  At d36570d the example has five (naphthalene at 83,520 s;
 // phenanthrene at 61,920, 69,120, 76,320 and 83,520 s, up to 32 times the value two
 // steps after), 60 cells 2 and 4, 120 cells 8 and 17 (naphthalene, phenanthrene); at
-// 4ed7ae6 none on any.
-// DISABLED_: waits for the parcels' hand-over at the SDS front to lose the sawtooth.
-TEST(SurfactantFlush, DISABLED_Mode4OutletHasNoOneStepSpike) {
+// 4ed7ae6 none on any.  The phenanthrene rides with the front as a layer, which a cell
+// read as bound in its water ahead while the front parted it and let out behind the
+// front after it had left.
+TEST(SurfactantFlush, Mode4OutletHasNoOneStepSpike) {
     for (int nix : {30, 60, 120}) {
         test_support::TempDir dir;
         const std::vector<std::vector<double>> c = mode4_outlets(nix);
