@@ -796,6 +796,19 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
     return front_detail::passing(k, m_ahead, k.m_behind);
 }
 
+// Whether the water the front met (`before`) still stands at the cell's face, its mobile
+// concentration in m_met: the front sweeps it up (it is slower) and the water behind
+// takes back all it sweeps up, so no state the front makes runs ahead of it, nor does
+// the water met outrun it in its concentration.
+template <class Water>
+bool met_at_face(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double& m_met) {
+    if (!(k.before > 0.0) || !(k.before < INFINITY) || !(k.share < 1.0)) return false;
+    const double r = ahead.probe(k.before, m_met);
+    if (!(r >= 1.0 && r < INFINITY && m_met < INFINITY) || !(r > k.r_front)) return false;
+    if (!(front_detail::differential_factor(ahead, k.before) > k.r_front)) return false;
+    return !front_detail::sweeps_past(k, ahead, behind, k.before);
+}
+
 // A sharp front that the entering water does not overtake (J <= 0) in a cell whose
 // water ahead of the front still holds what crossed it before, or what the front meets
 // there (front_detail::parted_waters): the water at the cell's downstream face is that
@@ -825,6 +838,21 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
     double p = 0.0;
     const double r = ahead.probe(w.c_ahead, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return o;
+    double m_met = 0.0;
+    if (met_at_face(k, ahead, behind, m_met)) {
+        // The water the front met stands at the face until the front reaches it, then the
+        // water just behind it.  Passed on at no less than the cell's mean, the cell loaded
+        // the cell below above that water before the front came (a loaded column's flush).
+        if (k.advance > 1.0 - k.share) {
+            const double first = (1.0 - k.share) / k.advance;
+            m_met = first * m_met + (1.0 - first) * w.behind.mobile;
+        }
+        o.front = Front::crossing;
+        o.factor = m_met > 0.0 ? std::max(k.total / (k.epor * m_met), 1.0)
+                               : kHeldFactor * std::max(k.own, k.r_front);
+        o.passed = k.total / (k.epor * o.factor);
+        return o;
+    }
     if (k.face_holds || 1.0 - r / k.r_front > kOutrunShare) {
         double m_face = 0.0;
         if (!front_detail::plateau_face(k, ahead, behind, m_face)) m_face = ahead.mobile(w.c_ahead);

@@ -451,8 +451,10 @@ TEST(SurfactantFlush, AboveCmcOutletConvergesToTheFineGrid) {
 // before the front.  Measured at d36570d: peaks 0.1986/0.1540/0.1583/0.1614, the first
 // step above 1.1 c0 ending at 29,400/31,500/33,150/34,350 s (allowed from
 // 33,875/35,085/35,686/35,988 s); at 4ed7ae6: peaks 0.2532/0.3160/0.4090/0.4285, rising
-// at 32,400/33,300/33,750/34,200 s.
-// DISABLED_: waits for the hand-over at the SDS front to keep the jump conditions.
+// at 32,400/33,300/33,750/34,200 s.  Since the face of a parted cell passes on the water
+// the front met: peaks 0.1656/0.1745/0.1750/0.1750, rising at 36,600/36,300/36,300/
+// 36,300 s.
+// DISABLED_: waits for the 20 cells' plateau behind the front (0.1656, 5 % low).
 TEST(SurfactantFlush, DISABLED_AboveCmcOutletKeepsTheJumpStates) {
     const AboveCmcFlush f = above_cmc_case();
     for (int nix : kCells) {
