@@ -236,10 +236,19 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * k.r_front);
     const ChemWater ahead{rc, *s.cs, front_phases(rc, w, isurf, 0.0, rc.work.front_sorb, rc.work.front_mic)};
+    k.before = rc.crossings(ict, ix).before.value_or(INFINITY);
+    const double flux = overtakes ? k.m_behind * (1.0 - k.entering / k.r_front) : 0.0;
+    double t_met = 0.0, m_met = 0.0;
+    if (sharp && front_detail::layer_rides(k, ahead, ChemWater{rc, *s.cs, w.sf}, flux, t_met, m_met)) {
+        const SurfactantFrontOutcome o = front_detail::layer_passing(k, t_met, m_met);
+        oc.front = o.front;
+        oc.front_factor = o.factor;
+        rc.crossings(ict, ix).passed = FrontCrossing::Passed{rc.it, o.passed};
+        return;
+    }
     if (!overtakes) {
         // What crossed the front before may still lie ahead of it in the cell.
         k.face_holds = face_holds(rc.ls.rel, rc.st.parc, rc.rs.dim.fs * rc.rs.dim.ns + ict, ix);
-        k.before = rc.crossings(ict, ix).before.value_or(INFINITY);
         // Entering water that brings none of it leaves nothing the front sweeps up behind
         // it: slower water ahead rides with the front (held), not out at its own
         // concentration, which let each front's passage out as a spike behind it.

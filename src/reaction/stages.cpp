@@ -103,39 +103,48 @@ struct SplitWater {
 // contaminant's own parcels cannot tell the two waters apart: across the front they
 // are scaled to the crossing factor and evened, not placed where the waters lie.
 // m_entering is the contaminant's mobile concentration in the entering water
-// (entering_mobile).  t_jump: where the entering water overtakes the front, the total
-// per bulk volume of the water ahead at the jump state that carries its flux across
-// (jump_ahead); 0 otherwise.
+// (entering_mobile).  Where the contaminant rides with the front as a layer
+// (front_detail::layer_rides), the water ahead is the water the front met and the water
+// behind holds the rest, the layer with it.  t_jump: where the entering water overtakes
+// the front, the total per bulk volume of the water ahead at the jump state that carries
+// its flux across (jump_ahead); 0 otherwise.
 double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
                     double& t_jump) {
     t_jump = 0.0;
     const SplitWater behind{rc, cs, rc.split.behind};
     SurfactantFrontCase k;
-    k.m_behind = m_entering;
-    if (!(k.m_behind > 0.0)) return 0.0;
-    const double c = bisect_rising(0.0, below_pole(k.m_behind, mobile_pole(cs, rc.split.behind, rc.d)),
-                                   [&](double x) { return behind.mobile(x) < k.m_behind; });
-    double p = 0.0;
-    k.entering = behind.probe(c, p);
-    if (!(k.entering >= 1.0 && k.entering < INFINITY)) return 0.0;
+    k.m_behind = std::fmax(m_entering, 0.0);
     k.r_front = rc.ls.ret.retard(rc.split.surf, rc.ix);
+    if (k.m_behind > 0.0) {
+        const double c = bisect_rising(0.0, below_pole(k.m_behind, mobile_pole(cs, rc.split.behind, rc.d)),
+                                       [&](double x) { return behind.mobile(x) < k.m_behind; });
+        double p = 0.0;
+        k.entering = behind.probe(c, p);
+        if (!(k.entering >= 1.0 && k.entering < INFINITY)) return 0.0;
+    }
     const double entering_total = std::clamp(rc.split.f * k.entering * rc.cell.epor * k.m_behind, 0.0, total);
     const SplitWater ahead{rc, cs, rc.split.ahead};
-    if (k.m_behind * (1.0 - k.entering / k.r_front) > 0.0) {
+    k.total = total;
+    k.por = rc.cell.por;
+    k.epor = rc.cell.epor;
+    k.share = rc.split.f;
+    k.before = rc.crossings(ict, rc.ix).before.value_or(INFINITY);
+    const double flux = std::fmax(k.m_behind * (1.0 - k.entering / k.r_front), 0.0);
+    double t_met = 0.0, m_met = 0.0;
+    // A layer riding with the front lies behind it: ahead only the water met.
+    if (front_detail::layer_rides(k, ahead, behind, flux, t_met, m_met))
+        return std::clamp(total - (1.0 - k.share) * t_met, entering_total, total);
+    if (!(k.m_behind > 0.0)) return 0.0;
+    if (flux > 0.0) {
         const double c_jump = jump_ahead(k, ahead);
         double p_jump = 0.0;
         const double r_jump = c_jump > 0.0 ? ahead.probe(c_jump, p_jump) : 0.0;
         if (r_jump >= 1.0 && r_jump < INFINITY && p_jump < INFINITY) t_jump = r_jump * rc.cell.epor * p_jump;
         return entering_total;
     }
-    k.total = total;
-    k.por = rc.cell.por;
-    k.epor = rc.cell.epor;
-    k.share = rc.split.f;
     // The step the rule looks ahead to, as it does at this step's end.
     const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(rc.ix) * k.r_front);
-    k.before = rc.crossings(ict, rc.ix).before.value_or(INFINITY);
     const front_detail::PartedWaters w = front_detail::parted_waters(k, ahead, behind);
     return std::clamp(rc.split.f * w.behind.total, 0.0, total);
 }

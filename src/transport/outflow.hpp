@@ -680,6 +680,71 @@ bool plateau_face(const SurfactantFrontCase& k, const Water& ahead, const Water&
     return true;
 }
 
+// Whether the front sweeps up more from water ahead at dissolved c than the water
+// behind can take back at its sonic state (what it sweeps up beyond that stays at the
+// front or runs ahead of it).
+template <class Water>
+bool sweeps_past(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double c) {
+    const double swept = swept_from(k, ahead, c);
+    if (!(swept > 0.0)) return false;
+    double most = 0.0;
+    sonic_state(k, behind, k.total / k.por, most);
+    return most < swept;
+}
+
+// The water a sharp front met in the cell (`before`) where the contaminant rides with
+// the front as a layer: the water met is slower than the front, and what reaches the
+// front from behind stays at it: entering water that overtakes the front (flux J > 0)
+// where no water ahead carries J (the front holds it), or what the front sweeps up from
+// the water met beyond what the water behind can take back, where not even water ahead
+// holding the cell's whole total outruns the front.  Its total per bulk volume in t_met,
+// its mobile concentration in m_met.  Judged as the cell would be, the layer lay in the
+// water ahead, sorbed as that water binds it, and read so; moved at the front's factor
+// with the cell's partitions as they are, it stayed spread over the cell behind the
+// front and left a few steps after it, while the water met ran ahead of the front at
+// the front's speed (mode4's sawtooth).
+template <class Water>
+bool layer_rides(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double flux, double& t_met,
+                 double& m_met) {
+    const double f = k.share;
+    if (!(f < 1.0) || !(k.before >= 0.0) || !(k.before < INFINITY) || !(k.total > 0.0)) return false;
+    const auto slower = [&](double c, double& t, double& m) {
+        m = 0.0;
+        t = 0.0;
+        if (!(c > 0.0)) return true;  // clean water holds nothing to run ahead
+        const double r = ahead.probe(c, m);
+        if (!(r >= 1.0 && r < INFINITY && m < INFINITY)) return false;
+        t = r * k.epor * m;
+        return r >= k.r_front;
+    };
+    if (!slower(k.before, t_met, m_met)) return false;
+    if (flux > 0.0) return !(carrying(k, ahead, flux) > 0.0);
+    double t_top = 0.0, m_top = 0.0;
+    return slower(k.total / (k.epor * (1.0 - f)), t_top, m_top) && sweeps_past(k, ahead, behind, k.before);
+}
+
+// The crossing outcome of a cell whose contaminant rides with the front (layer_rides):
+// the water met leaves at its own concentration until the front reaches the face; in
+// the step the front leaves the cell, the layer (what the cell holds beyond the water
+// met ahead and the entering water behind) leaves with it, and the water behind at the
+// entering state for the rest of the step.
+inline SurfactantFrontOutcome layer_passing(const SurfactantFrontCase& k, double t_met, double m_met) {
+    const double f = k.share;
+    double m = m_met;
+    if (k.advance > 1.0 - f) {
+        const double before = (1.0 - f) / k.advance;
+        const double t_behind = k.entering * k.epor * k.m_behind;
+        const double layer = std::max(k.total - f * t_behind - (1.0 - f) * t_met, 0.0);
+        m = before * m_met + (1.0 - before) * k.m_behind + layer / (k.epor * k.advance * k.r_front);
+    }
+    SurfactantFrontOutcome o;
+    o.front = Front::crossing;
+    const double most = kHeldFactor * std::max(k.own, k.r_front);
+    o.factor = m > 0.0 ? std::max(k.total / (k.epor * m), 1.0) : most;
+    o.passed = k.total / (k.epor * o.factor);
+    return o;
+}
+
 }  // namespace front_detail
 
 // The dissolved concentration of the water ahead of a front the entering water
@@ -734,6 +799,19 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
     return front_detail::passing(k, m_ahead, k.m_behind);
 }
 
+// Whether the water the front met (`before`) still stands at the cell's face, its mobile
+// concentration in m_met: the front sweeps it up (it is slower) and the water behind
+// takes back all it sweeps up, so no state the front makes runs ahead of it, nor does
+// the water met outrun it in its concentration.
+template <class Water>
+bool met_at_face(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double& m_met) {
+    if (!(k.before > 0.0) || !(k.before < INFINITY) || !(k.share < 1.0)) return false;
+    const double r = ahead.probe(k.before, m_met);
+    if (!(r >= 1.0 && r < INFINITY && m_met < INFINITY) || !(r > k.r_front)) return false;
+    if (!(front_detail::differential_factor(ahead, k.before) > k.r_front)) return false;
+    return !front_detail::sweeps_past(k, ahead, behind, k.before);
+}
+
 // A sharp front that the entering water does not overtake (J <= 0) in a cell whose
 // water ahead of the front still holds what crossed it before, or what the front meets
 // there (front_detail::parted_waters): the water at the cell's downstream face is that
@@ -763,6 +841,21 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
     double p = 0.0;
     const double r = ahead.probe(w.c_ahead, p);
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return o;
+    double m_met = 0.0;
+    if (met_at_face(k, ahead, behind, m_met)) {
+        // The water the front met stands at the face until the front reaches it, then the
+        // water just behind it.  Passed on at no less than the cell's mean, the cell loaded
+        // the cell below above that water before the front came (a loaded column's flush).
+        if (k.advance > 1.0 - k.share) {
+            const double first = (1.0 - k.share) / k.advance;
+            m_met = first * m_met + (1.0 - first) * w.behind.mobile;
+        }
+        o.front = Front::crossing;
+        o.factor = m_met > 0.0 ? std::max(k.total / (k.epor * m_met), 1.0)
+                               : kHeldFactor * std::max(k.own, k.r_front);
+        o.passed = k.total / (k.epor * o.factor);
+        return o;
+    }
     if (k.face_holds || 1.0 - r / k.r_front > kOutrunShare) {
         double m_face = 0.0;
         if (!front_detail::plateau_face(k, ahead, behind, m_face)) m_face = ahead.mobile(w.c_ahead);

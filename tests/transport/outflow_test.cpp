@@ -568,9 +568,10 @@ TEST(OutflowRule, SplitAtTheRestAheadDoesNotHangOnRounding) {
 // into the water met at `before`, at the chord (T(c_a) - T(b)) / (0.4 (c_a - b)); the
 // cell's total places that front at x: f T_s + (x - f) T_a + (1 - x) T(b).  The face
 // passes on b until that front reaches it within the step, c_a after.  Where the water
-// met is not such (unknown, at c_a or above, or so lean that the chord is slower than
-// the front: b = 0.01 gives 3.004), or where the cell holds more than c_a ahead of the
-// sonic water behind, the rule is what it is without the water met.
+// met is not such (unknown, or at c_a or above), or where the cell holds more than c_a
+// ahead of the sonic water behind, the rule is what it is without the water met.  Water
+// met so lean that its chord is slower than the front (b = 0.01 gives 3.004) is swept up
+// into the water behind, which takes it all back: it stands at the face.
 TEST(OutflowRule, FrontSheddingAtItsSonicRateSpreadsOneStateAhead) {
     const ClosedWater clean, micellar{0.1, 0.5};
     const double c_s = (std::sqrt(1.5 / 0.975) - 1.0) / 2.0;
@@ -625,8 +626,13 @@ TEST(OutflowRule, FrontSheddingAtItsSonicRateSpreadsOneStateAhead) {
     }
     SurfactantFrontCase rich = cell(0.3, 0.5);
     rich.total = 0.25 * micellar.total(c_s) + 0.75 * clean.total(0.45);
+    // Water met so lean that the front sweeps up only 0.01 (3.004 / 2.875 - 1) = 4.5e-4 of
+    // it, which the water behind takes back (G): no state runs ahead of the front, and the
+    // face passes on the water met until the front reaches it.
+    const SurfactantFrontOutcome lean = water_ahead_rule(cell(0.01, 0.5), clean, micellar);
+    EXPECT_EQ(static_cast<int>(lean.front), static_cast<int>(Front::crossing));
+    EXPECT_NEAR(lean.passed, 0.01, 1.0e-12);
     const Row others[] = {{"water met richer than c_a", cell(0.45, 0.5), 0.0},
-                          {"its front slower than the surfactant's", cell(0.01, 0.5), 0.0},
                           {"more than c_a ahead of the sonic water", rich, 0.0}};
     for (const Row& r : others) {
         SurfactantFrontCase unknown = r.k;

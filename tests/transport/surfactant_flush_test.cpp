@@ -168,9 +168,10 @@ TEST(SurfactantFlush, Mode4ChemistryFineGridHasNoSpike) {
 // at any refinement.  At d36570d the example has five (naphthalene at 83,520 s;
 // phenanthrene at 61,920, 69,120, 76,320 and 83,520 s, up to 32 times the value two
 // steps after), 60 cells 2 and 4, 120 cells 8 and 17 (naphthalene, phenanthrene); at
-// 4ed7ae6 none on any.
-// DISABLED_: waits for the parcels' hand-over at the SDS front to lose the sawtooth.
-TEST(SurfactantFlush, DISABLED_Mode4OutletHasNoOneStepSpike) {
+// 4ed7ae6 none on any.  The phenanthrene rides with the front as a layer, which a cell
+// read as bound in its water ahead while the front parted it and let out behind the
+// front after it had left.
+TEST(SurfactantFlush, Mode4OutletHasNoOneStepSpike) {
     for (int nix : {30, 60, 120}) {
         test_support::TempDir dir;
         const std::vector<std::vector<double>> c = mode4_outlets(nix);
@@ -450,8 +451,10 @@ TEST(SurfactantFlush, AboveCmcOutletConvergesToTheFineGrid) {
 // before the front.  Measured at d36570d: peaks 0.1986/0.1540/0.1583/0.1614, the first
 // step above 1.1 c0 ending at 29,400/31,500/33,150/34,350 s (allowed from
 // 33,875/35,085/35,686/35,988 s); at 4ed7ae6: peaks 0.2532/0.3160/0.4090/0.4285, rising
-// at 32,400/33,300/33,750/34,200 s.
-// DISABLED_: waits for the hand-over at the SDS front to keep the jump conditions.
+// at 32,400/33,300/33,750/34,200 s.  Since the face of a parted cell passes on the water
+// the front met: peaks 0.1656/0.1745/0.1750/0.1750, rising at 36,600/36,300/36,300/
+// 36,300 s.
+// DISABLED_: waits for the 20 cells' plateau behind the front (0.1656, 5 % low).
 TEST(SurfactantFlush, DISABLED_AboveCmcOutletKeepsTheJumpStates) {
     const AboveCmcFlush f = above_cmc_case();
     for (int nix : kCells) {
