@@ -488,10 +488,14 @@ TEST(ReactRelaxation, HalvingHoldsForTheContaminantOnly) {
     for (int ict = 1; ict <= 2; ++ict) EXPECT_NEAR(c.contaminant_mass(ict), 0.4, 1e-15);
 }
 
-// First order over one half-life with allowed 1/8: 5 sub-steps of 12.9 % each, never
-// within 12.5 %, so relax is halved ten times (down to 1/1024) and the next failing
-// pass stops the step.
-TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
+// A degradation alone that no sub-step brings within `allowed` (first order over one
+// half-life, allowed 1/8: 5 sub-steps of 12.9 % each) converges in one relaxed
+// correction per sub-step: a sub-step degrades once, from the water its first pass
+// sees, even where maxiter 0 halves relax at every correction.  The water is the cell
+// (no sorption), so the sub-steps compound to the closed form: half of the start left
+// after one half-life, the other half booked as degraded.  (Each pass used to degrade
+// the sub-step again, and the step stopped after ten halvings.)
+TEST(ReactRelaxation, DegradationConvergesToItsClosedForm) {
     ReactionCell c(ReactionSizes{});
     c.st.iso.psorp_ct(1, 1, 1) = 0.0;
     c.st.conc.bio_type(1, 1) = 1;
@@ -499,6 +503,27 @@ TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
     c.st.conc.half_time(1, 1) = 1.0;
     c.st.conc.c_tot(1, 1) = 0.4;
     c.rs.par.allowed = 0.125;
+    c.rs.par.maxiter = 0;
+    ASSERT_EQ(c.react_step(1), 0);
+    const double c0 = 0.4 / c.st.col.por(1);
+    EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.5 * c0, 1e-14 * c0);
+    EXPECT_NEAR(c.ls.ph.c_red(1, 1), 0.5 * c0, 1e-14 * c0);
+}
+
+// Grains that hold 16 times what the water holds (f_eq 0, kd 4) with allowed 1 %: every
+// relaxed correction takes at most relax of the grains' uptake, so the next pass
+// still changes the water by more than 1 %; with maxiter 0 every such pass halves
+// relax, ten times (down to 1/1024), and the next failing pass stops the step.
+TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
+    ReactionSizes z;
+    z.mxitsub = 200;
+    ReactionCell c(z, 50.0);
+    c.st.soil.diff_mode = 2;
+    c.st.soil.diff_cal = 1;
+    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
+    c.st.soil.f_eq(1, 1) = 0.0;
+    c.st.conc.c_tot(1, 1) = 0.4;
+    c.rs.par.allowed = 0.01;
     c.rs.par.maxiter = 0;
     c.trace_on();
     EXPECT_EQ(c.react_step(1), 1);
