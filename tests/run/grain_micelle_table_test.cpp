@@ -180,11 +180,15 @@ void run_series(const char* example, const std::vector<Replace>& edits, const st
 // failed", the grain example after step 2 to 30, the column after step 51): each relaxed
 // correction degraded its sub-step again, and a law that runs the water dry within a
 // sub-step changes it by all it holds, which no correction brings within `allowed`.
+// The sanitizer build runs the grain example without decay and the column's rows.
 TEST(GrainMicelleTable, SeriesRowsKeepTheirMass) {
     const Replace series_mode{"2               diff_mode: sorption inside the grains by the isotherms below",
                               "1               diff_mode"};
     const Replace series_cal{"2               diff_cal: numerical grain model", "1               diff_cal"};
     for (const char* record : {"", "0  1  43200.0  1.0  0.001", "0  1  43200.0  0.0  0.02", "0  1  43200.0  0.5  0.02"}) {
+#ifdef TORVA_SANITIZE
+        if (*record != '\0') continue;  // half a minute each there; the column's rows degrade
+#endif
         std::vector<Replace> edits = {series_mode, series_cal};
         if (*record != '\0') edits.push_back({"0  0  0.0  1.0  0.0     no degradation", record});
         run_series("grain", edits, std::string("grain example, law [") + record + "]");
