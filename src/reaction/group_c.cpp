@@ -241,15 +241,16 @@ void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
     // The grains draw on the cell's water evenly, so on the water behind by its share.
     s.dm_behind = s.parted ? rc.split.f * dm : 0.0;
     if (rc.st.conc.bio_type(ict, ix) != 0) {
-        // The (sub-)step degrades once, from the water its first pass sees; the passes
-        // after a relaxed correction take only the share the corrections have not yet
-        // taken, or each would degrade the same span again from a water the micelles
-        // or the sorbed sites keep refilling.
-        if (s.iter == 0) {
+        // The (sub-)step degrades once, from the water its first pass with water left
+        // after the grains' draw sees; the passes after a relaxed correction take only
+        // the share the corrections have not yet taken, or each would degrade the same
+        // span again from a water the micelles or the sorbed sites keep refilling.
+        if (s.iter == 0 || s.red_pending) {
             const double behind_draw = s.dm_behind;
             s.red_full = degradation(rc, s, dm);
             s.red_behind = s.dm_behind - behind_draw;
             s.red_left = 1.0;
+            s.red_pending = !(rc.ls.ph.c_diss(ict, ix) - dm * rc.rho / rc.theta > 0.0);
         } else {
             s.dm_behind += s.red_left * s.red_behind;
         }

@@ -128,6 +128,7 @@ struct ContStep {
     double red_full = 0.0;
     double red_behind = 0.0;
     double red_left = 1.0;
+    bool red_pending = false;  // the grains drew all the water: found by the next pass
     double rel_change = 0.0; // relative change of c_diss the last pass would make
     double dm_grains = 0.0;  // the grains' part of dm
     bool history_written = false;  // a group B of this step has written surf(it)
