@@ -415,7 +415,6 @@ void retardation(ReactCell& rc, const ContStep& s, const CellAbove& above, bool 
     if (crossed && even == 0 && ierr == 0) even = 1;
 }
 
-// The step of one contaminant from its first group B to the end of its group C.
 // Whether a sub-step's pass of a law that runs the water dry is taken whatever its
 // relative change (outruns_water): without grains always; with them where the grains
 // take up no more than `allowed` of the water (what they release is degraded as it
@@ -426,6 +425,7 @@ bool taken_whole(const ReactCell& rc, const ContStep& s) {
     return s.water_emptied && uptake <= rc.rs.par.allowed * rc.ls.ph.c_diss(s.ict, rc.ix);
 }
 
+// The step of one contaminant from its first group B to the end of its group C.
 void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
     static const Format f_head(R"((" contaminant #: ",i1))");
     if (rc.trace) rc.units.write(rc.iout, f_head, {s.ict});

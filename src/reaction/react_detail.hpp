@@ -122,9 +122,9 @@ struct ContStep {
     double relax = 0.0;      // the run's relax, halved for this contaminant only
     double dm = 0.0;         // change of the last pass, per mass of soil: grains + degraded
     double c_red_sub = 0.0;  // degraded in the last pass (M/L3 water)
-    // The current (sub-)step's degradation, found by its first pass (M/L3 water), the
-    // water behind's part of it (per mass of soil) and the share of both that no
-    // relaxed correction has taken yet.
+    // The current (sub-)step's degradation (M/L3 water), found by its first pass that
+    // leaves water after the grains' draw, the water behind's part of it (per mass of
+    // soil) and the share of both that no relaxed correction has taken yet.
     double red_full = 0.0;
     double red_behind = 0.0;
     double red_left = 1.0;
