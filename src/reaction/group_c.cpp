@@ -187,12 +187,14 @@ double degradation(ReactCell& rc, ContStep& s, double dm) {
         c_red_sub = partition_reduction(rc, s, c_av, dt);
     else if (c_av > 0.0)
         c_red_sub = water_reduction(rc, ict, c_av, dt);
-    if (c_av > 0.0 && c_red_sub >= c_av && rate_keeps_pace(rc, ict)) {
+    if (c_av > 0.0 && c_red_sub >= c_av && outruns_water(rc, ict)) {
         s.water_emptied = true;
         c_red_sub = c_av;
-        if (cell_runs_down(rc, s, c_av, s.c_tot_work, dt)) {
+        // What is outside the grains after their draw.
+        const double outside = s.c_tot_work - draw * rc.theta;
+        if (cell_runs_down(rc, s, c_av, outside, dt)) {
             s.cell_emptied = true;
-            c_red_sub = std::fmax(c_av, s.c_tot_work / rc.theta);
+            c_red_sub = std::fmax(c_av, outside / rc.theta);
         }
         if (s.parts > 0) empty_partitions(rc, s, c_red_sub);
     }
@@ -232,18 +234,32 @@ void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
         dm = diffusion(rc, s, ierr);
         if (ierr == 1) return;
     }
+    s.dm_grains = dm;
     s.c_red_sub = 0.0;
     s.water_emptied = false;
     s.cell_emptied = false;
     // The grains draw on the cell's water evenly, so on the water behind by its share.
     s.dm_behind = s.parted ? rc.split.f * dm : 0.0;
     if (rc.st.conc.bio_type(ict, ix) != 0) {
-        s.c_red_sub = degradation(rc, s, dm);
+        // The (sub-)step degrades once, from the water its first pass with water left
+        // after the grains' draw sees; the passes after a relaxed correction take only
+        // the share the corrections have not yet taken, or each would degrade the same
+        // span again from a water the micelles or the sorbed sites keep refilling.
+        if (s.iter == 0 || s.red_pending) {
+            const double behind_draw = s.dm_behind;
+            s.red_full = degradation(rc, s, dm);
+            s.red_behind = s.dm_behind - behind_draw;
+            s.red_left = 1.0;
+            s.red_pending = !(rc.ls.ph.c_diss(ict, ix) - dm * rc.rho / rc.theta > 0.0);
+        } else {
+            s.dm_behind += s.red_left * s.red_behind;
+        }
+        s.c_red_sub = s.red_left * s.red_full;
         dm += s.c_red_sub * rc.theta / rc.rho;
         rc.ls.ph.c_red(ict, ix) += s.c_red_sub;
         if (s.parts > 0) {
             View<double, 1> lost = rc.ls.ph.c_red_part.slice(ix).slice(ict);
-            for (int k = 1; k <= s.parts; ++k) lost(k) += rc.work.red_pass(k);
+            for (int k = 1; k <= s.parts; ++k) lost(k) += s.red_left * rc.work.red_pass(k);
             rc.ls.ph.c_red_parts(ict, ix) = s.parts;
         }
     }
@@ -266,6 +282,9 @@ void start_partition_decay(ReactCell& rc, ContStep& s) {
     const double n = conc.bio_exp(ict, ix);
     // A first-order law degrades the same share of every water: the cell's mean is exact.
     if (!((law == 1 && n != 1.0) || (law == 2 && n != 0.0))) return;
+    // The grains exchange with the cell's water as one, and what they release belongs
+    // to no partition.
+    if (rc.st.soil.diff_mode != 0) return;
     const int comp = rc.d.fs * rc.d.ns + ict;
     const LayerState& ls = rc.ls;
     if (rc.split.surf != 0 || ls.ph.c_red_part.size() == 0) return;
@@ -287,8 +306,13 @@ void drop_partition_decay(ReactCell& rc, const ContStep& s, double share) {
 }
 
 void no_change_exit(ReactCell& rc, ContStep& s) {
-    // c_diss keeps group B's value: the pass's degradation is not booked either, in the
-    // cell or in its partitions, so the balance books as degraded exactly what left.
+    // c_diss keeps group B's value, so the pass is dropped whole: the grains go back to
+    // where it started (the next step's series finds their uptake again in its
+    // history) and its degradation is not booked, in the cell or in its partitions.
+    View<double, 2> c_diff = cell_c_diff(rc).slice(s.ict);
+    View<const double, 2> c_diff_old = View<const double, 3>(rc.st.work.c_diff_old).slice(s.ict);
+    for (int l = 1; l <= rc.rs.dim.nj; ++l)
+        for (int k = 1; k <= rc.rs.dim.nk; ++k) c_diff(k, l) = c_diff_old(k, l);
     rc.ls.ph.c_red(s.ict, rc.ix) -= s.c_red_sub;
     drop_partition_decay(rc, s, 1.0);
     static const Format f(R"((" no change in concentration due to"," diffusion"," in step no. ",i5,)"
@@ -296,10 +320,12 @@ void no_change_exit(ReactCell& rc, ContStep& s) {
     if (rc.trace) rc.units.write(rc.iout, f, {rc.it, rc.ix});
 }
 
-bool rate_keeps_pace(const ReactCell& rc, int ict) {
+bool outruns_water(const ReactCell& rc, int ict) {
     const ConcentrationState& conc = rc.st.conc;
-    return rc.st.soil.diff_mode == 0 && conc.bio_type(ict, rc.ix) == 1 && conc.bio_exp(ict, rc.ix) < 1.0;
+    return conc.bio_type(ict, rc.ix) == 1 && conc.bio_exp(ict, rc.ix) < 1.0;
 }
+
+bool rate_keeps_pace(const ReactCell& rc, int ict) { return rc.st.soil.diff_mode == 0 && outruns_water(rc, ict); }
 
 void accept_pass(ReactCell& rc, ContStep& s) {
     double& c_diss = rc.ls.ph.c_diss(s.ict, rc.ix);

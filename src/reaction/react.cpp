@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "chemistry/isotherm.hpp"
+#include "reaction/cell_mass.hpp"
 #include "reaction/react_detail.hpp"
 
 namespace torva {
@@ -417,12 +418,24 @@ void retardation(ReactCell& rc, const ContStep& s, const CellAbove& above, bool 
     if (crossed && even == 0 && ierr == 0) even = 1;
 }
 
+// Whether a sub-step's pass of a law that runs the water dry is taken whatever its
+// relative change (outruns_water): without grains always; with them where the grains
+// take up no more than `allowed` of the water (what they release is degraded as it
+// comes), as a larger uptake leaves the relaxed iteration to find the water they see.
+bool taken_whole(const ReactCell& rc, const ContStep& s) {
+    if (rate_keeps_pace(rc, s.ict)) return true;
+    const double uptake = s.dm_grains * rc.rho / rc.theta;
+    return s.water_emptied && uptake <= rc.rs.par.allowed * rc.ls.ph.c_diss(s.ict, rc.ix);
+}
+
 // The step of one contaminant from its first group B to the end of its group C.
 void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
     static const Format f_head(R"((" contaminant #: ",i1))");
     if (rc.trace) rc.units.write(rc.iout, f_head, {s.ict});
     const double allowed = rc.rs.par.allowed;
     const double eps_nochange = rc.rs.par.eps_nochange;
+    // The cell's contaminant at the start of the step: its total and its grains.
+    const double before = kCheckCellMass ? rc.st.conc.c_tot(s.ict, rc.ix) + grain_content(rc, s.ict) : 0.0;
     bool run_b = true;
     for (;;) {
         if (run_b) {
@@ -444,9 +457,11 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
             no_change_exit(rc, s);
             break;
         }
-        if (s.rel_change <= allowed || (s.lsub && rate_keeps_pace(rc, s.ict))) {
+        if (s.rel_change <= allowed || (s.lsub && taken_whole(rc, s))) {
             accept_pass(rc, s);
-            if (s.lsub && s.isub < s.n_sub && !s.cell_emptied) {
+            // A cell run down keeps only its grains: without them the step is over;
+            // with them the rest of the step's exchange still runs.
+            if (s.lsub && s.isub < s.n_sub && (!s.cell_emptied || rc.st.soil.diff_mode != 0)) {
                 next_substep(rc, s);
                 continue;
             }
@@ -461,6 +476,9 @@ void contaminant_step(ReactCell& rc, ContStep& s, int& ierr) {
         if (ierr == 1) return;
         run_b = false;  // the first sub-step starts from the group B already done
     }
+    if constexpr (kCheckCellMass)
+        check_cell_mass(rc, s.ict, "diffusion by the series and degradation (group C)", before,
+                        cell_mass(rc, s.ict, grain_content(rc, s.ict)));
     commit_step(rc, s);
 }
 

@@ -124,7 +124,15 @@ struct ContStep {
     double relax = 0.0;      // the run's relax, halved for this contaminant only
     double dm = 0.0;         // change of the last pass, per mass of soil: grains + degraded
     double c_red_sub = 0.0;  // degraded in the last pass (M/L3 water)
+    // The current (sub-)step's degradation (M/L3 water), found by its first pass that
+    // leaves water after the grains' draw, the water behind's part of it (per mass of
+    // soil) and the share of both that no relaxed correction has taken yet.
+    double red_full = 0.0;
+    double red_behind = 0.0;
+    double red_left = 1.0;
+    bool red_pending = false;  // the grains drew all the water: found by the next pass
     double rel_change = 0.0; // relative change of c_diss the last pass would make
+    double dm_grains = 0.0;  // the grains' part of dm
     bool history_written = false;  // a group B of this step has written surf(it)
     bool water_emptied = false;    // the last pass's degradation took all the water held
     bool cell_emptied = false;     // ... and all the cell held (see rate_keeps_pace)
@@ -173,6 +181,12 @@ void write_surface_history(ReactCell& rc, ContStep& s);
 // cell as a whole (its water and what its solid releases, at the secant factor of its
 // equilibrium) runs down within the pass, the pass takes all of it.
 bool rate_keeps_pace(const ReactCell& rc, int ict);
+// Whether contaminant ict degrades by a law of order below 1, with grains or without:
+// a sub-step's pass that runs the water dry is then taken whatever its relative
+// change, as the water stays at 0 for the rest of the sub-step (the grains' release
+// into it is degraded as it comes) and no relaxed correction of the pass finds
+// another state (the water keeps running dry).
+bool outruns_water(const ReactCell& rc, int ict);
 
 // A law whose rate does not follow the concentration as the first-order one does (any
 // other order, or the saturation law) degrades a water of the cell by what that water

@@ -151,9 +151,11 @@ void iteration_step(ReactCell& rc, ContStep& s, int& ierr) {
     s.behind_total -= relax_used * s.dm_behind * rc.rho;
     c_tot_changed(rc, before, s.c_tot_work, false);
     s.given = true;
-    // The degraded amount keeps the share that the working total gave up.
+    // The degraded amount keeps the share that the working total gave up; the rest of
+    // the (sub-)step's degradation is left to the next passes.
     rc.ls.ph.c_red(s.ict, rc.ix) -= (1.0 - relax_used) * s.c_red_sub;
-    drop_partition_decay(rc, s, 1.0 - relax_used);
+    drop_partition_decay(rc, s, (1.0 - relax_used) * s.red_left);
+    s.red_left *= 1.0 - relax_used;
     View<double, 2> c_diff = grains(rc, s.ict);
     View<double, 2> c_diff_old = grains_old(rc, s.ict);
     const int nk = rs.dim.nk;
@@ -168,7 +170,8 @@ void iteration_step(ReactCell& rc, ContStep& s, int& ierr) {
 void next_substep(ReactCell& rc, ContStep& s) {
     const double before = s.c_tot_work;
     c_tot_changed(rc, before, 0.0, true);
-    s.c_tot_work = s.c_tot_work - s.dm * rc.rho;
+    // A pass that ran the cell down left nothing outside the grains, not its rounding.
+    s.c_tot_work = s.cell_emptied ? 0.0 : s.c_tot_work - s.dm * rc.rho;
     s.behind_total -= s.dm_behind * rc.rho;
     c_tot_changed(rc, before, s.c_tot_work, false);
     s.given = true;

@@ -344,5 +344,29 @@ TEST(GrainPath, PartedCellKeepsItsTotalOverTheExchange) {
     }
 }
 
+// The same parted cell with its grains in no active class (f_grli 0): the grain model
+// leaves the water as it came, so the cell keeps group B's two waters, each with its
+// own micelles and sorbed surfactant.  Reference: the hand total 0.2488 to rounding,
+// and the micelles and admicelles in the ratio k_mic / 1 of the water behind (see the
+// test above).  Re-forming the phases from the unchanged mean water took the micelles
+// to the cell's mean surfactant, which forms none, and split that total again.
+TEST(GrainPath, PartedCellWithoutActiveGrainsKeepsGroupBsWaters) {
+    ReactionSizes z;
+    z.fs = 1;
+    z.nit = 1;
+    z.mxpic = 2;
+    z.nrad = 15;
+    ReactionCell c(z, 2.0);
+    const double k_mic = 6.0;
+    set_parted_grain_cell(c, k_mic);
+    c.st.soil.f_grli(1, 1, 1) = 0.0;
+    c.ls.ph.c_diff(1, 1, 1, 1) = 0.0;
+    c.st.conc.c_tot(1, 1) = 0.2488;
+    ASSERT_EQ(c.react_step(1), 0) << c.protocol_text();
+    EXPECT_NEAR(c.contaminant_mass(1), 0.2488, 1e-13);
+    ASSERT_GT(c.ls.ph.c_mic(1, 1, 1), 0.0);
+    EXPECT_NEAR(c.ls.ph.c_mono(1, 1, 1, 1) / c.ls.ph.c_mic(1, 1, 1), 1.0 / k_mic, 1e-12);
+}
+
 }  // namespace
 }  // namespace torva

@@ -488,10 +488,14 @@ TEST(ReactRelaxation, HalvingHoldsForTheContaminantOnly) {
     for (int ict = 1; ict <= 2; ++ict) EXPECT_NEAR(c.contaminant_mass(ict), 0.4, 1e-15);
 }
 
-// First order over one half-life with allowed 1/8: 5 sub-steps of 12.9 % each, never
-// within 12.5 %, so relax is halved ten times (down to 1/1024) and the next failing
-// pass stops the step.
-TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
+// A degradation alone that no sub-step brings within `allowed` (first order over one
+// half-life, allowed 1/8: 5 sub-steps of 12.9 % each) converges in one relaxed
+// correction per sub-step: a sub-step degrades once, from the water its first pass
+// sees, even where maxiter 0 halves relax at every correction.  The water is the cell
+// (no sorption), so the sub-steps compound to the closed form: half of the start left
+// after one half-life, the other half booked as degraded.  (Each pass used to degrade
+// the sub-step again, and the step stopped after ten halvings.)
+TEST(ReactRelaxation, DegradationConvergesToItsClosedForm) {
     ReactionCell c(ReactionSizes{});
     c.st.iso.psorp_ct(1, 1, 1) = 0.0;
     c.st.conc.bio_type(1, 1) = 1;
@@ -499,6 +503,73 @@ TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
     c.st.conc.half_time(1, 1) = 1.0;
     c.st.conc.c_tot(1, 1) = 0.4;
     c.rs.par.allowed = 0.125;
+    c.rs.par.maxiter = 0;
+    ASSERT_EQ(c.react_step(1), 0);
+    const double c0 = 0.4 / c.st.col.por(1);
+    EXPECT_NEAR(c.ls.ph.c_diss(1, 1), 0.5 * c0, 1e-14 * c0);
+    EXPECT_NEAR(c.ls.ph.c_red(1, 1), 0.5 * c0, 1e-14 * c0);
+}
+
+// A closed cell on the analytic series (grains holding 16 times what the water holds
+// at equilibrium and reaching it within a step, f_eq 0, kd 4) under zero-order decay in
+// its water: k0 = Cref (1 - 2^-1) / T = 1e-3 per second with Cref 1 and T 500.  Closed
+// form: whatever the split, the cell loses theta k0 = 4e-4 per second while its water
+// holds anything, so its total 0.4 falls by 0.02 per step of 50 s and reaches 0 after
+// 20 steps.  The program follows it to 1e-3 of the start while the water holds more
+// than a sub-step degrades; then the water runs dry within sub-steps before the grains
+// refill it, so the cell lags (by at most 4 % of its start) and is empty from step 23
+// on.  Every step books as degraded exactly what left the cell.  (The grains' first
+// draw on a sub-step's water used to leave it undegraded, or each relaxed correction
+// degraded the sub-step again.)
+TEST(ReactRelaxation, SeriesZeroOrderDecayFollowsItsClosedForm) {
+    ReactionSizes z;
+    z.mxitsub = 100;
+    z.nit = 30;
+    ReactionCell c(z, 50.0);
+    c.st.soil.diff_mode = 2;
+    c.st.soil.diff_cal = 1;
+    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
+    c.st.soil.f_eq(1, 1) = 0.0;
+    c.st.conc.bio_type(1, 1) = 1;
+    c.st.conc.bio_exp(1, 1) = 0.0;
+    c.st.conc.half_time(1, 1) = 500.0;
+    c.st.conc.half_conc(1, 1) = 1.0;
+    c.st.conc.c_tot(1, 1) = 0.4;
+    const double theta = c.st.col.por(1);
+    double before = 0.4;
+    for (int it = 1; it <= 30; ++it) {
+        ASSERT_EQ(c.react_step(it), 0) << "step " << it;
+        const double degraded = theta * c.ls.ph.c_red(1, 1);
+        const double outside = c.contaminant_mass(1) - c.grain_mass(1) - degraded;
+        const double total = outside + c.grain_mass(1);
+        EXPECT_NEAR(before - total, degraded, 1e-14) << "step " << it;
+        const double closed = std::fmax(0.4 - 0.02 * it, 0.0);
+        if (it <= 16) {
+            EXPECT_NEAR(total, closed, 1e-3 * 0.4) << "step " << it;
+        }
+        EXPECT_LE(total - closed, 0.04 * 0.4) << "step " << it;
+        if (it >= 23) {
+            EXPECT_EQ(total, 0.0) << "step " << it;
+        }
+        c.st.conc.c_tot(1, 1) = outside;
+        before = total;
+    }
+}
+
+// Grains that hold 16 times what the water holds (f_eq 0, kd 4) with allowed 1 %: every
+// relaxed correction takes at most relax of the grains' uptake, so the next pass
+// still changes the water by more than 1 %; with maxiter 0 every such pass halves
+// relax, ten times (down to 1/1024), and the next failing pass stops the step.
+TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
+    ReactionSizes z;
+    z.mxitsub = 200;
+    ReactionCell c(z, 50.0);
+    c.st.soil.diff_mode = 2;
+    c.st.soil.diff_cal = 1;
+    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
+    c.st.soil.f_eq(1, 1) = 0.0;
+    c.st.conc.c_tot(1, 1) = 0.4;
+    c.rs.par.allowed = 0.01;
     c.rs.par.maxiter = 0;
     c.trace_on();
     EXPECT_EQ(c.react_step(1), 1);

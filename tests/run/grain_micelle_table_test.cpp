@@ -120,7 +120,9 @@ void run_mode4(const Row& r) {
 // 7.65 % of its contaminants (the cells a surfactant front parts), 0.3 % to 30 % in the
 // other rows with micelles; the rows without SDS, below its cmc or without grains held.
 // A decay far slower than the run (half-life 1e12 s) made mass in the grain model's
-// water (1e41 %, Infinity in the outlet's step file).
+// water (1e41 %, Infinity in the outlet's step file).  Second-order decay beside the
+// micelles without grains stopped in step 24 ("Relax change failed"): each relaxed
+// correction degraded its sub-step again from a water the micelles refilled.
 // The sanitizer build runs the rows marked light: each run there takes a minute.
 TEST(GrainMicelleTable, Mode4CombinationsKeepTheirMass) {
     struct Case {
@@ -130,6 +132,7 @@ TEST(GrainMicelleTable, Mode4CombinationsKeepTheirMass) {
     const Case cases[] = {
         {{-1.0, 1.0, "", kLinear}, false},
         {{-1.0, 1.0, law("43200.0", "1.0"), kLinear}, false},
+        {{-1.0, 1.0, law("43200.0", "2.0"), kLinear}, true},
         {{0.3, 0.0, "", kLinear}, false},
         {{0.3, 0.4, "", kLinear}, false},
         {{0.3, 1.0, "", kLinear}, true},
@@ -153,31 +156,51 @@ TEST(GrainMicelleTable, Mode4CombinationsKeepTheirMass) {
     }
 }
 
-// The grain example (two grain classes, a 12-hour pulse) on the analytic series with
-// linear sorption (diff_mode 1), with and without first-order degradation, at the
-// example's own root accuracy.
-void run_series(const char* record) {
+// An example on the analytic series, edited; a normal end, only numbers in its files,
+// every cumulated balance within 1e-10 %.
+void run_series(const char* example, const std::vector<Replace>& edits, const std::string& what) {
     TempDir dir;
-    std::vector<Replace> edits = {
-        {"2               diff_mode: sorption inside the grains by the isotherms below", "1               diff_mode"},
-        {"2               diff_cal: numerical grain model", "1               diff_cal"}};
-    if (*record != '\0') edits.push_back({"0  0  0.0  1.0  0.0     no degradation", record});
-    prepare("grain", edits);
+    prepare(example, edits);
     const std::set<std::string> inputs = test_support::files_here();
     std::string console;
-    EXPECT_EQ(run_exe(console), 0) << record << "\n" << console;
-    EXPECT_EQ(test_support::nonfinite_value(inputs), "") << record;
+    EXPECT_EQ(run_exe(console), 0) << what << "\n" << console;
+    EXPECT_EQ(test_support::nonfinite_value(inputs), "") << what;
     int lines = 0;
-    EXPECT_LT(worst_balance(lines), 1e-10) << "series, law [" << record << "]";
-    EXPECT_GT(lines, 0);
+    EXPECT_LT(worst_balance(lines), 1e-10) << what;
+    EXPECT_GT(lines, 0) << what;
 }
 
-// The grain example on the analytic series, which does not yet keep its balance to
-// rounding (1.9e-6 % without decay, from the dropped passes below `eps_nochange`) and
-// stops at orders 0 and 0.5 ("Relax change failed").  Enable once those are mended.
-TEST(GrainMicelleTable, DISABLED_SeriesRowsAwaitingTheirMends) {
-    for (const char* record : {"", "0  1  43200.0  1.0  0.001", "0  1  43200.0  0.0  0.02", "0  1  43200.0  0.5  0.02"})
-        run_series(record);
+// The grain example (two grain classes, a 12-hour pulse) on the analytic series with
+// linear sorption (diff_mode 1), without degradation and under orders 1, 0 and 0.5, at
+// the example's own root accuracy; and the column example on silty sand with half its
+// sites in the grains (f_eq 0.5) under zero- and half-order decay.  Reference: in +
+// start = out + degraded + held, to 1e-10 % (the ".ba1" balances).  The grain example
+// ended at 1.9e-6 % without decay: a pass below `eps_nochange` kept the grains' uptake
+// without taking it from the water.  At orders 0 and 0.5 both stopped ("Relax change
+// failed", the grain example after step 2 to 30, the column after step 51): each relaxed
+// correction degraded its sub-step again, and a law that runs the water dry within a
+// sub-step changes it by all it holds, which no correction brings within `allowed`.
+// The sanitizer build runs the grain example without decay and the column's rows.
+TEST(GrainMicelleTable, SeriesRowsKeepTheirMass) {
+    const Replace series_mode{"2               diff_mode: sorption inside the grains by the isotherms below",
+                              "1               diff_mode"};
+    const Replace series_cal{"2               diff_cal: numerical grain model", "1               diff_cal"};
+    for (const char* record : {"", "0  1  43200.0  1.0  0.001", "0  1  43200.0  0.0  0.02", "0  1  43200.0  0.5  0.02"}) {
+#ifdef TORVA_SANITIZE
+        if (*record != '\0') continue;  // half a minute each there; the column's rows degrade
+#endif
+        std::vector<Replace> edits = {series_mode, series_cal};
+        if (*record != '\0') edits.push_back({"0  0  0.0  1.0  0.0     no degradation", record});
+        run_series("grain", edits, std::string("grain example, law [") + record + "]");
+    }
+    for (const char* record : {"0  1  27489.0  0.0  0.02", "0  1  27489.0  0.5  0.02"}) {
+        const std::vector<Replace> edits = {
+            {"1  'quartz sand'", "2  'silty sand'"},
+            {"0               diff_mode: no intra-particle diffusion", "1               diff_mode"},
+            {"1  1  'naphthalene'\n", "1  1  'naphthalene'\n\n__EQUILIBRIUM_FRACTIONS\n0  0.5\n"},
+            {"0  0  0.0  1.0  0.0     no degradation", record}};
+        run_series("column", edits, std::string("column on silty sand, law [") + record + "]");
+    }
 }
 
 }  // namespace
