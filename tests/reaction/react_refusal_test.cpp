@@ -175,15 +175,11 @@ TEST(ReactFaults, LaterLowConcentrationSkipKeepsTheLastHistory) {
     ReactionSizes z;
     z.mxitsub = 40;
     ReactionCell c(z, 50.0);
-    c.st.soil.diff_mode = 2;
-    c.st.soil.diff_cal = 1;
-    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
-    c.st.soil.f_eq(1, 1) = 0.0;
+    c.fast_series_grains(0.4);
     c.rs.par.allowed = 0.5;
     c.rs.par.maxiter = 50;
     c.rs.par.eps_low = 0.05;
     c.rs.sw.pr_mode(1) = 16;
-    c.st.conc.c_tot(1, 1) = 0.4;
     ASSERT_EQ(c.react_step(1), 0);
     const std::string text = c.protocol_text();
     EXPECT_TRUE(ends_with(text, " c_diss and c_diff very low --> group C skipped\n")) << text;

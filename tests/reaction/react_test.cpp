@@ -526,15 +526,11 @@ TEST(ReactRelaxation, SeriesZeroOrderDecayFollowsItsClosedForm) {
     z.mxitsub = 100;
     z.nit = 30;
     ReactionCell c(z, 50.0);
-    c.st.soil.diff_mode = 2;
-    c.st.soil.diff_cal = 1;
-    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
-    c.st.soil.f_eq(1, 1) = 0.0;
+    c.fast_series_grains(0.4);
     c.st.conc.bio_type(1, 1) = 1;
     c.st.conc.bio_exp(1, 1) = 0.0;
     c.st.conc.half_time(1, 1) = 500.0;
     c.st.conc.half_conc(1, 1) = 1.0;
-    c.st.conc.c_tot(1, 1) = 0.4;
     const double theta = c.st.col.por(1);
     double before = 0.4;
     for (int it = 1; it <= 30; ++it) {
@@ -564,11 +560,7 @@ TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
     ReactionSizes z;
     z.mxitsub = 200;
     ReactionCell c(z, 50.0);
-    c.st.soil.diff_mode = 2;
-    c.st.soil.diff_cal = 1;
-    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
-    c.st.soil.f_eq(1, 1) = 0.0;
-    c.st.conc.c_tot(1, 1) = 0.4;
+    c.fast_series_grains(0.4);
     c.rs.par.allowed = 0.01;
     c.rs.par.maxiter = 0;
     c.trace_on();
@@ -588,11 +580,7 @@ TEST(ReactRelaxation, CapLeavesATenthOfTheWorkingTotal) {
     ReactionSizes z;
     z.mxitsub = 40;
     ReactionCell c(z, 50.0);
-    c.st.soil.diff_mode = 2;
-    c.st.soil.diff_cal = 1;
-    c.st.iso.psorp_ct(1, 1, 1) = 4.0;
-    c.st.soil.f_eq(1, 1) = 0.0;
-    c.st.conc.c_tot(1, 1) = 0.4;
+    c.fast_series_grains(0.4);
     c.rs.par.allowed = 0.5;
     c.rs.par.maxiter = 50;
     c.trace_on();

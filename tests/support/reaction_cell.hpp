@@ -175,6 +175,15 @@ struct ReactionCell {
         units.flush_all();
         return read_file(path);
     }
+    // Grains on the analytic series that take up 16 times what the water holds (all
+    // sites in the grains, kd 4), the cell holding `total` of contaminant 1.
+    void fast_series_grains(double total) {
+        st.soil.diff_mode = 2;
+        st.soil.diff_cal = 1;
+        st.iso.psorp_ct(1, 1, 1) = 4.0;
+        st.soil.f_eq(1, 1) = 0.0;
+        st.conc.c_tot(1, 1) = total;
+    }
     void trace_on() {
         rs.sw.pr_mode(1) = 16;
         rs.sw.pr_mode(2) = 1;
