@@ -54,6 +54,7 @@ void set_up(const RunSetup& rs, RunState& st, LayerState& ls, ReactionWorkspace&
         FrontCrossing& crossing = crossings(ict, ix);
         crossing.start_step();
         if (clear) crossing.before = ls.ph.c_diss(ict, ix);
+        if (!crossing.first) crossing.first = ls.ph.c_diss(ict, ix);
         c_red(ict, ix) = 0.0;
         if (ls.ph.c_red_parts.size() != 0) ls.ph.c_red_parts(ict, ix) = 0;
         double mx = 0.0;
@@ -238,6 +239,7 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * k.r_front);
     const ChemWater ahead{rc, *s.cs, front_phases(rc, w, isurf, 0.0, rc.work.front_sorb, rc.work.front_mic)};
     k.before = rc.crossings(ict, ix).before.value_or(INFINITY);
+    k.met = rc.crossings(ict, ix).first.value_or(INFINITY);
     const double flux = overtakes ? k.m_behind * (1.0 - k.entering / k.r_front) : 0.0;
     double t_met = 0.0, m_met = 0.0;
     if (sharp && front_detail::layer_rides(k, ahead, ChemWater{rc, *s.cs, w.sf}, flux, t_met, m_met)) {

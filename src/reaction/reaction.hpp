@@ -67,6 +67,9 @@ struct FrontCrossing {
     // The dissolved concentration of the cell's water at the start of its last step
     // without any surfactant: the water a front meets there.  Kept from step to step.
     std::optional<double> before;
+    // The dissolved concentration at the start of the cell's first step: in a cell that
+    // holds the surfactant from then on (the column's first) the water the front met.
+    std::optional<double> first;
     // The dissolved concentration of the water ahead of the front, which leaves the cell
     // at its lower face, where the cell's group B kept the two waters apart in this step.
     std::optional<double> ahead_diss;

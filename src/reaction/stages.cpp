@@ -129,6 +129,7 @@ double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total
     k.epor = rc.cell.epor;
     k.share = rc.split.f;
     k.before = rc.crossings(ict, rc.ix).before.value_or(INFINITY);
+    k.met = rc.crossings(ict, rc.ix).first.value_or(INFINITY);
     const double flux = std::fmax(k.m_behind * (1.0 - k.entering / k.r_front), 0.0);
     double t_met = 0.0, m_met = 0.0;
     // A layer riding with the front lies behind it: ahead only the water met.

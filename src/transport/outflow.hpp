@@ -264,6 +264,9 @@ struct SurfactantFrontCase {
     double before = INFINITY;  // dissolved concentration of the cell's water before any
                                // surfactant reached it: the water the front met; INFINITY
                                // not known
+    double met = INFINITY;  // where `before` is not known, in the column's first cell
+                            // (it holds the surfactant from its first step), the water it
+                            // started with: only the step the front leaves in goes by it
 };
 
 struct SurfactantFrontOutcome {
@@ -489,7 +492,7 @@ double differential_factor(const Water& w, double c) {
 // ahead faster than the front, or more swept up than the water behind took back), the
 // water behind is the entering water and the water ahead the rest (held_ahead); but in
 // the step in which the front leaves the cell, where the water the front met here
-// (`before`) was slower and swept into the water behind, nothing ahead outruns the
+// (`before`, or `met`) was slower and swept into the water behind, nothing ahead outruns the
 // front: the water ahead is at most the riding one, and the rest leaves behind it.
 template <class Water>
 PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, const Water& behind) {
@@ -524,8 +527,9 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
         if (b.total > -INFINITY) w.behind = b;
         return w;
     }
-    if (!(k.advance > 1.0 - f) || !(k.before < INFINITY)) return w;
-    const BehindWater met = behind_of(k, ahead, behind, std::min(k.before, hi), t_a, e);
+    const double c_met = k.before < INFINITY ? k.before : k.met;
+    if (!(k.advance > 1.0 - f) || !(c_met < INFINITY)) return w;
+    const BehindWater met = behind_of(k, ahead, behind, std::min(c_met, hi), t_a, e);
     if (met.total > -INFINITY && met.swept) w = PartedWaters{hi, met};
     return w;
 }

@@ -295,7 +295,9 @@ TEST(SurfactantFlush, BelowCmcBreakthroughHoldsTheJumpState) {
 // precision) at 20/40/80/160 cells.  Measured at d36570d: the largest value
 // 1.0284/1.0143/1.0073/1.0039 times the initial water, just ahead of the contact from
 // it down to the kink's plateau (on 160 cells at 34,600 s, 10,700 s before the SDS front
-// arrives); at 4ed7ae6 the initial water exactly.
+// arrives); at 4ed7ae6 the initial water exactly.  With the first cell's water met
+// recorded: 1.0186/1.0086/1.0041/1.0020 (the second cell's water ahead, loaded by what
+// the front swept up in the first, still passes on 0.0148 on 20 cells).
 // DISABLED_: waits for the hand-over at the SDS front to keep the jump conditions.
 TEST(SurfactantFlush, DISABLED_BelowCmcBreakthroughStaysBelowTheInitialWater) {
     const BelowCmcFlush f = below_cmc_case();
