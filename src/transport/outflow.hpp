@@ -350,16 +350,30 @@ struct BehindWater {
 // the front), the first such from a millionth of `scale` up (bisection below the first
 // doubling that takes enough; the doubling that takes most where none does); the
 // entering water where that holds more (it then takes back all the front sweeps up).
+// `last` carries the doubling that took enough at the previous call for the same cell
+// (-1: none): what the water takes back rises to one top and falls beyond it (as
+// sonic_state takes it), so a doubling that takes enough after one that does not is
+// the first, and a search whose water moves little finds it in two probes.
 template <class Water>
-BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, double swept, double scale) {
+BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, double swept, double scale,
+                         int& last) {
     const BehindWater entering{k.entering * k.epor * k.m_behind, k.m_behind, false};
     if (!(swept > 0.0) || !(scale > 0.0)) return entering;
     double c = 1.0e-6 * scale, best = c, most = 0.0;
     bool found = false;
+    if (last >= 0 && last < kDoublings) {
+        const double at = std::ldexp(c, last);
+        found = taken_back(behind, k.r_front, at) >= swept &&
+                (last == 0 || taken_back(behind, k.r_front, std::ldexp(c, last - 1)) < swept);
+        if (found) c = at;
+    }
     for (int i = 0; i < kDoublings && !found; ++i) {
         const double t = taken_back(behind, k.r_front, c);
         found = t >= swept;
-        if (found) break;
+        if (found) {
+            last = i;
+            break;
+        }
         if (t > most) most = t, best = c;
         c *= 2.0;
     }
@@ -385,6 +399,7 @@ struct EnteringTake {
     double c_e = 0.0;
     double t_e = 0.0;
     bool falls = false;
+    int doubling = -1;  // water_behind's last doubling for this cell
 };
 
 template <class Water>
@@ -454,7 +469,7 @@ BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Wa
     if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return BehindWater{-INFINITY, 0.0, false};
     t_a = r * k.epor * p;
     const double swept = p * (r / k.r_front - 1.0);
-    const BehindWater b = water_behind(k, behind, swept, x);
+    const BehindWater b = water_behind(k, behind, swept, x, e.doubling);
     if (b.swept || 1.0 - r / k.r_front > kOutrunShare) return b;
     // Water ahead that the front emits (what it sweeps up falls as it gets richer) is
     // joined by the jump to the water that reaches the front from behind.

@@ -712,4 +712,40 @@ TEST(OutflowRule, FansAndNearlyLinearWatersAreNeverEvenedJumpsAlwaysDiffer) {
 }
 
 }  // namespace
+
+// The water behind a front that takes back a swept-up flux is the first doubling from a
+// millionth of the scale that takes enough, whichever doubling the cell's last search
+// found.  The water here takes back t(c) = c (9 / (1 + c) - 1) / 2 at a front of factor
+// 2 (its factor 1 + 9 / (1 + c)): rising to its top at c = 2 and falling to 0 at c = 8,
+// so a doubling past the top takes enough too; the first is counted here from t itself.
+TEST(OutflowRule, WaterBehindFindsTheFirstDoublingWhateverTheLastSearchFound) {
+    struct Langmuir {
+        double probe(double c, double& p) const {
+            p = c;
+            return 1.0 + 9.0 / (1.0 + c);
+        }
+    };
+    SurfactantFrontCase k;
+    k.r_front = 2.0;
+    k.por = k.epor = 0.4;
+    const double scale = 1.0;
+    for (double swept : {1.0e-5, 0.3, 1.5, 1.9}) {
+        int first = -1;
+        double c = 1.0e-6 * scale;
+        for (int i = 0; i < kDoublings && first < 0; ++i, c *= 2.0)
+            if (c * (9.0 / (1.0 + c) - 1.0) / 2.0 >= swept) first = i;
+        ASSERT_GE(first, 0) << swept;
+        int none = -1;
+        const front_detail::BehindWater fresh = front_detail::water_behind(k, Langmuir{}, swept, scale, none);
+        EXPECT_EQ(none, first) << swept;
+        for (int last = -1; last <= kDoublings; ++last) {
+            int hint = last;
+            const front_detail::BehindWater b = front_detail::water_behind(k, Langmuir{}, swept, scale, hint);
+            EXPECT_EQ(b.total, fresh.total) << swept << " " << last;
+            EXPECT_EQ(b.mobile, fresh.mobile) << swept << " " << last;
+            EXPECT_EQ(hint, first) << swept << " " << last;
+        }
+    }
+}
+
 }  // namespace torva
