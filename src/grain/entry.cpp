@@ -238,8 +238,11 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
         const double rw_new = water_ratio(units, sp, ow, w, ws.c);
         // What left the water and did not go into the grains, so that the residual the
         // root keeps (its bracket may close where the balance is steep) moves no mass;
-        // a step the decay leaves as it is degrades nothing, as one without a law.
-        const bool decays = !(ws.shortfall > 0.0) && std::exp(-k * w.dt) != 1.0;
+        // a step the decay leaves as it is degrades nothing, as one without a law.  A
+        // water the step runs dry, c = 0, degrades the residual even where the rate
+        // there reads 0 (an order below 1 from a water that was empty): the grains gave
+        // it that much within the step, and it ends with nothing.
+        const bool decays = !(ws.shortfall > 0.0) && (std::exp(-k * w.dt) != 1.0 || (ws.c == 0.0 && degrades(ow)));
         const double left = decays ? residual(ws.c, k) : 0.0;
         ws.degraded = ow.vfl * ((fac_w1(ow, rw_new, k, w.dt) - (1.0 + rw_new)) * ws.c -
                                 (fac_w(ow, rw_old, k, w.dt) - (1.0 + rw_old)) * c_old - left);

@@ -400,6 +400,44 @@ TEST(GrainEntry, DecayBelowFirstOrderRunsAClosedCellDown) {
     }
 }
 
+// A closed cell whose grains hold the contaminant, its water empty at the start of
+// every call (clean water flowed in), equilibrium sites of a Freundlich exponent below
+// 1 (the water's retardation grows without bound as it empties), a slow decay of order
+// below 1 and a loose node tolerance: what the grains give the water in an inner step
+// the decay takes whole, the root of the water's balance closing at 0, where the rate
+// of a water that was empty reads 0.  The grains' content before a call is the cell's
+// total after plus what the call degraded.
+TEST(GrainEntry, DecayOfWhatTheGrainsGiveAnEmptyWaterIsBooked) {
+    for (const double n : {0.0, 0.5}) {
+        GrainCell gc(1, 1, 10);
+        gc.f(1, 1) = 1.0;
+        gc.radien(1) = 1e-4;
+        gc.f_eq(1) = 0.5;
+        gc.freundlich(1, 0.1, 0.7);
+        gc.par.dtmin = 0.001;
+        gc.par.dtmax = 100.0;
+        gc.par.dtfac = 1.5;
+        gc.par.tol_conv = 1e-6;
+        gc.ow.bio_type = 1;
+        gc.ow.bio_exp = n;
+        gc.ow.half_time = 27489.0;
+        gc.ow.half_conc = 0.02;
+        gc.ow.vfl = 7.8e-6;
+        gc.ow.masse = 0.0315;
+        gc.cstart(1, 1) = 1e-9;
+        auto outside = [&](double c) {
+            return gc.ow.vfl * c + gc.ow.masse * gc.f_lith(1) * gc.f_eq(1) * gc.kf(1) * std::pow(c, gc.nf(1));
+        };
+        for (int call = 1; call <= 3; ++call) {
+            const double grains = gc.msorb;
+            const double c = gc.step(100.0, 0.0);
+            const double before = call == 1 ? gc.w.msorb_start : grains;
+            const double after = outside(c) + gc.msorb + gc.w.degraded;
+            EXPECT_NEAR(after, before, 1e-14 * before) << "order " << n << " call " << call;
+        }
+    }
+}
+
 // A first-order decay far slower than the inner steps (half-life 1e12 s against steps
 // of at most 1 s, k dt below 1e-12) in a closed cell with half its sites in equilibrium
 // with the water, whose empty grains take up a third of the content: the degradation
