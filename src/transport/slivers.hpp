@@ -7,7 +7,8 @@
 // piece takes instead the width that keeps the partition's mass, and so does one whose
 // width from the positions carries what earlier fits moved its boundaries.  Only where
 // the two differ by more than the rounding of a width well above the positions' last
-// place would (1e-9 relative): every ordinary piece keeps its width from the positions.
+// place would (1e-9 relative), or where the piece passed into a cell kSlowRatio times
+// slower or more: every ordinary piece keeps its width from the positions.
 // Inline: runs for every rebuilt partition.
 #pragma once
 
@@ -28,6 +29,17 @@ enum class Empty { none, ahead, behind };
 // the mass keeps by more than rounding of a width well above the positions' last place.
 inline bool swamped(double by_pos, double by_mass) { return std::fabs(by_pos - by_mass) > 1e-9 * std::fabs(by_mass); }
 
+// Ratio of the velocities beyond which a piece passed into the slower cell always takes
+// the width that keeps its mass: the positions' rounding, magnified by the ratio, stays
+// below the swamped test yet is no longer rounding of the mass (a surfactant front cell
+// whose contaminant rides with the front moves some thousand to a million times slower
+// than the cell above, and each piece entering it gained or lost 1e-12 to 1e-9 of its
+// mass).
+inline constexpr double kSlowRatio = 16.0;
+
+// Whether a piece passed from velocity vold into vnew is squeezed by kSlowRatio or more.
+inline bool squeezed(double vold, double vnew) { return std::fabs(vold) >= kSlowRatio * std::fabs(vnew); }
+
 // Width in cell cu of a partition of old width xv whose front was fitted onto the end of
 // cu; by_pos from the positions.  It kept its cell (stayed) or passed wholly from cu-1.
 inline double fitted_width(const CompPass& cp, double by_pos, double xv, int cu, bool stayed) {
@@ -36,6 +48,7 @@ inline double fitted_width(const CompPass& cp, double by_pos, double xv, int cu,
         const double vold = cp.col.vret(cu - 1);
         if (vold == 0.0) return by_pos;
         by_mass = xv * cp.col.vret(cu) / vold;
+        if (by_mass > 0.0 && squeezed(vold, cp.col.vret(cu))) return by_mass;
     }
     return by_mass > 0.0 && swamped(by_pos, by_mass) ? by_mass : by_pos;
 }
@@ -51,7 +64,7 @@ inline Empty cut_widths(const CompPass& cp, double xv, int c, double& ahead, dou
     if (vnew == 0.0 || vold == 0.0 || std::signbit(vnew) != std::signbit(vold)) return Empty::none;
     if (std::fabs(vnew) < std::fabs(vold)) {
         const double by_mass = (xv - behind) * vnew / vold;
-        if (!swamped(ahead, by_mass)) return Empty::none;
+        if (!swamped(ahead, by_mass) && !(by_mass > 0.0 && squeezed(vold, vnew))) return Empty::none;
         if (by_mass > 0.0) {
             ahead = by_mass;
             return Empty::none;
