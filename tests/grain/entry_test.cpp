@@ -593,6 +593,18 @@ TEST(GrainEntry, BookingIsTheContentOfTheProfile) {
     EXPECT_EQ(msorb, mf(1, 1));
 }
 
+// Empty Freundlich grains (exponent 0.3, K 1e-4) beside a water volume vfl, one inner
+// step of one iteration: the linearised sweep asks the water for more than it holds.
+void starve_one_step(GrainCell& gc, double vfl) {
+    gc.f(1, 1) = 1.0;
+    gc.freundlich(1, 1e-4, 0.3);
+    gc.par.wtime = 0.0;
+    gc.par.dtmin = 0.1;
+    gc.par.cref = 1e-16;
+    gc.par.itmax = 1;
+    gc.ow.vfl = vfl;
+}
+
 // The grains below beside ever less water (1e-3 and 1e-4 of volume, 1e-9 and 1e-10
 // held): an unconverged sweep asks the water for more than it holds, and the report
 // gives at most what the water held, never the whole request of an iterate far from
@@ -600,13 +612,7 @@ TEST(GrainEntry, BookingIsTheContentOfTheProfile) {
 TEST(GrainEntry, ReportedLackIsAtMostWhatTheWaterHeld) {
     for (const double vfl : {1e-3, 1e-4}) {
         GrainCell gc(1, 1, 20);
-        gc.f(1, 1) = 1.0;
-        gc.freundlich(1, 1e-4, 0.3);
-        gc.par.wtime = 0.0;
-        gc.par.dtmin = 0.1;
-        gc.par.cref = 1e-16;
-        gc.par.itmax = 1;
-        gc.ow.vfl = vfl;
+        starve_one_step(gc, vfl);
         const double c0 = 1e-6;
         const double held = vfl * c0;
         const double c = gc.step(gc.par.dtmin, c0);
@@ -627,13 +633,7 @@ TEST(GrainEntry, ReportedLackIsAtMostWhatTheWaterHeld) {
 // forms it).  Mass is kept to round-off.
 TEST(GrainEntry, RejectedStepKeepsWhatTheWaterHeld) {
     GrainCell gc(1, 1, 20);
-    gc.f(1, 1) = 1.0;
-    gc.freundlich(1, 1e-4, 0.3);
-    gc.par.wtime = 0.0;
-    gc.par.dtmin = 0.1;
-    gc.par.cref = 1e-16;
-    gc.par.itmax = 1;
-    gc.ow.vfl = 0.01;
+    starve_one_step(gc, 0.01);
     const double c0 = 1e-6;
     const double held = gc.ow.vfl * c0;
     const double c = gc.step(gc.par.dtmin, c0);
