@@ -297,9 +297,10 @@ TEST(SurfactantFlush, BelowCmcBreakthroughHoldsTheJumpState) {
 // it down to the kink's plateau (on 160 cells at 34,600 s, 10,700 s before the SDS front
 // arrives); at 4ed7ae6 the initial water exactly.  With the first cell's water met
 // recorded: 1.0186/1.0086/1.0041/1.0020 (the second cell's water ahead, loaded by what
-// the front swept up in the first, still passes on 0.0148 on 20 cells).
-// DISABLED_: waits for the hand-over at the SDS front to keep the jump conditions.
-TEST(SurfactantFlush, DISABLED_BelowCmcBreakthroughStaysBelowTheInitialWater) {
+// the front swept up in the first, still passes on 0.0148 on 20 cells).  Since the face
+// of a cell passes on the water met until the step down to the kink's plateau reaches
+// it: the initial water exactly on every grid.
+TEST(SurfactantFlush, BelowCmcBreakthroughStaysBelowTheInitialWater) {
     const BelowCmcFlush f = below_cmc_case();
     for (int nix : kCells) {
         const FlushRun r = run_flush(below_cmc_column(nix));
