@@ -274,6 +274,10 @@ struct SurfactantFrontOutcome {
     double factor = 1.0;        // held: the front's; crossing: the factor at which the
                                 // cell's total passes on `passed`
     double passed = 0.0;        // crossing: the mobile concentration passed on
+    // Where the front sweeps the water it met into the water behind, which takes it all
+    // back: that water's mobile concentration and factor (0 where not known), and the
+    // share of the next step before the front reaches the face (1: it does not).
+    double jump = 0.0, jump_factor = 0.0, first = 1.0;
 };
 
 // Relative margin by which a contaminant's factor must lie below the front's for it to
@@ -918,11 +922,23 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
     double m_met = 0.0;
     if (met_at_face(k, ahead, behind, m_met)) {
         // The water the front met stands at the face until the front reaches it, then the
-        // water just behind it.  Passed on at no less than the cell's mean, the cell loaded
-        // the cell below above that water before the front came (a loaded column's flush).
+        // water just behind it: the jump from the water met (not the split's water behind,
+        // which the cell's total sets and which holds what entered while the front crossed
+        // the cell).  Passed on at no less than the cell's mean, the cell loaded the cell
+        // below above that water before the front came (a loaded column's flush).  The jump
+        // water goes with the outcome: it stands at the face after the front has left.
+        int last = -1;
+        const front_detail::BehindWater jump =
+            front_detail::water_behind(k, behind, front_detail::swept_from(k, ahead, k.before), k.before, last);
+        const double behind_mobile = jump.swept ? jump.mobile : w.behind.mobile;
+        if (jump.swept && jump.mobile > 0.0) {
+            o.jump = jump.mobile;
+            o.jump_factor = jump.total / (k.epor * jump.mobile);
+        }
         if (k.advance > 1.0 - k.share) {
             const double first = (1.0 - k.share) / k.advance;
-            m_met = first * m_met + (1.0 - first) * w.behind.mobile;
+            o.first = first;
+            m_met = first * m_met + (1.0 - first) * behind_mobile;
         }
         o.front = Front::crossing;
         o.factor = m_met > 0.0 ? std::max(k.total / (k.epor * m_met), 1.0)
