@@ -121,39 +121,6 @@ double mobile_at(const ReactCell& rc, const ContSorption& cs, double c, const Su
     return c_mobile(rc.units, rc.d, cs, c, sf);
 }
 
-// The water entering a cell: the cell above's, or the inflow's: its surfactant phases
-// and monomers, and the contaminant's mobile concentration in it.
-struct EnteringWater {
-    SurfPhases sf;
-    View<const double, 1> s_mono;  // (ns)
-    double mobile = 0.0;
-};
-
-// The one surfactant whose phases in the entering water differ from the cell's; 0
-// where none or several do.
-int front_surfactant(const ReactCell& rc, const EnteringWater& w) {
-    int found = 0;
-    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
-        bool differs = rc.sf.s_mic(is) != w.sf.s_mic(is);
-        for (int j = 1; j <= rc.d.nj; ++j) differs = differs || rc.sf.s_sorb(j, is) != w.sf.s_sorb(j, is);
-        if (!differs) continue;
-        if (found != 0) return 0;
-        found = is;
-    }
-    return found;
-}
-
-// The cell's surfactant phases with those of surfactant isurf replaced by `share` of
-// the sorbed amounts of the entering water and no micelles: share 0 is the water ahead
-// of a front into water without it, a trace its foot (below the cmc).
-SurfPhases front_phases(ReactCell& rc, const EnteringWater& w, int isurf, double share, Real2& sorb, Real1& mic) {
-    for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) {
-        for (int j = 1; j <= rc.d.nj; ++j) sorb(j, is) = is == isurf ? share * w.sf.s_sorb(j, is) : rc.sf.s_sorb(j, is);
-        mic(is) = is == isurf ? 0.0 : rc.sf.s_mic(is);
-    }
-    return SurfPhases{sorb, mic};
-}
-
 // The inflow's surfactant phases in the first cell's soil (monomers up to the cmc,
 // micelles beyond, sorbed in equilibrium with the monomers) into the work arrays;
 // whether they differ from the cell's.
@@ -180,178 +147,6 @@ bool inflow_phases(ReactCell& rc) {
 // pole of a BET binding into micelles, beyond which it falls again).
 double dissolved_of(const ReactCell& rc, const ContSorption& cs, double m, const SurfPhases& sf) {
     return bisect_rising(0.0, below_pole(m, mobile_pole(cs, sf, rc.d)), [&](double x) { return mobile_at(rc, cs, x, sf) < m; });
-}
-
-// Share of the factor of the surfactant's foot at which the contaminant's is judged.
-constexpr double kFootShare = 1.0e-9;
-
-// The contaminant in one water next to a surfactant front, with surfactant phases sf in
-// the cell's soil (the Water of surfactant_front_rule).
-struct ChemWater {
-    const ReactCell& rc;
-    const ContSorption& cs;
-    SurfPhases sf;
-    double probe(double c, double& p) const { return c_ret_probe(rc.units, rc.d, cs, c, sf, rc.cell, p); }
-    double mobile(double c) const { return mobile_at(rc, cs, c, sf); }
-    double pole() const { return mobile_pole(cs, sf, rc.d); }
-};
-
-// The share of the next step (next true; the cell above has decided it in this step)
-// or of the step that has just moved the parcels (next false) in which the cell above
-// passes on the water a front left behind it.
-double above_wake_share(const ReactCell& rc, int ict, bool next) {
-    if (rc.ix == 1) return 0.0;
-    const auto& up = rc.crossings(ict, rc.ix - 1).wake;
-    if (!up) return 0.0;
-    if (next) return up->step == rc.it ? up->share : 0.0;
-    if (up->step == rc.it) return up->prev;
-    return up->step == rc.it - 1 ? up->share : 0.0;
-}
-
-// Records the share of the next step decided in step it, keeping the one before.
-void wake_decide(FrontCrossing::Wake& wake, int it, double share) {
-    wake.prev = wake.step == it - 1 ? wake.share : 0.0;
-    wake.step = it;
-    wake.share = share;
-}
-
-// A step of the front's crossing of a cell whose front sweeps the water it met into the
-// water behind: what entered from the cell above while it crossed; in the step it leaves,
-// how long the water it left behind will stand at the face.  Of the cell behind the
-// front, the share R_s/R_b holds what entered while the front crossed it, the rest the
-// water the front left (which reaches the face first), and the water the cell above
-// passed on first joins it.
-void wake_crossing(ReactCell& rc, int ict, const SurfactantFrontOutcome& o, double dt, const SurfactantFrontCase& k) {
-    auto& wake = rc.crossings(ict, rc.ix).wake;
-    if (!wake || !wake->crossing || wake->step != rc.it - 1) {
-        wake = FrontCrossing::Wake{};
-        // The step the front entered in: the share it crossed.
-        const double entered = k.advance > 0.0 ? std::min(k.share / k.advance, 1.0) * dt : 0.0;
-        wake->span = entered;
-        wake->in = std::min(above_wake_share(rc, ict, false) * dt, entered);
-    }
-    wake->mobile = o.jump;
-    wake->factor = o.jump_factor;
-    const double crossing = o.first * dt;
-    wake->span += crossing;
-    wake->in += std::min(above_wake_share(rc, ict, true) * dt, crossing);
-    if (!(o.first < 1.0)) {
-        wake_decide(*wake, rc.it, 0.0);
-        return;
-    }
-    wake->crossing = false;
-    const double passage = rc.ls.cells.maxt(rc.ix);
-    const double entered = wake->span > 0.0 ? wake->in / wake->span : 0.0;
-    const double g = std::clamp(1.0 - k.r_front / o.jump_factor * (1.0 - entered), 0.0, 1.0);
-    wake->whole = entered >= 1.0 - 1.0e-9;
-    wake->left = g * o.jump_factor * passage - (1.0 - o.first) * dt;
-    wake_decide(*wake, rc.it, std::clamp((1.0 - o.first) + std::min(wake->left, 0.0) / dt, 0.0, 1.0));
-    wake->done = !(wake->left > 0.0);
-}
-
-// After the front has left the cell: the water it left behind stands at the face for as
-// long as it lasts (longer where the cell above passes its own on while the cell holds
-// nothing else), then the cell's mean.
-bool wake_face(ReactCell& rc, const ContStep& s, double& retard) {
-    auto& wake = rc.crossings(s.ict, rc.ix).wake;
-    if (!wake || wake->crossing || wake->step == rc.it) return false;
-    if (wake->done) {
-        wake_decide(*wake, rc.it, 0.0);
-        return false;
-    }
-    const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
-    const double dt = rc.st.tim.step(next);
-    const double in_share = above_wake_share(rc, s.ict, true);
-    if (wake->whole) wake->left += in_share * dt;
-    wake->whole = wake->whole && in_share >= 1.0;
-    const double share = std::clamp(wake->left / dt, 0.0, 1.0);
-    wake->left -= share * dt;
-    const double m_mean = mobile_at(rc, *s.cs, rc.ls.ph.c_diss(s.ict, rc.ix), rc.sf);
-    const double passed = share * wake->mobile + (1.0 - share) * m_mean;
-    const double total = rc.st.conc.c_tot(s.ict, rc.ix);
-    wake_decide(*wake, rc.it, share);
-    wake->done = !(wake->left > 0.0);
-    if (!(passed > 0.0) || !(total > 0.0)) return false;
-    retard = std::max(total / (rc.cell.epor * passed), 1.0);
-    return true;
-}
-
-// A surfactant front entering water without that surfactant (surfactant_front_rule).
-// The surfactant's share f of the cell is its total over that of the entering water in
-// the cell's soil.  oc.entering is the factor of the entering water, whose mobile
-// concentration is w.mobile.
-void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, OutflowCase& oc, int& ierr) {
-    ierr = 0;
-    const int isurf = front_surfactant(rc, w);
-    if (isurf == 0) return;
-    const int ix = rc.ix;
-    const int ict = s.ict;
-    if (!(rc.st.conc.s_tot(isurf, ix) > 0.0) || cell_holds(rc.ls.rel, rc.st.parc, isurf, ix)) return;
-    SurfactantFrontCase k;
-    k.m_behind = w.mobile;
-    k.entering = oc.entering;
-    k.r_front = rc.ls.ret.retard(isurf, ix);
-    // A tracked surfactant's front is a jump from its water behind to the clean water
-    // ahead: no water of the front holds admicelles without micelles.  A smeared front
-    // has such a foot, where a contaminant bound at full strength is slower than it.
-    const bool sharp = rc.ls.ret.tracked.size() > 0 && rc.ls.ret.tracked(isurf) == 1;
-    const bool overtakes = k.m_behind * (1.0 - k.entering / k.r_front) > 0.0;
-    if (!overtakes && !sharp) return;
-    k.own = oc.own;
-    k.total = rc.st.conc.c_tot(ict, ix);
-    k.por = rc.cell.por;
-    k.epor = rc.cell.epor;
-    const double mono_in = w.s_mono(isurf), mic_in = w.sf.s_mic(isurf);
-    const IsothermState& iso = rc.st.iso;
-    const double r_in = s_ret_02(rc.protocol(), mono_in, mic_in,
-                                 SurfSorption{iso.isorp_s.slice(isurf), iso.psorp_s.slice(isurf)}, rc.d, rc.cell, ierr);
-    if (ierr == 1) return;
-    const double s_in = r_in * k.epor * (mono_in + mic_in);
-    k.share = s_in > 0.0 ? std::clamp(rc.st.conc.s_tot(isurf, ix) / s_in, 0.0, 1.0) : 0.0;
-    if (ix < rc.ls.nix) {
-        k.below = rc.ls.ph.c_diss(ict, ix + 1);
-        for (int is = 1; is <= rc.d.fs * rc.d.ns; ++is) k.below += rc.ls.ph.c_mic(is, ict, ix + 1);
-    } else {
-        // Below the outlet no cell: the water the front met here, which stood at the face.
-        k.below = rc.crossings(ict, ix).before.value_or(INFINITY);
-    }
-    const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
-    k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(ix) * k.r_front);
-    const ChemWater ahead{rc, *s.cs, front_phases(rc, w, isurf, 0.0, rc.work.front_sorb, rc.work.front_mic)};
-    k.before = rc.crossings(ict, ix).before.value_or(INFINITY);
-    k.met = rc.crossings(ict, ix).first.value_or(INFINITY);
-    const double flux = overtakes ? k.m_behind * (1.0 - k.entering / k.r_front) : 0.0;
-    double t_met = 0.0, m_met = 0.0;
-    if (sharp && front_detail::layer_rides(k, ahead, ChemWater{rc, *s.cs, w.sf}, flux, t_met, m_met)) {
-        const SurfactantFrontOutcome o = front_detail::layer_passing(k, t_met, m_met);
-        oc.front = o.front;
-        oc.front_factor = o.factor;
-        rc.crossings(ict, ix).passed = FrontCrossing::Passed{rc.it, o.passed};
-        return;
-    }
-    if (!overtakes) {
-        // What crossed the front before may still lie ahead of it in the cell.
-        k.face_holds = face_holds(rc.ls.rel, rc.st.parc, rc.rs.dim.fs * rc.rs.dim.ns + ict, ix);
-        // Entering water that brings none of it leaves nothing the front sweeps up behind
-        // it: slower water ahead rides with the front (held), not out at its own
-        // concentration, which let each front's passage out as a spike behind it.
-        if (!(k.m_behind > 0.0)) k.face_holds = false;
-        const SurfactantFrontOutcome o = water_ahead_rule(k, ahead, ChemWater{rc, *s.cs, w.sf});
-        oc.front = o.front == Front::none ? Front::behind : o.front;
-        oc.front_factor = o.factor;
-        if (o.front == Front::crossing) rc.crossings(ict, ix).passed = FrontCrossing::Passed{rc.it, o.passed};
-        if (o.front == Front::crossing && o.jump > 0.0) wake_crossing(rc, ict, o, rc.st.tim.step(next), k);
-        return;
-    }
-    const SurfactantFrontOutcome o =
-        sharp ? surfactant_front_rule(k, ahead, ahead)
-              : surfactant_front_rule(
-                    k, ChemWater{rc, *s.cs, front_phases(rc, w, isurf, kFootShare, rc.work.foot_sorb, rc.work.foot_mic)},
-                    ahead);
-    if (o.front == Front::none) return;
-    oc.front = o.front;
-    oc.front_factor = o.factor;
-    if (o.front == Front::crossing) rc.crossings(ict, ix).passed = FrontCrossing::Passed{rc.it, o.passed};
 }
 
 // The contaminant's factor at its dissolved concentration c in the cell; an
@@ -434,29 +229,49 @@ bool clean_fan(ReactCell& rc, const ContStep& s, double c_judged, const SurfPhas
     return ierr == 0 && !follows_over_doubling(twice, entering);
 }
 
+// The entering water's dissolved concentration: the inflow's concentration is its
+// mobile one, dissolved the part its micelles do not hold.
+double entering_dissolved(const ReactCell& rc, const ContStep& s, const Entering& e) {
+    return e.inflow_sf ? dissolved_of(rc, *s.cs, e.c_in, e.w.sf) : e.c_in;
+}
+
+// The factor of the entering water at dissolved c (c_judged) with its own surfactant
+// phases sf in the cell's soil.  A concentration passed on across a surfactant front is
+// a flux's, not an equilibrium's: where it lies beyond the pole of a BET isotherm of the
+// water it enters (no water there holds it), the factor is judged just below the pole.
+double factor_in(ReactCell& rc, const ContStep& s, double c, const SurfPhases& sf, int& ierr) {
+    return c_ret_02(rc.protocol(), rc.d, *s.cs, below_pole(c, cont_pole(*s.cs, sf, rc.d, rc.cell)), sf, rc.cell, ierr);
+}
+
+// The entering water's factor with its own surfactant, as entering_factors takes it for
+// the outflow rule (OutflowCase::entering), for the case of a parted cell that group B
+// builds before the rule looks at it; 1 where it brings none of the contaminant (only
+// its product with the mobile concentration counts).
+double parted_entering(ReactCell& rc, const ContStep& s, const CellAbove& above, int& ierr) {
+    ierr = 0;
+    if (!(s.m_entering > 0.0)) return 1.0;
+    const Entering e = entering_water(rc, s, above);
+    const double c = entering_dissolved(rc, s, e);
+    if (!(c > 0.0)) return 1.0;
+    return factor_in(rc, s, c, e.same_sf ? rc.sf : e.w.sf, ierr);
+}
+
 // The entering water's factors in the cell's soil (oc.entering, with its own surfactant;
 // oc.entering_here, with the cell's), its way past a surfactant front, and whether
 // clean water enters a fan.
 void entering_factors(ReactCell& rc, const ContStep& s, const Entering& e, double retard, OutflowCase& oc,
                       int& ierr) {
-    // The inflow's concentration is its mobile one: dissolved, the part its micelles do
-    // not hold.
-    const double c_dissolved = e.inflow_sf ? dissolved_of(rc, *s.cs, e.c_in, e.w.sf) : e.c_in;
+    const double c_dissolved = entering_dissolved(rc, s, e);
     // Clean water moves at its speed near 0, where c_ret_02 has no water to judge.
     const double c_judged = c_dissolved > 0.0 ? c_dissolved : kCleanProbe * oc.c_own;
     // A parted cell passes on its water ahead of the front: the surfactant there is the
     // cell's own, not the mean of its two waters.
     const SurfPhases here = rc.split.surf != 0 ? rc.split.ahead : rc.sf;
-    // A concentration passed on across a surfactant front is a flux's, not an
-    // equilibrium's: where it lies beyond the pole of a BET isotherm of the water it
-    // enters (no water there holds it), the factor is judged just below the pole.
-    oc.entering_here = c_ret_02(rc.protocol(), rc.d, *s.cs, below_pole(c_judged, cont_pole(*s.cs, here, rc.d, rc.cell)),
-                                here, rc.cell, ierr);
+    oc.entering_here = factor_in(rc, s, c_judged, here, ierr);
     if (ierr == 1) return;
     oc.entering = oc.entering_here;
     if (!e.same_sf) {
-        oc.entering = c_ret_02(rc.protocol(), rc.d, *s.cs,
-                               below_pole(c_judged, cont_pole(*s.cs, e.w.sf, rc.d, rc.cell)), e.w.sf, rc.cell, ierr);
+        oc.entering = factor_in(rc, s, c_judged, e.w.sf, ierr);
         if (ierr == 1) return;
         surfactant_front(rc, s, e.w, oc, ierr);
         if (ierr == 1) return;
@@ -587,7 +402,11 @@ bool equilibrium_only(const ReactionWorkspace& work, const RunState& st, int fs_
 void contaminant(ReactCell& rc, int ict, const ContSorption& cs, const CellAbove& above, int& ierr) {
     // Every contaminant starts from the run's relax.
     ContStep s(ict, &cs, rc.rs.par.relax);
-    if (rc.split.surf != 0) s.m_entering = entering_mobile(rc, cs, ict, above);
+    if (rc.split.surf != 0) {
+        s.m_entering = entering_mobile(rc, cs, ict, above);
+        s.entering = parted_entering(rc, s, above, ierr);
+        if (ierr == 1) return;
+    }
     const bool only = !rc.trace_any && equilibrium_only(rc.work, rc.st, rc.d.fs * rc.d.ns, ict, rc.ix);
     const double total = rc.st.conc.c_tot(ict, rc.ix);
     if (only) {

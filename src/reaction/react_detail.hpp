@@ -11,6 +11,8 @@
 //   end                  -> commit_step (the history of the step is final), retardation
 #pragma once
 
+#include <optional>
+
 #include "chemistry/reaclib.hpp"
 #include "reaction/reaction.hpp"
 #include "transport/outflow.hpp"
@@ -106,6 +108,29 @@ double entering_mobile(const ReactCell& rc, const ContSorption& cs, int ict, con
 // step; else its own.
 double above_dissolved(const ReactCell& rc, int ict, const CellAbove& above);
 
+// The case of a cell that a tracked surfactant's front parts (ReactCell::split), for one
+// contaminant and step, with the split of its total between the two waters: built once
+// (front_case), read by every group B of the step and by the outflow rule at its end,
+// so that the water the rule lets leave is the water group B kept.
+struct FrontCase {
+    bool usable = false;  // false: the entering water is no water of the soil to go by
+    SurfactantFrontCase k;  // own stays 1: the cell's factor is known only after the step
+    double flux = 0.0;      // J that the entering water passes into the front; 0 where it
+                            // does not overtake it
+    // The contaminant rides with the front as a layer (front_detail::layer_rides): the
+    // water the front met, its total per bulk volume and its mobile concentration.
+    bool rides = false;
+    double t_met = 0.0, m_met = 0.0;
+    // Neither riding nor overtaking: the two waters (front_detail::parted_waters).
+    front_detail::PartedWaters waters;
+};
+
+// The case of cell rc.ix (rc.split.surf != 0) for contaminant ict, whose total per bulk
+// volume is `total` and whose entering water has the mobile concentration m_entering and
+// the factor `entering` in the cell's soil with its own surfactant.
+FrontCase front_case(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
+                     double entering);
+
 // The step of one contaminant.
 struct ContStep {
     // Member-wise: an aggregate initialiser clears the whole object with a block store,
@@ -144,11 +169,37 @@ struct ContStep {
     double w_ahead = 0.0;       // the share of the cell the water ahead's contaminant spans
     double t_jump = 0.0;        // the water ahead's total at the jump state (behind_share), 0 none
     double m_entering = 0.0;    // entering_mobile, set where the cell is parted
+    double entering = 1.0;      // and the entering water's factor with its own surfactant
     double dm_behind = 0.0;     // the water behind's part of dm (per mass of soil)
+    std::optional<FrontCase> front;  // the parted cell's case, once its first group B built it
     // Entries of the cell-parcel relation whose waters the law degrades one by one
     // (start_partition_decay); 0: the cell's water as one.
     int parts = 0;
 };
+
+// What the water behind the front holds of the cell's `total` (per bulk volume of the
+// cell) at a group B that splits it anew, from the step's case (built here where no
+// group B built it yet); t_jump as ContStep::t_jump.
+double behind_share(ReactCell& rc, ContStep& s, double total, double& t_jump);
+
+// The water entering a cell: the cell above's, or the inflow's: its surfactant phases
+// and monomers, and the contaminant's mobile concentration in it.
+struct EnteringWater {
+    SurfPhases sf;
+    View<const double, 1> s_mono;  // (ns)
+    double mobile = 0.0;
+};
+
+// The way past a surfactant front entering water without it, where the entering water w
+// brings that surfactant into the cell: oc.front and oc.front_factor (oc.entering the
+// factor of the entering water, oc.own the cell's), and what the cell passes on across
+// the front (rc.crossings).  ierr 1 after a block.
+void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, OutflowCase& oc, int& ierr);
+
+// After a front that swept the water it met into the water behind has left the cell:
+// the factor at which the cell passes on that water, then its mean (retard); false
+// where the cell passes on no such water in this step.
+bool wake_face(ReactCell& rc, const ContStep& s, double& retard);
 
 // Where a contaminant goes after its group B.
 enum class Path { end, skip, grain_model, series };

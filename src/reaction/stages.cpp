@@ -80,76 +80,6 @@ double water_root(ReactCell& rc, const ContSorption& cs, const SurfPhases& w, do
     return c;
 }
 
-// The contaminant in one water of the parted cell, surfactant phases sf: the Water of
-// front_detail::parted_waters.
-struct SplitWater {
-    ReactCell& rc;
-    const ContSorption& cs;
-    const SurfPhases& sf;
-    double probe(double c, double& p) const { return c_ret_probe(rc.units, rc.d, cs, c, sf, rc.cell, p); }
-    double mobile(double c) const { return c_mobile(rc.units, rc.d, cs, c, sf); }
-    double pole() const { return mobile_pole(cs, sf, rc.d); }
-};
-
-// What the water behind the front (share f of the cell) holds of the cell's `total`,
-// both per bulk volume of the cell, at the step's first group B: the transport's split
-// of the cell, so that the water its rules take to leave the cell is the water group B
-// kept and degraded.  Entering water that overtakes the front carries its flux across
-// it (surfactant_front_rule): the water behind is at the entering water's state (its
-// mobile concentration in the water behind's phases), up to the cell's total.
-// Otherwise the split of water_ahead_rule (front_detail::parted_waters, as the rule
-// takes it at the step's end): where the front sweeps up slower water ahead, the water
-// behind is the one that takes back what it sweeps up.  The rest lies ahead.  The
-// contaminant's own parcels cannot tell the two waters apart: across the front they
-// are scaled to the crossing factor and evened, not placed where the waters lie.
-// m_entering is the contaminant's mobile concentration in the entering water
-// (entering_mobile).  Where the contaminant rides with the front as a layer
-// (front_detail::layer_rides), the water ahead is the water the front met and the water
-// behind holds the rest, the layer with it.  t_jump: where the entering water overtakes
-// the front, the total per bulk volume of the water ahead at the jump state that carries
-// its flux across (jump_ahead); 0 otherwise.
-double behind_share(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
-                    double& t_jump) {
-    t_jump = 0.0;
-    const SplitWater behind{rc, cs, rc.split.behind};
-    SurfactantFrontCase k;
-    k.m_behind = std::fmax(m_entering, 0.0);
-    k.r_front = rc.ls.ret.retard(rc.split.surf, rc.ix);
-    if (k.m_behind > 0.0) {
-        const double c = bisect_rising(0.0, below_pole(k.m_behind, mobile_pole(cs, rc.split.behind, rc.d)),
-                                       [&](double x) { return behind.mobile(x) < k.m_behind; });
-        double p = 0.0;
-        k.entering = behind.probe(c, p);
-        if (!(k.entering >= 1.0 && k.entering < INFINITY)) return 0.0;
-    }
-    const double entering_total = std::clamp(rc.split.f * k.entering * rc.cell.epor * k.m_behind, 0.0, total);
-    const SplitWater ahead{rc, cs, rc.split.ahead};
-    k.total = total;
-    k.por = rc.cell.por;
-    k.epor = rc.cell.epor;
-    k.share = rc.split.f;
-    k.before = rc.crossings(ict, rc.ix).before.value_or(INFINITY);
-    k.met = rc.crossings(ict, rc.ix).first.value_or(INFINITY);
-    const double flux = std::fmax(k.m_behind * (1.0 - k.entering / k.r_front), 0.0);
-    double t_met = 0.0, m_met = 0.0;
-    // A layer riding with the front lies behind it: ahead only the water met.
-    if (front_detail::layer_rides(k, ahead, behind, flux, t_met, m_met))
-        return std::clamp(total - (1.0 - k.share) * t_met, entering_total, total);
-    if (!(k.m_behind > 0.0)) return 0.0;
-    if (flux > 0.0) {
-        const double c_jump = jump_ahead(k, ahead);
-        double p_jump = 0.0;
-        const double r_jump = c_jump > 0.0 ? ahead.probe(c_jump, p_jump) : 0.0;
-        if (r_jump >= 1.0 && r_jump < INFINITY && p_jump < INFINITY) t_jump = r_jump * rc.cell.epor * p_jump;
-        return entering_total;
-    }
-    // The step the rule looks ahead to, as it does at this step's end.
-    const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
-    k.advance = rc.st.tim.step(next) / (rc.ls.cells.maxt(rc.ix) * k.r_front);
-    const front_detail::PartedWaters w = front_detail::parted_waters(k, ahead, behind);
-    return std::clamp(rc.split.f * w.behind.total, 0.0, total);
-}
-
 // The share of the cell's water over which the water ahead holds its contaminant: the
 // share ahead of the front, but no less than the share the front crosses in a step.
 // The transport passes on what crosses the front a step behind the front, so the cell
@@ -193,7 +123,7 @@ void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
     const ContSorption& cs = *s.cs;
     const double f = rc.split.f;
     const double behind =
-        kept ? std::clamp(s.behind_total, 0.0, total) : behind_share(rc, cs, s.ict, total, s.m_entering, s.t_jump);
+        kept ? std::clamp(s.behind_total, 0.0, total) : behind_share(rc, s, total, s.t_jump);
     // Each water's amount per its own volume.
     const double c_b = water_root(rc, cs, rc.split.behind, behind / f, s.c_behind, ierr);
     if (ierr == 1) return;

@@ -909,12 +909,14 @@ bool met_at_face(const SurfactantFrontCase& k, const Water& ahead, const Water& 
 // the front met outruns it in its concentration (its differential factor below the
 // front's).  `none` where the water ahead holds
 // nothing: the contaminant then stays behind the front (Front::behind).  `behind` is
-// the contaminant in the entering water's surfactant, a Water as `ahead`.
+// the contaminant in the entering water's surfactant, a Water as `ahead`.  `found`: the
+// two waters where the caller found them already for this case (parted_waters).
 template <class Water>
-SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Water& ahead, const Water& behind) {
+SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Water& ahead, const Water& behind,
+                                        const front_detail::PartedWaters* found = nullptr) {
     SurfactantFrontOutcome o;
     if (!(k.share < 1.0)) return o;
-    const front_detail::PartedWaters w = front_detail::parted_waters(k, ahead, behind);
+    const front_detail::PartedWaters w = found ? *found : front_detail::parted_waters(k, ahead, behind);
     if (!(w.c_ahead > 0.0)) return o;
     double p = 0.0;
     const double r = ahead.probe(w.c_ahead, p);

@@ -841,8 +841,9 @@ void set_parted_cell(ReactionCell& c, double k_mic, int ix = 1) {
 }
 
 // The parted cell above with k_mic 2: the contaminant holds per dissolved c, by hand, 0.4 (1 + 1) + 1.6 (0.1 + 0.5) = 1.76
-// behind the front (mobile 2 c) and 0.4 + 0.16 = 0.56 ahead.  The inflow's mobile 0.2
-// fills the water behind at c = 0.1: 0.3 * 1.76 * 0.1 = 0.0528 of the cell's 0.2488;
+// behind the front (mobile 2 c) and 0.4 + 0.16 = 0.56 ahead.  The inflow (surfactant 1,
+// the water behind's state) and its mobile 0.2
+// fill the water behind at c = 0.1: 0.3 * 1.76 * 0.1 = 0.0528 of the cell's 0.2488;
 // the rest, 0.196, is the water ahead's, c = 0.196 / (0.7 * 0.56) = 0.5 (linear
 // sorption: the span it is taken over cancels in the cell's sums).  So the cell's
 // dissolved 0.3 * 0.1 + 0.7 * 0.5 = 0.38, its micelles and admicelles hold
@@ -858,6 +859,7 @@ TEST(ReactPartedCell, EachWaterHoldsItsShare) {
         ReactionCell c(parted_sizes());
         set_parted_cell(c, 2.0);
         c.st.conc.c_tot(1, 1) = 0.2488;
+        c.st.conc.c_inp(1, 1) = 1.0;
         c.st.conc.c_inp(2, 1) = 0.2;
         c.st.conc.bio_type(1, 1) = 1;
         c.st.conc.bio_exp(1, 1) = 1.0;
@@ -922,8 +924,10 @@ TEST(ReactPartedCell, OutletHoldsWhatCrossedTheFrontUntilItsOwnFrontArrives) {
 // the contaminant's 1.6 behind it and 1.4 ahead).  The water that enters the lower cell
 // is the upper cell's water at its lower face, the water ahead of its front: c_a =
 // 0.1333, no micelles, passed on whole (the lower cell already holds as much).  Its
-// group B takes the water behind its own front at that mobile concentration: dissolved
-// c_a / 4, micelles 3 c_a / 4 over 0.3 of the cell, 0.225 c_a.  The upper cell's mean,
+// group B fills the water behind its own front with what that water carries at its own
+// state (factor 1.4): 0.3 * 1.4 * 0.4 c_a per bulk volume, at 2.56 per dissolved over
+// 0.3 of the cell: dissolved 0.21875 c_a, micelles 3 * 0.21875 c_a over 0.3 of the
+// cell, 0.196875 c_a.  The upper cell's mean,
 // 0.3 * 0.05 * 4 + 0.2 * c_a = 0.0867 (dissolved 0.05 behind its front at the inflow's
 // 0.2, c_a over 0.2 ahead), is no water that leaves it: 0.0195 in the micelles.
 TEST(ReactPartedCell, WaterEnteringBelowIsTheWaterAheadOfTheFrontAbove) {
@@ -942,7 +946,7 @@ TEST(ReactPartedCell, WaterEnteringBelowIsTheWaterAheadOfTheFrontAbove) {
     ASSERT_TRUE(c.work.crossings(1, 1).passed);
     ASSERT_NEAR(c.work.crossings(1, 1).passed->mobile, c_a, 1.0e-12);
     ASSERT_EQ(c.react_step(1, 2), 0);
-    EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 2), 0.225 * c_a, 1.0e-12);
+    EXPECT_NEAR(c.ls.ph.c_mic(1, 1, 2), 0.196875 * c_a, 1.0e-12);
     EXPECT_NEAR(c.contaminant_mass(1, 2), c.st.conc.c_tot(1, 2), 1.0e-13);
 }
 
@@ -1024,24 +1028,39 @@ TEST(ReactPartedCell, WaterAheadOfAFrontAboutToLeaveStaysAtTheJumpState) {
 // (factor about 2.7 against 2), so the inflow does not overtake it; ahead of it the cell
 // holds 0.7 * (0.4 c + 1.6 * 0.1 c^0.8) at c = 0.5, water that outruns the front (factor
 // about 1.5) and leaves the cell at its own concentration.  The water the cell passes
-// on is then the water ahead its group B kept, to rounding.
+// on is then the water ahead its group B kept, to rounding.  Also where the partition
+// behind the front holds less surfactant than the inflow brings (0.7 against 0.8 per
+// bulk volume, an inflow that rose while the front entered): the water behind still
+// holds what the inflow carries at its own state, the same total, but the surfactant's
+// total over the inflow's (0.21 / 0.8) puts the front at 0.2625 of the cell, not at the
+// 0.3 where its partitions place it; split so at the step's end, the cell passed on
+// another water ahead (0.49) than group B kept.
 TEST(ReactPartedCell, PassesOnTheWaterAheadItsGroupBKept) {
-    ReactionCell c(parted_sizes());
-    set_parted_cell(c, 1.0);
-    c.st.iso.isorp_ct(1, 1) = 2;
-    c.st.iso.psorp_ct(2, 1, 1) = 0.8;
-    c.ls.cells.maxt(1) = 5.0;
-    c.st.conc.c_inp(1, 1) = 1.0;
-    c.st.conc.c_inp(2, 1) = 0.2;
-    // Behind: dissolved 0.2 / 1.5 at 0.4 (1 + 0.5) c + 1.6 (0.1 c^0.8 + 0.5 c).
-    const double c_b = 0.2 / 1.5, c_a = 0.5;
-    const double behind = 0.3 * (0.6 * c_b + 1.6 * (0.1 * std::pow(c_b, 0.8) + 0.5 * c_b));
-    c.st.conc.c_tot(1, 1) = behind + 0.7 * (0.4 * c_a + 1.6 * 0.1 * std::pow(c_a, 0.8));
-    ASSERT_EQ(c.react_step(1), 0);
-    const FrontCrossing& k = c.work.crossings(1, 1);
-    ASSERT_TRUE(k.ahead_diss && k.passed);
-    EXPECT_NEAR(*k.ahead_diss, c_a, 1.0e-12);
-    EXPECT_NEAR(k.passed->mobile, *k.ahead_diss, 1.0e-14 * c_a);
+    struct Case {
+        const char* name;
+        double height;  // the surfactant's partition behind the front, per bulk volume
+    };
+    const Case cases[] = {{"water behind at the inflow's state", 0.8}, {"water behind leaner than the inflow", 0.7}};
+    for (const Case& h : cases) {
+        ReactionCell c(parted_sizes());
+        set_parted_cell(c, 1.0);
+        c.st.parc.yv(1, 2, 1) = h.height;
+        c.st.conc.s_tot(1, 1) = 0.3 * h.height;
+        c.st.iso.isorp_ct(1, 1) = 2;
+        c.st.iso.psorp_ct(2, 1, 1) = 0.8;
+        c.ls.cells.maxt(1) = 5.0;
+        c.st.conc.c_inp(1, 1) = 1.0;
+        c.st.conc.c_inp(2, 1) = 0.2;
+        // Behind: dissolved 0.2 / 1.5 at 0.4 (1 + 0.5) c + 1.6 (0.1 c^0.8 + 0.5 c).
+        const double c_b = 0.2 / 1.5, c_a = 0.5;
+        const double behind = 0.3 * (0.6 * c_b + 1.6 * (0.1 * std::pow(c_b, 0.8) + 0.5 * c_b));
+        c.st.conc.c_tot(1, 1) = behind + 0.7 * (0.4 * c_a + 1.6 * 0.1 * std::pow(c_a, 0.8));
+        ASSERT_EQ(c.react_step(1), 0) << h.name;
+        const FrontCrossing& k = c.work.crossings(1, 1);
+        ASSERT_TRUE(k.ahead_diss && k.passed) << h.name;
+        EXPECT_NEAR(*k.ahead_diss, c_a, 1.0e-12) << h.name;
+        EXPECT_NEAR(k.passed->mobile, *k.ahead_diss, 1.0e-14 * c_a) << h.name;
+    }
 }
 
 // A cell whose state is no longer a number stops the run in the step it turns so: the
