@@ -97,20 +97,21 @@ std::vector<std::vector<double>> mode4_outlets(int nix) {
 }
 
 // mode4's chemistry on the fine grid: its column of 30 travel-time cells of 1440 s as a
-// column of 43,200 s water passage (porosity 0.38, bulk density 0.62 * 2600), silty
-// sand with 20 % of the sites in equilibrium, SDS (cmc 2.3) sorbing by Langmuir (1e-6,
-// 2e3) and entering as the example's series (5/12 kg/m3 more each 1440 s step up to
-// 5), naphthalene (Freundlich 3.991e-3, 0.9; admicelles 0.05, micelles 80; 1e-5 kg/kg
-// at the start) or phenanthrene (4.228e-2, 0.85; 0.4, 900; 5e-5).  Its outlet formed as
-// mode4 forms it: at the end of every step the sum over the 30 cells of the log-normal
-// density (mean 21,600 s, variance 3.24e7 s2) at the cell's centre times its width
-// times the cell's mean mobile concentration.
+// column of 43,200 s water passage (porosity 0.38, bulk density 0.62 * 2600), silty sand
+// with every site in equilibrium (the example's 20 % hold only with diffusion into the
+// grains, which it leaves off; taken here, the column held a fifth of the example's load:
+// phenanthrene 0.0090 at 82,080 s, a fifth of the example's level), SDS (cmc 2.3) sorbing
+// by Langmuir (1e-6, 2e3) and entering as the example's series (5/12 kg/m3 more each 1440
+// s step up to 5), naphthalene (Freundlich 3.991e-3, 0.9; admicelles 0.05, micelles 80;
+// 1e-5 kg/kg at the start) or phenanthrene (4.228e-2, 0.85; 0.4, 900; 5e-5). Its outlet
+// formed as mode4 forms it: at the end of every step the sum over the 30 cells of the
+// log-normal density (mean 21,600 s, variance 3.24e7 s2) at the cell's centre times its
+// width times the cell's mean mobile concentration.
 std::vector<double> mode4_fine_outlet(int n, bool phenanthrene) {
     FlushColumn g;
     g.n = n;
     g.v = 1.0 / 43200.0;
     g.rt = 0.62 * 2600.0 / 0.38;
-    g.f_eq = 0.2;
     g.s_in = g.s_peak = 5.0;
     g.monomers = {3, 1.0e-6, 2.0e3};
     const double k = phenanthrene ? 4.228e-2 : 3.991e-3, m = phenanthrene ? 0.85 : 0.9;
@@ -144,9 +145,9 @@ std::vector<double> mode4_fine_outlet(int n, bool phenanthrene) {
 // On 600 and 1200 cells (under the sanitizers 600) the fine grid's mode4 outlet has no
 // one-step spike, either contaminant (on 300 cells neither): the SDS front gathers the
 // phenanthrene in a thin layer whose passage from one travel-time cell into the next
-// raises the outlet in steps (0.0011 to 0.0021 at 64,800 s, 0.0012 to 0.0051 at
-// 72,000 s, 0.0031 to 0.0090 at 82,080 s on 1200 cells), each followed by a fall over
-// several steps, never by the next step.
+// raises the outlet in steps (0.0040 to 0.0086 at 64,800 s, 0.0049 to 0.0229 at
+// 72,000 s, 0.0159 to 0.0418 at 82,080 s on 1200 cells; the example 0.0424 there), each
+// followed by a fall over several steps, never by the next step.
 TEST(SurfactantFlush, Mode4ChemistryFineGridHasNoSpike) {
 #ifdef TORVA_SANITIZE
     const std::vector<int> grids = {600};
