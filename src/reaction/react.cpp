@@ -196,6 +196,86 @@ struct ChemWater {
     double pole() const { return mobile_pole(cs, sf, rc.d); }
 };
 
+// The share of the next step (next true; the cell above has decided it in this step)
+// or of the step that has just moved the parcels (next false) in which the cell above
+// passes on the water a front left behind it.
+double above_wake_share(const ReactCell& rc, int ict, bool next) {
+    if (rc.ix == 1) return 0.0;
+    const auto& up = rc.crossings(ict, rc.ix - 1).wake;
+    if (!up) return 0.0;
+    if (next) return up->step == rc.it ? up->share : 0.0;
+    if (up->step == rc.it) return up->prev;
+    return up->step == rc.it - 1 ? up->share : 0.0;
+}
+
+// Records the share of the next step decided in step it, keeping the one before.
+void wake_decide(FrontCrossing::Wake& wake, int it, double share) {
+    wake.prev = wake.step == it - 1 ? wake.share : 0.0;
+    wake.step = it;
+    wake.share = share;
+}
+
+// A step of the front's crossing of a cell whose front sweeps the water it met into the
+// water behind: what entered from the cell above while it crossed; in the step it leaves,
+// how long the water it left behind will stand at the face.  Of the cell behind the
+// front, the share R_s/R_b holds what entered while the front crossed it, the rest the
+// water the front left (which reaches the face first), and the water the cell above
+// passed on first joins it.
+void wake_crossing(ReactCell& rc, int ict, const SurfactantFrontOutcome& o, double dt, const SurfactantFrontCase& k) {
+    auto& wake = rc.crossings(ict, rc.ix).wake;
+    if (!wake || !wake->crossing || wake->step != rc.it - 1) {
+        wake = FrontCrossing::Wake{};
+        // The step the front entered in: the share it crossed.
+        const double entered = k.advance > 0.0 ? std::min(k.share / k.advance, 1.0) * dt : 0.0;
+        wake->span = entered;
+        wake->in = std::min(above_wake_share(rc, ict, false) * dt, entered);
+    }
+    wake->mobile = o.jump;
+    wake->factor = o.jump_factor;
+    const double crossing = o.first * dt;
+    wake->span += crossing;
+    wake->in += std::min(above_wake_share(rc, ict, true) * dt, crossing);
+    if (!(o.first < 1.0)) {
+        wake_decide(*wake, rc.it, 0.0);
+        return;
+    }
+    wake->crossing = false;
+    const double passage = rc.ls.cells.maxt(rc.ix);
+    const double entered = wake->span > 0.0 ? wake->in / wake->span : 0.0;
+    const double g = std::clamp(1.0 - k.r_front / o.jump_factor * (1.0 - entered), 0.0, 1.0);
+    wake->whole = entered >= 1.0 - 1.0e-9;
+    wake->left = g * o.jump_factor * passage - (1.0 - o.first) * dt;
+    wake_decide(*wake, rc.it, std::clamp((1.0 - o.first) + std::min(wake->left, 0.0) / dt, 0.0, 1.0));
+    wake->done = !(wake->left > 0.0);
+}
+
+// After the front has left the cell: the water it left behind stands at the face for as
+// long as it lasts (longer where the cell above passes its own on while the cell holds
+// nothing else), then the cell's mean.
+bool wake_face(ReactCell& rc, const ContStep& s, double& retard) {
+    auto& wake = rc.crossings(s.ict, rc.ix).wake;
+    if (!wake || wake->crossing || wake->step == rc.it) return false;
+    if (wake->done) {
+        wake_decide(*wake, rc.it, 0.0);
+        return false;
+    }
+    const int next = std::min(rc.it + 1, static_cast<int>(rc.st.tim.step.extent(1)));
+    const double dt = rc.st.tim.step(next);
+    const double in_share = above_wake_share(rc, s.ict, true);
+    if (wake->whole) wake->left += in_share * dt;
+    wake->whole = wake->whole && in_share >= 1.0;
+    const double share = std::clamp(wake->left / dt, 0.0, 1.0);
+    wake->left -= share * dt;
+    const double m_mean = mobile_at(rc, *s.cs, rc.ls.ph.c_diss(s.ict, rc.ix), rc.sf);
+    const double passed = share * wake->mobile + (1.0 - share) * m_mean;
+    const double total = rc.st.conc.c_tot(s.ict, rc.ix);
+    wake_decide(*wake, rc.it, share);
+    wake->done = !(wake->left > 0.0);
+    if (!(passed > 0.0) || !(total > 0.0)) return false;
+    retard = std::max(total / (rc.cell.epor * passed), 1.0);
+    return true;
+}
+
 // A surfactant front entering water without that surfactant (surfactant_front_rule).
 // The surfactant's share f of the cell is its total over that of the entering water in
 // the cell's soil.  oc.entering is the factor of the entering water, whose mobile
@@ -260,6 +340,7 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
         oc.front = o.front == Front::none ? Front::behind : o.front;
         oc.front_factor = o.factor;
         if (o.front == Front::crossing) rc.crossings(ict, ix).passed = FrontCrossing::Passed{rc.it, o.passed};
+        if (o.front == Front::crossing && o.jump > 0.0) wake_crossing(rc, ict, o, rc.st.tim.step(next), k);
         return;
     }
     const SurfactantFrontOutcome o =
@@ -417,6 +498,10 @@ void retardation(ReactCell& rc, const ContStep& s, const CellAbove& above, bool 
     int& even = rc.ls.ret.even(comp, rc.ix);
     const bool crossed = even == 2;
     retardation_rule(rc, s, above, only, ierr);
+    if (ierr == 0 && even != 2 && rc.rs.sw.sim_mode != 2 && wake_face(rc, s, rc.ls.ret.retard(comp, rc.ix))) {
+        even = 2;
+        return;
+    }
     if (crossed && even == 0 && ierr == 0) even = 1;
 }
 

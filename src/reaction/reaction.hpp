@@ -73,6 +73,21 @@ struct FrontCrossing {
     // The dissolved concentration of the water ahead of the front, which leaves the cell
     // at its lower face, where the cell's group B kept the two waters apart in this step.
     std::optional<double> ahead_diss;
+    // The water the front left behind it at the jump from the water it met, which the
+    // cell passes on first once the front has left it: its mobile concentration and
+    // factor; the seconds the front took to cross the cell (span) and in which that water
+    // entered from the cell above (in); the seconds it has yet to pass on (left); whether
+    // the cell holds nothing else (whole); the step whose rule it set last and the share
+    // of that step it passes on that water.
+    struct Wake {
+        double mobile = 0.0, factor = 0.0, span = 0.0, in = 0.0, left = 0.0;
+        bool whole = false, crossing = true;
+        int step = 0;
+        double share = 0.0;
+        double prev = 0.0;  // the share of step `step` decided at the step before
+        bool done = false;  // nothing of that water left to pass on
+    };
+    std::optional<Wake> wake;
 
     // At the start of the cell's step: nothing passed on, no water ahead kept yet.
     void start_step() {

@@ -292,6 +292,10 @@ struct SurfactantFrontOutcome {
     double factor = 1.0;        // held: the front's; crossing: the factor at which the
                                 // cell's total passes on `passed`
     double passed = 0.0;        // crossing: the mobile concentration passed on
+    // Where the front sweeps the water it met into the water behind, which takes it all
+    // back: that water's mobile concentration and factor (0 where not known), and the
+    // share of the next step before the front reaches the face (1: it does not).
+    double jump = 0.0, jump_factor = 0.0, first = 1.0;
 };
 
 // Relative margin by which a contaminant's factor must lie below the front's for it to
@@ -753,6 +757,60 @@ bool sweeps_past(const SurfactantFrontCase& k, const Water& ahead, const Water& 
     return most < swept;
 }
 
+// Relative difference between the chord from the water met down to c_p and the water
+// met's differential factor within which that step is a contact (a linear stretch of the
+// isotherm), which moves as one step; beyond it a fan that spreads as it goes.  Far above
+// the differential factor's own error (kDifferentialStep), far below a fan's spread.
+inline constexpr double kContactShare = 1.0e-4;
+
+// The mobile concentration at the face of a cell whose front met water (`before`, in
+// the column's first cell the water it started with) that is slower than the front but
+// whose concentration's signals outrun it (a concave isotherm's steeper lower part:
+// its differential factor below the front's).  The front then meets not that water but
+// the richest poorer state c_p still no faster than it in its concentration (a
+// two-slope table's kink), and the water behind takes back what it sweeps up from c_p;
+// the step from the water met down to c_p runs ahead of the front at its chord.  With
+// the water behind at that jump, the cell's total places the step at x (share from the
+// cell's top): f T_b + (x - f) T_p + (1 - x) T_met = total.  The face passes on the
+// water met until the step reaches it in the next step, c_p after.  Judged on the cell's
+// mean water ahead, the face passed on more than the water met while the front swept
+// up the cell (a loaded column's flush below the cmc).  False where the case is not this
+// one: the water met unknown, faster than the front, or no faster in its concentration;
+// no poorer state no faster than the front; the step no faster than the front, or a
+// fan rather than a contact; the front sweeping up more than the water behind takes
+// back (plateau_face).
+template <class Water>
+bool contact_face(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double& m_face) {
+    const double f = k.share;
+    const double c_met = k.before < INFINITY ? k.before : k.met;
+    if (!(f < 1.0) || !(c_met > 0.0) || !(c_met < INFINITY) || !(k.total > 0.0)) return false;
+    double m_met = 0.0;
+    const double r_met = ahead.probe(c_met, m_met);
+    if (!(r_met >= 1.0 && r_met < INFINITY && m_met < INFINITY) || !(r_met > k.r_front)) return false;
+    const auto slower = [&](double x) { return differential_factor(ahead, x).value_or(INFINITY) > k.r_front; };
+    if (slower(c_met) || !slower(1.0e-6 * c_met)) return false;
+    const double c_p = bisect_rising(1.0e-6 * c_met, c_met, slower);
+    double m_p = 0.0;
+    const double r_p = ahead.probe(c_p, m_p);
+    if (!(r_p >= 1.0 && r_p < INFINITY && m_p < m_met)) return false;
+    const double t_met = r_met * k.epor * m_met, t_p = r_p * k.epor * m_p;
+    const double chord = (t_met - t_p) / (k.epor * (m_met - m_p));
+    if (!(chord < k.r_front) ||
+        differ_by(chord, differential_factor(ahead, c_met).value_or(INFINITY), kContactShare))
+        return false;
+    if (sweeps_past(k, ahead, behind, c_met)) return false;
+    int last = -1;
+    const BehindWater b = water_behind(k, behind, m_p * (r_p / k.r_front - 1.0), c_p, last);
+    // The cell holds less than the water met would ahead of the front: the step lies
+    // where the poorer c_p makes up the difference (at the front where it does not).
+    const double short_of = std::max(f * b.total + (1.0 - f) * t_met - k.total, 0.0);
+    const double x = std::min(f + short_of / (t_met - t_p), 1.0);
+    const double moves = k.advance * k.r_front * k.epor * (m_met - m_p) / (t_met - t_p);
+    const double met = std::clamp((1.0 - x) / moves, 0.0, 1.0);
+    m_face = met * m_met + (1.0 - met) * m_p;
+    return true;
+}
+
 // The water a sharp front met in the cell (`before`) where the contaminant rides with
 // the front as a layer: the water met is slower than the front, and what reaches the
 // front from behind stays at it: entering water that overtakes the front (flux J > 0)
@@ -879,7 +937,10 @@ bool met_at_face(const SurfactantFrontCase& k, const Water& ahead, const Water& 
 // water until the front reaches the face.  Where that water outruns the front, or its
 // own front has reached the face (face_holds), the cell passes on its mobile
 // concentration, as a crossing does, until the front leaves the cell, and then the
-// water just behind the front; but where the front sweeps up more from the water it met
+// water just behind the front; but where the water met outruns the front only in its
+// concentration, over a linear stretch of its isotherm down to the state the front meets
+// (front_detail::contact_face), the face passes on the water met until that step reaches
+// it, that state after; and where the front sweeps up more from the water it met
 // than the water behind can take back, the water just ahead of it stands at one state
 // that spreads ahead to its own front (front_detail::plateau_face), and the face passes
 // on the water met until that front reaches it, that state after.  Water ahead slower
@@ -905,11 +966,23 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
     double m_met = 0.0;
     if (met_at_face(k, ahead, behind, m_met)) {
         // The water the front met stands at the face until the front reaches it, then the
-        // water just behind it.  Passed on at no less than the cell's mean, the cell loaded
-        // the cell below above that water before the front came (a loaded column's flush).
+        // water just behind it: the jump from the water met (not the split's water behind,
+        // which the cell's total sets and which holds what entered while the front crossed
+        // the cell).  Passed on at no less than the cell's mean, the cell loaded the cell
+        // below above that water before the front came (a loaded column's flush).  The jump
+        // water goes with the outcome: it stands at the face after the front has left.
+        int last = -1;
+        const front_detail::BehindWater jump =
+            front_detail::water_behind(k, behind, front_detail::swept_from(k, ahead, k.before), k.before, last);
+        const double behind_mobile = jump.swept ? jump.mobile : w.behind.mobile;
+        if (jump.swept && jump.mobile > 0.0) {
+            o.jump = jump.mobile;
+            o.jump_factor = jump.total / (k.epor * jump.mobile);
+        }
         if (k.advance > 1.0 - k.share) {
             const double first = (1.0 - k.share) / k.advance;
-            m_met = first * m_met + (1.0 - first) * w.behind.mobile;
+            o.first = first;
+            m_met = first * m_met + (1.0 - first) * behind_mobile;
         }
         o.front = Front::crossing;
         o.factor = m_met > 0.0 ? std::max(k.total / (k.epor * m_met), 1.0)
@@ -917,6 +990,9 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
         o.passed = k.total / (k.epor * o.factor);
         return o;
     }
+    double m_contact = 0.0;
+    if (front_detail::contact_face(k, ahead, behind, m_contact))
+        return front_detail::passing(k, m_contact, w.behind.mobile);
     if (k.face_holds || 1.0 - r / k.r_front > kOutrunShare) {
         double m_face = 0.0;
         if (!front_detail::plateau_face(k, ahead, behind, m_face)) m_face = ahead.mobile(w.c_ahead);

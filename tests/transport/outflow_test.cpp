@@ -679,6 +679,64 @@ TEST(OutflowRule, FrontSheddingAtItsSonicRateSpreadsOneStateAhead) {
     }
 }
 
+// Water met that outruns the front only in its concentration, over a linear stretch.
+// Ahead, clean water on a two-slope isotherm, total 0.4 c + 2 c up to the kink at 0.1,
+// 0.4 c + 0.2 + 0.5 (c - 0.1) beyond (differential factors 6 and 2.25); behind, a
+// linear binding, total 20.4 c (factor 51); the front at 3.  The water met at 0.2
+// (chord factor 4.125) is slower than the front, its concentration faster: the front
+// meets the kink's 0.1, from which it sweeps up 0.1 (6 / 3 - 1) = 0.1, which the water
+// behind takes back at 0.1 / (51 / 3 - 1) = 0.00625 (total 0.1275); the step from 0.2
+// down to 0.1 runs ahead at its chord 0.09 / 0.04 = 2.25.  With the front at f = 0.5 and
+// that step at x, the cell holds 0.5 * 0.1275 + (x - 0.5) 0.24 + (1 - x) 0.33; the step
+// reaches the face after (1 - x) / (0.2 * 3 / 2.25) of the next step (advance 0.2), and
+// the face passes on 0.2 until then, 0.1 after.  The same in the column's first cell,
+// where only the water it started with is known.
+TEST(OutflowRule, WaterMetOutrunningOverALinearStretchLeavesUntilItsStepArrives) {
+    struct TwoSlope {
+        double s1 = 0.0, s2 = 0.0;  // sorbed per water volume: slope up to 0.1, beyond
+        double total(double c) const { return 0.4 * c + (c <= 0.1 ? s1 * c : s1 * 0.1 + s2 * (c - 0.1)); }
+        double mobile(double c) const { return c; }
+        double pole() const { return HUGE_VAL; }
+        double probe(double c, double& p) const {
+            p = c;
+            return total(c) / (0.4 * c);
+        }
+    };
+    const TwoSlope ahead{2.0, 0.5}, behind{20.0, 20.0};
+    SurfactantFrontCase k;
+    k.entering = 51.0;
+    k.r_front = 3.0;
+    k.own = 5.0;
+    k.por = k.epor = 0.4;
+    k.share = 0.5;
+    k.advance = 0.2;
+    k.face_holds = true;
+    k.before = 0.2;
+    const auto cell = [&](double x) {
+        SurfactantFrontCase c = k;
+        c.total = 0.5 * 0.1275 + (x - 0.5) * 0.24 + (1.0 - x) * 0.33;
+        return c;
+    };
+    SurfactantFrontCase first = cell(0.9);
+    first.before = INFINITY;
+    first.met = 0.2;
+    struct Row {
+        const char* name;
+        SurfactantFrontCase k;
+        double passed;
+    };
+    const Row rows[] = {
+        {"its step reaching the face within the step", cell(0.9), 0.375 * 0.2 + 0.625 * 0.1},
+        {"its step further up: the water met all step", cell(0.7), 0.2},
+        {"the column's first cell", first, 0.375 * 0.2 + 0.625 * 0.1},
+    };
+    for (const Row& r : rows) {
+        const SurfactantFrontOutcome o = water_ahead_rule(r.k, ahead, behind);
+        EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(Front::crossing)) << r.name;
+        EXPECT_NEAR(o.passed, r.passed, 1.0e-6) << r.name;
+    }
+}
+
 // The judgment over refinement, on a column of cells of width dx = 1/20 ... 1/640
 // sampling a smooth profile c(x) = exp(-+2x) with a jump to half at x = 0.5.  The
 // entering water of cell i is that of cell i - 1, its factor the closed form of the

@@ -297,9 +297,10 @@ TEST(SurfactantFlush, BelowCmcBreakthroughHoldsTheJumpState) {
 // it down to the kink's plateau (on 160 cells at 34,600 s, 10,700 s before the SDS front
 // arrives); at 4ed7ae6 the initial water exactly.  With the first cell's water met
 // recorded: 1.0186/1.0086/1.0041/1.0020 (the second cell's water ahead, loaded by what
-// the front swept up in the first, still passes on 0.0148 on 20 cells).
-// DISABLED_: waits for the hand-over at the SDS front to keep the jump conditions.
-TEST(SurfactantFlush, DISABLED_BelowCmcBreakthroughStaysBelowTheInitialWater) {
+// the front swept up in the first, still passes on 0.0148 on 20 cells).  Since the face
+// of a cell passes on the water met until the step down to the kink's plateau reaches
+// it: the initial water exactly on every grid.
+TEST(SurfactantFlush, BelowCmcBreakthroughStaysBelowTheInitialWater) {
     const BelowCmcFlush f = below_cmc_case();
     for (int nix : kCells) {
         const FlushRun r = run_flush(below_cmc_column(nix));
@@ -455,9 +456,15 @@ TEST(SurfactantFlush, AboveCmcOutletConvergesToTheFineGrid) {
 // 33,875/35,085/35,686/35,988 s); at 4ed7ae6: peaks 0.2532/0.3160/0.4090/0.4285, rising
 // at 32,400/33,300/33,750/34,200 s.  Since the face of a parted cell passes on the water
 // the front met: peaks 0.1656/0.1745/0.1750/0.1750, rising at 36,600/36,300/36,300/
-// 36,300 s.
-// DISABLED_: waits for the 20 cells' plateau behind the front (0.1656, 5 % low).
-TEST(SurfactantFlush, DISABLED_AboveCmcOutletKeepsTheJumpStates) {
+// 36,300 s; at 56b6444 peaks 0.1648/0.1745/0.1750/0.1750.  The 20 cells lost the
+// plateau into the wake: a cell behind the front passed on its mean, in which the water
+// that entered while the front crossed it (R_s/R_b = 0.843 of it) was mixed with the jump
+// water the front left at its bottom, so each cell kept 0.843 of the deficit of the cell
+// above, which starts at the clean inflow (as the front left them, cells 7/10/15/20 held
+// 0.0479/0.0662/0.0847/0.0903 against the jump water's 0.0958).  Since a cell passes on
+// that jump water first once the front has left it: peaks 0.17495 on every grid, rising
+// at 36,600/36,300/36,300/36,300 s.
+TEST(SurfactantFlush, AboveCmcOutletKeepsTheJumpStates) {
     const AboveCmcFlush f = above_cmc_case();
     for (int nix : kCells) {
         const FlushCase c = above_cmc_column(nix);
