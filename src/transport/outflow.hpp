@@ -565,9 +565,8 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
         return b ? f * b->total + (1.0 - f) * t_a - k.total : INFINITY;
     };
     const auto lead = [&](double x) {
-        double p = 0.0;
-        const double r = ahead.probe(x, p);
-        return r >= 1.0 && r < INFINITY ? k.r_front - r : INFINITY;
+        const WaterProbe a = probe_at(ahead, x);
+        return a.water() ? k.r_front - a.factor : INFINITY;
     };
     // Where the rest ahead is itself slower than the front, the split at it holds the
     // cell's total exactly (the water behind at least as rich as the entering water), so
@@ -726,17 +725,16 @@ bool plateau_face(const SurfactantFrontCase& k, const Water& ahead, const Water&
     const double f = k.share;
     if (!(f < 1.0) || !(k.before > 0.0) || !(k.before < INFINITY) || !(k.total > 0.0)) return false;
     const double scale = k.total / k.por;
-    double most = 0.0, m_s = 0.0;
+    double most = 0.0;
     const double c_s = sonic_state(k, behind, scale, most);
     if (!(most > 0.0)) return false;
-    const double r_s = behind.probe(c_s, m_s);
+    const WaterProbe s = probe_at(behind, c_s);
     const double c_a = emitted_state(k, ahead, most, scale);
-    if (!(c_a > k.before) || !(r_s >= 1.0 && r_s < INFINITY && m_s < INFINITY)) return false;
-    double m_a = 0.0, m_met = 0.0;
-    const double r_a = ahead.probe(c_a, m_a);
-    const double r_met = ahead.probe(k.before, m_met);
-    if (!(r_a >= 1.0 && r_a < INFINITY && r_met >= 1.0 && r_met < INFINITY && m_a > m_met)) return false;
-    const double t_s = r_s * k.epor * m_s, t_a = r_a * k.epor * m_a, t_met = r_met * k.epor * m_met;
+    if (!(c_a > k.before) || !s.water()) return false;
+    const WaterProbe a = probe_at(ahead, c_a), was = probe_at(ahead, k.before);
+    if (!(a.water() && was.water() && a.mobile > was.mobile)) return false;
+    const double m_a = a.mobile, m_met = was.mobile;
+    const double t_s = s.total(k.epor), t_a = a.total(k.epor), t_met = was.total(k.epor);
     if (!(k.total - f * t_s < (1.0 - f) * t_a) || !(t_a > t_met)) return false;
     const double chord = (t_a - t_met) / (k.epor * (m_a - m_met));
     if (!(k.total - f * t_s - (1.0 - f) * t_met > 0.0) || !(chord < k.r_front)) return false;
@@ -784,23 +782,23 @@ bool contact_face(const SurfactantFrontCase& k, const Water& ahead, const Water&
     const double f = k.share;
     const double c_met = k.before < INFINITY ? k.before : k.met;
     if (!(f < 1.0) || !(c_met > 0.0) || !(c_met < INFINITY) || !(k.total > 0.0)) return false;
-    double m_met = 0.0;
-    const double r_met = ahead.probe(c_met, m_met);
-    if (!(r_met >= 1.0 && r_met < INFINITY && m_met < INFINITY) || !(r_met > k.r_front)) return false;
+    const WaterProbe was = probe_at(ahead, c_met);
+    if (!was.water() || !(was.factor > k.r_front)) return false;
+    const double m_met = was.mobile;
     const auto slower = [&](double x) { return differential_factor(ahead, x).value_or(INFINITY) > k.r_front; };
     if (slower(c_met) || !slower(1.0e-6 * c_met)) return false;
     const double c_p = bisect_rising(1.0e-6 * c_met, c_met, slower);
-    double m_p = 0.0;
-    const double r_p = ahead.probe(c_p, m_p);
-    if (!(r_p >= 1.0 && r_p < INFINITY && m_p < m_met)) return false;
-    const double t_met = r_met * k.epor * m_met, t_p = r_p * k.epor * m_p;
+    const WaterProbe poorer = probe_at(ahead, c_p);
+    if (!(poorer.water() && poorer.mobile < m_met)) return false;
+    const double m_p = poorer.mobile;
+    const double t_met = was.total(k.epor), t_p = poorer.total(k.epor);
     const double chord = (t_met - t_p) / (k.epor * (m_met - m_p));
     if (!(chord < k.r_front) ||
         differ_by(chord, differential_factor(ahead, c_met).value_or(INFINITY), kContactShare))
         return false;
     if (sweeps_past(k, ahead, behind, c_met)) return false;
     int last = -1;
-    const BehindWater b = water_behind(k, behind, m_p * (r_p / k.r_front - 1.0), c_p, last);
+    const BehindWater b = water_behind(k, behind, poorer.lag(k.r_front), c_p, last);
     // The cell holds less than the water met would ahead of the front: the step lies
     // where the poorer c_p makes up the difference (at the front where it does not).
     const double short_of = std::max(f * b.total + (1.0 - f) * t_met - k.total, 0.0);
@@ -831,10 +829,11 @@ bool layer_rides(const SurfactantFrontCase& k, const Water& ahead, const Water& 
         m = 0.0;
         t = 0.0;
         if (!(c > 0.0)) return true;  // clean water holds nothing to run ahead
-        const double r = ahead.probe(c, m);
-        if (!(r >= 1.0 && r < INFINITY && m < INFINITY)) return false;
-        t = r * k.epor * m;
-        return r >= k.r_front;
+        const WaterProbe a = probe_at(ahead, c);
+        m = a.mobile;
+        if (!a.water()) return false;
+        t = a.total(k.epor);
+        return a.factor >= k.r_front;
     };
     if (!slower(k.before, t_met, m_met)) return false;
     if (flux > 0.0) return !carrying(k, ahead, flux);
@@ -925,8 +924,9 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
 template <class Water>
 bool met_at_face(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double& m_met) {
     if (!(k.before > 0.0) || !(k.before < INFINITY) || !(k.share < 1.0)) return false;
-    const double r = ahead.probe(k.before, m_met);
-    if (!(r >= 1.0 && r < INFINITY && m_met < INFINITY) || !(r > k.r_front)) return false;
+    const WaterProbe a = probe_at(ahead, k.before);
+    m_met = a.mobile;
+    if (!a.water() || !(a.factor > k.r_front)) return false;
     if (!(front_detail::differential_factor(ahead, k.before).value_or(INFINITY) > k.r_front)) return false;
     return !front_detail::sweeps_past(k, ahead, behind, k.before);
 }
@@ -960,9 +960,9 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
     if (!(k.share < 1.0)) return o;
     const front_detail::PartedWaters w = front_detail::parted_waters(k, ahead, behind);
     if (!(w.c_ahead > 0.0)) return o;
-    double p = 0.0;
-    const double r = ahead.probe(w.c_ahead, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return o;
+    const WaterProbe a = probe_at(ahead, w.c_ahead);
+    if (!a.water()) return o;
+    const double r = a.factor;
     double m_met = 0.0;
     if (met_at_face(k, ahead, behind, m_met)) {
         // The water the front met stands at the face until the front reaches it, then the
