@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "state/layer_state.hpp"
 #include "state/run_state.hpp"
@@ -74,6 +75,23 @@ inline constexpr double kCleanProbe = 1.0e-9;
 
 // Doublings from 1e-6 to 1e6 of a concentration: 2^39 * 1e-6 <= 1e6 < 2^40 * 1e-6.
 inline constexpr int kDoublings = 40;
+
+// A doubling a search found: how often the start was doubled, and the concentration.
+struct Doubling {
+    int index = 0;
+    double c = 0.0;
+};
+
+// The first of start, 2 start, 4 start, ... (kDoublings of them, none above top) at which
+// holds(c): none where it holds at none.  Doubling is exact: the i-th is
+// std::ldexp(start, i) to the bit.
+template <class Holds>
+std::optional<Doubling> first_doubling(double start, Holds&& holds, double top = INFINITY) {
+    double c = start;
+    for (int i = 0; i < kDoublings && c <= top; ++i, c *= 2.0)
+        if (holds(c)) return Doubling{i, c};
+    return std::nullopt;
+}
 
 // Whether factors r_a and r_b, of concentrations a doubling apart, differ by more than
 // kCurvatureShare of the concentration's relative step ln 2 (not a number: they do).
@@ -287,6 +305,30 @@ inline constexpr double kOutrunShare = 1.0e-9;
 // (cell_holds).
 inline constexpr double kHeldFactor = 1.0e3;
 
+// A water at one dissolved concentration as its Water's probe gives it (see
+// surfactant_front_rule): its factor and mobile concentration, and whether it is water to
+// go by.  It is not where the factor is no finite number or below 1 (beyond the pole of a
+// BET binding the bound amount turns negative), nor where the mobile concentration is no
+// finite number (at a BET binding's pole, where a factor of 1 alone would pass).
+struct WaterProbe {
+    double factor = 1.0;
+    double mobile = 0.0;
+    bool water() const { return factor >= 1.0 && factor < INFINITY && mobile < INFINITY; }
+    // Its total per bulk volume, at effective porosity epor.
+    double total(double epor) const { return factor * epor * mobile; }
+    // What it falls behind a front of factor r_front, per unit of the water's velocity,
+    // m (R/R_s - 1): what the front sweeps up from it where it lies ahead, what it takes
+    // back from the front where it lies behind; 0 where it is no water to go by.
+    double lag(double r_front) const { return water() ? mobile * (factor / r_front - 1.0) : 0.0; }
+};
+
+template <class Water>
+WaterProbe probe_at(const Water& w, double c) {
+    double p = 0.0;
+    const double r = w.probe(c, p);
+    return WaterProbe{r, p};
+}
+
 namespace front_detail {
 
 // The dissolved concentration of the cell's water ahead of the front: the cell's total
@@ -300,9 +342,8 @@ double held_ahead(const SurfactantFrontCase& k, const Water& ahead) {
     // A probe that is no water (beyond the pole of a BET isotherm, where the bound
     // amount turns negative) lies above the root: toward the pole the water holds any total.
     return root_rising(0.0, t_ahead / k.por, [&](double x) {
-        double p = 0.0;
-        const double r = ahead.probe(x, p);
-        return r >= 1.0 && r < INFINITY ? r * k.epor * p - t_ahead : INFINITY;
+        const WaterProbe a = probe_at(ahead, x);
+        return a.water() ? a.total(k.epor) - t_ahead : INFINITY;
     });
 }
 
@@ -331,10 +372,7 @@ inline SurfactantFrontOutcome passing(const SurfactantFrontCase& k, double m_ahe
 // where the probe is no water to go by.
 template <class Water>
 double taken_back(const Water& behind, double r_front, double c) {
-    double p = 0.0;
-    const double r = behind.probe(c, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
-    return p * (r / r_front - 1.0);
+    return probe_at(behind, c).lag(r_front);
 }
 
 // The water just behind a front: its total per bulk volume, its mobile concentration,
@@ -359,30 +397,33 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
                          int& last) {
     const BehindWater entering{k.entering * k.epor * k.m_behind, k.m_behind, false};
     if (!(swept > 0.0) || !(scale > 0.0)) return entering;
-    double c = 1.0e-6 * scale, best = c, most = 0.0;
+    const double start = 1.0e-6 * scale;
+    double c = start, best = start, most = 0.0;
     bool found = false;
     if (last >= 0 && last < kDoublings) {
-        const double at = std::ldexp(c, last);
+        const double at = std::ldexp(start, last);
         found = taken_back(behind, k.r_front, at) >= swept &&
-                (last == 0 || taken_back(behind, k.r_front, std::ldexp(c, last - 1)) < swept);
+                (last == 0 || taken_back(behind, k.r_front, std::ldexp(start, last - 1)) < swept);
         if (found) c = at;
     }
-    for (int i = 0; i < kDoublings && !found; ++i) {
-        const double t = taken_back(behind, k.r_front, c);
-        found = t >= swept;
+    if (!found) {
+        const std::optional<Doubling> d = first_doubling(start, [&](double x) {
+            const double t = taken_back(behind, k.r_front, x);
+            if (t >= swept) return true;
+            if (t > most) most = t, best = x;
+            return false;
+        });
+        found = d.has_value();
         if (found) {
-            last = i;
-            break;
+            last = d->index;
+            c = d->c;
         }
-        if (t > most) most = t, best = c;
-        c *= 2.0;
     }
     if (!found && !(most > 0.0)) return entering;
     c = found ? root_rising(0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) - swept; }) : best;
-    double p = 0.0;
-    const double r = behind.probe(c, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY) || !(r * k.epor * p > entering.total)) return entering;
-    return BehindWater{r * k.epor * p, p, true};
+    const WaterProbe b = probe_at(behind, c);
+    if (!b.water() || !(b.total(k.epor) > entering.total)) return entering;
+    return BehindWater{b.total(k.epor), b.mobile, true};
 }
 
 // Relative step of a concentration over which what a water takes back from the front, or
@@ -436,19 +477,18 @@ BehindWater richer_behind(const SurfactantFrontCase& k, const Water& behind, dou
         const double t = takes(c);
         return t >= swept && t > 0.0;
     };
-    double lo = c_e, hi = 2.0 * c_e;
-    int i = 0;
-    for (; i < kDoublings && enough(hi); ++i) lo = hi, hi *= 2.0;
-    if (i == kDoublings) return entering;
+    // The first doubling above c_e that takes back too little, and the one below it.
+    const std::optional<Doubling> d = first_doubling(2.0 * c_e, [&](double x) { return !enough(x); });
+    if (!d) return entering;
+    const double lo = d->index == 0 ? c_e : std::ldexp(2.0 * c_e, d->index - 1);
     // Below 0 just where `enough` holds, equality included.
-    const double c = root_rising(lo, hi, [&](double x) {
+    const double c = root_rising(lo, d->c, [&](double x) {
         const double t = takes(x);
         return t >= swept && t > 0.0 ? std::fmin(swept - t, -DBL_MIN) : std::fmax(swept - t, 0.0);
     });
-    double p = 0.0;
-    const double r = behind.probe(c, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return entering;
-    return BehindWater{r * k.epor * p, p, false};
+    const WaterProbe b = probe_at(behind, c);
+    if (!b.water()) return entering;
+    return BehindWater{b.total(k.epor), b.mobile, false};
 }
 
 // The two waters of a cell the front parts: the dissolved concentration of the water
@@ -459,23 +499,21 @@ struct PartedWaters {
 };
 
 // The water ahead slower than the front at dissolved x (its total in t_a) and the water
-// behind that takes back what the front sweeps up from it; total -INFINITY where x is no
-// water to go by.  `e` keeps what the entering water takes back between calls for one cell.
+// behind that takes back what the front sweeps up from it; none where x is no water to
+// go by.  `e` keeps what the entering water takes back between calls for one cell.
 template <class Water>
-BehindWater behind_of(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double x, double& t_a,
-                      EnteringTake& e) {
-    double p = 0.0;
-    const double r = ahead.probe(x, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return BehindWater{-INFINITY, 0.0, false};
-    t_a = r * k.epor * p;
-    const double swept = p * (r / k.r_front - 1.0);
+std::optional<BehindWater> behind_of(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double x,
+                                     double& t_a, EnteringTake& e) {
+    const WaterProbe a = probe_at(ahead, x);
+    if (!a.water()) return std::nullopt;
+    t_a = a.total(k.epor);
+    const double swept = a.lag(k.r_front);
     const BehindWater b = water_behind(k, behind, swept, x, e.doubling);
-    if (b.swept || 1.0 - r / k.r_front > kOutrunShare) return b;
+    if (b.swept || 1.0 - a.factor / k.r_front > kOutrunShare) return b;
     // Water ahead that the front emits (what it sweeps up falls as it gets richer) is
     // joined by the jump to the water that reaches the front from behind.
-    double p2 = 0.0;
-    const double r2 = ahead.probe((1.0 + kBranchStep) * x, p2);
-    const bool emitted = r2 >= 1.0 && r2 < INFINITY && p2 < INFINITY && p2 * (r2 / k.r_front - 1.0) < swept;
+    const WaterProbe richer = probe_at(ahead, (1.0 + kBranchStep) * x);
+    const bool emitted = richer.water() && richer.lag(k.r_front) < swept;
     return emitted ? richer_behind(k, behind, std::max(swept, 0.0), e) : b;
 }
 
@@ -487,15 +525,15 @@ inline constexpr double kDifferentialStep = 1.0e-6;
 
 // The differential factor of water at dissolved c, the step of its total over that of
 // its mobile concentration (per effective porosity): the water's concentration moves at
-// v over it.  INFINITY where the probe is no water to go by.
+// v over it; INFINITY where the mobile concentration does not rise.  None where either
+// probe is no water to go by (c at or next to a BET binding's pole).
 template <class Water>
-double differential_factor(const Water& w, double c) {
-    double p1 = 0.0, p2 = 0.0;
-    const double r1 = w.probe(c, p1);
-    const double r2 = w.probe(c * (1.0 + kDifferentialStep), p2);
-    const bool water = r1 >= 1.0 && r1 < INFINITY && r2 >= 1.0 && r2 < INFINITY;
-    if (!water || !(p2 > p1)) return INFINITY;
-    return (r2 * p2 - r1 * p1) / (p2 - p1);
+std::optional<double> differential_factor(const Water& w, double c) {
+    const WaterProbe a = probe_at(w, c);
+    const WaterProbe b = probe_at(w, c * (1.0 + kDifferentialStep));
+    if (!a.water() || !b.water()) return std::nullopt;
+    if (!(b.mobile > a.mobile)) return INFINITY;
+    return (b.factor * b.mobile - a.factor * a.mobile) / (b.mobile - a.mobile);
 }
 
 // The cell's two waters.  Water ahead slower than the front is swept up by it into the
@@ -519,8 +557,8 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     // slower than the front; INFINITY where x is no water to go by.
     const auto excess = [&](double x) {
         double t_a = 0.0;
-        const BehindWater b = behind_of(k, ahead, behind, x, t_a, e);
-        return b.total > -INFINITY ? f * b.total + (1.0 - f) * t_a - k.total : INFINITY;
+        const std::optional<BehindWater> b = behind_of(k, ahead, behind, x, t_a, e);
+        return b ? f * b->total + (1.0 - f) * t_a - k.total : INFINITY;
     };
     const auto lead = [&](double x) {
         double p = 0.0;
@@ -538,14 +576,14 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
         // Bisection: the split's excess may change sign more than once, and which root
         // it finds is bisection's own.
         w.c_ahead = bisect_rising(0.0, hi, [&](double x) { return excess(x) < 0.0; });
-        const BehindWater b = behind_of(k, ahead, behind, w.c_ahead, t_a, e);
-        if (b.total > -INFINITY) w.behind = b;
+        const std::optional<BehindWater> b = behind_of(k, ahead, behind, w.c_ahead, t_a, e);
+        if (b) w.behind = *b;
         return w;
     }
     const double c_met = k.before < INFINITY ? k.before : k.met;
     if (!(k.advance > 1.0 - f) || !(c_met < INFINITY)) return w;
-    const BehindWater met = behind_of(k, ahead, behind, std::min(c_met, hi), t_a, e);
-    if (met.total > -INFINITY && met.swept) w = PartedWaters{hi, met};
+    const std::optional<BehindWater> met = behind_of(k, ahead, behind, std::min(c_met, hi), t_a, e);
+    if (met && met->swept) w = PartedWaters{hi, *met};
     return w;
 }
 
@@ -553,24 +591,23 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
 // does not outrun it.
 template <class Water>
 double carried(const SurfactantFrontCase& k, const Water& w, double c) {
-    double p = 0.0;
-    const double r = w.probe(c, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return 0.0;
-    const double lead = 1.0 - r / k.r_front;
-    return lead > kOutrunShare ? p * lead : 0.0;
+    const WaterProbe a = probe_at(w, c);
+    if (!a.water()) return 0.0;
+    const double lead = 1.0 - a.factor / k.r_front;
+    return lead > kOutrunShare ? a.mobile * lead : 0.0;
 }
 
 // The first of m 2^k, from 1e-6 m up to 1e6 m (m the entering water's mobile
-// concentration), at which the water carries the flux J; 0 where none does.  What it
-// carries falls from 0, then rises where it outruns the front (a concave isotherm at
+// concentration), at which the water carries the flux J > 0; none where none does.  What
+// it carries falls from 0, then rises where it outruns the front (a concave isotherm at
 // the water's rising concentration): doubling finds it.  Counted, not only compared: for
 // a trace m whose millionth is 0 the doubling stays at 0.
 template <class Water>
-double carrying(const SurfactantFrontCase& k, const Water& w, double flux) {
-    double c = 1.0e-6 * k.m_behind;
-    for (int i = 0; i < kDoublings && c <= 1.0e6 * k.m_behind; ++i, c *= 2.0)
-        if (carried(k, w, c) >= flux) return c;
-    return 0.0;
+std::optional<double> carrying(const SurfactantFrontCase& k, const Water& w, double flux) {
+    const std::optional<Doubling> d =
+        first_doubling(1.0e-6 * k.m_behind, [&](double c) { return carried(k, w, c) >= flux; }, 1.0e6 * k.m_behind);
+    if (!d) return std::nullopt;
+    return d->c;
 }
 
 // Share of the next step before the contaminant's own front reaches the cell's face,
@@ -596,10 +633,9 @@ inline double before_face(const SurfactantFrontCase& k, double t_behind, double 
 // would pass a lean foot into the clean water below, which a curved soil binds more of.
 template <class Water>
 double own_front_out(const SurfactantFrontCase& k, const Water& ahead, double c_a) {
-    double p = 0.0;
-    const double r = ahead.probe(c_a, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY && p > 0.0)) return 1.0;
-    return 1.0 - before_face(k, k.entering * k.epor * k.m_behind, r * k.epor * p, p, 0.0, 0.0);
+    const WaterProbe a = probe_at(ahead, c_a);
+    if (!a.water() || !(a.mobile > 0.0)) return 1.0;
+    return 1.0 - before_face(k, k.entering * k.epor * k.m_behind, a.total(k.epor), a.mobile, 0.0, 0.0);
 }
 
 // The dissolved concentration at which the water behind takes back the most from the
@@ -611,11 +647,13 @@ template <class Water>
 double sonic_state(const SurfactantFrontCase& k, const Water& behind, double scale, double& most) {
     most = 0.0;
     if (!(scale > 0.0)) return 0.0;
-    double c = 1.0e-6 * scale, best = 0.0;
-    for (int i = 0; i < kDoublings; ++i, c *= 2.0) {
+    double best = 0.0;
+    // Every doubling: the top may lie at any.
+    first_doubling(1.0e-6 * scale, [&](double c) {
         const double t = taken_back(behind, k.r_front, c);
         if (t > most) most = t, best = c;
-    }
+        return false;
+    });
     if (!(most > 0.0)) return 0.0;
     const double g = 0.5 * (std::sqrt(5.0) - 1.0);
     double lo = 0.5 * best, hi = 2.0 * best;
@@ -631,13 +669,10 @@ double sonic_state(const SurfactantFrontCase& k, const Water& behind, double sca
 }
 
 // What the front sweeps up from water ahead at dissolved c per unit of the water's
-// velocity, m (R/R_s - 1); -1 where the probe is no water to go by.
+// velocity, m (R/R_s - 1); 0 where the probe is no water to go by.
 template <class Water>
 double swept_from(const SurfactantFrontCase& k, const Water& ahead, double c) {
-    double p = 0.0;
-    const double r = ahead.probe(c, p);
-    if (!(r >= 1.0 && r < INFINITY && p < INFINITY)) return -1.0;
-    return p * (r / k.r_front - 1.0);
+    return probe_at(ahead, c).lag(k.r_front);
 }
 
 // The richer dissolved concentration of the water ahead from which the front sweeps up
@@ -648,12 +683,19 @@ double swept_from(const SurfactantFrontCase& k, const Water& ahead, double c) {
 template <class Water>
 double emitted_state(const SurfactantFrontCase& k, const Water& ahead, double swept, double scale) {
     if (!(swept > 0.0) || !(scale > 0.0)) return 0.0;
-    double c = 1.0e-6 * scale, last = 0.0;
-    for (int i = 0; i < kDoublings; ++i, c *= 2.0) {
-        if (swept_from(k, ahead, c) >= swept) last = c;
-        else if (last > 0.0) break;
-    }
-    if (!(last > 0.0) || !(swept_from(k, ahead, c) < swept)) return 0.0;
+    const double start = 1.0e-6 * scale;
+    double last = 0.0;
+    const std::optional<Doubling> past = first_doubling(start, [&](double c) {
+        if (swept_from(k, ahead, c) >= swept) {
+            last = c;
+            return false;
+        }
+        return last > 0.0;
+    });
+    if (!(last > 0.0)) return 0.0;
+    // None after it sweeps up less within the doublings: the next one above them.
+    const double c = past ? past->c : std::ldexp(start, kDoublings);
+    if (!past && !(swept_from(k, ahead, c) < swept)) return 0.0;
     return bisect_rising(last, c, [&](double x) { return swept_from(k, ahead, x) >= swept; });
 }
 
@@ -737,7 +779,7 @@ bool layer_rides(const SurfactantFrontCase& k, const Water& ahead, const Water& 
         return r >= k.r_front;
     };
     if (!slower(k.before, t_met, m_met)) return false;
-    if (flux > 0.0) return !(carrying(k, ahead, flux) > 0.0);
+    if (flux > 0.0) return !carrying(k, ahead, flux);
     double t_top = 0.0, m_top = 0.0;
     return slower(k.total / (k.epor * (1.0 - f)), t_top, m_top) && sweeps_past(k, ahead, behind, k.before);
 }
@@ -775,9 +817,9 @@ template <class Water>
 double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
     const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
     if (!(flux > 0.0)) return 0.0;
-    const double hi = front_detail::carrying(k, ahead, flux);
-    if (!(hi > 0.0)) return 0.0;
-    return root_rising(0.5 * hi, hi, [&](double x) { return front_detail::carried(k, ahead, x) - flux; });
+    const std::optional<double> hi = front_detail::carrying(k, ahead, flux);
+    if (!hi) return 0.0;
+    return root_rising(0.5 * *hi, *hi, [&](double x) { return front_detail::carried(k, ahead, x) - flux; });
 }
 
 // The decision and its factor.  A Water is the contaminant in one water next to the
@@ -791,7 +833,7 @@ SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const
     SurfactantFrontOutcome o;
     const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
     if (!(flux > 0.0)) return o;
-    if (!(front_detail::carrying(k, foot, flux) > 0.0)) {
+    if (!front_detail::carrying(k, foot, flux)) {
         o.front = Front::held;
         o.factor = k.r_front;
         return o;
@@ -827,7 +869,7 @@ bool met_at_face(const SurfactantFrontCase& k, const Water& ahead, const Water& 
     if (!(k.before > 0.0) || !(k.before < INFINITY) || !(k.share < 1.0)) return false;
     const double r = ahead.probe(k.before, m_met);
     if (!(r >= 1.0 && r < INFINITY && m_met < INFINITY) || !(r > k.r_front)) return false;
-    if (!(front_detail::differential_factor(ahead, k.before) > k.r_front)) return false;
+    if (!(front_detail::differential_factor(ahead, k.before).value_or(INFINITY) > k.r_front)) return false;
     return !front_detail::sweeps_past(k, ahead, behind, k.before);
 }
 
@@ -892,7 +934,7 @@ SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Wate
     // at the water the front met here: the mean of what is left ahead of a front about
     // to leave the cell is no water of it.
     const double met = k.before < INFINITY ? std::max(k.before, w.c_ahead) : 0.0;
-    if (met > 0.0 && front_detail::differential_factor(ahead, met) < k.r_front) o.factor = k.r_front;
+    if (met > 0.0 && front_detail::differential_factor(ahead, met).value_or(INFINITY) < k.r_front) o.factor = k.r_front;
     return o;
 }
 

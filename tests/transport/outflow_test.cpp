@@ -311,6 +311,41 @@ TEST(OutflowRule, EnteringWaterFoundBelowThePole) {
     EXPECT_NEAR(e.c_e, (11.1 - std::sqrt(83.21)) / 2.0, 1.0e-12);
 }
 
+// A probe is water to go by below a BET binding's pole, not at it nor beyond.  Micelles
+// binding by BET give the mobile concentration m(x) = x + 0.1 x / (1 - x) (pole 1), the
+// soil binds 0.75 x per bulk volume, and the factor is formed as the chemistry forms it,
+// 1 + 0.75 x / (0.4 m) (porosity 0.4): at the pole m is infinite and the factor 1, which
+// a test of the factor alone lets pass; at 1.05, m = -1.05 and the factor is -0.875.
+// Clean water is water (factor 1, nothing in it); at 0.5 the total is 0.375 + 0.4 * 0.6.
+// The differential factor dT / (0.4 dm) = 1 + 0.75 / (0.4 m'(x)), m'(x) = 1 + 0.1 /
+// (1 - x)^2, is 1 + 0.75 / 0.56 at 0.5 (to its forward step's 1e-6), and none where that
+// step crosses the pole.
+TEST(OutflowRule, ProbeIsNoWaterAtOrBeyondAPole) {
+    struct Bet {
+        double mobile(double c) const { return c + 0.1 * c / (1.0 - c); }
+        double probe(double c, double& p) const {
+            p = mobile(c);
+            return c == 0.0 ? 1.0 : 1.0 + 0.75 * c / (0.4 * p);
+        }
+        double pole() const { return 1.0; }
+    };
+    struct Row {
+        double c;
+        bool water;
+        double total;
+    };
+    const Row rows[] = {{0.0, true, 0.0}, {0.5, true, 0.375 + 0.4 * 0.6}, {1.0, false, 0.0}, {1.05, false, 0.0}};
+    for (const Row& r : rows) {
+        const WaterProbe a = probe_at(Bet{}, r.c);
+        EXPECT_EQ(a.water(), r.water) << r.c;
+        if (r.water) {
+            EXPECT_NEAR(a.total(0.4), r.total, 1.0e-15) << r.c;
+        }
+    }
+    EXPECT_NEAR(front_detail::differential_factor(Bet{}, 0.5).value_or(0.0), 1.0 + 0.75 / 0.56, 1.0e-5);
+    EXPECT_FALSE(front_detail::differential_factor(Bet{}, 1.0 - 1.0e-7).has_value());
+}
+
 // A trace behind the front so small that its millionth is 0 (a subnormal total the
 // cell equilibrium keeps): the search over the waters' concentrations still ends (it
 // doubled 0 for ever before), and a water that carries nothing there leaves the trace

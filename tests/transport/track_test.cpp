@@ -119,29 +119,34 @@ TEST_F(TransportTest, RescaleRefusesOnlyARatioBelowZero) {
               " TORVA will stop now.\n");
 }
 
-// A partition cut at the face of a cell a thousand times slower keeps its mass: the piece
-// ahead, a sliver whose width from the positions carries their rounding magnified by the
-// ratio (some 1e-12 of it, below the swamped test), takes the width that keeps the mass.
-// Figures of a surfactant front cell met by naphthalene in SDS water (ratio 1307).
+// A partition cut at the face of a cell far slower keeps its mass: the piece ahead, a
+// sliver whose width from the positions carries their rounding magnified by the ratio
+// (below the swamped test), takes the width that keeps the mass.  Figures of a
+// surfactant front cell met by naphthalene in SDS water (ratio 1307), and the same cell
+// above one 20 times slower, just past kSlowRatio: the front's rounding, up to half a
+// unit of the last place of 0.02 (1.7e-18), times the ratio is up to 3e-13 of the mass.
 TEST_F(TransportTest, CutIntoAMuchSlowerCellKeepsTheMass) {
-    const std::vector<double> vret{3.056750e-06, 2.339372e-09};
-    ColumnShape s;
-    s.delx = {0.01, 0.01};
-    s.vret = {vret};
-    Column col(s);
-    col.initial_parcels(1.0);
-    StepTrace tr{units, kIout, false};
-    const CompPass cp = make_pass(tr, col.rs, col.st, col.ls, 1, 1);
-    const double xc = cp.col.x(2), y = 2.17705660276981371e-02;
-    for (double rear : {9.26516462093087551e-03, 9.5e-03, 9.9e-03}) {
-        for (double moved : {6.7e-4, 3.1e-4, 1.3e-5}) {
-            const double xv = xc - rear + moved;
-            const double front = xc + moved * vret[1] / vret[0];
-            double ahead = front - xc, behind = xc - rear;
-            const sliver::Empty e = sliver::cut_widths(cp, xv, 2, ahead, behind);
-            ASSERT_EQ(e, sliver::Empty::none);
-            const double mass = ahead * (y * vret[0] / vret[1]) + behind * y;
-            EXPECT_NEAR(mass / (xv * y), 1.0, 1e-14) << rear << " " << moved;
+    const double y = 2.17705660276981371e-02;
+    for (const std::vector<double>& vret : {std::vector<double>{3.056750e-06, 2.339372e-09},
+                                            std::vector<double>{3.056750e-06, 3.056750e-06 / 20.0}}) {
+        ColumnShape s;
+        s.delx = {0.01, 0.01};
+        s.vret = {vret};
+        Column col(s);
+        col.initial_parcels(1.0);
+        StepTrace tr{units, kIout, false};
+        const CompPass cp = make_pass(tr, col.rs, col.st, col.ls, 1, 1);
+        const double xc = cp.col.x(2);
+        for (double rear : {9.26516462093087551e-03, 9.5e-03, 9.9e-03}) {
+            for (double moved : {6.7e-4, 3.1e-4, 1.3e-5}) {
+                const double xv = xc - rear + moved;
+                const double front = xc + moved * vret[1] / vret[0];
+                double ahead = front - xc, behind = xc - rear;
+                const sliver::Empty e = sliver::cut_widths(cp, xv, 2, ahead, behind);
+                ASSERT_EQ(e, sliver::Empty::none);
+                const double mass = ahead * (y * vret[0] / vret[1]) + behind * y;
+                EXPECT_NEAR(mass / (xv * y), 1.0, 1e-14) << vret[0] / vret[1] << " " << rear << " " << moved;
+            }
         }
     }
 }
