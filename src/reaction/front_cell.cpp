@@ -178,7 +178,8 @@ void take_water_ahead(ReactCell& rc, int ict, const SurfactantFrontCase& k, cons
 // The outflow of a cell the front parts, judged on the step's case.
 void parted_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, OutflowCase& oc) {
     const FrontCase fc =
-        s.front ? *s.front : front_case(rc, *s.cs, s.ict, rc.st.conc.c_tot(s.ict, rc.ix), w.mobile, oc.entering);
+        s.front ? *s.front : front_case(rc, *s.cs, s.ict, rc.st.conc.c_tot(s.ict, rc.ix), w.mobile, oc.entering,
+                                         &s.sonic);
     if (!fc.usable) return;
     SurfactantFrontCase k = fc.k;
     k.own = oc.own;
@@ -201,10 +202,11 @@ void parted_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, Outf
 }  // namespace
 
 FrontCase front_case(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
-                     double entering) {
+                     double entering, SonicMemo* sonic) {
     FrontCase fc;
     SurfactantFrontCase& k = fc.k;
     k = cell_case(rc, ict, rc.split.surf, total, std::fmax(m_entering, 0.0));
+    k.sonic = sonic;
     // The share behind is where the tracked front stands in the cell, and each water is
     // the one group B holds there: the water behind at what the partitions behind the
     // front hold.  Taken from the surfactant's total over the entering water's, as for a
@@ -238,7 +240,7 @@ FrontCase front_case(ReactCell& rc, const ContSorption& cs, int ict, double tota
 // crossing factor and evened, not placed where the waters lie.
 double behind_share(ReactCell& rc, ContStep& s, double total, double& t_jump) {
     t_jump = 0.0;
-    if (!s.front) s.front = front_case(rc, *s.cs, s.ict, total, s.m_entering, s.entering);
+    if (!s.front) s.front = front_case(rc, *s.cs, s.ict, total, s.m_entering, s.entering, &s.sonic);
     const FrontCase& fc = *s.front;
     if (!fc.usable) return 0.0;
     const SurfactantFrontCase& k = fc.k;
@@ -294,6 +296,8 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     const FrontWater ahead{rc, *s.cs, front_phases(rc, w, isurf, 0.0, rc.work.front_sorb, rc.work.front_mic)};
     const FrontWater behind{rc, *s.cs, w.sf};
     const double flux = facts.overtakes ? k.m_behind * (1.0 - k.entering / k.r_front) : 0.0;
+    SonicMemo sonic;
+    k.sonic = &sonic;
     double t_met = 0.0, m_met = 0.0;
     facts.rides = facts.sharp && front_detail::layer_rides(k, ahead, behind, flux, t_met, m_met);
     switch (front_rule(facts)) {

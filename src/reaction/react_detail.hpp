@@ -129,13 +129,15 @@ struct FrontCase {
 // volume is `total` and whose entering water has the mobile concentration m_entering and
 // the factor `entering` in the cell's soil with its own surfactant.
 FrontCase front_case(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
-                     double entering);
+                     double entering, SonicMemo* sonic);
 
 // The step of one contaminant.
 struct ContStep {
     // Member-wise: an aggregate initialiser clears the whole object with a block store,
     // a measurable part of the cheapest cell step.
     ContStep(int ict_, const ContSorption* cs_, double relax_) : ict(ict_), cs(cs_), relax(relax_) {}
+    ContStep(const ContStep&) = delete;
+    ContStep& operator=(const ContStep&) = delete;
 
     int ict = 0;
     const ContSorption* cs = nullptr;  // the contaminant's isotherms
@@ -172,6 +174,9 @@ struct ContStep {
     double entering = 1.0;      // and the entering water's factor with its own surfactant
     double dm_behind = 0.0;     // the water behind's part of dm (per mass of soil)
     std::optional<FrontCase> front;  // the parted cell's case, once its first group B built it
+    // Its water behind's sonic state, found once for the step (the case points here:
+    // a ContStep is not copied).
+    mutable SonicMemo sonic;
     // Entries of the cell-parcel relation whose waters the law degrades one by one
     // (start_partition_decay); 0: the cell's water as one.
     int parts = 0;

@@ -207,12 +207,14 @@ inline constexpr double kReplayBand = 1.0e-12;
 // finite value, NaN or an infinity, or where two steps did not halve the bracket)
 // narrows the bracket to bisection's tolerance, then the bisection is replayed, taking
 // each midpoint's side from that bracket and evaluating g only within kReplayBand of it.
-// The ends themselves are not evaluated, as in bisect_rising.  The searches of a
+// The ends themselves are not evaluated, as in bisect_rising; a caller that has g at hi
+// (not below 0) gives it in g_hi, and the secant starts from the first value on lo's
+// side instead of waiting for a halving that lands on hi's.  The searches of a
 // surfactant front cell are nested: some twenty-five values of g instead of 50.
 template <class G>
-double root_rising(double lo, double hi, G&& g) {
+double root_rising(double lo, double hi, G&& g, double g_hi = NAN) {
     double a = lo, b = hi;  // g < 0 at a, not at b (the ends as bisect_rising takes them)
-    double g_a = NAN, g_b = NAN;
+    double g_a = NAN, g_b = g_hi >= 0.0 ? g_hi : NAN;
     int moved = 0;  // the end that moved last: -1 a, +1 b
     int slow = 0;   // steps since the bracket last halved
     double halved = b - a;
@@ -266,6 +268,14 @@ double root_rising(double lo, double hi, G&& g) {
 //   passes on m_b for the rest of the step.
 // - Otherwise (a contaminant bound at full strength to the first trace of admicelles,
 //   slower than the front there) it cannot get ahead and moves with the front (held).
+// The water behind's sonic state (front_detail::sonic_state) as found for one case: the
+// same for every rule that asks in one cell's step, which asked for it up to three times.
+struct SonicMemo {
+    bool found = false;
+    double r_front = 0.0, scale = 0.0;  // what it was found for, with the case's water behind
+    double c = 0.0, most = 0.0;
+};
+
 struct SurfactantFrontCase {
     double m_behind = 0.0;     // mobile concentration of the entering water, behind the front
     double entering = 1.0;     // the contaminant's factor in it
@@ -285,6 +295,8 @@ struct SurfactantFrontCase {
     double met = INFINITY;  // where `before` is not known, in the column's first cell
                             // (it holds the surfactant from its first step), the water it
                             // started with: only the step the front leaves in goes by it
+    SonicMemo* sonic = nullptr;  // where the caller keeps the sonic state of this case's
+                                 // water behind for the cell's step; none: found each time
 };
 
 struct SurfactantFrontOutcome {
@@ -403,16 +415,18 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
     if (!(swept > 0.0) || !(scale > 0.0)) return entering;
     const double start = 1.0e-6 * scale;
     double c = start, best = start, most = 0.0;
+    double t_c = NAN;  // what the water at c takes back, once c takes enough
     bool found = false;
     if (last >= 0 && last < kDoublings) {
         const double at = std::ldexp(start, last);
-        found = taken_back(behind, k.r_front, at) >= swept &&
-                (last == 0 || taken_back(behind, k.r_front, std::ldexp(start, last - 1)) < swept);
+        t_c = taken_back(behind, k.r_front, at);
+        found = t_c >= swept && (last == 0 || taken_back(behind, k.r_front, std::ldexp(start, last - 1)) < swept);
         if (found) c = at;
     }
     if (!found) {
         const std::optional<Doubling> d = first_doubling(start, [&](double x) {
             const double t = taken_back(behind, k.r_front, x);
+            t_c = t;
             if (t >= swept) return true;
             if (t > most) most = t, best = x;
             return false;
@@ -424,7 +438,9 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
         }
     }
     if (!found && !(most > 0.0)) return entering;
-    c = found ? root_rising(0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) - swept; }) : best;
+    c = found ? root_rising(
+                    0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) - swept; }, t_c - swept)
+              : best;
     const WaterProbe b = probe_at(behind, c);
     if (!b.water() || !(b.total(k.epor) > entering.total)) return entering;
     return BehindWater{b.total(k.epor), b.mobile, true};
@@ -576,8 +592,9 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     const double hi = rest ? w.c_ahead : root_rising(0.0, w.c_ahead, lead);
     double t_a = 0.0;
     if (rest || !(excess(hi) < 0.0)) {
-        // Bisection: the split's excess may change sign more than once, and which root
-        // it finds is bisection's own.
+        // Bisection: the split's excess may change sign more than once (it rises above 0
+        // and falls back to 0 at the rest ahead, the front sweeping up less from water
+        // nearer its speed), and which root it finds is bisection's own.
         w.c_ahead = bisect_rising(0.0, hi, [&](double x) { return excess(x) < 0.0; });
         const std::optional<BehindWater> b = behind_of(k, ahead, behind, w.c_ahead, t_a, e);
         if (b) w.behind = *b;
@@ -647,7 +664,7 @@ double own_front_out(const SurfactantFrontCase& k, const Water& ahead, double c_
 // back rises to one top and falls beyond it).  0, and `most` 0, where it takes back
 // nothing.
 template <class Water>
-double sonic_state(const SurfactantFrontCase& k, const Water& behind, double scale, double& most) {
+double sonic_search(const SurfactantFrontCase& k, const Water& behind, double scale, double& most) {
     most = 0.0;
     if (!(scale > 0.0)) return 0.0;
     double best = 0.0;
@@ -669,6 +686,21 @@ double sonic_state(const SurfactantFrontCase& k, const Water& behind, double sca
     if (t < most) return best;
     most = t;
     return c_s;
+}
+
+// sonic_search, kept in the case's memo where it has one.
+template <class Water>
+double sonic_state(const SurfactantFrontCase& k, const Water& behind, double scale, double& most) {
+    most = 0.0;
+    if (!(scale > 0.0)) return 0.0;
+    SonicMemo* memo = k.sonic;
+    if (memo && memo->found && memo->r_front == k.r_front && memo->scale == scale) {
+        most = memo->most;
+        return memo->c;
+    }
+    const double c = sonic_search(k, behind, scale, most);
+    if (memo) *memo = SonicMemo{true, k.r_front, scale, c, most};
+    return c;
 }
 
 // What the front sweeps up from water ahead at dissolved c per unit of the water's

@@ -59,6 +59,27 @@ TEST(OutflowRule, RootSearchEndsWhereBisectionDoes) {
     }
 }
 
+// Given g at the top (not below 0), the search still ends where bisection does; a value
+// below 0 there (rounding at a root at the top) is no bracket and is not used.
+TEST(OutflowRule, RootSearchFromAValueAtTheTopEndsWhereBisectionDoes) {
+    const auto power = [](double x) { return std::pow(x, 0.6) - 0.3; };
+    const auto near_top = [](double x) { return x - std::nextafter(1.0, 0.0); };
+    struct Case {
+        const char* name;
+        double (*g)(double);
+        double g_hi;
+    };
+    const std::vector<Case> cases{
+        {"Freundlich total", power, power(1.0)},
+        {"root next to the top", near_top, near_top(1.0)},
+        {"below 0 at the top by rounding", near_top, -1.0e-17},
+    };
+    for (const Case& c : cases) {
+        const double x = root_rising(0.0, 1.0, c.g, c.g_hi);
+        EXPECT_EQ(x, bisect_rising(0.0, 1.0, [&](double v) { return c.g(v) < 0.0; })) << c.name;
+    }
+}
+
 TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     struct Case {
         const char* name;
@@ -607,6 +628,27 @@ TEST(OutflowRule, SplitAtTheRestAheadDoesNotHangOnRounding) {
 // ahead of the sonic water behind, the rule is what it is without the water met.  Water
 // met so lean that its chord is slower than the front (b = 0.01 gives 3.004) is swept up
 // into the water behind, which takes it all back: it stands at the face.
+// The sonic state kept for a case is the one found without a memo, and a case with
+// another front speed or scale finds its own.  Expected values: sonic_state without a memo.
+TEST(OutflowRule, SonicStateKeptForItsCaseOnly) {
+    const ClosedWater micellar{0.1, 0.5};
+    SonicMemo memo;
+    SurfactantFrontCase k;
+    k.por = k.epor = 0.4;
+    k.sonic = &memo;
+    for (const double r_front : {2.875, 3.5, 2.875}) {
+        for (const double scale : {1.0, 0.5}) {
+            k.r_front = r_front;
+            SurfactantFrontCase plain = k;
+            plain.sonic = nullptr;
+            double most = 0.0, most_plain = 0.0;
+            const double c = front_detail::sonic_state(k, micellar, scale, most);
+            EXPECT_EQ(c, front_detail::sonic_state(plain, micellar, scale, most_plain)) << r_front << " " << scale;
+            EXPECT_EQ(most, most_plain) << r_front << " " << scale;
+        }
+    }
+}
+
 TEST(OutflowRule, FrontSheddingAtItsSonicRateSpreadsOneStateAhead) {
     const ClosedWater clean, micellar{0.1, 0.5};
     const double c_s = (std::sqrt(1.5 / 0.975) - 1.0) / 2.0;
