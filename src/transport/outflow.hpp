@@ -247,6 +247,32 @@ double root_rising(double lo, double hi, G&& g, double g_hi = NAN) {
     });
 }
 
+// Points of the scan for the first root (first_root): the bracket of [0, hi] is taken
+// in eighths.
+inline constexpr int kRootScan = 8;
+
+// The first point of (0, hi) where g turns from below 0 to not below, g below 0 toward
+// 0 and not below 0 at hi (g_hi its value there where the caller has it): g is taken at
+// hi k / kRootScan, k = 1, 2, ..., up to the first that is not below 0, and the root is
+// sought in that eighth (root_rising), the last eighth where all are below.  A rise
+// above 0 and back that falls between two points of the scan is not seen.  The eighths
+// are points bisection of [0, hi] takes: where it finds the same root, it is found to the
+// same bits.
+template <class G>
+double first_root(double hi, G&& g, double g_hi = NAN) {
+    double lo = 0.0, top = hi, g_top = g_hi;
+    for (int i = 1; i < kRootScan; ++i) {
+        const double x = hi * i / kRootScan;
+        const double v = g(x);
+        if (!(v < 0.0)) {
+            top = x, g_top = v;
+            break;
+        }
+        lo = x;
+    }
+    return root_rising(lo, top, g, g_top);
+}
+
 // A surfactant front that has entered water without that surfactant (the cell holds
 // some of it, but not in all of its partitions), and the contaminant behind it, which
 // overtakes it: behind the front it moves at v/R_b, faster than the front's v/R_s, and
@@ -560,7 +586,7 @@ std::optional<double> differential_factor(const Water& w, double c) {
 // water just behind, which holds what it takes back (water_behind; where the entering
 // water runs into the front and the front emits the water ahead, the richer water that
 // reached the front, richer_behind): the cell's total is
-// f of that water and (1 - f) of the water ahead, found by bisection up to where the
+// f of that water and (1 - f) of the water ahead, the first such split up to where the
 // water ahead would ride with the front.  Where the cell holds more than that (water
 // ahead faster than the front, or more swept up than the water behind took back), the
 // water behind is the entering water and the water ahead the rest (held_ahead); but in
@@ -587,15 +613,24 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     // Where the rest ahead is itself slower than the front, the split at it holds the
     // cell's total exactly (the water behind at least as rich as the entering water), so
     // its excess is 0 up to rounding: decided here, not by the sign rounding gives it,
-    // which chose between splits a step's outflow apart.
+    // which chose between splits a step's outflow apart; the root search takes it as 0
+    // there, and so closes in on it from the first value below it.
     const bool rest = lead(w.c_ahead) < 0.0;
     const double hi = rest ? w.c_ahead : root_rising(0.0, w.c_ahead, lead);
     double t_a = 0.0;
-    if (rest || !(excess(hi) < 0.0)) {
-        // Bisection: the split's excess may change sign more than once (it rises above 0
-        // and falls back to 0 at the rest ahead, the front sweeping up less from water
-        // nearer its speed), and which root it finds is bisection's own.
-        w.c_ahead = bisect_rising(0.0, hi, [&](double x) { return excess(x) < 0.0; });
+    const double g_hi = rest ? 0.0 : excess(hi);
+    if (!(g_hi < 0.0)) {
+        // The split's excess may change sign more than once: below 0 from the cell's
+        // empty water ahead, it may rise above 0, fall below again and come back to 0 at
+        // the rest ahead (the front sweeping up less from water nearer its speed, the
+        // water behind taking back less).  The split is its first rise: the least
+        // concentrated water ahead that, with the water behind taking back what the
+        // front sweeps up from it, holds the cell's total.  As the cell fills from clean
+        // water the split follows that first root up from 0; a later one lies beyond
+        // water ahead that already held more than the cell, which the cell never passed
+        // through.  An independent fine grid of the below-cmc flush confirms it (the
+        // later root at the rest ahead breaks through some 4 % low).
+        w.c_ahead = first_root(hi, excess, g_hi);
         const std::optional<BehindWater> b = behind_of(k, ahead, behind, w.c_ahead, t_a, e);
         if (b) w.behind = *b;
         return w;

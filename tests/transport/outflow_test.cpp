@@ -80,6 +80,30 @@ TEST(OutflowRule, RootSearchFromAValueAtTheTopEndsWhereBisectionDoes) {
     }
 }
 
+// Where g rises through 0 more than once, the first root is the one found, wherever
+// bisection of the whole bracket would land (on the cubic, at its midpoint 0.5 below 0,
+// on 0.9).  Expected roots: the polynomials' own; the last two rows, where no scan point
+// of (0, 1) is not below 0, end where bisection does.
+TEST(OutflowRule, FirstRootIsTheFirstRiseThroughZero) {
+    struct Case {
+        const char* name;
+        double (*g)(double);
+        double root;
+    };
+    const std::vector<Case> cases{
+        {"three roots, bisection's on the last", [](double x) { return (x - 0.3) * (x - 0.45) * (x - 0.9); }, 0.3},
+        {"three roots, the first in the first eighth",
+         [](double x) { return (x - 0.05) * (x - 0.6) * (x - 0.95); }, 0.05},
+        {"rising back to 0 at the top", [](double x) { return (x - 0.2) * (x - 0.4) * (x - 1.0); }, 0.2},
+        {"one root in the last eighth", [](double x) { return x - 0.97; }, 0.97},
+        {"below 0 up to the top", [](double x) { return x - 1.0; }, 1.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(first_root(1.0, c.g), c.root, 1.0e-14) << c.name;
+        EXPECT_NEAR(first_root(1.0, c.g, c.g(1.0)), c.root, 1.0e-14) << c.name;
+    }
+}
+
 TEST(OutflowRule, DecidesByTheWaterThatEntersAndTheCellHolds) {
     struct Case {
         const char* name;
