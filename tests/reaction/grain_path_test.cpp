@@ -263,6 +263,17 @@ TEST(GrainPath, CurvedSitesKeepTheTotalAtAnyRootAccuracy) {
     }
 }
 
+// The sizes of the parted grain cell: one surfactant, one step, two partitions per
+// cell, 15 grain nodes.
+ReactionSizes parted_grain_sizes() {
+    ReactionSizes z;
+    z.fs = 1;
+    z.nit = 1;
+    z.mxpic = 2;
+    z.nrad = 15;
+    return z;
+}
+
 // A cell that a tracked surfactant's front has crossed to 0.3 (one parcel, clean water
 // ahead, total 0.8 per water behind: monomers 0.5, micelles 0.5, sorbed 0.25 behind;
 // the cell's mean total 0.24 forms no micelles), so that group B holds the contaminant
@@ -317,12 +328,7 @@ TEST(GrainPath, PartedCellKeepsItsTotalOverTheExchange) {
     };
     for (const Case k : {Case{0, 0.0}, Case{1, 30.0}, Case{1, 1.0e30}}) {
         for (const double k_mic : {2.0, 6.0}) {
-            ReactionSizes z;
-            z.fs = 1;
-            z.nit = 1;
-            z.mxpic = 2;
-            z.nrad = 15;
-            ReactionCell c(z, 2.0);
+            ReactionCell c(parted_grain_sizes(), 2.0);
             set_parted_grain_cell(c, k_mic);
             c.st.conc.bio_type(1, 1) = k.law;
             c.st.conc.bio_exp(1, 1) = 1.0;
@@ -351,12 +357,7 @@ TEST(GrainPath, PartedCellKeepsItsTotalOverTheExchange) {
 // test above).  Re-forming the phases from the unchanged mean water took the micelles
 // to the cell's mean surfactant, which forms none, and split that total again.
 TEST(GrainPath, PartedCellWithoutActiveGrainsKeepsGroupBsWaters) {
-    ReactionSizes z;
-    z.fs = 1;
-    z.nit = 1;
-    z.mxpic = 2;
-    z.nrad = 15;
-    ReactionCell c(z, 2.0);
+    ReactionCell c(parted_grain_sizes(), 2.0);
     const double k_mic = 6.0;
     set_parted_grain_cell(c, k_mic);
     c.st.soil.f_grli(1, 1, 1) = 0.0;
