@@ -946,6 +946,62 @@ double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
     return root_rising(0.5 * *hi, *hi, [&](double x) { return front_detail::carried(k, ahead, x) - flux; });
 }
 
+// Which case of surfactant_front_rule judges the cell, in the order they are tried.
+enum class FrontCase {
+    none,     // the entering water does not overtake the front, or no water ahead carries its flux
+    held,     // not even the foot carries the flux: the cell moves at the front's factor
+    inside,   // the water ahead's own front still inside the cell: a crossing at what reaches the face
+    passing,  // the water ahead passes on at the jump state
+};
+
+// What picking a FrontCase found on the way, for the case's outcome.
+struct FrontCaseFacts {
+    double c_ahead = 0.0;  // the jump state ahead of the front (jump_ahead)
+    double m_ahead = 0.0;  // its mobile concentration
+    bool own = false;      // the water ahead's own front may still be inside the cell
+    double out = 1.0;      // own: the share of the step after that front leaves the cell
+};
+
+// Picks the case, evaluating each search only where the cases before it do not hold.
+template <class Water>
+FrontCase front_case(const SurfactantFrontCase& k, const Water& foot, const Water& ahead, FrontCaseFacts& f) {
+    const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
+    if (!(flux > 0.0)) return FrontCase::none;
+    if (!front_detail::carrying(k, foot, flux)) return FrontCase::held;
+    f.c_ahead = jump_ahead(k, ahead);
+    if (!(f.c_ahead > 0.0)) return FrontCase::none;
+    f.m_ahead = ahead.mobile(f.c_ahead);
+    f.own = k.share < 1.0 && k.below < 0.5 * f.m_ahead;
+    if (!f.own) return FrontCase::passing;
+    f.out = k.advance > 1.0 - k.share ? 1.0 : front_detail::own_front_out(k, ahead, f.c_ahead);
+    return f.out < 1.0 ? FrontCase::inside : FrontCase::passing;
+}
+
+namespace front_detail {
+
+// FrontCase::inside: nothing leaves before the water ahead's own front reaches the face
+// (the cell, evened, moves so slowly that it passes on just what does), and no more
+// than the water ahead of the front in the cell holds.
+inline SurfactantFrontOutcome own_front_inside(const SurfactantFrontCase& k, const FrontCaseFacts& f) {
+    SurfactantFrontOutcome o;
+    o.front = Front::crossing;
+    const double most = kHeldFactor * std::max(k.own, k.r_front);
+    // No faster than the water itself, as in passing.
+    o.factor = f.out > 0.0 ? std::clamp(k.total / (k.epor * f.m_ahead * f.out), 1.0, most) : most;
+    o.passed = k.total / (k.epor * o.factor);
+    return o;
+}
+
+// FrontCase::passing: at the jump state, and no more than the water ahead of the front
+// in the cell holds where its own front may still be inside the cell.
+template <class Water>
+SurfactantFrontOutcome jump_passing(const SurfactantFrontCase& k, const Water& ahead, const FrontCaseFacts& f) {
+    const double m_ahead = f.own ? std::min(f.m_ahead, ahead.mobile(held_ahead(k, ahead))) : f.m_ahead;
+    return passing(k, m_ahead, k.m_behind);
+}
+
+}  // namespace front_detail
+
 // The decision and its factor.  A Water is the contaminant in one water next to the
 // front: `probe(c, p)` gives its factor at dissolved c and sets p to its mobile
 // concentration there (a factor that is no finite number, or below 1, means the probe
@@ -954,34 +1010,19 @@ double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
 // HUGE_VAL where there is none).
 template <class Water>
 SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const Water& foot, const Water& ahead) {
-    SurfactantFrontOutcome o;
-    const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
-    if (!(flux > 0.0)) return o;
-    if (!front_detail::carrying(k, foot, flux)) {
+    FrontCaseFacts f;
+    switch (front_case(k, foot, ahead, f)) {
+    case FrontCase::none: return {};
+    case FrontCase::held: {
+        SurfactantFrontOutcome o;
         o.front = Front::held;
         o.factor = k.r_front;
         return o;
     }
-    const double c_ahead = jump_ahead(k, ahead);
-    if (!(c_ahead > 0.0)) return o;
-    double m_ahead = ahead.mobile(c_ahead);
-    const double f = k.share;
-    if (f < 1.0 && k.below < 0.5 * m_ahead) {
-        // Its own front still inside the cell: nothing leaves before it reaches the face
-        // (the cell, evened, moves so slowly that it passes on just what does), and no
-        // more than the water ahead of the front in the cell holds.
-        const double out = k.advance > 1.0 - f ? 1.0 : front_detail::own_front_out(k, ahead, c_ahead);
-        if (out < 1.0) {
-            o.front = Front::crossing;
-            const double most = kHeldFactor * std::max(k.own, k.r_front);
-            // No faster than the water itself, as in passing.
-            o.factor = out > 0.0 ? std::clamp(k.total / (k.epor * m_ahead * out), 1.0, most) : most;
-            o.passed = k.total / (k.epor * o.factor);
-            return o;
-        }
-        m_ahead = std::min(m_ahead, ahead.mobile(front_detail::held_ahead(k, ahead)));
+    case FrontCase::inside: return front_detail::own_front_inside(k, f);
+    case FrontCase::passing: return front_detail::jump_passing(k, ahead, f);
     }
-    return front_detail::passing(k, m_ahead, k.m_behind);
+    return {};
 }
 
 // Whether the water the front met (`before`) still stands at the cell's face, its mobile
@@ -997,6 +1038,99 @@ bool met_at_face(const SurfactantFrontCase& k, const Water& ahead, const Water& 
     if (!(front_detail::differential_factor(ahead, k.before).value_or(INFINITY) > k.r_front)) return false;
     return !front_detail::sweeps_past(k, ahead, behind, k.before);
 }
+
+// Which case of water_ahead_rule judges the cell, in the order they are tried.
+enum class WaterAheadCase {
+    none,     // no water ahead to go by: the contaminant stays behind the front
+    met,      // the water the front met stands at the face (met_at_face)
+    contact,  // the water met outruns the front in its concentration over a contact (contact_face)
+    outruns,  // the water ahead outruns the front, or its own front has reached the face: passing
+    held,     // its own front still inside the cell: the cell moves at max(r, r_front) or the front's
+};
+
+// What picking a WaterAheadCase found on the way, for the case's outcome.
+struct WaterAheadFacts {
+    front_detail::PartedWaters w;  // the two waters
+    WaterProbe a;                  // the water ahead, at w.c_ahead
+    double m_met = 0.0;            // met: the water met's mobile concentration
+    double m_contact = 0.0;        // contact: the mobile concentration at the face
+};
+
+// Picks the case, evaluating each search only where the cases before it do not hold.
+template <class Water>
+WaterAheadCase water_ahead_case(const SurfactantFrontCase& k, const Water& ahead, const Water& behind,
+                                const front_detail::PartedWaters* found, WaterAheadFacts& f) {
+    if (!(k.share < 1.0)) return WaterAheadCase::none;
+    f.w = found ? *found : front_detail::parted_waters(k, ahead, behind);
+    if (!(f.w.c_ahead > 0.0)) return WaterAheadCase::none;
+    f.a = probe_at(ahead, f.w.c_ahead);
+    if (!f.a.water()) return WaterAheadCase::none;
+    if (met_at_face(k, ahead, behind, f.m_met)) return WaterAheadCase::met;
+    if (front_detail::contact_face(k, ahead, behind, f.m_contact)) return WaterAheadCase::contact;
+    if (k.face_holds || 1.0 - f.a.factor / k.r_front > kOutrunShare) return WaterAheadCase::outruns;
+    return WaterAheadCase::held;
+}
+
+namespace front_detail {
+
+// WaterAheadCase::met: the water the front met stands at the face until the front
+// reaches it, then the water just behind it: the jump from the water met (not the
+// split's water behind, which the cell's total sets and which holds what entered while
+// the front crossed the cell).  Passed on at no less than the cell's mean, the cell
+// loaded the cell below above that water before the front came (a loaded column's
+// flush).  The jump water goes with the outcome: it stands at the face after the front
+// has left.
+template <class Water>
+SurfactantFrontOutcome met_passing(const SurfactantFrontCase& k, const Water& ahead, const Water& behind,
+                                   const WaterAheadFacts& f) {
+    SurfactantFrontOutcome o;
+    double m_met = f.m_met;
+    int last = -1;
+    const BehindWater jump = water_behind(k, behind, swept_from(k, ahead, k.before), k.before, last);
+    const double behind_mobile = jump.swept ? jump.mobile : f.w.behind.mobile;
+    if (jump.swept && jump.mobile > 0.0) {
+        o.jump = jump.mobile;
+        o.jump_factor = jump.total / (k.epor * jump.mobile);
+    }
+    if (k.advance > 1.0 - k.share) {
+        const double first = (1.0 - k.share) / k.advance;
+        o.first = first;
+        m_met = first * m_met + (1.0 - first) * behind_mobile;
+    }
+    o.front = Front::crossing;
+    o.factor = m_met > 0.0 ? std::max(k.total / (k.epor * m_met), 1.0) : kHeldFactor * std::max(k.own, k.r_front);
+    o.passed = k.total / (k.epor * o.factor);
+    return o;
+}
+
+// WaterAheadCase::outruns: the face passes on the water ahead, or the plateau the front
+// raises ahead of it where it sweeps up more than the water behind takes back.
+template <class Water>
+SurfactantFrontOutcome outrun_passing(const SurfactantFrontCase& k, const Water& ahead, const Water& behind,
+                                      const WaterAheadFacts& f) {
+    double m_face = 0.0;
+    if (!plateau_face(k, ahead, behind, m_face)) m_face = ahead.mobile(f.w.c_ahead);
+    return passing(k, m_face, f.w.behind.mobile);
+}
+
+// WaterAheadCase::held.  Water ahead whose concentration's signals outrun the front,
+// though its mass is slower, is pushed on by it: what the front sweeps up beyond what
+// the water behind takes back raises the water just ahead of it, it does not stay
+// behind.  Moved at its own factor, that water fell behind the front into the water
+// behind it, which held back a Freundlich flush's contaminant and degraded too little
+// of it.  Judged at the water the front met here: the mean of what is left ahead of a
+// front about to leave the cell is no water of it.
+template <class Water>
+SurfactantFrontOutcome water_ahead_held(const SurfactantFrontCase& k, const Water& ahead, const WaterAheadFacts& f) {
+    SurfactantFrontOutcome o;
+    o.front = Front::held;
+    o.factor = std::max(f.a.factor, k.r_front);
+    const double met = k.before < INFINITY ? std::max(k.before, f.w.c_ahead) : 0.0;
+    if (met > 0.0 && differential_factor(ahead, met).value_or(INFINITY) < k.r_front) o.factor = k.r_front;
+    return o;
+}
+
+}  // namespace front_detail
 
 // A sharp front that the entering water does not overtake (J <= 0) in a cell whose
 // water ahead of the front still holds what crossed it before, or what the front meets
@@ -1025,60 +1159,15 @@ bool met_at_face(const SurfactantFrontCase& k, const Water& ahead, const Water& 
 template <class Water>
 SurfactantFrontOutcome water_ahead_rule(const SurfactantFrontCase& k, const Water& ahead, const Water& behind,
                                         const front_detail::PartedWaters* found = nullptr) {
-    SurfactantFrontOutcome o;
-    if (!(k.share < 1.0)) return o;
-    const front_detail::PartedWaters w = found ? *found : front_detail::parted_waters(k, ahead, behind);
-    if (!(w.c_ahead > 0.0)) return o;
-    const WaterProbe a = probe_at(ahead, w.c_ahead);
-    if (!a.water()) return o;
-    const double r = a.factor;
-    double m_met = 0.0;
-    if (met_at_face(k, ahead, behind, m_met)) {
-        // The water the front met stands at the face until the front reaches it, then the
-        // water just behind it: the jump from the water met (not the split's water behind,
-        // which the cell's total sets and which holds what entered while the front crossed
-        // the cell).  Passed on at no less than the cell's mean, the cell loaded the cell
-        // below above that water before the front came (a loaded column's flush).  The jump
-        // water goes with the outcome: it stands at the face after the front has left.
-        int last = -1;
-        const front_detail::BehindWater jump =
-            front_detail::water_behind(k, behind, front_detail::swept_from(k, ahead, k.before), k.before, last);
-        const double behind_mobile = jump.swept ? jump.mobile : w.behind.mobile;
-        if (jump.swept && jump.mobile > 0.0) {
-            o.jump = jump.mobile;
-            o.jump_factor = jump.total / (k.epor * jump.mobile);
-        }
-        if (k.advance > 1.0 - k.share) {
-            const double first = (1.0 - k.share) / k.advance;
-            o.first = first;
-            m_met = first * m_met + (1.0 - first) * behind_mobile;
-        }
-        o.front = Front::crossing;
-        o.factor = m_met > 0.0 ? std::max(k.total / (k.epor * m_met), 1.0)
-                               : kHeldFactor * std::max(k.own, k.r_front);
-        o.passed = k.total / (k.epor * o.factor);
-        return o;
+    WaterAheadFacts f;
+    switch (water_ahead_case(k, ahead, behind, found, f)) {
+    case WaterAheadCase::none: return {};
+    case WaterAheadCase::met: return front_detail::met_passing(k, ahead, behind, f);
+    case WaterAheadCase::contact: return front_detail::passing(k, f.m_contact, f.w.behind.mobile);
+    case WaterAheadCase::outruns: return front_detail::outrun_passing(k, ahead, behind, f);
+    case WaterAheadCase::held: return front_detail::water_ahead_held(k, ahead, f);
     }
-    double m_contact = 0.0;
-    if (front_detail::contact_face(k, ahead, behind, m_contact))
-        return front_detail::passing(k, m_contact, w.behind.mobile);
-    if (k.face_holds || 1.0 - r / k.r_front > kOutrunShare) {
-        double m_face = 0.0;
-        if (!front_detail::plateau_face(k, ahead, behind, m_face)) m_face = ahead.mobile(w.c_ahead);
-        return front_detail::passing(k, m_face, w.behind.mobile);
-    }
-    o.front = Front::held;
-    o.factor = std::max(r, k.r_front);
-    // Water ahead whose concentration's signals outrun the front, though its mass is
-    // slower, is pushed on by it: what the front sweeps up beyond what the water behind
-    // takes back raises the water just ahead of it, it does not stay behind.  Moved at
-    // its own factor, that water fell behind the front into the water behind it, which
-    // held back a Freundlich flush's contaminant and degraded too little of it.  Judged
-    // at the water the front met here: the mean of what is left ahead of a front about
-    // to leave the cell is no water of it.
-    const double met = k.before < INFINITY ? std::max(k.before, w.c_ahead) : 0.0;
-    if (met > 0.0 && front_detail::differential_factor(ahead, met).value_or(INFINITY) < k.r_front) o.factor = k.r_front;
-    return o;
+    return {};
 }
 
 // Whether every partition of component comp in cell ix holds some of it: the smallest
