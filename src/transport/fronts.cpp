@@ -414,6 +414,9 @@ void find_route_facts(ComponentFacts& cf, FrontColumns& fc, Units& units, const 
         if (p.bends) f.curved = true;
         if (p.step > kCurvatureShare || p.span > kSpanShare) f.follows = true;
     }
+    // The level tables serve the tracking alone (its start may still not fit, or a
+    // table not rise): none for a component the facts found so far send to its parcels.
+    if (component_route(f).route == Route::parcels) return;
     // Each soil's own levels: a level table also fine where another soil bends would
     // split every fan of this one into steps it does not need.  What enters from the
     // stretch above is a state of this soil all the same, off its levels.
