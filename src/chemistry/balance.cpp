@@ -17,17 +17,23 @@ namespace {
 
 }  // namespace
 
+// Only a BET isotherm has a pole: the type is tested before its parameters are read, as
+// the equilibrium asks for the pole at every root search.
 double cont_pole(const ContSorption& cs, const SurfPhases& sf, const ChemDims& d, const CellSoil& cell) {
     double pole = HUGE_VAL;
     for (int l = 1; l <= d.nj; ++l) {
-        if (cs.f_eq(l) * cell.f_lith(l) > 0.0) pole = std::fmin(pole, iso_pole(cs.isorp_ct(l), cs.psorp_ct.slice(l)));
+        if (cs.isorp_ct(l) == kBetIsotherm && cs.f_eq(l) * cell.f_lith(l) > 0.0)
+            pole = std::fmin(pole, iso_pole(kBetIsotherm, cs.psorp_ct.slice(l)));
     }
     for (int s = 1; s <= d.fs * d.ns; ++s) {
-        for (int l = 1; l <= d.nj; ++l) {
-            if (sf.s_sorb(l, s) > 0.0 && cell.f_lith(l) > 0.0)
-                pole = std::fmin(pole, iso_pole(cs.imono_ct(s), cs.pmono_ct.slice(s)));
+        if (cs.imono_ct(s) == kBetIsotherm) {
+            for (int l = 1; l <= d.nj; ++l) {
+                if (sf.s_sorb(l, s) > 0.0 && cell.f_lith(l) > 0.0)
+                    pole = std::fmin(pole, iso_pole(kBetIsotherm, cs.pmono_ct.slice(s)));
+            }
         }
-        if (sf.s_mic(s) > 0.0) pole = std::fmin(pole, iso_pole(cs.imic_ct(s), cs.pmic_ct.slice(s)));
+        if (cs.imic_ct(s) == kBetIsotherm && sf.s_mic(s) > 0.0)
+            pole = std::fmin(pole, iso_pole(kBetIsotherm, cs.pmic_ct.slice(s)));
     }
     return pole;
 }
@@ -35,7 +41,8 @@ double cont_pole(const ContSorption& cs, const SurfPhases& sf, const ChemDims& d
 double mobile_pole(const ContSorption& cs, const SurfPhases& sf, const ChemDims& d) {
     double pole = HUGE_VAL;
     for (int s = 1; s <= d.fs * d.ns; ++s) {
-        if (sf.s_mic(s) > 0.0) pole = std::fmin(pole, iso_pole(cs.imic_ct(s), cs.pmic_ct.slice(s)));
+        if (cs.imic_ct(s) == kBetIsotherm && sf.s_mic(s) > 0.0)
+            pole = std::fmin(pole, iso_pole(kBetIsotherm, cs.pmic_ct.slice(s)));
     }
     return pole;
 }
@@ -43,7 +50,8 @@ double mobile_pole(const ContSorption& cs, const SurfPhases& sf, const ChemDims&
 double surf_pole(const SurfSorption& sp, const ChemDims& d, const CellSoil& cell) {
     double pole = HUGE_VAL;
     for (int l = 1; l <= d.nj; ++l) {
-        if (cell.f_lith(l) > 0.0) pole = std::fmin(pole, iso_pole(sp.isorp_s(l), sp.psorp_s.slice(l)));
+        if (sp.isorp_s(l) == kBetIsotherm && cell.f_lith(l) > 0.0)
+            pole = std::fmin(pole, iso_pole(kBetIsotherm, sp.psorp_s.slice(l)));
     }
     return pole;
 }

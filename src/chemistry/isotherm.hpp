@@ -92,12 +92,15 @@ double table_slope(Units& units, const View<const double, 1>& K, double c, doubl
     }
 }
 
+// The type of the BET isotherm, the one type with a pole.
+inline constexpr int kBetIsotherm = 4;
+
 // The concentration toward which an isotherm grows without bound: a BET isotherm with
 // K1, K2 and K3 above 0 rises to infinity as c approaches its saturation concentration
 // K3 and turns negative beyond it, so every dissolved concentration it holds lies below
 // K3.  Infinity for an isotherm without such a pole.
 inline double iso_pole(int iso_type, const View<const double, 1>& K) {
-    if (iso_type != 4 || !(K(1) > 0.0 && K(2) > 0.0 && K(3) > 0.0)) return HUGE_VAL;
+    if (iso_type != kBetIsotherm || !(K(1) > 0.0 && K(2) > 0.0 && K(3) > 0.0)) return HUGE_VAL;
     return K(3);
 }
 

@@ -393,9 +393,10 @@ TEST(GroupB, GivenWorkingTotalAndAbsentSurfactant) {
 // saturation concentration K3 and is negative beyond it, so every total has its
 // dissolved concentration below K3, also where all of it dissolved (total/por) would lie
 // above K3.  Reference: a dissolved concentration c* chosen below K3, its total
-// por*c* + b_dens*q(c*) (sorbed) or por*(c* + q(c*)) (micelles) formed here from the
-// formula, and the root the cell equilibria must find for that total.  The surfactant's
-// the same with its BET sorption in group A, below the cmc.
+// por*c* + b_dens*q(c*) (sorbed, or bound to the admicelles of a sorbed surfactant) or
+// por*(c* + q(c*)) (micelles) formed here from the formula, and the root the cell
+// equilibria must find for that total.  The surfactant's the same with its BET sorption
+// in group A, below the cmc.
 TEST(BetAnalytic, EveryTotalHasItsRootBelowTheSaturationConcentration) {
     const double k1 = 10.0, k2 = 1.0e-2, k3 = 0.03;
     const auto bet = [&](double c) { return k1 * k2 * c / (k3 - c) / ((k1 - 1.0) * c / k3 + 1.0); };
@@ -404,7 +405,8 @@ TEST(BetAnalytic, EveryTotalHasItsRootBelowTheSaturationConcentration) {
         double share;  // c* over K3
     };
     const Case cases[] = {{"sorbed", 1.0 / 1.5}, {"sorbed", 0.2}, {"sorbed", 1.0 - 1.0e-6},
-                          {"micelles", 1.0 / 1.5}, {"micelles", 1.0 - 1.0e-6}, {"surfactant", 1.0 / 1.5},
+                          {"micelles", 1.0 / 1.5}, {"micelles", 1.0 - 1.0e-6}, {"admicelles", 1.0 / 1.5},
+                          {"admicelles", 1.0 - 1.0e-6}, {"surfactant", 1.0 / 1.5},
                           {"surfactant", 1.0 - 1.0e-6}};
     for (const Case& k : cases) {
         Io io;
@@ -428,6 +430,12 @@ TEST(BetAnalytic, EveryTotalHasItsRootBelowTheSaturationConcentration) {
         if (where == "sorbed") {
             c.isorp_ct(1) = 4;
             Cell::set(c.psorp_ct, 1, {k1, k2, k3});
+            total = c.por * cs + c.b_dens * bet(cs);
+        } else if (where == "admicelles") {
+            Cell::set(c.psorp_ct, 1, {0.0});
+            c.s_sorb(1, 1) = 1.0;
+            c.imono_ct(1) = 4;
+            Cell::set(c.pmono_ct, 1, {k1, k2, k3});
             total = c.por * cs + c.b_dens * bet(cs);
         } else {
             Cell::set(c.psorp_ct, 1, {0.0});
