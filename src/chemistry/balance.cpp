@@ -8,11 +8,18 @@ namespace torva {
 
 namespace {
 
-// Adds w q and w q' of one isotherm at c (partner r).
+// Adds w q and w q' of one isotherm at c (partner r).  A Freundlich term's slope is
+// K2 q / c from the value just found, one power per term instead of two (the balances
+// spend most of their time in these powers); at c = 0, or where q is no normal positive
+// number, the slope's own formula.
 [[gnu::always_inline]] inline void add_weighted(Units& units, int type, const View<const double, 1>& K, double c,
                                                 double r, int mxp, double w, double& s, double& ds) {
-    s += w * iso_val(units, type, K, c, r, mxp);
-    ds += w * isod_val(units, type, K, c, r, mxp);
+    const double q = iso_val(units, type, K, c, r, mxp);
+    s += w * q;
+    if (type == 2 && r > 0.0 && c > 0.0 && q >= std::numeric_limits<double>::min() && std::isfinite(q))
+        ds += w * (K(2) * q / c);
+    else
+        ds += w * isod_val(units, type, K, c, r, mxp);
 }
 
 }  // namespace
