@@ -201,6 +201,13 @@ double bisect_rising(double lo, double hi, Below&& below) {
 // as with bisection alone; without it not.
 inline constexpr double kReplayBand = 1.0e-12;
 
+// The same band for the searches on a water's probes (the front cell's split): each value
+// there is a closed sum of isotherm values, no iteration, whose rounding flips the sign
+// of g only next to the root.  Measured on the examples and the surfactant-front runs:
+// 2e-15 gives the bits 1e-12 gives, 0 does not; the replay of the water behind's search
+// then takes some six values of g instead of thirteen, the most of the split's work.
+inline constexpr double kProbeReplayBand = 1.0e-14;
+
 // The point bisect_rising(lo, hi, g(x) < 0) finds, where g changes sign once in between,
 // from fewer values of g: a secant search (Illinois: the value of an end that stays
 // twice in a row is halved, so that both ends close in; a bisection where an end has no
@@ -211,8 +218,9 @@ inline constexpr double kReplayBand = 1.0e-12;
 // (not below 0) gives it in g_hi, and the secant starts from the first value on lo's
 // side instead of waiting for a halving that lands on hi's.  The searches of a
 // surfactant front cell are nested: some twenty-five values of g instead of 50.
+// `band_share`: the replay band's share of hi.
 template <class G>
-double root_rising(double lo, double hi, G&& g, double g_hi = NAN) {
+double root_rising(double lo, double hi, G&& g, double g_hi = NAN, double band_share = kReplayBand) {
     double a = lo, b = hi;  // g < 0 at a, not at b (the ends as bisect_rising takes them)
     double g_a = NAN, g_b = g_hi >= 0.0 ? g_hi : NAN;
     int moved = 0;  // the end that moved last: -1 a, +1 b
@@ -237,7 +245,7 @@ double root_rising(double lo, double hi, G&& g, double g_hi = NAN) {
         }
         if (b - a <= 0.5 * halved) halved = b - a, slow = 0; else ++slow;
     }
-    const double band = kReplayBand * hi;
+    const double band = band_share * hi;
     return bisect_rising(lo, hi, [&](double mid) {
         if (mid < a - band) return true;
         if (mid > b + band) return false;
@@ -257,9 +265,9 @@ inline constexpr int kRootScan = 8;
 // sought in that eighth (root_rising), the last eighth where all are below.  A rise
 // above 0 and back that falls between two points of the scan is not seen.  The eighths
 // are points bisection of [0, hi] takes: where it finds the same root, it is found to the
-// same bits.
+// same bits.  `band_share` as root_rising's.
 template <class G>
-double first_root(double hi, G&& g, double g_hi = NAN) {
+double first_root(double hi, G&& g, double g_hi = NAN, double band_share = kReplayBand) {
     double lo = 0.0, top = hi, g_top = g_hi;
     for (int i = 1; i < kRootScan; ++i) {
         const double x = hi * i / kRootScan;
@@ -270,7 +278,7 @@ double first_root(double hi, G&& g, double g_hi = NAN) {
         }
         lo = x;
     }
-    return root_rising(lo, top, g, g_top);
+    return root_rising(lo, top, g, g_top, band_share);
 }
 
 // A surfactant front that has entered water without that surfactant (the cell holds
@@ -465,7 +473,8 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
     }
     if (!found && !(most > 0.0)) return entering;
     c = found ? root_rising(
-                    0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) - swept; }, t_c - swept)
+                    0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) - swept; }, t_c - swept,
+                    kProbeReplayBand)
               : best;
     const WaterProbe b = probe_at(behind, c);
     if (!b.water() || !(b.total(k.epor) > entering.total)) return entering;
@@ -616,7 +625,7 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
     // which chose between splits a step's outflow apart; the root search takes it as 0
     // there, and so closes in on it from the first value below it.
     const bool rest = lead(w.c_ahead) < 0.0;
-    const double hi = rest ? w.c_ahead : root_rising(0.0, w.c_ahead, lead);
+    const double hi = rest ? w.c_ahead : root_rising(0.0, w.c_ahead, lead, NAN, kProbeReplayBand);
     double t_a = 0.0;
     const double g_hi = rest ? 0.0 : excess(hi);
     if (!(g_hi < 0.0)) {
@@ -630,7 +639,7 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
         // water ahead that already held more than the cell, which the cell never passed
         // through.  An independent fine grid of the below-cmc flush confirms it (the
         // later root at the rest ahead breaks through some 4 % low).
-        w.c_ahead = first_root(hi, excess, g_hi);
+        w.c_ahead = first_root(hi, excess, g_hi, kProbeReplayBand);
         const std::optional<BehindWater> b = behind_of(k, ahead, behind, w.c_ahead, t_a, e);
         if (b) w.behind = *b;
         return w;
@@ -817,8 +826,15 @@ template <class Water>
 bool sweeps_past(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double c) {
     const double swept = swept_from(k, ahead, c);
     if (!(swept > 0.0)) return false;
+    // A doubling of the sonic search that takes back as much decides it without the
+    // search's refinement: the top it finds is no lower than any of its doublings.
+    const double scale = k.total / k.por;
+    const bool found = k.sonic && k.sonic->found && k.sonic->r_front == k.r_front && k.sonic->scale == scale;
+    if (!found && scale > 0.0 &&
+        first_doubling(1.0e-6 * scale, [&](double x) { return taken_back(behind, k.r_front, x) >= swept; }))
+        return false;
     double most = 0.0;
-    sonic_state(k, behind, k.total / k.por, most);
+    sonic_state(k, behind, scale, most);
     return most < swept;
 }
 
