@@ -341,11 +341,10 @@ struct SurfactantFrontOutcome {
 inline constexpr double kOutrunShare = 1.0e-9;
 
 // Multiple of the slower of the cell's own and the front's factor at which a crossing
-// cell whose contaminant has not yet reached its face is moved: it then passes on a
-// thousandth of what it would, where a finite factor cannot pass on nothing.  A
-// thousandth is kTraceShare, the share below which a partition counts as clean water
-// (cell_holds).
-inline constexpr double kHeldFactor = 1.0e3;
+// cell whose contaminant has not yet reached its face is moved: it then passes on
+// kTraceShare of what it would, where a finite factor cannot pass on nothing: the share
+// below which a partition counts as clean water (cell_holds).
+inline constexpr double kHeldFactor = 1.0 / kTraceShare;
 
 // A water at one dissolved concentration as its Water's probe gives it (see
 // surfactant_front_rule): its factor and mobile concentration, and whether it is water to
