@@ -85,7 +85,10 @@ SurfPhases front_phases(ReactCell& rc, const EnteringWater& w, int isurf, double
     return SurfPhases{sorb, mic};
 }
 
-// Share of the factor of the surfactant's foot at which the contaminant's is judged.
+// Share of the entering water's sorbed surfactant that stands for a smeared front's foot
+// (a trace of it, no micelles), where the contaminant's factor is judged.  No bound sets
+// it: any trace far below kSurfactantShare will do (0 to 1e-3 give every example the
+// same).
 constexpr double kFootShare = 1.0e-9;
 
 // The one surfactant whose phases in the entering water differ from the cell's; 0
@@ -121,6 +124,11 @@ void wake_decide(FrontCrossing::Wake& wake, int it, double share) {
     wake.share = share;
 }
 
+// How far below 1 the share of the front's crossing in which the cell above passed on
+// its own wake may lie and still be all of it: the share is a quotient of sums of step
+// shares, rounded (mode5 falls short of 1 by rounding; 1e-6 and 1e-12 give it the same).
+constexpr double kWholeShort = 1.0e-9;
+
 // A step of the front's crossing of a cell whose front sweeps the water it met into the
 // water behind: what entered from the cell above while it crossed; in the step it leaves,
 // how long the water it left behind will stand at the face.  Of the cell behind the
@@ -151,7 +159,7 @@ void wake_crossing(ReactCell& rc, int ict, const SurfactantFrontOutcome& o, cons
     const double passage = rc.ls.cells.maxt(rc.ix);
     const double entered = wake->span > 0.0 ? wake->in / wake->span : 0.0;
     const double g = std::clamp(1.0 - k.r_front / o.jump_factor * (1.0 - entered), 0.0, 1.0);
-    wake->whole = entered >= 1.0 - 1.0e-9;
+    wake->whole = entered >= 1.0 - kWholeShort;
     wake->left = g * o.jump_factor * passage - (1.0 - o.first) * dt;
     wake_decide(*wake, rc.it, std::clamp((1.0 - o.first) + std::min(wake->left, 0.0) / dt, 0.0, 1.0));
     wake->done = !(wake->left > 0.0);

@@ -106,6 +106,8 @@ struct Chem {
         int ierr = 0;
         return conc(t, ierr);
     }
+    // Two decades below the tracking's tolerance on its levels (1e-12 of a table's range),
+    // so a state lands between the same two levels wherever the search stops.
     static constexpr double kRootAccuracy = 1.0e-14;
 
     // A contaminant whose total is lin c + lang_a c / (lang_k c + 1) (linear and Langmuir
@@ -336,7 +338,7 @@ FactorProbe probe_factor(const Chem& ch, double cmin, double cmax) {
         const double b = 0.5 * c, rb = ch.total(b) / b;
         if (!(b > 0.0) || !std::isfinite(rb)) break;
         p.step = std::max(p.step, std::fabs(std::log(r / rb)) / std::log(2.0));
-        if (!(std::fabs(rb - r_top) <= 1e-12 * r_top)) p.bends = true;
+        if (!(std::fabs(rb - r_top) <= kSameFactorShare * r_top)) p.bends = true;
         if (below && b >= cmin) p.span = std::max(p.span, std::fabs(std::log(rb / r_top)));
         c = b;
         r = rb;

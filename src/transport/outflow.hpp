@@ -48,7 +48,9 @@ enum class Front {
 inline constexpr double kSameFactorShare = 1.0e-12;
 
 // Relative difference of the factors of the entering water with its own surfactant and
-// with the cell's, from which on the surfactant makes the waters differ.
+// with the cell's, from which on the surfactant makes the waters differ: far above
+// rounding (kSameFactorShare), otherwise no bound sets it (1e-2 to 1e-6 give every
+// example the same).
 inline constexpr double kSurfactantShare = 1.0e-3;
 
 // Share of the relative step of the concentration from which on the relative step of the
@@ -65,6 +67,9 @@ inline constexpr double kCurvatureShare = 1.0e-2;
 // Share of the largest height of a cell's partitions below which a partition counts as
 // clean water (cell_holds), and of a cell's largest content per length below which the
 // tracking shows the water at its downstream end as clean (a front that has entered it).
+// No bound sets it: it is chosen against the examples' fronts.  1e-2 counts water at
+// mode5's fronts as clean (its outputs move by up to 93 %), 1e-4 moves mode4's outlet
+// by 1.5e-4 of itself.
 inline constexpr double kTraceShare = 1.0e-3;
 
 // Share of a cell's concentration at which clean entering water's factor is judged:
@@ -256,7 +261,10 @@ double root_rising(double lo, double hi, G&& g, double g_hi = NAN, double band_s
 }
 
 // Points of the scan for the first root (first_root): the bracket of [0, hi] is taken
-// in eighths.
+// in eighths, a power of two so that the points are ones bisection takes.  Eight sees a
+// rise and fall of the excess as narrow as an eighth of the bracket; no case run so far
+// needs more than halves (four and two give every example the same, mode5's whole run
+// at 6 and 9 % fewer instructions), sixteen costs 11 % more.
 inline constexpr int kRootScan = 8;
 
 // The first point of (0, hi) where g turns from below 0 to not below, g below 0 toward
@@ -349,11 +357,10 @@ struct SurfactantFrontOutcome {
 inline constexpr double kOutrunShare = 1.0e-9;
 
 // Multiple of the slower of the cell's own and the front's factor at which a crossing
-// cell whose contaminant has not yet reached its face is moved: it then passes on a
-// thousandth of what it would, where a finite factor cannot pass on nothing.  A
-// thousandth is kTraceShare, the share below which a partition counts as clean water
-// (cell_holds).
-inline constexpr double kHeldFactor = 1.0e3;
+// cell whose contaminant has not yet reached its face is moved: it then passes on
+// kTraceShare of what it would, where a finite factor cannot pass on nothing: the share
+// below which a partition counts as clean water (cell_holds).
+inline constexpr double kHeldFactor = 1.0 / kTraceShare;
 
 // A water at one dissolved concentration as its Water's probe gives it (see
 // surfactant_front_rule): its factor and mobile concentration, and whether it is water to
@@ -840,8 +847,10 @@ bool sweeps_past(const SurfactantFrontCase& k, const Water& ahead, const Water& 
 
 // Relative difference between the chord from the water met down to c_p and the water
 // met's differential factor within which that step is a contact (a linear stretch of the
-// isotherm), which moves as one step; beyond it a fan that spreads as it goes.  Far above
-// the differential factor's own error (kDifferentialStep), far below a fan's spread.
+// isotherm), which moves as one step; beyond it a fan that spreads as it goes.  Above
+// the forward difference's error on a linear stretch (3e-7 at kDifferentialStep); a fan
+// whose ends differ by d spreads over about 2d of its path, under one cell up to 5000
+// cells at this share.
 inline constexpr double kContactShare = 1.0e-4;
 
 // The mobile concentration at the face of a cell whose front met water (`before`, in

@@ -635,6 +635,53 @@ TEST(OutflowRule, SplitAtTheRestAheadDoesNotHangOnRounding) {
     }
 }
 
+// The split of a cell whose excess (f times the water behind plus 1 - f times the water
+// ahead, less the cell's total, over the water ahead's concentration x) rises through 0
+// three times: the split is the first rise.  Ahead, a saturating Langmuir water, total
+// T(x) = 0.4 x + 0.4 x / (x + 0.01), factor 1 + 1 / (x + 0.01); the front at 2 sweeps
+// up S(x) = x (1 / (x + 0.01) - 1) / 2 from it, rising to 0.405 at x = 0.09 and falling
+// linearly to 0 at 0.99.  Behind, a linear water of factor 2.2 that takes back 0.1 c at
+// c, so the water that takes back S holds B = 0.88 S / 0.1 = 8.8 S; the entering water
+// at 3 holds 2.64, and is the water behind where B is less (S below 0.3, x outside
+// 0.016-0.375).  The cell holds half the entering water and half the rest ahead at 0.9,
+// slower than the front.  Where B is the water behind, the excess is 0 at T(x) + 8.8
+// S(x) = 4.8 x / (x + 0.01) - 4 x = C, C = 2.64 + T(0.9): 4 x^2 - (4.76 - C) x + 0.01 C
+// = 0, x = 0.02703 and 0.31407; beyond, below 0 up to the rest at 0.9.  The excess is
+// positive at the first eighth of the scan (0.1125) and below 0 at 0.45, so bisection
+// of the whole bracket, like the rest itself, ends at 0.9: a water ahead 33 times as
+// rich as the split's.
+TEST(OutflowRule, SplitIsTheFirstRiseOfItsExcess) {
+    struct Water {
+        double r0 = 0.0;  // 0: the saturating water ahead; else a linear factor
+        double total(double c) const { return r0 > 0.0 ? 0.4 * r0 * c : 0.4 * c + 0.4 * c / (c + 0.01); }
+        double mobile(double c) const { return c; }
+        double pole() const { return HUGE_VAL; }
+        double probe(double c, double& p) const {
+            p = c;
+            return r0 > 0.0 ? r0 : 1.0 + 1.0 / (c + 0.01);
+        }
+    };
+    const Water ahead, behind{2.2};
+    SurfactantFrontCase k;
+    k.m_behind = 3.0;
+    k.entering = 2.2;
+    k.r_front = 2.0;
+    k.own = 3.0;
+    k.por = k.epor = 0.4;
+    k.share = 0.5;
+    k.advance = 0.1;
+    k.total = 0.5 * behind.total(3.0) + 0.5 * ahead.total(0.9);
+    const double big_c = 2.64 + ahead.total(0.9), b = 4.76 - big_c;
+    const double first = (b - std::sqrt(b * b - 0.16 * big_c)) / 8.0;
+    ASSERT_NEAR(first, 0.02703, 1.0e-5);
+    const double swept = first * (1.0 / (first + 0.01) - 1.0) / 2.0;
+    const front_detail::PartedWaters w = front_detail::parted_waters(k, ahead, behind);
+    EXPECT_NEAR(w.c_ahead, first, 1.0e-12);
+    EXPECT_TRUE(w.behind.swept);
+    EXPECT_NEAR(w.behind.mobile, swept / 0.1, 1.0e-10);
+    EXPECT_NEAR(w.behind.total, 8.8 * swept, 1.0e-10);
+}
+
 // A front that sweeps up more from the water it met than the water behind can take back.
 // Closed forms of the waters above (front factor 2.875, porosity 0.4):
 // - behind, `micellar` (ka 0.1, km 0.5): it takes back total/1.15 - 1.5 c, which tops
@@ -757,10 +804,24 @@ TEST(OutflowRule, FrontSheddingAtItsSonicRateSpreadsOneStateAhead) {
 // reaches the face after (1 - x) / (0.2 * 3 / 2.25) of the next step (advance 0.2), and
 // the face passes on 0.2 until then, 0.1 after.  The same in the column's first cell,
 // where only the water it started with is known.
+//
+// Bent above the kink, 0.2 + 0.5 (c - 0.1) - a (c - 0.1)^2, the step from 0.2 down to
+// 0.1 is a fan: its chord (0.09 - 0.01 a) / 0.04 lies above the differential factor at
+// 0.2, (0.09 - 0.02 a) / 0.04, by d = 0.01 a / (0.09 - 0.01 a) of itself.  Within 1e-4
+// (d = 3e-5) it is still a contact: the step at x = 0.9 moves 0.024 / (0.09 - 0.01 a)
+// of the cell in a step.  Beyond (d = 3e-4) the face passes on the split's water ahead
+// c, where half the cell's total is half of it and half the water behind that takes back
+// what the front sweeps up from it, 1.275 (T(c) / 1.2 - c): 2.0625 T(c) - 1.275 c =
+// 2 total, a quadratic in u = c - 0.1, 2.0625 a u^2 - 0.58125 u + (2 total - 0.3675) = 0
+// (its smaller root; 0.131 where the contact passes 0.1375).
 TEST(OutflowRule, WaterMetOutrunningOverALinearStretchLeavesUntilItsStepArrives) {
     struct TwoSlope {
         double s1 = 0.0, s2 = 0.0;  // sorbed per water volume: slope up to 0.1, beyond
-        double total(double c) const { return 0.4 * c + (c <= 0.1 ? s1 * c : s1 * 0.1 + s2 * (c - 0.1)); }
+        double a = 0.0;             // bend beyond the kink
+        double total(double c) const {
+            const double u = c - 0.1;
+            return 0.4 * c + (c <= 0.1 ? s1 * c : s1 * 0.1 + s2 * u - a * u * u);
+        }
         double mobile(double c) const { return c; }
         double pole() const { return HUGE_VAL; }
         double probe(double c, double& p) const {
@@ -768,7 +829,8 @@ TEST(OutflowRule, WaterMetOutrunningOverALinearStretchLeavesUntilItsStepArrives)
             return total(c) / (0.4 * c);
         }
     };
-    const TwoSlope ahead{2.0, 0.5}, behind{20.0, 20.0};
+    const auto bent = [](double d) { return TwoSlope{2.0, 0.5, 9.0 * d / (1.0 + d)}; };
+    const TwoSlope ahead{2.0, 0.5}, behind{20.0, 20.0}, contact = bent(3.0e-5), fan = bent(3.0e-4);
     SurfactantFrontCase k;
     k.entering = 51.0;
     k.r_front = 3.0;
@@ -778,26 +840,33 @@ TEST(OutflowRule, WaterMetOutrunningOverALinearStretchLeavesUntilItsStepArrives)
     k.advance = 0.2;
     k.face_holds = true;
     k.before = 0.2;
-    const auto cell = [&](double x) {
+    const auto cell = [&](double x, const TwoSlope& w) {
         SurfactantFrontCase c = k;
-        c.total = 0.5 * 0.1275 + (x - 0.5) * 0.24 + (1.0 - x) * 0.33;
+        c.total = 0.5 * 0.1275 + (x - 0.5) * w.total(0.1) + (1.0 - x) * w.total(0.2);
         return c;
     };
-    SurfactantFrontCase first = cell(0.9);
+    SurfactantFrontCase first = cell(0.9, ahead);
     first.before = INFINITY;
     first.met = 0.2;
+    const double met = 0.1 * (0.09 - 0.01 * contact.a) / 0.024;
+    const double twice = 2.0 * cell(0.9, fan).total - 0.3675;
+    const double split = 0.1 + 2.0 * twice / (0.58125 + std::sqrt(0.58125 * 0.58125 - 8.25 * fan.a * twice));
+    ASSERT_NEAR(split, 0.131, 1.0e-3);
     struct Row {
         const char* name;
+        TwoSlope ahead;
         SurfactantFrontCase k;
         double passed;
     };
     const Row rows[] = {
-        {"its step reaching the face within the step", cell(0.9), 0.375 * 0.2 + 0.625 * 0.1},
-        {"its step further up: the water met all step", cell(0.7), 0.2},
-        {"the column's first cell", first, 0.375 * 0.2 + 0.625 * 0.1},
+        {"its step reaching the face within the step", ahead, cell(0.9, ahead), 0.375 * 0.2 + 0.625 * 0.1},
+        {"its step further up: the water met all step", ahead, cell(0.7, ahead), 0.2},
+        {"the column's first cell", ahead, first, 0.375 * 0.2 + 0.625 * 0.1},
+        {"bent by 3e-5 of its chord: still a contact", contact, cell(0.9, contact), met * 0.2 + (1.0 - met) * 0.1},
+        {"bent by 3e-4 of its chord: a fan, the split's water ahead", fan, cell(0.9, fan), split},
     };
     for (const Row& r : rows) {
-        const SurfactantFrontOutcome o = water_ahead_rule(r.k, ahead, behind);
+        const SurfactantFrontOutcome o = water_ahead_rule(r.k, r.ahead, behind);
         EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(Front::crossing)) << r.name;
         EXPECT_NEAR(o.passed, r.passed, 1.0e-6) << r.name;
     }
