@@ -274,11 +274,17 @@ inline constexpr int kRootScan = 8;
 // above 0 and back that falls between two points of the scan is not seen.  The eighths
 // are points bisection of [0, hi] takes: where it finds the same root, it is found to the
 // same bits.  `band_share` as root_rising's.
-template <class G>
-double first_root(double hi, G&& g, double g_hi = NAN, double band_share = kReplayBand) {
+// `below` may tell, more cheaply, that g is below 0 at a point of the scan (false: not
+// known); only g's sign is taken there, and its value at the top.
+template <class G, class B>
+double first_root(double hi, G&& g, double g_hi, double band_share, B&& below) {
     double lo = 0.0, top = hi, g_top = g_hi;
     for (int i = 1; i < kRootScan; ++i) {
         const double x = hi * i / kRootScan;
+        if (below(x)) {
+            lo = x;
+            continue;
+        }
         const double v = g(x);
         if (!(v < 0.0)) {
             top = x, g_top = v;
@@ -287,6 +293,11 @@ double first_root(double hi, G&& g, double g_hi = NAN, double band_share = kRepl
         lo = x;
     }
     return root_rising(lo, top, g, g_top, band_share);
+}
+
+template <class G>
+double first_root(double hi, G&& g, double g_hi = NAN, double band_share = kReplayBand) {
+    return first_root(hi, g, g_hi, band_share, [](double) { return false; });
 }
 
 // A surfactant front that has entered water without that surfactant (the cell holds
@@ -440,6 +451,51 @@ struct BehindWater {
     bool swept = false;
 };
 
+// The doubling of water_behind's search: the first doubling c of a millionth of `scale`
+// that takes back `swept` (found; t_c what it takes back), else the one that takes most
+// (best, most).
+struct BehindDoubling {
+    bool found = false;
+    double c = 0.0;
+    double t_c = NAN;
+    double best = 0.0;
+    double most = 0.0;
+    WaterProbe at_c;  // the water at c, where found
+};
+
+template <class Water>
+BehindDoubling behind_doubling(const SurfactantFrontCase& k, const Water& behind, double swept, double scale,
+                               int& last) {
+    const double start = 1.0e-6 * scale;
+    double c = start, best = start, most = 0.0;
+    double t_c = NAN;  // what the water at c takes back, once c takes enough
+    WaterProbe at_c;
+    bool found = false;
+    if (last >= 0 && last < kDoublings) {
+        const double at = std::ldexp(start, last);
+        at_c = probe_at(behind, at);
+        t_c = at_c.lag(k.r_front);
+        found = t_c >= swept && (last == 0 || taken_back(behind, k.r_front, std::ldexp(start, last - 1)) < swept);
+        if (found) c = at;
+    }
+    if (!found) {
+        const std::optional<Doubling> d = first_doubling(start, [&](double x) {
+            at_c = probe_at(behind, x);
+            const double t = at_c.lag(k.r_front);
+            t_c = t;
+            if (t >= swept) return true;
+            if (t > most) most = t, best = x;
+            return false;
+        });
+        found = d.has_value();
+        if (found) {
+            last = d->index;
+            c = d->c;
+        }
+    }
+    return BehindDoubling{found, c, t_c, best, most, at_c};
+}
+
 // The water just behind a front that sweeps up `swept` per unit of the water's velocity
 // from slower water ahead of it: the water that takes that back (the jump condition at
 // the front), the first such from a millionth of `scale` up (bisection below the first
@@ -454,31 +510,12 @@ BehindWater water_behind(const SurfactantFrontCase& k, const Water& behind, doub
                          int& last) {
     const BehindWater entering{k.entering * k.epor * k.m_behind, k.m_behind, false};
     if (!(swept > 0.0) || !(scale > 0.0)) return entering;
-    const double start = 1.0e-6 * scale;
-    double c = start, best = start, most = 0.0;
-    double t_c = NAN;  // what the water at c takes back, once c takes enough
-    bool found = false;
-    if (last >= 0 && last < kDoublings) {
-        const double at = std::ldexp(start, last);
-        t_c = taken_back(behind, k.r_front, at);
-        found = t_c >= swept && (last == 0 || taken_back(behind, k.r_front, std::ldexp(start, last - 1)) < swept);
-        if (found) c = at;
-    }
-    if (!found) {
-        const std::optional<Doubling> d = first_doubling(start, [&](double x) {
-            const double t = taken_back(behind, k.r_front, x);
-            t_c = t;
-            if (t >= swept) return true;
-            if (t > most) most = t, best = x;
-            return false;
-        });
-        found = d.has_value();
-        if (found) {
-            last = d->index;
-            c = d->c;
-        }
-    }
-    if (!found && !(most > 0.0)) return entering;
+    const BehindDoubling d = behind_doubling(k, behind, swept, scale, last);
+    const bool found = d.found;
+    const double t_c = d.t_c;
+    double c = d.c;
+    const double best = d.best;
+    if (!found && !(d.most > 0.0)) return entering;
     c = found ? root_rising(
                     0.5 * c, c, [&](double x) { return taken_back(behind, k.r_front, x) - swept; }, t_c - swept,
                     kProbeReplayBand)
@@ -579,6 +616,47 @@ std::optional<BehindWater> behind_of(const SurfactantFrontCase& k, const Water& 
     return emitted ? richer_behind(k, behind, std::max(swept, 0.0), e) : b;
 }
 
+// Relative margin by which a bound on the water behind's total must decide the split's
+// sign: the totals rise with the concentration, but each is a rounded sum of isotherm
+// values, some 1e-16 apart from the exact one.
+inline constexpr double kBoundMargin = 1.0e-9;
+
+// Whether the split at x (share f behind) surely holds less than the cell, decided
+// without solving for the water behind.  behind_of's water is water_behind's where that
+// is richer than the entering water, else the entering water, wherever the water ahead
+// outruns the front or is not emitted by it; water_behind's lies in its search's last
+// doubling [c/2, c], and so holds at most what the water at c holds.  Elsewhere the
+// water at c/2 must already hold more than the entering water.  False where the bound
+// does not decide it.  Takes the doubling as water_behind does, so that `e` moves as the
+// full solve moves it.
+template <class Water>
+bool surely_short(const SurfactantFrontCase& k, const Water& ahead, const Water& behind, double x, double f,
+                  EnteringTake& e) {
+    const WaterProbe a = probe_at(ahead, x);
+    if (!a.water() || !(f >= 0.0) || !(x > 0.0)) return false;
+    const double swept = a.lag(k.r_front);
+    const double entering = k.entering * k.epor * k.m_behind;
+    double most = entering;  // bound on the water behind's total
+    double c = 0.0;          // the top of water_behind's last doubling
+    if (swept > 0.0) {
+        const BehindDoubling d = behind_doubling(k, behind, swept, x, e.doubling);
+        if (!d.found || !d.at_c.water()) return false;
+        most = std::fmax(most, d.at_c.total(k.epor));
+        c = d.c;
+    }
+    if (!(1.0 - a.factor / k.r_front > kOutrunShare)) {
+        const WaterProbe richer = probe_at(ahead, (1.0 + kBranchStep) * x);
+        if (richer.water() && richer.lag(k.r_front) < swept) {
+            // Emitted: the bound holds only where the water behind is surely richer
+            // than the entering water.
+            if (!(swept > 0.0)) return false;
+            const WaterProbe lo = probe_at(behind, 0.5 * c);
+            if (!lo.water() || !(lo.total(k.epor) > (1.0 + kBoundMargin) * entering)) return false;
+        }
+    }
+    return f * ((1.0 + kBoundMargin) * most) + (1.0 - f) * a.total(k.epor) - k.total < 0.0;
+}
+
 // Relative step of a concentration over which a water's differential factor is taken:
 // a forward difference, whose truncation (about the step times the isotherm's relative
 // curvature, 1e-6) and rounding (about 1e-16 over the step, 1e-10) both lie far below
@@ -646,7 +724,8 @@ PartedWaters parted_waters(const SurfactantFrontCase& k, const Water& ahead, con
         // water ahead that already held more than the cell, which the cell never passed
         // through.  An independent fine grid of the below-cmc flush confirms it (the
         // later root at the rest ahead breaks through some 4 % low).
-        w.c_ahead = first_root(hi, excess, g_hi, kProbeReplayBand);
+        w.c_ahead = first_root(hi, excess, g_hi, kProbeReplayBand,
+                               [&](double x) { return surely_short(k, ahead, behind, x, f, e); });
         const std::optional<BehindWater> b = behind_of(k, ahead, behind, w.c_ahead, t_a, e);
         if (b) w.behind = *b;
         return w;
