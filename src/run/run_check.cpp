@@ -1,6 +1,7 @@
 #include "run/run_check.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -336,6 +337,13 @@ std::string short_number(double v) {
     return b;
 }
 
+// The shortest text that reads back as v.
+std::string shortest_number(double v) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
 // A positive initial content is the sorbed amount (with grain diffusion also the
 // grains' pore water) per mass of soil, and a negative one asks for the sorbed phases
 // in equilibrium with its magnitude: either must lie below what the soil's isotherms
@@ -412,7 +420,8 @@ bool bet_saturation_ok(const Refusal& no, const RunSetup& rs, const RunState& st
                 if (c < k3) continue;
                 const std::string cont = std::string(without_trailing_blanks(st.comp.cont_nam(ict)));
                 const std::string lith = std::string(without_trailing_blanks(st.comp.lith_nam(j)));
-                const std::string k3s = short_number(k3);
+                // Every digit: a K3 just below the inflow must not read as equal to it.
+                const std::string k3s = shortest_number(k3);
                 return no.with_hint(
                     " -> A BET isotherm holds no water at or above its saturation concentration K3, and the inflow"
                     " reaches it: contaminant " + std::to_string(ict) + " (" + cont + ") on lithocomponent " +
@@ -515,6 +524,10 @@ bool travel_times_ok(const Refusal& no, const RunSetup& rs, const TravelTimeStat
 // concentration, stays below it is dropped.  The relative change of a cell whose
 // water is empty counts as 1, so a threshold above 1 is no share of anything.  (The
 // mode-2 example: round-off up to 1e-3, 0.03 % from 1e-2 to 1.)
+// tol_abs: a total within it of 0 counts as empty (its phases 0, its retardation taken
+// from the cell above).  Below 0 not even a total of exactly 0 would; a large value is
+// an accuracy setting that empties whole columns (mode4 at 1: its phenanthrene leaves
+// with the water, the balances still closed), so only the sign is refused.
 // xacc: a root is accepted when its Newton step is below xacc*|x|.  A step cannot be
 // smaller than the rounding of x, so below 4 eps the finders never accept one; at 1 a
 // step as long as the root itself is accepted, and the root carries no digit.  (The
@@ -531,6 +544,10 @@ bool tolerances_ok(const Refusal& no, const RunParams& p) {
         return no(" -> The accuracy of the root finders lies outside its range.",
                   " -> Die Genauigkeit der Nullstellensuche liegt ausserhalb ihres Bereichs.", "xacc", p.xacc,
                   "8.9e-16 <= xacc < 1");
+    if (!(p.tol_abs >= 0.0 && std::isfinite(p.tol_abs)))
+        return no(" -> The absolute tolerance of the zero tests lies outside its range.",
+                  " -> Die absolute Toleranz der Nulltests liegt ausserhalb ihres Bereichs.", "tol_abs", p.tol_abs,
+                  "0 <= tol_abs");
     return true;
 }
 

@@ -177,7 +177,9 @@ int parcels_within(double t, double dt) {
 void entries_exceeded(const CompPass& cp, int ix) {
     static const Format n1("(\" Cell no.\",i5,\" holds about t/dt + 1 =\",i9,\" entries\")");
     static const Format n2("(\" at its retarded passage time t =\",e12.5,\" s in this step;\")");
-    static const Format n3("(\" a surfactant front passing the cell needs more.\")");
+    static const Format n3("(\" a surfactant front passing the cell may need more.\")");
+    // The capacity is read from the main input file; there is no dimension input file.
+    static const Format n4("(\" mxpic is value 3 of __SIMULATION_PARAMETER in the main input file.\")");
     Units& units = cp.tr.units;
     const int iout = cp.tr.iout;
     const int mxpic = cp.mxpic, it = cp.it;
@@ -202,7 +204,8 @@ void entries_exceeded(const CompPass& cp, int ix) {
     // A cell holds the parcels that enter it within t, and one cut at its end.
     units.write(iout, n1, {ix, parcels_within(t, cp.dt) + 1});
     units.write(iout, n2, {t});
-    units.write(iout, n3);
+    if (cp.surfactants) units.write(iout, n3);
+    units.write(iout, n4);
 }
 
 void zero_width_inflow(Units& units, int iout, int ic, int it) {

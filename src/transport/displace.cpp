@@ -19,6 +19,7 @@ CompPass make_pass(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& 
     cp.it = it;
     cp.nit = rs.dim.nit;
     cp.ic = ic;
+    cp.surfactants = rs.dim.fs == 1;
     cp.mxv = rs.par.mxv;
     cp.mxip = rs.par.mxip;
     cp.mxpic = rs.par.mxpic;

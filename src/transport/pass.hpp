@@ -58,6 +58,7 @@ struct CompPass {
     int it = 0;
     int nit = 0;  // steps of the layer
     int ic = 0;
+    bool surfactants = false;  // the run simulates surfactants (fs = 1)
     int mxv = 0, mxip = 0, mxpic = 0;
     double dt = 0.0;         // step length (T)
     double tol = 0.0;        // relative time tolerance of the fit

@@ -159,6 +159,10 @@ std::vector<Case> cases() {
         {"tol 1.5", "column", "torva.inp", kParams, 5, 1, "1.5", {kRefusal, "    tol =  0.15000E+01"}},
         {"xacc 8", "column", "torva.inp", kParams, 7, 1, "8",
          {kRefusal, " -> The accuracy of the root finders lies outside its range."}},
+        // tol_abs below 0: no total, not even 0, would count as empty.
+        {"tol_abs below 0", "column", "torva.inp", kParams, 27, 1, "-1.0e-12",
+         {kRefusal, " -> The absolute tolerance of the zero tests lies outside its range.",
+          "    tol_abs = -0.10000E-11", "    accepted: 0 <= tol_abs"}},
         {"itmax 0", "grain", "torva.inp", kParams, 16, 1, "0",
          {kRefusal, " -> The grain model needs at least 1 iteration per inner step.", "    accepted: 1 <= itmax"}},
         {"tol_conv below 0", "grain", "torva.inp", kParams, 21, 1, "-1.0e-6",
@@ -270,6 +274,10 @@ std::vector<Case> cases() {
         // surfactant front they are bound to.
         {"xacc 1e-3", "mode4", "torva.inp", kParams, 7, 1, "1.0e-3", {}, {}, 5.0e-6},
         {"tol 1e-3", "column", "torva.inp", kParams, 5, 1, "1.0e-3", {}},
+        // tol_abs 0 (only exact zeros are empty) and 1e-2 (far above the examples' 1e-12)
+        // leave mode4's balances at rounding.
+        {"tol_abs 0", "mode4", "torva.inp", kParams, 27, 1, "0", {}},
+        {"tol_abs 1e-2", "mode4", "torva.inp", kParams, 27, 1, "1.0e-2", {}},
         // Soil over water is l_dens*(1 - por)/(por*sat): 2600*0.6/0.04 = 3.9e4, so a
         // linear K1 of 1000 m3/kg binds 3.9e7 times the dissolved mass.
         {"Kd 1e6 L/kg in an unsaturated column", "mode2", "torva.inp", kIso, 6, 1, "1000", {},
@@ -444,6 +452,9 @@ TEST(RunCheck, BetSaturationAtOrBelowTheInflowIsRefused) {
           "    accepted: c_inp < K3 = 0.015 kg/m3", " TORVA will stop now."}},
         {"K3 at the inflow", "0.02", "1\n1 300 2.0e-2", "",
          {kRefusal, cause + "0.02 kg/m3.", "    c_inp of contaminant 1 in step 1 =  0.20000E-01"}},
+        // (1 - 1e-12) times the inflow: K3 printed with every digit, not as 0.02.
+        {"K3 a hair below the inflow", "0.01999999999998", "1\n1 300 2.0e-2", "",
+         {kRefusal, cause + "0.01999999999998 kg/m3.", "    accepted: c_inp < K3 = 0.01999999999998 kg/m3"}},
         {"K3 below a later block of the inflow", "0.015", "2\n1 100 1.0e-2\n101 300 2.0e-2", "",
          {kRefusal, "    c_inp of contaminant 1 in step 101 =  0.20000E-01"}},
         {"K3 above the inflow", "0.03", "1\n1 300 2.0e-2", "", {}},

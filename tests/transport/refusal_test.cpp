@@ -65,7 +65,8 @@ std::string with_step(std::string s, const char* it) { return s.replace(s.find('
 
 // The block of more than mxpic entries in `cell` of the columns of unit cells at
 // velocity 1 with steps of 0.5, and the entries it holds by hand: parcels of width 0.5
-// enter each step, a cell of passage time 1 holds two and a piece of a third.
+// enter each step, a cell of passage time 1 holds two and a piece of a third.  Without
+// surfactants the block says nothing of a surfactant front.
 std::string entries_block(const char* cell) {
     return kHead +
            " No. of parcel partitions in cell-parcel\n -relationship-array has been exceeding the max.\n"
@@ -73,7 +74,7 @@ std::string entries_block(const char* cell) {
            " Please raise the according max. dimension\n [mxpic] in the dimension input file and try it\n"
            " again. The program will stop now.\n Cell no.    " + cell + " holds about t/dt + 1 =        3 entries\n"
            " at its retarded passage time t = 0.10000E+01 s in this step;\n"
-           " a surfactant front passing the cell needs more.\n";
+           " mxpic is value 3 of __SIMULATION_PARAMETER in the main input file.\n";
 }
 
 class Refusals : public TransportTest, public ::testing::WithParamInterface<Refusal> {};
