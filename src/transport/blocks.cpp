@@ -223,7 +223,8 @@ void zero_width_inflow(Units& units, int iout, int ic, int it) {
 void parcel_count(const CompPass& cp) {
     static const Format n1("(\" The column holds about T/dt =\",i9,\" parcels (rounded up)\")");
     static const Format n2("(\" at its retarded passage time T =\",e12.5,\" s in this step;\")");
-    static const Format n3("(\" mxv = 2 * nix + nit =\",i9,\" holds any run of this layer.\")");
+    static const Format n3("(\" mxv = 2 * nix + nit =\",i9,\" holds any run of this layer;\")");
+    static const Format n4("(\" mxv =\",i9,\" holds the rest of this run (one parcel per step left).\")");
     Units& units = cp.tr.units;
     const int iout = cp.tr.iout;
     const int mxv = cp.mxv, it = cp.it;
@@ -251,6 +252,8 @@ void parcel_count(const CompPass& cp) {
     // One parcel per cell at the start (two where tracked fronts are handed back to
     // parcels), and at most one more per step.
     units.write(iout, n3, {2 * cp.col.nix + cp.nit});
+    // No step adds more than one parcel: the one due now and one per step after it.
+    units.write(iout, n4, {std::min(2 * cp.col.nix + cp.nit, mxv + 1 + (cp.nit - it))});
 }
 
 }  // namespace torva::blocks

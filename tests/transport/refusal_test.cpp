@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kStop},
         // Two cells and mxv 2: the first new parcel is number 3.  By hand, the column of
         // passage time 2 holds three parcels of width 0.5 after a move and the one
-        // entering; 2 * 2 cells + 3 steps can never be exceeded.
+        // entering; 2 * 2 cells + 3 steps can never be exceeded, nor the 3 parcels of
+        // step 1 and one in each of the 2 steps left.
         Refusal{"parcel_count_mxv", with(cells({1, 1}, {1, 1}, 0.5), 2, 8, 8), inflow_mass, 1,
                 kHead +
                     " No. of parcels has been exceeding maximum\n dimension that is equal    2\n\n"
@@ -149,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                     " and try it again.\n The program will stop now.\n"
                     " The column holds about T/dt =        4 parcels (rounded up)\n"
                     " at its retarded passage time T = 0.20000E+01 s in this step;\n"
-                    " mxv = 2 * nix + nit =        7 holds any run of this layer.\n"},
+                    " mxv = 2 * nix + nit =        7 holds any run of this layer;\n"
+                    " mxv =        5 holds the rest of this run (one parcel per step left).\n"},
         // mxip 3: the cut of step 1 leaves parcel 2 with two partitions; in step 2 its
         // second would be rebuilt as partition 2 > mxip - 2.
         Refusal{"rebuild_mxip", with(cells({1, 1}, {1, 1}, 0.5), 8, 3, 8), nullptr, 2, with_step(capacity_block("6"), "2")},
