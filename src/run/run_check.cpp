@@ -526,7 +526,7 @@ bool travel_times_ok(const Refusal& no, const RunSetup& rs, const TravelTimeStat
 // mode-2 example: round-off up to 1e-3, 0.03 % from 1e-2 to 1.)
 // tol_abs: a total within it of 0 counts as empty (its phases 0, its retardation taken
 // from the cell above).  Below 0 not even a total of exactly 0 would; a large value is
-// an accuracy setting that empties whole columns (mode4 at 1: its phenanthrene leaves
+// an accuracy setting that empties whole columns (mode4 at 1: its contaminants leave
 // with the water, the balances still closed), so only the sign is refused.
 // xacc: a root is accepted when its Newton step is below xacc*|x|.  A step cannot be
 // smaller than the rounding of x, so below 4 eps the finders never accept one; at 1 a
