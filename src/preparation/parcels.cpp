@@ -12,13 +12,16 @@ const Format& displace_head() {
     return f;
 }
 
-void write_raise_tail(Units& units, int iout, const Format& name_line) {
+// The block's own text names a dimension input file; the capacities are read from the
+// main input file, so a last line says where (value n of __SIMULATION_PARAMETER).
+void write_raise_tail(Units& units, int iout, const Format& name_line, const Format& where) {
     static const Format raise(R"((/," Please raise the according max. dimension"))");
     static const Format again(R"((" try it again."))");
     static const Format stop(R"((" TORVA will stop now."))");
     units.write(iout, raise);
     units.write(iout, name_line);
     units.write(iout, again);
+    units.write(iout, where);
     units.write(iout, stop);
 }
 
@@ -27,10 +30,11 @@ void write_raise_tail(Units& units, int iout, const Format& name_line) {
     static const Format l1(R"((" No. of parcel partitions has been exceeding"))");
     static const Format l2(R"((" maxiumum dimension."))");
     static const Format name(R"((" [mxip] in the dimension input file and"))");
+    static const Format where(R"((" mxip is value 2 of __SIMULATION_PARAMETER in the main input file."))");
     units.write(iout, displace_head());
     units.write(iout, l1);
     units.write(iout, l2);
-    write_raise_tail(units, iout, name);
+    write_raise_tail(units, iout, name, where);
 }
 
 // One parcel per cell: a layer with more cells than mxv would overrun the parcel arrays.
@@ -40,12 +44,13 @@ void write_raise_tail(Units& units, int iout, const Format& name_line) {
     static const Format l3(R"((" The layer needs at least mxv = ",i8,","))");
     static const Format l4(R"((" one parcel per cell."))");
     static const Format name(R"((" [mxv] in the dimension input file and"))");
+    static const Format where(R"((" mxv is value 1 of __SIMULATION_PARAMETER in the main input file."))");
     units.write(iout, displace_head());
     units.write(iout, l1);
     units.write(iout, l2, {mxv});
     units.write(iout, l3, {nix});
     units.write(iout, l4);
-    write_raise_tail(units, iout, name);
+    write_raise_tail(units, iout, name, where);
 }
 
 // Every cell registers one entry per component.
@@ -55,12 +60,13 @@ void write_raise_tail(Units& units, int iout, const Format& name_line) {
     static const Format l3(R"((" dimension mxpic = ",i5,"."))");
     static const Format l4(R"((" The layer needs at least mxpic = ",i5,"."))");
     static const Format name(R"((" [mxpic] in the dimension input file and"))");
+    static const Format where(R"((" mxpic is value 3 of __SIMULATION_PARAMETER in the main input file."))");
     units.write(iout, displace_head());
     units.write(iout, l1);
     units.write(iout, l2);
     units.write(iout, l3, {mxpic});
     units.write(iout, l4, {1});
-    write_raise_tail(units, iout, name);
+    write_raise_tail(units, iout, name, where);
 }
 
 }  // namespace

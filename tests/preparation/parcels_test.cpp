@@ -82,7 +82,10 @@ TEST_F(Parcels, HeightTableInTheProtocol) {
 // just enough.
 TEST_F(Parcels, CapacitiesTooSmallAreRefused) {
     const std::string raise = "\n Please raise the according max. dimension\n";
-    const std::string tail = " try it again.\n TORVA will stop now.\n";
+    const std::string again = " try it again.\n", stop = " TORVA will stop now.\n";
+    const auto where = [](int n, const std::string& name) {
+        return " " + name + " is value " + std::to_string(n) + " of __SIMULATION_PARAMETER in the main input file.\n";
+    };
     struct Case {
         int mxv, mxip, mxpic;
         std::string block;
@@ -90,16 +93,16 @@ TEST_F(Parcels, CapacitiesTooSmallAreRefused) {
     const Case cases[] = {
         {4, 1, 1,
          "\n\n Subroutine DISPLACE:\n\n No. of parcel partitions has been exceeding\n maxiumum dimension.\n" + raise +
-             " [mxip] in the dimension input file and\n" + tail},
+             " [mxip] in the dimension input file and\n" + again + where(2, "mxip") + stop},
         {3, 2, 1,
          "\n\n Subroutine DISPLACE:\n\n No. of parcels has been exceeding\n maximum dimension mxv =        3.\n"
          " The layer needs at least mxv =        4,\n one parcel per cell.\n" +
-             raise + " [mxv] in the dimension input file and\n" + tail},
+             raise + " [mxv] in the dimension input file and\n" + again + where(1, "mxv") + stop},
         {4, 2, 0,
          "\n\n Subroutine DISPLACE:\n\n No. of parcel partitions in cell-parcel\n"
          " -relationship-array has been exceeding the max.\n dimension mxpic =     0.\n"
          " The layer needs at least mxpic =     1.\n" +
-             raise + " [mxpic] in the dimension input file and\n" + tail},
+             raise + " [mxpic] in the dimension input file and\n" + again + where(3, "mxpic") + stop},
         {4, 2, 1, ""},
     };
     for (const Case& k : cases) {
