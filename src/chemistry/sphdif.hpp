@@ -79,11 +79,24 @@ struct SphdifSums {
 void sphdif_running(const SphdifHistory& h, const SphdifGrains& g, const SphdifSums& sums, View<double, 1> c_diff,
                     int& ierr);
 
+// The surface of a step that ran in sub-steps, as its passes saw it: surf_sub(0) at
+// the step's start, surf_sub(m) from tges_sub(m-1) on, m = 1..count.  The grains took
+// up what this staircase gave them, so the step is carried on as it, not as one jump
+// at the step's start (which would hand the next step the difference as a sudden
+// exchange).
+struct SphdifStairs {
+    int it = 0;                       // the sub-stepped step (0: none)
+    int count = 0;                    // sub-steps whose surface was set
+    View<const double, 1> surf_sub;   // (0:mxitsub)
+    View<const double, 1> tges_sub;   // (0:mxitsub)
+};
+
 // Folds the final history of steps it_done+1..h.it into the sums.  The caller records
 // h.it as the new it_done.  Only a step that no pass will rewrite any more may be
-// folded.
+// folded.  A step that `stairs` describes is folded as its staircase, whose changes
+// add up to its delsurf (a remainder joins the last one).
 void sphdif_commit(const SphdifHistory& h, const SphdifGrains& g, int it_done, View<double, 2> sum_changed,
-                   View<double, 2> sum_all);
+                   View<double, 2> sum_all, const SphdifStairs& stairs = {});
 
 // Remaining share factor S(dt) of a unit surface step after the span dt for a grain
 // of radius r: the series of the exponent row expo_i (k = 1..n_inf) plus the tail.

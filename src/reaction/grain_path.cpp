@@ -102,6 +102,32 @@ void outside_phases(ReactCell& rc, int ict, double c) {
     }
 }
 
+// The cell's class fractions for the grain model, 0 for the classes of grains without
+// pores (nip_lith 0): nothing diffuses into them, so their sites inside keep their
+// content, and the model, which solves diffusion in the grains' pore water, leaves them
+// out.  True when some class is left out.
+bool open_classes(ReactCell& rc) {
+    const View<const double, 2> f = rc.st.soil.f_grli.slice(rc.ix);
+    bool closed = false;
+    for (int l = 1; l <= rc.rs.dim.nj; ++l) {
+        const bool open = rc.st.comp.nip_lith(l) > 0.0;
+        closed = closed || !open;
+        for (int k = 1; k <= rc.rs.dim.nk; ++k) rc.work.f_open(k, l) = open ? f(k, l) : 0.0;
+    }
+    return closed;
+}
+
+// The closed classes keep the content they started the step with.
+void keep_closed(ReactCell& rc, int ict) {
+    const int ix = rc.ix;
+    View<double, 2> c_diff = rc.ls.ph.c_diff.slice(ix).slice(ict);
+    const View<const double, 2> start = rc.ls.grain.cstart.slice(ix).slice(ict);
+    for (int l = 1; l <= rc.rs.dim.nj; ++l) {
+        if (rc.st.comp.nip_lith(l) > 0.0) continue;
+        for (int k = 1; k <= rc.rs.dim.nk; ++k) c_diff(k, l) = start(k, l);
+    }
+}
+
 }  // namespace
 
 double outside_total(const ReactCell& rc, int ict) {
@@ -137,7 +163,8 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     }
     double dt = rc.st.tim.step(rc.it);
 
-    const GrainCall call{rc.st.soil.f_grli.slice(ix), rc.st.soil.rr, comp.nip_lith, comp.nip_lith, comp.l_dens,
+    const bool closed = open_classes(rc);
+    const GrainCall call{w.f_open, rc.st.soil.rr, comp.nip_lith, comp.nip_lith, comp.l_dens,
                          comp.const_m, gm.cstart.slice(ix).slice(ict), comp.daq(ict)};
     const GrainSorption sp{w.typ, w.para1, w.para2, w.para3, rc.st.soil.f_eq.slice(ict), par.cref,
                            iso.isorp_ct.slice(ict), iso.psorp_ct.slice(ict), par.mxp};
@@ -151,6 +178,7 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     w.grain.iout = rc.iout;
     zanto_2(rc.units, par, dt, call, sp, ow, prof, istart, ph.c_diff.slice(ix).slice(ict), ph.c_diss(ict, ix),
             w.grain);
+    if (closed) keep_closed(rc, ict);
 
     // The grains against their content once the model had set them up.
     const double per_bulk = rc.ls.cells.b_dens(ix) / ow.masse;

@@ -59,6 +59,13 @@ double diffusion(ReactCell& rc, ContStep& s, int& ierr) {
                              rc.rs.par.mxterm,
                              st.work.expo,
                              rc.rs.par.n_inf};
+        // Grains without pores (or a contaminant that does not diffuse) are closed: the
+        // sites inside keep their content.  The series would move it by its own
+        // truncation, a share of 6e-6 of every surface change.
+        if (!(g.dapp > 0.0)) {
+            c_diff_delta(l) = 0.0;
+            continue;
+        }
         const SphdifSums sums{sums_changed.slice(l), sums_all.slice(l), it_done};
         sphdif_running(h, g, sums, c_diff.slice(l), ierr);
         if (ierr == 1) return dm;
@@ -228,7 +235,10 @@ void group_c_pass(ReactCell& rc, ContStep& s, int& ierr) {
     const int ict = s.ict;
     const int ix = rc.ix;
     const double c_diss = rc.ls.ph.c_diss(ict, ix);
-    if (s.lsub) rc.st.work.surf_sub(s.isub) = c_diss;
+    if (s.lsub) {
+        rc.st.work.surf_sub(s.isub) = c_diss;
+        s.sub_written = s.isub;
+    }
     double dm = 0.0;
     if (rc.st.soil.diff_mode != 0) {
         dm = diffusion(rc, s, ierr);

@@ -560,6 +560,7 @@ void allocate_reaction_workspace(ReactionWorkspace& work, const RunSetup& rs, co
     const int nj = rs.dim.nj;
     work.typ.allocate(nj);
     for (Real1* a : {&work.para1, &work.para2, &work.para3}) a->allocate(nj);
+    work.f_open.allocate(rs.dim.nk, nj);
     work.sorption.assign(static_cast<std::size_t>(nc), ContSorption{});
     work.bound = nullptr;
     work.kept_total.allocate(nc, rs.dim.nix);

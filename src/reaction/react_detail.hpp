@@ -148,6 +148,7 @@ struct ContStep {
     double c_tot_work = 0.0; // working total of group B (M/L3 bulk)
     int n_sub = 0;           // sub-steps of the step
     int isub = 0;            // current sub-step
+    int sub_written = 0;     // last sub-step whose surface surf_sub holds (0: none)
     double relax = 0.0;      // the run's relax, halved for this contaminant only
     double dm = 0.0;         // change of the last pass, per mass of soil: grains + degraded
     double c_red_sub = 0.0;  // degraded in the last pass (M/L3 water)

@@ -147,6 +147,7 @@ struct ReactionWorkspace {
     Real1 para1;       // (nj) closure parameters kf_iso, nf, bet3
     Real1 para2;
     Real1 para3;
+    Real2 f_open;      // (nk,nj) the cell's class fractions, 0 for grains without pores
     GrainWork grain;
     // The isotherms of every contaminant (nc), bound by bind_reaction_stage for the
     // cells of one reactive stage of state `bound`; nullptr outside one.

@@ -315,6 +315,10 @@ void stage_b(ReactCell& rc, ContStep& s, int& ierr) {
     const int ict = s.ict;
     const int ix = rc.ix;
     LayerPhases& ph = rc.ls.ph;
+    // A cell that held nothing outside its grains at the step's start gets a working
+    // total from what they release: it is split over the bound phases as any other, not
+    // taken whole into the water (with the bound phases on top).
+    if (s.given && s.c_tot_work != 0.0 && rc.ls.ret.igen_nec(ict, ix) != 0) rc.work.iloc_necess(ict) = 1;
     group_b(rc.protocol(), rc.d, rc.tol, rc.st.conc.c_tot(ict, ix), s.c_tot_work, ph.c_diss(ict, ix),
             rc.c_mono.slice(ict), rc.c_mic.slice(ict), rc.c_sorb.slice(ict), rc.sf, rc.cell, *s.cs,
             rc.work.iloc_necess(ict), s.given, ierr);
@@ -358,6 +362,20 @@ double parted_factor(const ReactCell& rc, int ict) {
     return (rc.cell.b_dens * bound + (rc.cell.por - rc.cell.epor) * p) / rc.cell.epor / p + 1.0;
 }
 
+namespace {
+
+// Whether the cell holds grains with pores, which the grain model diffuses into.
+bool open_grains(const ReactCell& rc) {
+    for (int l = 1; l <= rc.rs.dim.nj; ++l) {
+        if (!(rc.st.comp.nip_lith(l) > 0.0)) continue;
+        for (int k = 1; k <= rc.rs.dim.nk; ++k)
+            if (rc.st.soil.f_grli(k, l, rc.ix) > 0.0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Path choose_path(ReactCell& rc, const ContStep& s) {
     const int ict = s.ict;
     const int ix = rc.ix;
@@ -371,7 +389,9 @@ Path choose_path(ReactCell& rc, const ContStep& s) {
     }
     static const Format f_head(R"((/," group C:",/," --------"))");
     if (rc.trace_any) rc.units.write(rc.iout, f_head);
-    if (rc.st.soil.diff_cal == 2 && diff_mode != 0) return Path::grain_model;
+    if (rc.st.soil.diff_cal == 2 && diff_mode != 0 && open_grains(rc)) return Path::grain_model;
+    // Grains without pores are closed: the series pass keeps them and runs the
+    // degradation.
     return Path::series;
 }
 

@@ -1,8 +1,11 @@
 // Sub-time-steps and the relaxed iteration between group B and group C, and the
 // commit of a contaminant's step.
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "chemistry/sphdif.hpp"
+#include "runtime/text.hpp"
 #include "reaction/react_detail.hpp"
 
 namespace torva::reaction_detail {
@@ -55,10 +58,21 @@ void difference_lines(ReactCell& rc, const ContStep& s, const Format& head) {
     rc.units.write(rc.iout, f, {rc.it, needed, mxitsub});
 }
 
-[[gnu::cold]] void relax_failed_block(ReactCell& rc) {
-    static const Format f(R"((/,/," Subroutine REACT:",/,/," Relax change failed after 10 trials!",/,)"
-                          R"(" TORVA will stop now."))");
-    rc.units.write(rc.iout, f);
+// The block names where the iteration stopped, how far it got and what to change.
+[[gnu::cold]] void relax_failed_block(ReactCell& rc, const ContStep& s) {
+    static const Format head(R"((/,/," Subroutine REACT:",/,/," Relax change failed after 10 trials!"))");
+    static const Format where(R"((" -> Time step ",i6,", cell ",i6,", contaminant ",i2," (",a,"), sub-step ",i4,)"
+                              R"(" of ",i4,":"))");
+    static const Format reached(R"(("    the grains and the degradation still changed c_diss by ",e10.3," %,",)"
+                                R"(" allowed is ",e10.3," %.",/,)"
+                                R"(" -> Raise allowed (now ",e10.3,", at most 1), raise mxitsub (now ",i6,"),",)"
+                                R"(" or shorten the time step.",/," TORVA will stop now."))");
+    const double allowed = rc.rs.par.allowed;
+    rc.units.write(rc.iout, head);
+    const std::string_view name = without_trailing_blanks(rc.st.comp.cont_nam(s.ict));
+    rc.units.write(rc.iout, where, {rc.it, rc.ix, s.ict, name, s.isub, s.n_sub});
+    rc.units.write(rc.iout, reached,
+                   {100.0 * s.rel_change, 100.0 * allowed, allowed, rc.rs.par.mxitsub});
 }
 
 }  // namespace
@@ -85,7 +99,11 @@ void first_failure(ReactCell& rc, ContStep& s, int& ierr) {
         static const Format f_warn(R"((" # of sub time steps needed > mxitsub",/," # needed = ",i8,/,)"
                                    R"(" mxitsub =  ",i8))");
         rc.units.write(rc.iout, f_warn, {needed, mxitsub});
-        if (!countable || q >= 10.0 * static_cast<double>(mxitsub)) {
+        // A release is measured against the water it enters: into a water the flush
+        // has all but emptied it counts any number of sub-steps, yet it empties no
+        // phase, and the relaxed iteration finds the water it leaves within mxitsub.
+        const bool release = s.dm < 0.0;
+        if (!release && (!countable || q >= 10.0 * static_cast<double>(mxitsub))) {
             too_many_substeps_block(rc, needed, mxitsub);
             ierr = 1;
             return;
@@ -123,7 +141,7 @@ void iteration_step(ReactCell& rc, ContStep& s, int& ierr) {
     ++s.iter;
     if (s.iter > rs.par.maxiter) {
         if (s.trials >= 10) {
-            relax_failed_block(rc);
+            relax_failed_block(rc, s);
             ierr = 1;
             return;
         }
@@ -205,9 +223,11 @@ void fold_step(ReactCell& rc, const ContStep& s) {
     g.n_inf = rc.rs.par.n_inf;
     View<double, 3> changed = ds.sum_changed.slice(ix).slice(ict);
     View<double, 3> all = ds.sum_all.slice(ix).slice(ict);
+    SphdifStairs stairs;
+    if (s.lsub && s.sub_written > 0) stairs = SphdifStairs{rc.it, s.sub_written, st.work.surf_sub, st.tim.tges_sub};
     for (int l = 1; l <= rc.rs.dim.nj; ++l) {
         g.dapp = st.comp.dapp(ict, l);
-        sphdif_commit(h, g, it_done, changed.slice(l), all.slice(l));
+        sphdif_commit(h, g, it_done, changed.slice(l), all.slice(l), stairs);
     }
     it_done = rc.it;
 }

@@ -630,28 +630,6 @@ bool shares_ok(const Refusal& no, const RunSetup& rs, const RunState& st) {
     return true;
 }
 
-// The grain model solves diffusion in the pore water of the grains: grains without pores
-// (nip_lith 0) have no water to diffuse in, and their equations have nothing on the
-// diagonal.  Only lithocomponents some cell holds count.
-bool grain_pores_ok(const Refusal& no, const RunSetup& rs, const SoilState& soil, const ComponentState& comp) {
-    const Real3& f = soil.f_grli;
-    for (long j = 1; j <= std::min<long>(rs.dim.nj, comp.nip_lith.extent(1)); ++j) {
-        bool held = false;
-        for (long ix = 1; ix <= f.extent(3) && !held; ++ix)
-            for (long k = 1; k <= f.extent(1) && !held; ++k) held = f(k, j, ix) * soil.f_grain(k, ix) > 0.0;
-        if (held && !(comp.nip_lith(j) > 0.0))
-            return no.with_hint(
-                " -> The grain model needs pores in the grains: without them (nip_lith 0) nothing diffuses into them.",
-                " -> Das Kornmodell braucht Poren in den Koernern: ohne sie (nip_lith 0) diffundiert nichts hinein.",
-                " -> Give nip_lith above 0 for " + std::string(without_trailing_blanks(comp.lith_nam(j))) +
-                    ", or diff_mode 0 for sorption without diffusion.",
-                " -> Geben Sie fuer " + std::string(without_trailing_blanks(comp.lith_nam(j))) +
-                    " nip_lith groesser als 0 an, oder diff_mode 0 fuer Sorption ohne Diffusion.",
-                at("nip_lith", j), comp.nip_lith(j), "0 < nip_lith < 1 (grain model)");
-    }
-    return true;
-}
-
 // An initial content is held to the bound of an inflow (1e-100 kg/m3 or 0): a smaller one
 // splits into phases below the normal range of double precision, whose balance loses
 // its digits.  Without a reactive step (mode 0) there is no solid phase: a negative
@@ -680,8 +658,9 @@ bool contents_ok(const Refusal& no, const RunSetup& rs, const ConcentrationState
 // The contents and the grain path's own inputs, refused before the run.
 bool grain_inputs_ok(const Refusal& no, const RunSetup& rs, const RunState& st) {
     const bool diffuses = rs.sw.sim_mode != 0 && st.soil.diff_mode != 0 && rs.dim.fc * rs.dim.nc > 0;
-    return contents_ok(no, rs, st.conc) && (!diffuses || shares_ok(no, rs, st)) &&
-           (!uses_grain_model(st.soil) || rs.sw.sim_mode == 0 || grain_pores_ok(no, rs, st.soil, st.comp));
+    // Grains without pores (nip_lith 0) are accepted on both grain paths: closed, their
+    // sites inside keep their content.
+    return contents_ok(no, rs, st.conc) && (!diffuses || shares_ok(no, rs, st));
 }
 
 }  // namespace

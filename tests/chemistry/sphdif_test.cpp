@@ -301,5 +301,70 @@ INSTANTIATE_TEST_SUITE_P(
                       RunningCase{"commits_lagging", 400, 20, 1e-3, true, true, 7}),
     [](const ::testing::TestParamInfo<RunningCase>& tp) { return tp.param.name; });
 
+// A step run in sub-steps is carried on as the staircase its sub-steps saw.  Reference:
+// the direct sum over a history whose steps are those sub-steps themselves; the
+// condensed history (one jump at the step's start) differs from it by up to a tenth of
+// the jumps in these cases, which the next step took up or gave back at once.
+TEST(SphdifRunning, SubSteppedStepCarriesOnAsItsStaircase) {
+    const int n_sub = 4;
+    const int coarse = 6;  // steps 2 and 4 run in sub-steps
+    const double width = 0.5;
+    // D = 1e-3 and these radii: the part of the tail summed step by step fades within a
+    // sub-step, so the sums alone carry every sub-step.
+    const std::vector<double> radii = {0.02, 0.1, 0.3};
+    const std::vector<double> values = {1.0, 0.1, 0.9, 1.6, 0.2, 0.7, 1.3, 0.4, 1.1, 0.05, 0.8, 1.4};
+    Cell fine(radii, coarse * n_sub, 40);
+    Cell cell(radii, coarse, 40);
+    for (Cell* c : {&fine, &cell}) {
+        c->g.n_inf = 20;
+        c->g.f_eq = 0.3;
+        c->g.kd_in = 0.4;
+    }
+    // The fine history: each coarse step as n_sub equal steps; a whole step holds its
+    // value over its sub-steps.
+    std::vector<double> tf(1, 0.0), sf(1, 1.0);
+    int v = 0;
+    for (int it = 1; it <= coarse; ++it) {
+        const bool stairs = it == 2 || it == 4;
+        const double whole = values[static_cast<std::size_t>(v++ % values.size())];
+        for (int m = 1; m <= n_sub; ++m) {
+            tf.push_back(tf.back() + width / n_sub);
+            sf.push_back(stairs ? values[static_cast<std::size_t>(v++ % values.size())] : whole);
+        }
+    }
+    fine.history(tf, sf);
+    Real2 sum_changed, sum_all;
+    sum_changed.allocate(sphdif_sum_terms(20), 3);
+    sum_all.allocate(sphdif_sum_terms(20), 3);
+    Real1 fast;
+    fast.allocate(3);
+    cell.tges(0) = 0.0;
+    cell.surf(0) = 1.0;
+    for (int it = 1; it <= coarse; ++it) {
+        cell.tges(it) = tf[static_cast<std::size_t>(it * n_sub)];
+        cell.surf(it) = sf[static_cast<std::size_t>(it * n_sub)];
+        cell.delsurf(it) = cell.surf(it) - cell.surf(it - 1);
+        cell.c_equal(it) = 0;
+        cell.h.it = it;
+        SphdifStairs stairs;
+        if (it == 2 || it == 4) {
+            for (int m = 0; m <= n_sub; ++m) {
+                cell.tges_sub(m) = tf[static_cast<std::size_t>((it - 1) * n_sub + m)];
+                cell.surf_sub(m) = sf[static_cast<std::size_t>((it - 1) * n_sub + m)];
+            }
+            stairs = SphdifStairs{it, n_sub, cell.surf_sub, cell.tges_sub};
+        }
+        sphdif_commit(cell.h, cell.g, it - 1, sum_changed, sum_all, stairs);
+        int ierr = 7;
+        cell.h.lsub = false;
+        sphdif_running(cell.h, cell.g, SphdifSums{sum_changed, sum_all, it}, fast, ierr);
+        ASSERT_EQ(ierr, 0);
+        fine.h.it = it * n_sub;
+        sphdif(fine.h, fine.g, fine.c_diff, ierr);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_NEAR(fast(i), fine.c_diff(i), 1e-12 * std::fabs(fine.c_diff(i))) << "step " << it << " class " << i;
+    }
+}
+
 }  // namespace
 }  // namespace torva

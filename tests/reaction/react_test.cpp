@@ -163,10 +163,11 @@ TEST(ReactClosedCell, LongStepsOscillateWithinTheAllowedBand) {
     }
 }
 
-// Reference: the final surface history folded afresh.  However many trial passes,
-// sub-steps and relaxed corrections a step runs, the running sums of the grain
-// diffusion hold, after the step, exactly the fold of the history entries the step
-// left behind, once per step: a trial pass that advanced them would show here.
+// Reference: the final surface history folded step by step, a sub-stepped step as the
+// staircase of its sub-steps.  However many trial passes, sub-steps and relaxed
+// corrections a step runs, the running sums of the grain diffusion hold, after the
+// step, exactly that fold of what the step left behind, once per step: a trial pass
+// that advanced them would show here.
 TEST(ReactRunningSums, HoldTheFoldOfTheFinalHistory) {
     ReactionSizes z;
     z.nj = 2;
@@ -181,11 +182,24 @@ TEST(ReactRunningSums, HoldTheFoldOfTheFinalHistory) {
     Real2 changed, all;
     changed.allocate(sphdif_sum_terms(n_inf), z.nk);
     all.allocate(sphdif_sum_terms(n_inf), z.nk);
+    Real3 ref_changed, ref_all;  // (terms, nk, nj): the reference folded step by step
+    ref_changed.allocate(sphdif_sum_terms(n_inf), z.nk, z.nj);
+    ref_all.allocate(sphdif_sum_terms(n_inf), z.nk, z.nj);
+    ref_changed.fill(0.0);
+    ref_all.fill(0.0);
+    std::size_t seen = 0;
     for (int it = 1; it <= z.nit; ++it) {
         // Totals that rise, fall and stand still (a repeated total after the grains
         // have settled leaves the surface unchanged).
         c.st.conc.c_tot(1, 1) = it % 5 == 0 ? c.st.conc.c_tot(1, 1) : 1.0 + 0.5 * std::sin(0.7 * it);
         ASSERT_EQ(c.react_step(it), 0) << c.protocol_text();
+        // A step that ran in sub-steps is folded as the surface its sub-steps saw: the
+        // sub-steps the trace counts, their surfaces as the step left them.
+        const std::string step_text = c.protocol_text().substr(seen);
+        seen += step_text.size();
+        const int subs = count_of(step_text, " sub time step no. ");
+        SphdifStairs stairs;
+        if (subs > 0) stairs = SphdifStairs{it, subs, c.st.work.surf_sub, c.st.tim.tges_sub};
         ASSERT_EQ(c.ls.dsums.it_done(1, 1), it);
         SphdifHistory h;
         h.nit = z.nit;
@@ -200,10 +214,18 @@ TEST(ReactRunningSums, HoldTheFoldOfTheFinalHistory) {
         g.mxterm = c.rs.par.mxterm;
         g.n_inf = n_inf;
         for (int l = 1; l <= z.nj; ++l) {
-            changed.fill(0.0);
-            all.fill(0.0);
             g.dapp = c.st.comp.dapp(1, l);
-            sphdif_commit(h, g, 0, changed, all);
+            for (int i = 1; i <= z.nk; ++i)
+                for (int k = 1; k <= sphdif_sum_terms(n_inf); ++k) {
+                    changed(k, i) = ref_changed(k, i, l);
+                    all(k, i) = ref_all(k, i, l);
+                }
+            sphdif_commit(h, g, it - 1, changed, all, stairs);
+            for (int i = 1; i <= z.nk; ++i)
+                for (int k = 1; k <= sphdif_sum_terms(n_inf); ++k) {
+                    ref_changed(k, i, l) = changed(k, i);
+                    ref_all(k, i, l) = all(k, i);
+                }
             for (int i = 1; i <= z.nk; ++i)
                 for (int k = 1; k <= sphdif_sum_terms(n_inf); ++k) {
                     ASSERT_EQ(c.ls.dsums.sum_changed(k, i, l, 1, 1), changed(k, i)) << "step " << it;
@@ -568,7 +590,14 @@ TEST(ReactRelaxation, TenHalvingsWithoutSuccessAreRefused) {
     const std::string text = c.protocol_text();
     EXPECT_EQ(count_of(text, "!! convergence problems !!"), 10);
     EXPECT_NE(text.find("    parameter relax changed to   0.0010\n"), std::string::npos);
-    const std::string block = "\n\n Subroutine REACT:\n\n Relax change failed after 10 trials!\n TORVA will stop now.\n";
+    // The block names the step, cell, contaminant and sub-step, the change the last pass
+    // reached against allowed, and what to change.
+    const std::string block =
+        "\n\n Subroutine REACT:\n\n Relax change failed after 10 trials!\n"
+        " -> Time step      1, cell      1, contaminant  1 (), sub-step    1 of  200:\n"
+        "    the grains and the degradation still changed c_diss by  0.430E+02 %, allowed is  0.100E+01 %.\n"
+        " -> Raise allowed (now  0.100E-01, at most 1), raise mxitsub (now    200), or shorten the time step.\n"
+        " TORVA will stop now.\n";
     ASSERT_GE(text.size(), block.size());
     EXPECT_EQ(text.substr(text.size() - block.size()), block);
 }

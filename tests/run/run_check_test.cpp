@@ -321,13 +321,10 @@ std::vector<Case> cases() {
         {"equilibrium share -0.1 with the grain model", "grain", "torva.inp", "__EQUILIBRIUM_FRACTIONS", 1, 2, "-0.1",
          {kRefusal, "    f_eq of porous sandstone for naphthalene = -0.10000E+00"}},
         {"equilibrium shares 0 and 1", "grain", "torva.inp", "__EQUILIBRIUM_FRACTIONS", 1, 2, "1.0", {}},
-        // Grains without pores under the grain model: nothing diffuses, and the
-        // equations of grains that bind nothing inside had a zero pivot (the run
-        // stopped with the solver's German line alone).
-        {"grains without pores under the grain model", "grain", "lithocomponents.cat", "__DATA", 1, 7, "0.0",
-         {kRefusal, " -> The grain model needs pores in the grains: without them (nip_lith 0) nothing diffuses into them.",
-          " -> Give nip_lith above 0 for porous sandstone, or diff_mode 0 for sorption without diffusion.",
-          "    nip_lith(1) =  0.00000E+00", "    accepted: 0 < nip_lith < 1 (grain model)"},
+        // Grains without pores under the grain model, binding nothing inside: closed
+        // grains, which the model leaves out (their equations had a zero pivot, and the
+        // run stopped with the solver's German line alone).
+        {"grains without pores under the grain model", "grain", "lithocomponents.cat", "__DATA", 1, 7, "0.0", {},
          {{"torva.inp", kIso, 2, 1, "0.0"}}},
         // A content below the inflow's least concentration (1e-100): its phases fall out
         // of the normal range of double precision (mode5 at 1e-320 balanced to 1-100 %).
