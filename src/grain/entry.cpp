@@ -258,7 +258,7 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
     if (ow.bio_type == 1 || ow.bio_type == 2) {
         residual(ws.c, k);
         const double old_content = (1.0 + rw_old) * c_old;
-        double emptied = ws.shortfall > 0.0 ? -1.0 : emptied_water_degraded(c_old, need, k, w.dt);
+        double emptied = -1.0;
         if (emptied < 0.0) {
             const double rw_new = water_ratio(units, sp, ow, w, ws.c);
             // A step the decay leaves as it is degrades nothing, as one without a law.
@@ -280,8 +280,11 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
                 ws.degraded = ow.vfl * degraded;
                 return ws;
             }
-            // Rounding below 0: the water keeps it.
-            emptied = 0.0;
+            // Below 0 the coefficients degraded a dissolved share that the grains had
+            // already taken (it turned negative within the step): the closed form with
+            // that share held at 0 once it is gone instead, or, where rounding alone
+            // took it below 0, nothing.
+            emptied = std::max(0.0, emptied_water_degraded(c_old, need, k, w.dt));
         }
         // The water holds what is left after the grains and the closed-form decay, at
         // the concentration whose content that is; it degraded exactly the rest.
