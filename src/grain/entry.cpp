@@ -172,6 +172,53 @@ bool linear_closures(const GrainWork& w, const GrainSorption& sp) {
     return true;
 }
 
+// Root in [0, top) of a balance residual g that is negative at 0 (g0) and grows with
+// c: regula falsi (Illinois) from guess, which is the root when the step converged.
+template <class Residual>
+double water_root(Residual&& g, double g0, double guess, double top) {
+    double lo = 0.0, glo = g0;
+    double hi = std::min(-g0, top), ghi = g(hi);
+    for (int grow = 0; ghi < 0.0 && grow < 200 && hi < top; ++grow) hi = std::min(2.0 * hi, top), ghi = g(hi);
+    double c = guess > 0.0 && guess < hi ? guess : 0.5 * hi;
+    int side = 0;
+    for (int it = 0; it < 200; ++it) {
+        const double gc = g(c);
+        if (gc == 0.0) {
+            lo = hi = c;
+            break;
+        }
+        if (gc < 0.0) {
+            lo = c, glo = gc;
+            if (side == -1) ghi *= 0.5;
+            side = -1;
+        } else {
+            hi = c, ghi = gc;
+            if (side == 1) glo *= 0.5;
+            side = 1;
+        }
+        if (!(hi - lo > 4.0 * std::numeric_limits<double>::epsilon() * hi)) break;
+        c = hi - ghi * (hi - lo) / (ghi - glo);
+        if (!(c > lo && c < hi)) c = 0.5 * (lo + hi);
+    }
+    return std::abs(g(lo)) <= std::abs(g(hi)) ? lo : hi;
+}
+
+// The dissolved share of the water over a step in which the grains take `need` (per
+// volume of water) evenly: e c_old - need (1 - e)/(k dt) at its end, as the content
+// coefficients integrate it.  Where that is below 0 the decay would have run on water
+// that was not there and made mass; the closed form of the same law with the dissolved
+// share held at 0 once it is gone degrades c_old - u ln(1 + c_old/u), u = need/(k dt):
+// never below 0, never above c_old.  Returns -1 where the coefficients' form holds.
+double emptied_water_degraded(double c_old, double need, double k, double dt) {
+    if (!(need > 0.0 && k > 0.0 && c_old >= 0.0)) return -1.0;
+    const double kdt = k * dt;
+    const double one_less_e = -std::expm1(-kdt);
+    const double u = need / kdt;
+    if (!((1.0 - one_less_e) * c_old < u * one_less_e)) return -1.0;
+    if (c_old == 0.0) return 0.0;
+    return std::max(0.0, c_old - u * std::log1p(c_old / u));
+}
+
 WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c_old,
                      double guess, double gain) {
     const double rw_old = water_ratio(units, sp, ow, w, c_old);
@@ -195,57 +242,62 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
         }
         return ws;
     }
+    // Below a pole of the phases outside (a BET saturation concentration), toward
+    // which the content grows without bound: beyond it the content turns negative and
+    // the balance has roots that are none.
+    const double top = below_pole(HUGE_VAL, outer_pole(sp, ow));
     const double g0 = residual(0.0, k);
     if (!(g0 < 0.0)) {
         ws.c = 0.0;
         ws.shortfall = ow.vfl * g0;
     } else {
         // fac_w1 >= 1 and the old side does not grow with c: the residual is
-        // positive at c = -g0 at the latest, or toward the pole.  Regula falsi (Illinois) from the
-        // iteration's own value, which is the root when the step converged.
-        // Below a pole of the phases outside (a BET saturation concentration), toward
-        // which the content grows without bound: beyond it the content turns negative
-        // and the balance has roots that are none.
-        const double top = below_pole(HUGE_VAL, outer_pole(sp, ow));
-        double lo = 0.0, glo = g0;
-        double hi = std::min(-g0, top), ghi = residual(hi, k);
-        for (int grow = 0; ghi < 0.0 && grow < 200 && hi < top; ++grow) hi = std::min(2.0 * hi, top), ghi = residual(hi, k);
-        double c = guess > 0.0 && guess < hi ? guess : 0.5 * hi;
-        int side = 0;
-        for (int it = 0; it < 200; ++it) {
-            const double gc = residual(c, k);
-            if (gc == 0.0) {
-                lo = hi = c;
-                break;
-            }
-            if (gc < 0.0) {
-                lo = c, glo = gc;
-                if (side == -1) ghi *= 0.5;
-                side = -1;
-            } else {
-                hi = c, ghi = gc;
-                if (side == 1) glo *= 0.5;
-                side = 1;
-            }
-            if (!(hi - lo > 4.0 * std::numeric_limits<double>::epsilon() * hi)) break;
-            c = hi - ghi * (hi - lo) / (ghi - glo);
-            if (!(c > lo && c < hi)) c = 0.5 * (lo + hi);
-        }
-        ws.c = std::abs(residual(lo, k)) <= std::abs(residual(hi, k)) ? lo : hi;
+        // positive at c = -g0 at the latest, or toward the pole.
+        ws.c = water_root([&](double c) { return residual(c, k); }, g0, guess, top);
     }
     if (ow.bio_type == 1 || ow.bio_type == 2) {
         residual(ws.c, k);
-        const double rw_new = water_ratio(units, sp, ow, w, ws.c);
-        // What left the water and did not go into the grains, so that the residual the
-        // root keeps (its bracket may close where the balance is steep) moves no mass;
-        // a step the decay leaves as it is degrades nothing, as one without a law.  A
-        // water the step runs dry, c = 0, degrades the residual even where the rate
-        // there reads 0 (an order below 1 from a water that was empty): the grains gave
-        // it that much within the step, and it ends with nothing.
-        const bool decays = !(ws.shortfall > 0.0) && (std::exp(-k * w.dt) != 1.0 || (ws.c == 0.0 && degrades(ow)));
-        const double left = decays ? residual(ws.c, k) : 0.0;
-        ws.degraded = ow.vfl * ((fac_w1(ow, rw_new, k, w.dt) - (1.0 + rw_new)) * ws.c -
-                                (fac_w(ow, rw_old, k, w.dt) - (1.0 + rw_old)) * c_old - left);
+        const double old_content = (1.0 + rw_old) * c_old;
+        double emptied = -1.0;
+        if (emptied < 0.0) {
+            const double rw_new = water_ratio(units, sp, ow, w, ws.c);
+            // A step the decay leaves as it is degrades nothing, as one without a law.
+            // A water the step runs dry, c = 0, degrades what it held even where the
+            // rate there reads 0 (an order below 1 from a water that was empty): the
+            // grains gave it that much within the step, and it ends with nothing.
+            const bool decays = !(ws.shortfall > 0.0) && (std::exp(-k * w.dt) != 1.0 || (ws.c == 0.0 && degrades(ow)));
+            if (!decays) {
+                ws.degraded = ow.vfl * ((fac_w1(ow, rw_new, k, w.dt) - (1.0 + rw_new)) * ws.c -
+                                        (fac_w(ow, rw_old, k, w.dt) - (1.0 + rw_old)) * c_old);
+                return ws;
+            }
+            // What left the water and did not go into the grains: the content
+            // coefficients' difference less the root's residual, formed without them
+            // (of a fast law they are k dt times the content, and their difference
+            // would lose that many digits of the balance).
+            const double degraded = old_content - (1.0 + rw_new) * ws.c - need;
+            if (degraded >= 0.0) {
+                ws.degraded = ow.vfl * degraded;
+                return ws;
+            }
+            // Below 0 the coefficients degraded a dissolved share that the grains had
+            // already taken (it turned negative within the step): the closed form with
+            // that share held at 0 once it is gone instead, or, where rounding alone
+            // took it below 0, nothing.
+            emptied = std::max(0.0, emptied_water_degraded(c_old, need, k, w.dt));
+        }
+        // The water holds what is left after the grains and the closed-form decay, at
+        // the concentration whose content that is; it degraded exactly the rest.
+        const double left_content = old_content - need - emptied;
+        auto content = [&](double c) { return (1.0 + water_ratio(units, sp, ow, w, c)) * c - left_content; };
+        ws.c = 0.0;
+        if (left_content < 0.0)
+            ws.shortfall = -ow.vfl * left_content;
+        else if (left_content > 0.0)
+            ws.c = water_root(content, -left_content, 0.0, top);
+        if (!(ws.shortfall > 0.0))
+            ws.degraded =
+                std::max(0.0, ow.vfl * (old_content - (1.0 + water_ratio(units, sp, ow, w, ws.c)) * ws.c - need));
     }
     return ws;
 }

@@ -36,6 +36,19 @@ void output_lost_block(Units& units, int lang) {
     units.console().flush();
 }
 
+void nonfinite_block(Units& units, int lang, const std::string& file) {
+    units.write_lines(kConsole, lang,
+                      {"", " Program TORVA:", " -> A result is not a finite number (NaN or Inf); it was written to",
+                       "    the file " + file + ". The results of this run are not valid.",
+                       "    Check the rates, step lengths and grain-model settings of the input.",
+                       "", " TORVA: Premature end of program", ""},
+                      {"", " Programm TORVA:", " -> Ein Ergebnis ist keine endliche Zahl (NaN oder Inf); es steht in",
+                       "    der Datei " + file + ". Die Ergebnisse dieses Laufs sind ungueltig.",
+                       "    Die Raten, Zeitschritte und Einstellungen des Kornmodells pruefen.",
+                       "", " TORVA: Vorzeitiges Programmende", ""});
+    units.console().flush();
+}
+
 // The one-line status file of a premature end.  A folder that takes no file (read-only)
 // would leave a script watching for it no trace: the console says why it is missing.
 void write_status_file(Units& units, int lang) {
@@ -212,6 +225,13 @@ int run_program(Units& units, int n_args) {
     // written) make the output incomplete: never report such a run as a success.
     if (units.output_lost()) {
         output_lost_block(units, kLang);
+        status = 1;
+    }
+    // A figure that is no number makes every result of the run suspect: never report
+    // it as a success.
+    if (status == 0 && !units.nonfinite_file().empty()) {
+        nonfinite_block(units, kLang, units.nonfinite_file());
+        write_status_file(units, kLang);
         status = 1;
     }
     return status;

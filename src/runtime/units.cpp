@@ -1,6 +1,7 @@
 #include "runtime/units.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -186,6 +187,29 @@ bool Units::to_console(std::string_view text) {
     return static_cast<bool>(*con_out_);
 }
 
+namespace {
+
+bool single_finite(double v) { return std::isfinite(static_cast<float>(v)); }
+
+// Whether an item is written as NaN or Inf.
+bool nonfinite(const FmtArg& a) {
+    switch (a.kind()) {
+        case FmtArg::Kind::real: return !std::isfinite(a.as_real());
+        case FmtArg::Kind::single: return !single_finite(a.as_real());
+        case FmtArg::Kind::reals:
+            for (std::size_t i = 0; i < a.count(); ++i)
+                if (!std::isfinite(a.real_data()[i])) return true;
+            return false;
+        case FmtArg::Kind::singles:
+            for (std::size_t i = 0; i < a.count(); ++i)
+                if (!single_finite(a.real_data()[i])) return true;
+            return false;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 bool Units::write(int unit, const Format& fmt, std::span<const FmtArg> items) {
     if (unit == kConsole) {
         scratch_.clear();
@@ -194,6 +218,12 @@ bool Units::write(int unit, const Format& fmt, std::span<const FmtArg> items) {
     }
     Output* out = output_of(unit);
     if (out == nullptr) return false;
+    if (nonfinite_file_.empty())
+        for (const FmtArg& a : items)
+            if (nonfinite(a)) {
+                nonfinite_file_ = name(unit);
+                break;
+            }
     fmt.render(out->pending, items);
     return hand_over(*out, false);
 }

@@ -98,6 +98,9 @@ public:
     // True once a record could not be written to an output file, including when the
     // buffered records fail at a flush or at the close (a full disk shows only then).
     bool output_lost() const { return lost_; }
+    // The first output file a number that is not finite (NaN or Inf, also a finite
+    // double beyond the single range written in single precision) went to; "" when none.
+    const std::string& nonfinite_file() const { return nonfinite_file_; }
 
 private:
     // An output file.  Its records gather in `pending` and go to the stream in large
@@ -129,6 +132,7 @@ private:
     std::map<int, std::unique_ptr<File>> files_;
     std::string scratch_;  // reused record buffer
     bool lost_ = false;
+    std::string nonfinite_file_;
 };
 
 }  // namespace torva

@@ -8,7 +8,9 @@
 #include "support/files.hpp"
 #include "support/scratch.hpp"
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -208,6 +210,41 @@ TEST(UnitsOutputLost, FailedFlushOrCloseIsRemembered) {
     fine.close_all();
     EXPECT_FALSE(fine.output_lost());
     std::filesystem::remove(path);
+}
+
+// Every figure written to a file is watched: the first file that takes a NaN or an
+// infinity, also a double that overflows the single precision it is written in, is
+// named; the console and finite figures are not counted.  Expected: the file names as
+// opened, "" where every figure was a number.
+TEST(UnitsNonFinite, FirstFileWithANonFiniteFigureIsNamed) {
+    std::ostringstream con;
+    const Format real("(e12.4)");
+    const Format reals("(3e12.4)");
+    const Format single("(e12.4)");
+    const std::vector<double> row = {1.0, std::nan(""), 2.0};
+    const std::vector<double> wide = {1.0, 1.0e118};
+    struct Case {
+        const char* what;
+        std::function<void(Units&)> write;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"finite doubles and singles", [&](Units& u) { u.write(13, real, {1.0e300}); u.write(13, single, {sngl(3.0e38)}); }, false},
+        {"infinity", [&](Units& u) { u.write(13, real, {HUGE_VAL}); }, true},
+        {"NaN in a run of reals", [&](Units& u) { u.write(13, reals, {FmtArg::reals(row)}); }, true},
+        {"a single beyond its range", [&](Units& u) { u.write(13, single, {sngl(1.0e118)}); }, true},
+        {"singles beyond their range", [&](Units& u) { u.write(13, reals, {FmtArg::singles(wide)}); }, true},
+        {"the console only", [&](Units& u) { u.write(kConsole, real, {std::nan("")}); }, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = test_support::scratch_path("units_nonfinite", ".txt").string();
+        Units units(con);
+        ASSERT_TRUE(units.open(13, path, OpenMode::replace));
+        c.write(units);
+        EXPECT_EQ(units.nonfinite_file(), c.flagged ? units.name(13) : std::string()) << c.what;
+        units.close_all();
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace
