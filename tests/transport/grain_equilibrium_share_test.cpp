@@ -1,8 +1,9 @@
 // The grain model with a small, a half and a large share of the sites at equilibrium
-// (f_eq 0.1, 0.5, 0.9), Langmuir (2, 0.5) and Freundlich (0.5, 0.8): a pulse of c0 = 1
-// over 4 time units into the clean column of physics_column.hpp (porous grains, the rest
-// of the sites inside them), against the fine grid with spherical grain nodes of
-// grain_column_reference.hpp (its own advection, grain grid and time stepping).
+// (f_eq 0.1, 0.5, 0.9; Langmuir (2, 0.5) at each, Freundlich (0.5, 0.8) at 0.9, its
+// other two shares measured below): a pulse of c0 = 1 over 4 time units into the clean
+// column of physics_column.hpp (porous grains, the rest of the sites inside them),
+// against the fine grid with spherical grain nodes of grain_column_reference.hpp (its
+// own advection, grain grid and time stepping).
 //
 // At a large share the loading front stays a shock up to the outlet (the grains hold too
 // little to spread it).  The program carries it as a jump, which lands within one
@@ -153,12 +154,15 @@ TEST(GrainEquilibriumShare, LangmuirConvergesToTheFineGridAtEveryShare) {
 #endif
 }
 
-TEST(GrainEquilibriumShare, FreundlichConvergesToTheFineGridAtEveryShare) {
+// The Freundlich fine grid finds its roots by tangent steps with a power each, several
+// times slower than the Langmuir one: the large share alone, whose front stays a shock
+// (the half share of a Freundlich soil meets the fine grid in
+// GrainDiffusingPulseMeetsTheFineGrid).
+TEST(GrainEquilibriumShare, FreundlichAtTheLargeShareConvergesToTheFineGrid) {
 #ifdef TORVA_SANITIZE
-    GTEST_SKIP() << "the Freundlich fine grid's roots are slow under the sanitizers; the Langmuir case runs";
+    GTEST_SKIP() << "slow under the sanitizers; the Langmuir case runs there";
 #else
-    for (double f_eq : {0.1, 0.5, 0.9})
-        check_share({share_name("Freundlich (0.5, 0.8)", f_eq), kFreundlich, f_eq}, {20, 40, 80});
+    check_share({share_name("Freundlich (0.5, 0.8)", 0.9), kFreundlich, 0.9}, {20, 40, 80});
 #endif
 }
 
