@@ -257,4 +257,40 @@ void closure(Units& units, const GrainSorption& sp, GrainWork& w, View<double, 3
     }
 }
 
+void clamp_and_close(Units& units, const GrainSorption& sp, GrainWork& w, const double* x, View<double, 3> con1,
+                     View<double, 3> s1, int i, int j) {
+    const NodeColumn c = node_column(con1, i, j);
+    const NodeColumn s = node_column(s1, i, j);
+    const NodeColumn d = node_column(w.ds, i, j);
+    const bool linear = sp.typ(j) == 1 && sp.nf(j) == 1.0;
+    // The linear closure's operations as s1_dsf forms them; the others after the clamp.
+    const double g = 1.0 - sp.f_eq(j);
+    const double gk = g * sp.kf_iso(j);
+    const double gkm = gk * sp.nf(j);
+    const double lin = w.nah1(j);
+    const double quad = w.nah2(j);
+    const double cref = sp.cref;
+    auto nodes = [&](auto step) {
+        double* cv = c.p;
+        double* sv = s.p;
+        double* dv = d.p;
+        if (!linear) {
+            for (long kk = 0; kk < c.n; ++kk) cv[kk * step] = x[kk] < 0.0 ? 0.0 : x[kk];
+            return;
+        }
+        for (long kk = 0; kk < c.n; ++kk) {
+            const double ck = x[kk] < 0.0 ? 0.0 : x[kk];
+            cv[kk * step] = ck;
+            const double sk = gk * ck;
+            sv[kk * step] = sk == 0.0 ? sorbed_floor : sk;
+            dv[kk * step] = cref > ck ? g * (lin + quad * ck) : gkm;
+        }
+    };
+    if (c.step == 1)  // one class: contiguous columns
+        nodes(std::integral_constant<long, 1>{});
+    else
+        nodes(c.step);
+    if (!linear) closure(units, sp, w, con1, s1, i, j);
+}
+
 }  // namespace torva

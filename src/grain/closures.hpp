@@ -60,4 +60,10 @@ double closure_value(Units& units, const GrainSorption& sp, View<const double, 1
 void closure(Units& units, const GrainSorption& sp, GrainWork& w, View<double, 3> con1, View<double, 3> s1, int i,
              int j);
 
+// con1 of class (i, j) set to the solution x (nrad values) where it is not below 0,
+// else to 0 (not a number stays one), then the closure there, as `closure`.  A linear
+// Freundlich closure (exponent 1) is formed in the same pass over the nodes.
+void clamp_and_close(Units& units, const GrainSorption& sp, GrainWork& w, const double* x, View<double, 3> con1,
+                     View<double, 3> s1, int i, int j);
+
 }  // namespace torva

@@ -33,6 +33,9 @@ void prepare_call(Units& units, const RunParams& par, const GrainCall& call, con
         w.grid_built = true;
         w.grid_agrid = par.agrid;
         w.grid_wtime = par.wtime;
+        w.lu_filled = 0;  // factors of the old grid
+        w.lu_next = 0;
+        w.lu_hit = 0;
     }
     if (istart == 0)
         start(units, w, call, sp, ow, par.wtime, par.xacc, prof);
@@ -169,6 +172,19 @@ bool linear_closures(const GrainWork& w, const GrainSorption& sp) {
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j)
             if (w.fw(i, j) != 0.0 && !(sp.typ(j) == 1 && sp.nf(j) == 1.0)) return false;
+    return true;
+}
+
+// Whether the slope ds is one number at every node of every active class, whatever
+// its concentration: a Freundlich closure of exponent 1 whose slope below cref,
+// g (nah1 + nah2 c), is its slope g K above (nah1 K, nah2 0).  Reads the nah1, nah2
+// of the call's set-up.
+bool uniform_slopes(const GrainWork& w, const GrainSorption& sp) {
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j)
+            if (w.fw(i, j) != 0.0 &&
+                !(sp.typ(j) == 1 && sp.nf(j) == 1.0 && w.nah1(j) == sp.kf_iso(j) && w.nah2(j) == 0.0))
+                return false;
     return true;
 }
 
@@ -327,6 +343,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     w.surplus = 0.0;
     if (ow.held0 >= 0.0) w.surplus = ow.held0 - (1.0 + water_ratio(units, sp, ow, w, ow.c_diss0)) * ow.c_diss0;
     w.linear_grains = w.rw_const >= 0.0 && !degrades(ow) && linear_closures(w, sp);
+    w.fixed_matrix = uniform_slopes(w, sp);
     const long unconverged_before = w.unconverged;
     if (run) {
         const bool linear = linear_decay(ow);

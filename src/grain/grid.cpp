@@ -84,6 +84,82 @@ void tridag_solve(Units& units, int n, const double* a, const double* b, const d
     tridag_back(n, u, gam, gmax);
 }
 
+void tridag_factor(Units& units, int n, const double* a, const double* b, const double* c, TridagFactors& f) {
+    if (b[0] == 0.0) tridag_stop(units, true);
+    double inv = 1.0 / b[0];
+    f.inv[0] = inv;
+    double p1 = b[0];
+    double p2 = 1.0;
+    double gmax = 0.0;
+    for (int k = 1; k < n - 1; ++k) {
+        const double g = c[k - 1] * inv;
+        f.gam[k] = g;
+        gmax = std::fabs(g) > gmax ? std::fabs(g) : gmax;
+        const double p = b[k] * p1 - (a[k] * c[k - 1]) * p2;
+        inv = p1 / p;
+        f.inv[k] = inv;
+        f.ainv[k] = a[k] * inv;
+        p2 = p1;
+        p1 = p;
+        const double mag = std::fabs(p);
+        if (mag > 0x1p+400 || mag < 0x1p-400) {
+            if (p == 0.0) tridag_stop(units, false);
+            tridag_rescale(p1, p2);
+        }
+    }
+    const int k = n - 1;
+    const double g = c[k - 1] * inv;
+    f.gam[k] = g;
+    gmax = std::fabs(g) > gmax ? std::fabs(g) : gmax;
+    const double p = b[k] * p1 - (a[k] * c[k - 1]) * p2;
+    if (p == 0.0) tridag_stop(units, false);
+    f.a_last = a[k];
+    f.pivot_last = p / p1;
+    // The upper half's products of tridag_back, which depend on gam alone.
+    const int h = (n - 1) / 2;
+    f.halves = h >= 2 && gmax <= 1.0;
+    if (f.halves) {
+        double beta = 1.0;
+        for (int m = h - 1; m >= 0; --m) {
+            beta = -f.gam[m + 1] * beta;
+            f.beta[m + 1] = beta;
+        }
+    }
+}
+
+void tridag_apply(int n, const TridagFactors& f, const double* d, double* u) {
+    const double* inv = f.inv;
+    const double* ainv = f.ainv;
+    const double* gam = f.gam;
+    double u_prev = d[0] * inv[0];
+    u[0] = u_prev;
+    for (int k = 1; k < n - 1; ++k) {
+        u_prev = d[k] * inv[k] - ainv[k] * u_prev;
+        u[k] = u_prev;
+    }
+    u[n - 1] = (d[n - 1] - f.a_last * u_prev) / f.pivot_last;
+    if (!f.halves) {
+        for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
+        return;
+    }
+    // tridag_back's halves, beta taken from the factors.
+    const int h = (n - 1) / 2;
+    double low = u[n - 1];
+    double alpha = 0.0;
+    for (int i = 0; i < n - 1 - h; ++i) {
+        const int k1 = n - 2 - i;
+        low = u[k1] - gam[k1 + 1] * low;
+        u[k1] = low;
+        const int k2 = h - 1 - i;
+        if (k2 < 0) continue;
+        alpha = u[k2] - gam[k2 + 1] * alpha;
+        u[k2] = alpha;
+    }
+    const double uh = u[h];
+    const double* beta = f.beta;
+    for (int k = 0; k < h; ++k) u[k] += beta[k + 1] * uh;
+}
+
 void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View<const double, 1> c,
             View<const double, 1> d, View<double, 1> u, View<double, 1> gam, int n) {
     if (n < 1) return;

@@ -45,6 +45,29 @@ void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View
 void tridag_solve(Units& units, int n, const double* a, const double* b, const double* c, const double* d, double* u,
                   double* gam);
 
+// What tridag_solve forms from the matrix alone, kept to solve the same matrix for
+// other right-hand sides: the reciprocal pivots inv (n), their products with the
+// sub-diagonal ainv (n, from 1), the elimination factors gam (n, from 1) and, where the
+// back substitution runs in halves, the products beta (n) of its upper half.  Every
+// array is the caller's.
+struct TridagFactors {
+    double* inv = nullptr;
+    double* ainv = nullptr;
+    double* gam = nullptr;
+    double* beta = nullptr;
+    double a_last = 0.0;      // a(n)
+    double pivot_last = 0.0;  // the last pivot, divided into the last unknown
+    bool halves = false;      // the back substitution runs in halves
+};
+
+// The factors of a, b, c (n >= 3 rows) into f, formed exactly as tridag_solve forms
+// them; a zero pivot stops the run as there.
+void tridag_factor(Units& units, int n, const double* a, const double* b, const double* c, TridagFactors& f);
+
+// Solves the factored system for d into u: the same operations in the same order as
+// tridag_solve, so the same bits.
+void tridag_apply(int n, const TridagFactors& f, const double* d, double* u);
+
 // p1 and p2 scaled together by the power of two that brings p1 near 1.
 void tridag_rescale(double& p1, double& p2);
 

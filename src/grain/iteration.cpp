@@ -1,4 +1,7 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "grain/closures.hpp"
@@ -17,9 +20,61 @@ double flux_sum(const GrainWork& w, const GrainClasses& gc) {
     return sum;
 }
 
+// The kept factors of slot s (0-based).
+TridagFactors slot_factors(GrainWork& w, int s) {
+    TridagFactors f;
+    f.inv = &w.lu_nodes(1, 1, s + 1);
+    f.ainv = &w.lu_nodes(1, 2, s + 1);
+    f.gam = &w.lu_nodes(1, 3, s + 1);
+    f.beta = &w.lu_nodes(1, 4, s + 1);
+    f.a_last = w.lu_last(1, s + 1);
+    f.pivot_last = w.lu_last(2, s + 1);
+    f.halves = w.lu_last(3, s + 1) != 0.0;
+    return f;
+}
+
+bool same_key(const double* stored, const double* key) {
+    for (int m = 0; m < grain_factor_key; ++m)
+        if (std::bit_cast<std::uint64_t>(stored[m]) != std::bit_cast<std::uint64_t>(key[m])) return false;
+    return true;
+}
+
+// The factors of the matrix whose key is `key`: kept ones with the same bits of every
+// key number, else those of the rows a, b, c that `rows` forms in w, kept in the slot
+// after the one last taken.  Inner steps of one length follow each other in the same
+// order call after call: the search starts behind the last match.
+template <class Rows>
+TridagFactors class_factors(Units& units, GrainWork& w, const double* key, Rows rows) {
+    for (int m = 0; m < w.lu_filled; ++m) {
+        int s = w.lu_hit + 1 + m;
+        if (s >= w.lu_filled) s -= w.lu_filled;
+        if (same_key(&w.lu_key(1, s + 1), key)) {
+            w.lu_hit = s;
+            return slot_factors(w, s);
+        }
+    }
+    const int s = w.lu_next;
+    w.lu_next = s + 1 < grain_factor_slots ? s + 1 : 0;
+    if (w.lu_filled < grain_factor_slots) ++w.lu_filled;
+    // A zero pivot stops the run inside: the slot holds no valid key by then.
+    for (int m = 0; m < grain_factor_key; ++m) w.lu_key(m + 1, s + 1) = std::numeric_limits<double>::quiet_NaN();
+    rows();
+    TridagFactors f = slot_factors(w, s);
+    tridag_factor(units, w.nrad, w.a.data(), w.b.data(), w.c.data(), f);
+    for (int m = 0; m < grain_factor_key; ++m) w.lu_key(m + 1, s + 1) = key[m];
+    w.lu_last(1, s + 1) = f.a_last;
+    w.lu_last(2, s + 1) = f.pivot_last;
+    w.lu_last(3, s + 1) = f.halves ? 1.0 : 0.0;
+    w.lu_hit = s;
+    ++w.lu_factored;
+    return f;
+}
+
 // Rows of class (i, j) into w.a, w.b, w.c, w.rese, all formed before the elimination
 // (which then runs over contiguous rows); the solution into w.x.  fac_w1 the new-level
-// content coefficient of the cell water.
+// content coefficient of the cell water.  Where the matrix does not depend on the
+// concentration (w.fixed_matrix), the sweep solves with its kept factors and forms the
+// right-hand side alone.
 void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof,
                         double fac_w1, double water_off, int i, int j, bool solve = true) {
     const int n = w.nrad;
@@ -41,45 +96,49 @@ void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, doub
     const double* s1 = &prof.s1(i, j, 1);
     const double* ds = &w.ds(i, j, 1);
     const double* c0 = &prof.con1(i, j, 1);
-    // Three short loops rather than one: each has few enough arrays for the compiler
-    // to check at run time that they do not overlap, and then runs two rows at once.
-    auto rows = [&](auto step) {
-        for (int m = 0; m < n; ++m) {
-            a[m] = sc * a1[m];
-            c[m] = sc * c1[m];
-        }
-        for (int m = 0; m < n; ++m) {
-            const long q = m * step;
-            rese[m] = u[q] + dich * (s1[q] - ds[q] * c0[q]) * inv_dt;
-        }
-        for (int m = 0; m < n; ++m) b[m] = -((a[m] + c[m]) + (por + dich * ds[m * step]) * inv_dt);
-    };
-    if (st == 1)
-        rows(std::integral_constant<long, 1>{});
-    else
-        rows(st);
     // Surface row: the outer half-shell joined to the cell water, fed by the new-level
     // outflow of the other classes (its c1 is 0).
     const double fw = w.fw(i, j);
     const double shell = fw * (rad * rad * rad);  // the cube first, as in the explicit part
-    const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
-    const double outflow = 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
     const double water = w.outer_fac * w.fluid_fac * fac_w1 / shell;
     const long q = (n - 1) * st;
-    rese[n - 1] -= outflow - w.outer_fac * w.fluid_fac * water_off / shell * inv_dt;
-    b[n - 1] = -(a[n - 1] + (por + dich * ds[q] + water) * inv_dt);
-    if (solve) tridag_solve(units, n, a, b, c, rese, w.x.data(), w.gam.data());
-}
-
-// con = x where x >= 0, else 0 (not a number stays one).
-void clamp_into(const double* x, NodeColumn con) {
-    auto put = [&](auto step) {
-        for (long m = 0; m < con.n; ++m) con.p[m * step] = x[m] < 0.0 ? 0.0 : x[m];
+    // Short loops, each with few enough arrays for the compiler to check at run time
+    // that they do not overlap, and then to run two rows at once.
+    auto matrix = [&](auto step) {
+        for (int m = 0; m < n; ++m) {
+            a[m] = sc * a1[m];
+            c[m] = sc * c1[m];
+        }
+        for (int m = 0; m < n; ++m) b[m] = -((a[m] + c[m]) + (por + dich * ds[m * step]) * inv_dt);
+        b[n - 1] = -(a[n - 1] + (por + dich * ds[q] + water) * inv_dt);
     };
-    if (con.step == 1)
-        put(std::integral_constant<long, 1>{});
+    auto rhs = [&](auto step) {
+        for (int m = 0; m < n; ++m) {
+            const long p = m * step;
+            rese[m] = u[p] + dich * (s1[p] - ds[p] * c0[p]) * inv_dt;
+        }
+        const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
+        const double outflow = 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
+        rese[n - 1] -= outflow - w.outer_fac * w.fluid_fac * water_off / shell * inv_dt;
+    };
+    const bool one = st == 1;
+    auto form_matrix = [&] {
+        if (one)
+            matrix(std::integral_constant<long, 1>{});
+        else
+            matrix(st);
+    };
+    if (one)
+        rhs(std::integral_constant<long, 1>{});
     else
-        put(con.step);
+        rhs(st);
+    if (solve && w.fixed_matrix && w.reuse_factors && n >= 3) {
+        const double key[grain_factor_key] = {inv_dt, sc, por, dich, ds[q], water, a1[n - 1]};
+        tridag_apply(n, class_factors(units, w, key, form_matrix), rese, w.x.data());
+        return;
+    }
+    form_matrix();
+    if (solve) tridag_solve(units, n, a, b, c, rese, w.x.data(), w.gam.data());
 }
 
 // Several active classes: one Newton step of the whole cell.  Each class's interior
@@ -231,8 +290,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
                 const NodeColumn pc = node_column(w.pp, i, j);
                 const NodeColumn qc = node_column(w.qq, i, j);
                 for (int kk = 1; kk <= n; ++kk) w.x(kk) = pc(kk) + qc(kk) * c_w;
-                clamp_into(w.x.data(), node_column(prof.con1, i, j));
-                closure(units, sp, w, prof.con1, prof.s1, i, j);
+                clamp_and_close(units, sp, w, w.x.data(), prof.con1, prof.s1, i, j);
             }
         for (int i = 1; i <= w.nk; ++i)
             for (int j = 1; j <= w.nj; ++j)
@@ -243,8 +301,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
             assemble_and_solve(units, w, gc, wtime, prof, fac_new, line.off, i, j);
-            clamp_into(w.x.data(), node_column(prof.con1, i, j));
-            closure(units, sp, w, prof.con1, prof.s1, i, j);
+            clamp_and_close(units, sp, w, w.x.data(), prof.con1, prof.s1, i, j);
             if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);
         }
     }
