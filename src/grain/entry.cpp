@@ -175,17 +175,21 @@ bool linear_closures(const GrainWork& w, const GrainSorption& sp) {
     return true;
 }
 
-// Whether the slope ds is one number at every node of every active class, whatever
+// Whether one class is active and its slope ds is one number at every node, whatever
 // its concentration: a Freundlich closure of exponent 1 whose slope below cref,
-// g (nah1 + nah2 c), is its slope g K above (nah1 K, nah2 0).  Reads the nah1, nah2
-// of the call's set-up.
-bool uniform_slopes(const GrainWork& w, const GrainSorption& sp) {
+// g (nah1 + nah2 c), is its slope g K above (nah1 K, nah2 0).  Its matrix then
+// depends on the step and the cell water's coefficient alone.  (Several classes are
+// solved together, without kept factors.)  Reads the fw, nah1, nah2 of the call's
+// set-up.
+bool fixed_matrix(const GrainWork& w, const GrainSorption& sp) {
+    int active = 0;
     for (int i = 1; i <= w.nk; ++i)
-        for (int j = 1; j <= w.nj; ++j)
-            if (w.fw(i, j) != 0.0 &&
-                !(sp.typ(j) == 1 && sp.nf(j) == 1.0 && w.nah1(j) == sp.kf_iso(j) && w.nah2(j) == 0.0))
-                return false;
-    return true;
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            ++active;
+            if (!(sp.typ(j) == 1 && sp.nf(j) == 1.0 && w.nah1(j) == sp.kf_iso(j) && w.nah2(j) == 0.0)) return false;
+        }
+    return active == 1;
 }
 
 WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c_old,
@@ -343,7 +347,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     w.surplus = 0.0;
     if (ow.held0 >= 0.0) w.surplus = ow.held0 - (1.0 + water_ratio(units, sp, ow, w, ow.c_diss0)) * ow.c_diss0;
     w.linear_grains = w.rw_const >= 0.0 && !degrades(ow) && linear_closures(w, sp);
-    w.fixed_matrix = uniform_slopes(w, sp);
+    w.fixed_matrix = fixed_matrix(w, sp);
     const long unconverged_before = w.unconverged;
     if (run) {
         const bool linear = linear_decay(ow);

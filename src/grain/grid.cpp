@@ -127,39 +127,6 @@ void tridag_factor(Units& units, int n, const double* a, const double* b, const 
     }
 }
 
-void tridag_apply(int n, const TridagFactors& f, const double* d, double* u) {
-    const double* inv = f.inv;
-    const double* ainv = f.ainv;
-    const double* gam = f.gam;
-    double u_prev = d[0] * inv[0];
-    u[0] = u_prev;
-    for (int k = 1; k < n - 1; ++k) {
-        u_prev = d[k] * inv[k] - ainv[k] * u_prev;
-        u[k] = u_prev;
-    }
-    u[n - 1] = (d[n - 1] - f.a_last * u_prev) / f.pivot_last;
-    if (!f.halves) {
-        for (int k = n - 2; k >= 0; --k) u[k] -= gam[k + 1] * u[k + 1];
-        return;
-    }
-    // tridag_back's halves, beta taken from the factors.
-    const int h = (n - 1) / 2;
-    double low = u[n - 1];
-    double alpha = 0.0;
-    for (int i = 0; i < n - 1 - h; ++i) {
-        const int k1 = n - 2 - i;
-        low = u[k1] - gam[k1 + 1] * low;
-        u[k1] = low;
-        const int k2 = h - 1 - i;
-        if (k2 < 0) continue;
-        alpha = u[k2] - gam[k2 + 1] * alpha;
-        u[k2] = alpha;
-    }
-    const double uh = u[h];
-    const double* beta = f.beta;
-    for (int k = 0; k < h; ++k) u[k] += beta[k + 1] * uh;
-}
-
 void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View<const double, 1> c,
             View<const double, 1> d, View<double, 1> u, View<double, 1> gam, int n) {
     if (n < 1) return;

@@ -70,19 +70,38 @@ TridagFactors class_factors(Units& units, GrainWork& w, const double* key, Rows 
     return f;
 }
 
+// The numbers of the rows of class (i, j) besides the nodes' own: sc = de/R^2, the
+// cell water's term `water` of the surface row's diagonal, and `surface`, what the
+// surface row's right-hand side loses to the new-level outflow of the other classes
+// (the outer half-shell joined to the cell water; its c1 is 0) less the water's
+// offset.  fac_w1 the new-level content coefficient of the cell water.
+struct ClassRows {
+    double sc, inv_dt, dich, por, water, surface;
+};
+ClassRows class_rows(const GrainWork& w, const GrainClasses& gc, double wtime, double fac_w1, double water_off, int i,
+                     int j) {
+    ClassRows r;
+    const double rad = gc.radien(i);
+    r.sc = w.de(j) / (rad * rad);
+    r.inv_dt = 1.0 / w.dt;
+    r.dich = w.dich_temp(j);
+    r.por = gc.por(j);
+    const double fw = w.fw(i, j);
+    const double shell = fw * (rad * rad * rad);  // the cube first, as in the explicit part
+    r.water = w.outer_fac * w.fluid_fac * fac_w1 / shell;
+    const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
+    const double outflow = 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
+    r.surface = outflow - w.outer_fac * w.fluid_fac * water_off / shell * r.inv_dt;
+    return r;
+}
+
 // Rows of class (i, j) into w.a, w.b, w.c, w.rese, all formed before the elimination
-// (which then runs over contiguous rows); the solution into w.x.  fac_w1 the new-level
-// content coefficient of the cell water.  Where the matrix does not depend on the
-// concentration (w.fixed_matrix), the sweep solves with its kept factors and forms the
-// right-hand side alone.
+// (which then runs over contiguous rows); the solution into w.x.
 void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof,
                         double fac_w1, double water_off, int i, int j, bool solve = true) {
     const int n = w.nrad;
-    const double rad = gc.radien(i);
-    const double sc = w.de(j) / (rad * rad);
-    const double inv_dt = 1.0 / w.dt;
-    const double dich = w.dich_temp(j);
-    const double por = gc.por(j);
+    const ClassRows r = class_rows(w, gc, wtime, fac_w1, water_off, i, j);
+    const double sc = r.sc, inv_dt = r.inv_dt, dich = r.dich, por = r.por;
     const double* a1 = w.a1.data();
     const double* c1 = w.c1.data();
     double* a = w.a.data();
@@ -96,49 +115,99 @@ void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, doub
     const double* s1 = &prof.s1(i, j, 1);
     const double* ds = &w.ds(i, j, 1);
     const double* c0 = &prof.con1(i, j, 1);
-    // Surface row: the outer half-shell joined to the cell water, fed by the new-level
-    // outflow of the other classes (its c1 is 0).
-    const double fw = w.fw(i, j);
-    const double shell = fw * (rad * rad * rad);  // the cube first, as in the explicit part
-    const double water = w.outer_fac * w.fluid_fac * fac_w1 / shell;
-    const long q = (n - 1) * st;
-    // Short loops, each with few enough arrays for the compiler to check at run time
-    // that they do not overlap, and then to run two rows at once.
-    auto matrix = [&](auto step) {
+    // Three short loops rather than one: each has few enough arrays for the compiler
+    // to check at run time that they do not overlap, and then runs two rows at once.
+    auto rows = [&](auto step) {
         for (int m = 0; m < n; ++m) {
             a[m] = sc * a1[m];
             c[m] = sc * c1[m];
         }
-        for (int m = 0; m < n; ++m) b[m] = -((a[m] + c[m]) + (por + dich * ds[m * step]) * inv_dt);
-        b[n - 1] = -(a[n - 1] + (por + dich * ds[q] + water) * inv_dt);
-    };
-    auto rhs = [&](auto step) {
         for (int m = 0; m < n; ++m) {
-            const long p = m * step;
-            rese[m] = u[p] + dich * (s1[p] - ds[p] * c0[p]) * inv_dt;
+            const long q = m * step;
+            rese[m] = u[q] + dich * (s1[q] - ds[q] * c0[q]) * inv_dt;
         }
-        const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
-        const double outflow = 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
-        rese[n - 1] -= outflow - w.outer_fac * w.fluid_fac * water_off / shell * inv_dt;
+        for (int m = 0; m < n; ++m) b[m] = -((a[m] + c[m]) + (por + dich * ds[m * step]) * inv_dt);
     };
-    const bool one = st == 1;
-    auto form_matrix = [&] {
-        if (one)
-            matrix(std::integral_constant<long, 1>{});
-        else
-            matrix(st);
-    };
-    if (one)
-        rhs(std::integral_constant<long, 1>{});
+    if (st == 1)
+        rows(std::integral_constant<long, 1>{});
     else
-        rhs(st);
-    if (solve && w.fixed_matrix && w.reuse_factors && n >= 3) {
-        const double key[grain_factor_key] = {inv_dt, sc, por, dich, ds[q], water, a1[n - 1]};
-        tridag_apply(n, class_factors(units, w, key, form_matrix), rese, w.x.data());
-        return;
-    }
-    form_matrix();
+        rows(st);
+    const long q = (n - 1) * st;
+    rese[n - 1] -= r.surface;
+    b[n - 1] = -(a[n - 1] + (por + dich * ds[q] + r.water) * inv_dt);
     if (solve) tridag_solve(units, n, a, b, c, rese, w.x.data(), w.gam.data());
+}
+
+// The sweep of class (i, j) where kept_factors: the rows of assemble_and_solve, the
+// matrix formed and factored only when no kept one has its key; the right-hand side,
+// and the explicit part of the interior rows (konstant's, into unab), formed as the
+// forward sweep reaches its row, and every node clamped into con1 with its linear
+// closure (the fact's) as the back substitution leaves it.  The same bits as
+// konstant, assemble_and_solve and clamp_and_close; w.x and w.rese as there.
+void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, double wtime,
+                GrainProfile& prof, double fac_w1, double water_off, int i, int j) {
+    const int n = w.nrad;
+    const ClassRows r = class_rows(w, gc, wtime, fac_w1, water_off, i, j);
+    const long st = node_column(w.unab, i, j).step;
+    const double* ds = &w.ds(i, j, 1);
+    const double key[grain_factor_key] = {r.inv_dt, r.sc, r.por, r.dich, ds[(n - 1) * st], r.water, w.a1(n)};
+    auto form_matrix = [&] {
+        const double* a1 = w.a1.data();
+        const double* c1 = w.c1.data();
+        for (int m = 0; m < n; ++m) {
+            w.a(m + 1) = r.sc * a1[m];
+            w.c(m + 1) = r.sc * c1[m];
+            w.b(m + 1) = -((w.a(m + 1) + w.c(m + 1)) + (r.por + r.dich * ds[m * st]) * r.inv_dt);
+        }
+        w.b(n) = -(w.a(n) + (r.por + r.dich * ds[(n - 1) * st] + r.water) * r.inv_dt);
+    };
+    const TridagFactors f = class_factors(units, w, key, form_matrix);
+    const LinearClosure lc(sp, w.nah1, w.nah2, j);
+    // Everything the rows read in locals and pointers captured by value: stores
+    // through the node pointers then cannot reach them, and they stay in registers.
+    const double wr = w.w_ratio, sc = r.sc, inv_dt = r.inv_dt, dich = r.dich, por = r.por, surface = r.surface;
+    const double* a1 = w.a1.data();
+    const double* c1 = w.c1.data();
+    double* const u = &w.unab(i, j, 1);
+    const double* const c2 = &w.con2(i, j, 1);
+    const double* const s2 = &w.s2(i, j, 1);
+    double* const s1 = &prof.s1(i, j, 1);
+    double* const c0 = &prof.con1(i, j, 1);
+    double* const d = &w.ds(i, j, 1);
+    double* const rese = w.rese.data();
+    double* const x = w.x.data();
+    auto sweep = [=](auto step) {
+        // konstant's interior rows, its operations in its order.
+        auto old_level = [=](int m) {
+            const long q = m * step;
+            if (wr == 0.0) return -((dich * s2[q] + por * c2[q]) * inv_dt);
+            if (m == 0) return -wr * (sc * c1[0]) * (c2[step] - c2[0]) - (dich * s2[0] + por * c2[0]) * inv_dt;
+            const double ak = sc * a1[m];
+            const double ck = sc * c1[m];
+            return -wr * (ak * c2[q - step] - (ak + ck) * c2[q] + ck * c2[q + step]) -
+                   (dich * s2[q] + por * c2[q]) * inv_dt;
+        };
+        auto rhs = [=](int m) {
+            const long q = m * step;
+            if (m < n - 1) u[q] = old_level(m);
+            double v = u[q] + dich * (s1[q] - d[q] * c0[q]) * inv_dt;
+            if (m == n - 1) v -= surface;
+            rese[m] = v;
+            return v;
+        };
+        auto done = [=](int m) {
+            const long q = m * step;
+            const double c = clamped(x[m]);
+            c0[q] = c;
+            s1[q] = lc.sorbed(c);
+            d[q] = lc.slope(c);
+        };
+        tridag_apply(n, f, rhs, x, done);
+    };
+    if (st == 1)
+        sweep(std::integral_constant<long, 1>{});
+    else
+        sweep(st);
 }
 
 // Several active classes: one Newton step of the whole cell.  Each class's interior
@@ -300,8 +369,12 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     for (int i = 1; i <= w.nk; ++i) {
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
-            assemble_and_solve(units, w, gc, wtime, prof, fac_new, line.off, i, j);
-            clamp_and_close(units, sp, w, w.x.data(), prof.con1, prof.s1, i, j);
+            if (kept_factors(w)) {
+                solve_kept(units, w, gc, sp, wtime, prof, fac_new, line.off, i, j);
+            } else {
+                assemble_and_solve(units, w, gc, wtime, prof, fac_new, line.off, i, j);
+                clamp_and_close(units, sp, w, w.x.data(), prof.con1, prof.s1, i, j);
+            }
             if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);
         }
     }

@@ -14,12 +14,19 @@
 
 namespace torva {
 
+// Whether the sweeps solve every class with kept factors: its matrix does not depend on
+// the concentration (w.fixed_matrix, the entry's fact) and has rows enough to be
+// factored apart.  The sweep then forms the explicit part of the interior rows itself.
+inline bool kept_factors(const GrainWork& w) { return w.fixed_matrix && w.reuse_factors && w.nrad >= 3; }
+
 // Explicit (old-level) part unab of every node of every active class for the step of
 // length w.dt ending at w.t: old-level diffusion weighted by wtime, the old storage,
 // and at the surface the old content of the cell water (retarded and degraded) and
 // the old outflow of the other classes; the cell water's old concentration is
 // w.c_water (c_diss0 in the first step of a call).  Reads par.wtime; sets
-// w.i_last, w.j_last.  Writes nothing when no class is active.
+// w.i_last, w.j_last.  Writes nothing when no class is active.  Where kept_factors,
+// the surface row alone: the sweep forms the interior rows beside its elimination,
+// from the same old level.
 void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
               const RunParams& par, const GrainProfile& prof);
 

@@ -64,9 +64,9 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
                             (dich * sv[q] + por * cv[q]) * inv_dt;
                 }
             };
-            if (u.step == 1)  // one class: contiguous columns
+            if (u.step == 1 && !kept_factors(w))  // one class: contiguous columns
                 old_level(std::integral_constant<long, 1>{});
-            else
+            else if (!kept_factors(w))  // else the sweep forms them
                 old_level(u.step);
             // Old concentration of the cell water: what the water held after the last
             // step's balance (c_diss0 in the first step).  The surface node's old

@@ -95,9 +95,9 @@ struct GrainWork {
     double grid_agrid = 0.0;
     double grid_wtime = 0.0;
 
-    // Set by the entry for its call: the slope ds of every active class is one number,
-    // the same at every node and in every sweep (linear closures), so that a class's
-    // matrix depends on its key alone and its factors are kept for reuse, across
+    // Set by the entry for its call: one class is active and its slope ds is one
+    // number, the same at every node and in every sweep (a linear closure), so that
+    // its matrix depends on its key alone and its factors are kept for reuse, across
     // sweeps, steps and calls.  reuse_factors false: every sweep factors its matrix
     // afresh (the general path; for tests).
     bool fixed_matrix = false;
