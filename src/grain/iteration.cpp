@@ -176,20 +176,11 @@ void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainS
     double* const d = &w.ds(i, j, 1);
     double* const rese = w.rese.data();
     double* const x = w.x.data();
+    const OldLevel old{a1, c1, sc, wr, dich, por, inv_dt};
     auto sweep = [=](auto step) {
-        // konstant's interior rows, its operations in its order.
-        auto old_level = [=](int m) {
-            const long q = m * step;
-            if (wr == 0.0) return -((dich * s2[q] + por * c2[q]) * inv_dt);
-            if (m == 0) return -wr * (sc * c1[0]) * (c2[step] - c2[0]) - (dich * s2[0] + por * c2[0]) * inv_dt;
-            const double ak = sc * a1[m];
-            const double ck = sc * c1[m];
-            return -wr * (ak * c2[q - step] - (ak + ck) * c2[q] + ck * c2[q + step]) -
-                   (dich * s2[q] + por * c2[q]) * inv_dt;
-        };
         auto rhs = [=](int m) {
             const long q = m * step;
-            if (m < n - 1) u[q] = old_level(m);
+            if (m < n - 1) u[q] = old.row(c2, s2, m, step);
             double v = u[q] + dich * (s1[q] - d[q] * c0[q]) * inv_dt;
             if (m == n - 1) v -= surface;
             rese[m] = v;

@@ -43,26 +43,15 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
             const NodeColumn u = node_column(w.unab, i, j);
             const double a_n = sc * a1[n - 1];
             // Plain pointers over the columns, a stride of 1 (one class) known to the
-            // compiler, so that the loops run several nodes at once.
+            // compiler, so that the loop runs several nodes at once.
+            const OldLevel old{a1, c1, sc, wr, dich, por, inv_dt};
             auto old_level = [&](auto step) {
-                const double* cv = c2.p;
-                const double* sv = s2.p;
-                double* uv = u.p;
                 if (wr == 0.0) {
-                    // Fully implicit: no old-level diffusion (its terms would be 0 times
-                    // finite values), the old storage alone.
-                    for (long kk = 0; kk < n - 1; ++kk)
-                        uv[kk * step] = -((dich * sv[kk * step] + por * cv[kk * step]) * inv_dt);
+                    for (long kk = 0; kk < n - 1; ++kk) u.p[kk * step] = old.row(c2.p, s2.p, kk, step);
                     return;
                 }
-                uv[0] = -wr * (sc * c1[0]) * (cv[step] - cv[0]) - (dich * sv[0] + por * cv[0]) * inv_dt;
-                for (long kk = 1; kk < n - 1; ++kk) {
-                    const double ak = sc * a1[kk];
-                    const double ck = sc * c1[kk];
-                    const long q = kk * step;
-                    uv[q] = -wr * (ak * cv[q - step] - (ak + ck) * cv[q] + ck * cv[q + step]) -
-                            (dich * sv[q] + por * cv[q]) * inv_dt;
-                }
+                u.p[0] = old.row(c2.p, s2.p, 0, step);
+                for (long kk = 1; kk < n - 1; ++kk) u.p[kk * step] = old.interior(c2.p, s2.p, kk, step);
             };
             if (u.step == 1 && !kept_factors(w))  // one class: contiguous columns
                 old_level(std::integral_constant<long, 1>{});
