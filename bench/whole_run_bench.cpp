@@ -2,7 +2,8 @@
 // cells and 2000 steps in mode 1 (one contaminant with linear sorption, R = 2, a step
 // input), from the reading of its input to its last file.  Once with the result file's
 // concentration fields switched off (output-control code 0) and once with all of them
-// on (every step, every field); the difference is what the fields cost.
+// on (every step, every field); the difference is what the fields cost.  And the grain
+// column, a run whose cost is the numerical grain model's.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -61,6 +62,19 @@ std::string bench_input(bool fields) {
     return text;
 }
 
+// Runs the program in the current folder once per iteration; the time per cell-step,
+// printed with its SI prefix (n for ns).
+void run_here(benchmark::State& state) {
+    for (auto _ : state) {
+        std::ostringstream con;
+        std::istringstream typed;
+        Units units(con, typed);
+        if (run_program(units) != 0) state.SkipWithError("the run failed");
+    }
+    state.counters["per_cell_step"] = benchmark::Counter(
+        static_cast<double>(kCells) * kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void run(benchmark::State& state, bool fields) {
     RunFolder dir(fields ? "torva_bench_fields" : "torva_bench");
     const std::string input = bench_input(fields);
@@ -71,16 +85,19 @@ void run(benchmark::State& state, bool fields) {
     std::ofstream("torva.inp", std::ios::binary) << input;
     fs::copy_file(data + "cont.cat", "cont.cat");
     fs::copy_file(data + "lith.cat", "lith.cat");
-    for (auto _ : state) {
-        std::ostringstream con;
-        std::istringstream typed;
-        Units units(con, typed);
-        if (run_program(units) != 0) state.SkipWithError("the run failed");
-    }
-    // Seconds per cell-step, printed with its SI prefix (n for ns).
-    state.counters["per_cell_step"] = benchmark::Counter(
-        static_cast<double>(kCells) * kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    run_here(state);
 }
+
+// The grain column (bench/grain_column): 100 cells of 1 cm, 2000 steps of 1000 s, linear
+// sorption with f_eq 0.75, one grain class of radius 4.067e-3 m in the numerical grain
+// model with 40 nodes; the grain model is nearly all of its cost.
+void BM_WholeRun_GrainColumn(benchmark::State& state) {
+    const std::string src = std::string(TORVA_BENCH_DATA) + "/grain_column/";
+    RunFolder dir("torva_bench_grain");
+    for (const char* f : {"torva.inp", "contaminants.cat", "lithocomponents.cat"}) fs::copy_file(src + f, f);
+    run_here(state);
+}
+BENCHMARK(BM_WholeRun_GrainColumn)->Unit(benchmark::kMillisecond);
 
 void BM_WholeRun_100x2000_FieldsOff(benchmark::State& state) { run(state, false); }
 void BM_WholeRun_100x2000_AllFields(benchmark::State& state) { run(state, true); }

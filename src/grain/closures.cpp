@@ -120,6 +120,7 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
     const double quad = nah2(j);
     const double cref = sp.cref;
     if (m == 1.0) {  // linear: c^1 and c^0 need no power
+        const LinearClosure lc(sp, nah1, nah2, j);
         // One class has contiguous columns: plain pointers then let the loop run
         // several nodes at once.
         auto nodes = [&](auto step) {
@@ -128,9 +129,8 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
             double* dv = d.p;
             for (long kk = 0; kk < c.n; ++kk) {
                 const double ck = cp[kk * step];
-                const double sk = gk * ck;
-                sv[kk * step] = sk == 0.0 ? sorbed_floor : sk;
-                dv[kk * step] = cref > ck ? g * (lin + quad * ck) : gkm;
+                sv[kk * step] = lc.sorbed(ck);
+                dv[kk * step] = lc.slope(ck);
             }
         };
         if (c.step == 1 && s.step == 1 && d.step == 1)
@@ -139,10 +139,8 @@ void s1_dsf(const GrainSorption& sp, View<const double, 1> nah1, View<const doub
             nodes(c.step);
         else
             for (int kk = 1; kk <= c.n; ++kk) {
-                const double ck = c(kk);
-                const double sk = gk * ck;
-                s(kk) = sk == 0.0 ? sorbed_floor : sk;
-                d(kk) = cref > ck ? g * (lin + quad * ck) : gkm;
+                s(kk) = lc.sorbed(c(kk));
+                d(kk) = lc.slope(c(kk));
             }
         return;
     }
@@ -255,6 +253,36 @@ void closure(Units& units, const GrainSorption& sp, GrainWork& w, View<double, 3
         case 4: s1_dsmh(units, sp, j, c, s, d); break;
         default: break;
     }
+}
+
+void clamp_and_close(Units& units, const GrainSorption& sp, GrainWork& w, const double* x, View<double, 3> con1,
+                     View<double, 3> s1, int i, int j) {
+    const NodeColumn c = node_column(con1, i, j);
+    const NodeColumn s = node_column(s1, i, j);
+    const NodeColumn d = node_column(w.ds, i, j);
+    const bool linear = sp.typ(j) == 1 && sp.nf(j) == 1.0;
+    // The linear closure formed in the same pass; the others after the clamp.
+    const LinearClosure lc(sp, w.nah1, w.nah2, j);
+    auto nodes = [&](auto step) {
+        double* cv = c.p;
+        double* sv = s.p;
+        double* dv = d.p;
+        if (!linear) {
+            for (long kk = 0; kk < c.n; ++kk) cv[kk * step] = clamped(x[kk]);
+            return;
+        }
+        for (long kk = 0; kk < c.n; ++kk) {
+            const double ck = clamped(x[kk]);
+            cv[kk * step] = ck;
+            sv[kk * step] = lc.sorbed(ck);
+            dv[kk * step] = lc.slope(ck);
+        }
+    };
+    if (c.step == 1)  // one class: contiguous columns
+        nodes(std::integral_constant<long, 1>{});
+    else
+        nodes(c.step);
+    if (!linear) closure(units, sp, w, con1, s1, i, j);
 }
 
 }  // namespace torva

@@ -60,4 +60,26 @@ double closure_value(Units& units, const GrainSorption& sp, View<const double, 1
 void closure(Units& units, const GrainSorption& sp, GrainWork& w, View<double, 3> con1, View<double, 3> s1, int i,
              int j);
 
+// The linear Freundlich closure (exponent 1) of one lithocomponent, node by node: the
+// operations of s1_dsf for that exponent.
+struct LinearClosure {
+    double g, gk, gkm, lin, quad, cref;
+    LinearClosure(const GrainSorption& sp, View<const double, 1> nah1, View<const double, 1> nah2, int j)
+        : g(1.0 - sp.f_eq(j)), gk(g * sp.kf_iso(j)), gkm(gk * sp.nf(j)), lin(nah1(j)), quad(nah2(j)), cref(sp.cref) {}
+    double sorbed(double c) const {
+        const double s = gk * c;
+        return s == 0.0 ? sorbed_floor : s;
+    }
+    double slope(double c) const { return cref > c ? g * (lin + quad * c) : gkm; }
+};
+
+// x where it is not below 0, else 0 (not a number stays one).
+inline double clamped(double x) { return x < 0.0 ? 0.0 : x; }
+
+// con1 of class (i, j) set to the solution x (nrad values) where it is not below 0,
+// else to 0 (not a number stays one), then the closure there, as `closure`.  A linear
+// Freundlich closure (exponent 1) is formed in the same pass over the nodes.
+void clamp_and_close(Units& units, const GrainSorption& sp, GrainWork& w, const double* x, View<double, 3> con1,
+                     View<double, 3> s1, int i, int j);
+
 }  // namespace torva

@@ -33,6 +33,9 @@ void prepare_call(Units& units, const RunParams& par, const GrainCall& call, con
         w.grid_built = true;
         w.grid_agrid = par.agrid;
         w.grid_wtime = par.wtime;
+        w.lu_filled = 0;  // factors of the old grid
+        w.lu_next = 0;
+        w.lu_hit = 0;
     }
     if (istart == 0)
         start(units, w, call, sp, ow, par.wtime, par.xacc, prof);
@@ -219,6 +222,23 @@ double emptied_water_degraded(double c_old, double need, double k, double dt) {
     return std::max(0.0, c_old - u * std::log1p(c_old / u));
 }
 
+// Whether one class is active and its slope ds is one number at every node, whatever
+// its concentration: a Freundlich closure of exponent 1 whose slope below cref,
+// g (nah1 + nah2 c), is its slope g K above (nah1 K, nah2 0).  Its matrix then
+// depends on the step and the cell water's coefficient alone.  (Several classes are
+// solved together, without kept factors.)  Reads the fw, nah1, nah2 of the call's
+// set-up.
+bool fixed_matrix(const GrainWork& w, const GrainSorption& sp) {
+    int active = 0;
+    for (int i = 1; i <= w.nk; ++i)
+        for (int j = 1; j <= w.nj; ++j) {
+            if (w.fw(i, j) == 0.0) continue;
+            ++active;
+            if (!(sp.typ(j) == 1 && sp.nf(j) == 1.0 && w.nah1(j) == sp.kf_iso(j) && w.nah2(j) == 0.0)) return false;
+        }
+    return active == 1;
+}
+
 WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c_old,
                      double guess, double gain) {
     const double rw_old = water_ratio(units, sp, ow, w, c_old);
@@ -379,6 +399,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     w.surplus = 0.0;
     if (ow.held0 >= 0.0) w.surplus = ow.held0 - (1.0 + water_ratio(units, sp, ow, w, ow.c_diss0)) * ow.c_diss0;
     w.linear_grains = w.rw_const >= 0.0 && !degrades(ow) && linear_closures(w, sp);
+    w.fixed_matrix = fixed_matrix(w, sp);
     const long unconverged_before = w.unconverged;
     if (run) {
         const bool linear = linear_decay(ow);

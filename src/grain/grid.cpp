@@ -84,6 +84,49 @@ void tridag_solve(Units& units, int n, const double* a, const double* b, const d
     tridag_back(n, u, gam, gmax);
 }
 
+void tridag_factor(Units& units, int n, const double* a, const double* b, const double* c, TridagFactors& f) {
+    if (b[0] == 0.0) tridag_stop(units, true);
+    double inv = 1.0 / b[0];
+    f.inv[0] = inv;
+    double p1 = b[0];
+    double p2 = 1.0;
+    double gmax = 0.0;
+    for (int k = 1; k < n - 1; ++k) {
+        const double g = c[k - 1] * inv;
+        f.gam[k] = g;
+        gmax = std::fabs(g) > gmax ? std::fabs(g) : gmax;
+        const double p = b[k] * p1 - (a[k] * c[k - 1]) * p2;
+        inv = p1 / p;
+        f.inv[k] = inv;
+        f.ainv[k] = a[k] * inv;
+        p2 = p1;
+        p1 = p;
+        const double mag = std::fabs(p);
+        if (mag > 0x1p+400 || mag < 0x1p-400) {
+            if (p == 0.0) tridag_stop(units, false);
+            tridag_rescale(p1, p2);
+        }
+    }
+    const int k = n - 1;
+    const double g = c[k - 1] * inv;
+    f.gam[k] = g;
+    gmax = std::fabs(g) > gmax ? std::fabs(g) : gmax;
+    const double p = b[k] * p1 - (a[k] * c[k - 1]) * p2;
+    if (p == 0.0) tridag_stop(units, false);
+    f.a_last = a[k];
+    f.pivot_last = p / p1;
+    // The upper half's products of tridag_back, which depend on gam alone.
+    const int h = (n - 1) / 2;
+    f.halves = h >= 2 && gmax <= 1.0;
+    if (f.halves) {
+        double beta = 1.0;
+        for (int m = h - 1; m >= 0; --m) {
+            beta = -f.gam[m + 1] * beta;
+            f.beta[m + 1] = beta;
+        }
+    }
+}
+
 void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View<const double, 1> c,
             View<const double, 1> d, View<double, 1> u, View<double, 1> gam, int n) {
     if (n < 1) return;

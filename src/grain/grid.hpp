@@ -45,6 +45,72 @@ void tridag(Units& units, View<const double, 1> a, View<const double, 1> b, View
 void tridag_solve(Units& units, int n, const double* a, const double* b, const double* c, const double* d, double* u,
                   double* gam);
 
+// What tridag_solve forms from the matrix alone, kept to solve the same matrix for
+// other right-hand sides: the reciprocal pivots inv (n), their products with the
+// sub-diagonal ainv (n, from 1), the elimination factors gam (n, from 1) and, where the
+// back substitution runs in halves, the products beta (n) of its upper half.  Every
+// array is the caller's.
+struct TridagFactors {
+    double* inv = nullptr;
+    double* ainv = nullptr;
+    double* gam = nullptr;
+    double* beta = nullptr;
+    double a_last = 0.0;      // a(n)
+    double pivot_last = 0.0;  // the last pivot, divided into the last unknown
+    bool halves = false;      // the back substitution runs in halves
+};
+
+// The factors of a, b, c (n >= 3 rows) into f, formed exactly as tridag_solve forms
+// them; a zero pivot stops the run as there.
+void tridag_factor(Units& units, int n, const double* a, const double* b, const double* c, TridagFactors& f);
+
+// Solves the factored system into u, with the same operations in the same order as
+// tridag_solve, so the same bits.  The right-hand side is formed row by row as the
+// forward sweep reaches it, d(k) for k = 0..n-1, and done(k) is called once u(k) has
+// its final value (once for every k, the last row first): both run beside the
+// sweeps' chains, which leave the processor room for them.
+template <class Rhs, class Done>
+inline void tridag_apply(int n, const TridagFactors& f, Rhs d, double* u, Done done) {
+    const double* inv = f.inv;
+    const double* ainv = f.ainv;
+    const double* gam = f.gam;
+    double u_prev = d(0) * inv[0];
+    u[0] = u_prev;
+    for (int k = 1; k < n - 1; ++k) {
+        u_prev = d(k) * inv[k] - ainv[k] * u_prev;
+        u[k] = u_prev;
+    }
+    u[n - 1] = (d(n - 1) - f.a_last * u_prev) / f.pivot_last;
+    done(n - 1);
+    if (!f.halves) {
+        for (int k = n - 2; k >= 0; --k) {
+            u[k] -= gam[k + 1] * u[k + 1];
+            done(k);
+        }
+        return;
+    }
+    // tridag_back's halves, beta taken from the factors.
+    const int h = (n - 1) / 2;
+    double low = u[n - 1];
+    double alpha = 0.0;
+    for (int i = 0; i < n - 1 - h; ++i) {
+        const int k1 = n - 2 - i;
+        low = u[k1] - gam[k1 + 1] * low;
+        u[k1] = low;
+        done(k1);
+        const int k2 = h - 1 - i;
+        if (k2 < 0) continue;
+        alpha = u[k2] - gam[k2 + 1] * alpha;
+        u[k2] = alpha;
+    }
+    const double uh = u[h];
+    const double* beta = f.beta;
+    for (int k = 0; k < h; ++k) {
+        u[k] += beta[k + 1] * uh;
+        done(k);
+    }
+}
+
 // p1 and p2 scaled together by the power of two that brings p1 near 1.
 void tridag_rescale(double& p1, double& p2);
 

@@ -1,4 +1,7 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "grain/closures.hpp"
@@ -17,17 +20,88 @@ double flux_sum(const GrainWork& w, const GrainClasses& gc) {
     return sum;
 }
 
+// The kept factors of slot s (0-based).
+TridagFactors slot_factors(GrainWork& w, int s) {
+    TridagFactors f;
+    f.inv = &w.lu_nodes(1, 1, s + 1);
+    f.ainv = &w.lu_nodes(1, 2, s + 1);
+    f.gam = &w.lu_nodes(1, 3, s + 1);
+    f.beta = &w.lu_nodes(1, 4, s + 1);
+    f.a_last = w.lu_last(1, s + 1);
+    f.pivot_last = w.lu_last(2, s + 1);
+    f.halves = w.lu_last(3, s + 1) != 0.0;
+    return f;
+}
+
+bool same_key(const double* stored, const double* key) {
+    for (int m = 0; m < grain_factor_key; ++m)
+        if (std::bit_cast<std::uint64_t>(stored[m]) != std::bit_cast<std::uint64_t>(key[m])) return false;
+    return true;
+}
+
+// The factors of the matrix whose key is `key`: kept ones with the same bits of every
+// key number, else those of the rows a, b, c that `rows` forms in w, kept in the slot
+// after the one last taken.  Inner steps of one length follow each other in the same
+// order call after call: the search starts behind the last match.
+template <class Rows>
+TridagFactors class_factors(Units& units, GrainWork& w, const double* key, Rows rows) {
+    for (int m = 0; m < w.lu_filled; ++m) {
+        int s = w.lu_hit + 1 + m;
+        if (s >= w.lu_filled) s -= w.lu_filled;
+        if (same_key(&w.lu_key(1, s + 1), key)) {
+            w.lu_hit = s;
+            return slot_factors(w, s);
+        }
+    }
+    const int s = w.lu_next;
+    w.lu_next = s + 1 < grain_factor_slots ? s + 1 : 0;
+    if (w.lu_filled < grain_factor_slots) ++w.lu_filled;
+    // A zero pivot stops the run inside: the slot holds no valid key by then.
+    for (int m = 0; m < grain_factor_key; ++m) w.lu_key(m + 1, s + 1) = std::numeric_limits<double>::quiet_NaN();
+    rows();
+    TridagFactors f = slot_factors(w, s);
+    tridag_factor(units, w.nrad, w.a.data(), w.b.data(), w.c.data(), f);
+    for (int m = 0; m < grain_factor_key; ++m) w.lu_key(m + 1, s + 1) = key[m];
+    w.lu_last(1, s + 1) = f.a_last;
+    w.lu_last(2, s + 1) = f.pivot_last;
+    w.lu_last(3, s + 1) = f.halves ? 1.0 : 0.0;
+    w.lu_hit = s;
+    ++w.lu_factored;
+    return f;
+}
+
+// The numbers of the rows of class (i, j) besides the nodes' own: sc = de/R^2, the
+// cell water's term `water` of the surface row's diagonal, and `surface`, what the
+// surface row's right-hand side loses to the new-level outflow of the other classes
+// (the outer half-shell joined to the cell water; its c1 is 0) less the water's
+// offset.  fac_w1 the new-level content coefficient of the cell water.
+struct ClassRows {
+    double sc, inv_dt, dich, por, water, surface;
+};
+ClassRows class_rows(const GrainWork& w, const GrainClasses& gc, double wtime, double fac_w1, double water_off, int i,
+                     int j) {
+    ClassRows r;
+    const double rad = gc.radien(i);
+    r.sc = w.de(j) / (rad * rad);
+    r.inv_dt = 1.0 / w.dt;
+    r.dich = w.dich_temp(j);
+    r.por = gc.por(j);
+    const double fw = w.fw(i, j);
+    const double shell = fw * (rad * rad * rad);  // the cube first, as in the explicit part
+    r.water = w.outer_fac * w.fluid_fac * fac_w1 / shell;
+    const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
+    const double outflow = 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
+    r.surface = outflow - w.outer_fac * w.fluid_fac * water_off / shell * r.inv_dt;
+    return r;
+}
+
 // Rows of class (i, j) into w.a, w.b, w.c, w.rese, all formed before the elimination
-// (which then runs over contiguous rows); the solution into w.x.  fac_w1 the new-level
-// content coefficient of the cell water.
+// (which then runs over contiguous rows); the solution into w.x.
 void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof,
                         double fac_w1, double water_off, int i, int j, bool solve = true) {
     const int n = w.nrad;
-    const double rad = gc.radien(i);
-    const double sc = w.de(j) / (rad * rad);
-    const double inv_dt = 1.0 / w.dt;
-    const double dich = w.dich_temp(j);
-    const double por = gc.por(j);
+    const ClassRows r = class_rows(w, gc, wtime, fac_w1, water_off, i, j);
+    const double sc = r.sc, inv_dt = r.inv_dt, dich = r.dich, por = r.por;
     const double* a1 = w.a1.data();
     const double* c1 = w.c1.data();
     double* a = w.a.data();
@@ -58,28 +132,73 @@ void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, doub
         rows(std::integral_constant<long, 1>{});
     else
         rows(st);
-    // Surface row: the outer half-shell joined to the cell water, fed by the new-level
-    // outflow of the other classes (its c1 is 0).
-    const double fw = w.fw(i, j);
-    const double shell = fw * (rad * rad * rad);  // the cube first, as in the explicit part
-    const double s_other1 = flux_sum(w, gc) - rad * rad * w.f1(i, j) * fw;
-    const double outflow = 4.0 * w.outer_fac * (1.0 - wtime) * s_other1 / shell;
-    const double water = w.outer_fac * w.fluid_fac * fac_w1 / shell;
     const long q = (n - 1) * st;
-    rese[n - 1] -= outflow - w.outer_fac * w.fluid_fac * water_off / shell * inv_dt;
-    b[n - 1] = -(a[n - 1] + (por + dich * ds[q] + water) * inv_dt);
+    rese[n - 1] -= r.surface;
+    b[n - 1] = -(a[n - 1] + (por + dich * ds[q] + r.water) * inv_dt);
     if (solve) tridag_solve(units, n, a, b, c, rese, w.x.data(), w.gam.data());
 }
 
-// con = x where x >= 0, else 0 (not a number stays one).
-void clamp_into(const double* x, NodeColumn con) {
-    auto put = [&](auto step) {
-        for (long m = 0; m < con.n; ++m) con.p[m * step] = x[m] < 0.0 ? 0.0 : x[m];
+// The sweep of class (i, j) where kept_factors: the rows of assemble_and_solve, the
+// matrix formed and factored only when no kept one has its key; the right-hand side,
+// and the explicit part of the interior rows (konstant's, into unab), formed as the
+// forward sweep reaches its row, and every node clamped into con1 with its linear
+// closure (the fact's) as the back substitution leaves it.  The same bits as
+// konstant, assemble_and_solve and clamp_and_close; w.x and w.rese as there.
+void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, double wtime,
+                GrainProfile& prof, double fac_w1, double water_off, int i, int j) {
+    const int n = w.nrad;
+    const ClassRows r = class_rows(w, gc, wtime, fac_w1, water_off, i, j);
+    const long st = node_column(w.unab, i, j).step;
+    const double* ds = &w.ds(i, j, 1);
+    const double key[grain_factor_key] = {r.inv_dt, r.sc, r.por, r.dich, ds[(n - 1) * st], r.water, w.a1(n)};
+    auto form_matrix = [&] {
+        const double* a1 = w.a1.data();
+        const double* c1 = w.c1.data();
+        for (int m = 0; m < n; ++m) {
+            w.a(m + 1) = r.sc * a1[m];
+            w.c(m + 1) = r.sc * c1[m];
+            w.b(m + 1) = -((w.a(m + 1) + w.c(m + 1)) + (r.por + r.dich * ds[m * st]) * r.inv_dt);
+        }
+        w.b(n) = -(w.a(n) + (r.por + r.dich * ds[(n - 1) * st] + r.water) * r.inv_dt);
     };
-    if (con.step == 1)
-        put(std::integral_constant<long, 1>{});
+    const TridagFactors f = class_factors(units, w, key, form_matrix);
+    const LinearClosure lc(sp, w.nah1, w.nah2, j);
+    // Everything the rows read in locals and pointers captured by value: stores
+    // through the node pointers then cannot reach them, and they stay in registers.
+    const double wr = w.w_ratio, sc = r.sc, inv_dt = r.inv_dt, dich = r.dich, por = r.por, surface = r.surface;
+    const double* a1 = w.a1.data();
+    const double* c1 = w.c1.data();
+    double* const u = &w.unab(i, j, 1);
+    const double* const c2 = &w.con2(i, j, 1);
+    const double* const s2 = &w.s2(i, j, 1);
+    double* const s1 = &prof.s1(i, j, 1);
+    double* const c0 = &prof.con1(i, j, 1);
+    double* const d = &w.ds(i, j, 1);
+    double* const rese = w.rese.data();
+    double* const x = w.x.data();
+    const OldLevel old{a1, c1, sc, wr, dich, por, inv_dt};
+    auto sweep = [=](auto step) {
+        auto rhs = [=](int m) {
+            const long q = m * step;
+            if (m < n - 1) u[q] = old.row(c2, s2, m, step);
+            double v = u[q] + dich * (s1[q] - d[q] * c0[q]) * inv_dt;
+            if (m == n - 1) v -= surface;
+            rese[m] = v;
+            return v;
+        };
+        auto done = [=](int m) {
+            const long q = m * step;
+            const double c = clamped(x[m]);
+            c0[q] = c;
+            s1[q] = lc.sorbed(c);
+            d[q] = lc.slope(c);
+        };
+        tridag_apply(n, f, rhs, x, done);
+    };
+    if (st == 1)
+        sweep(std::integral_constant<long, 1>{});
     else
-        put(con.step);
+        sweep(st);
 }
 
 // Several active classes: one Newton step of the whole cell.  Each class's interior
@@ -231,8 +350,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
                 const NodeColumn pc = node_column(w.pp, i, j);
                 const NodeColumn qc = node_column(w.qq, i, j);
                 for (int kk = 1; kk <= n; ++kk) w.x(kk) = pc(kk) + qc(kk) * c_w;
-                clamp_into(w.x.data(), node_column(prof.con1, i, j));
-                closure(units, sp, w, prof.con1, prof.s1, i, j);
+                clamp_and_close(units, sp, w, w.x.data(), prof.con1, prof.s1, i, j);
             }
         for (int i = 1; i <= w.nk; ++i)
             for (int j = 1; j <= w.nj; ++j)
@@ -242,9 +360,12 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     for (int i = 1; i <= w.nk; ++i) {
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
-            assemble_and_solve(units, w, gc, wtime, prof, fac_new, line.off, i, j);
-            clamp_into(w.x.data(), node_column(prof.con1, i, j));
-            closure(units, sp, w, prof.con1, prof.s1, i, j);
+            if (kept_factors(w)) {
+                solve_kept(units, w, gc, sp, wtime, prof, fac_new, line.off, i, j);
+            } else {
+                assemble_and_solve(units, w, gc, wtime, prof, fac_new, line.off, i, j);
+                clamp_and_close(units, sp, w, w.x.data(), prof.con1, prof.s1, i, j);
+            }
             if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);
         }
     }

@@ -5,7 +5,8 @@
 //   konstant (once per step, or before every sweep when the degradation rate depends
 //   on the concentration), then per sweep iteration and konvergenz.
 // Every routine keeps nothing between calls; what it needs of the call lives in the
-// GrainWork, what persists in the GrainProfile.
+// GrainWork (with the factors kept for matrices that do not depend on the
+// concentration), what persists in the GrainProfile.
 #pragma once
 
 #include "grain/work.hpp"
@@ -14,12 +15,44 @@
 
 namespace torva {
 
+// Whether the sweeps solve every class with kept factors: its matrix does not depend on
+// the concentration (w.fixed_matrix, the entry's fact) and has rows enough to be
+// factored apart.  The sweep then forms the explicit part of the interior rows itself.
+inline bool kept_factors(const GrainWork& w) { return w.fixed_matrix && w.reuse_factors && w.nrad >= 3; }
+
+// The explicit part of the interior rows of one class (nodes 0..n-2, 0-based, of node
+// columns c2, s2 at the old level, `step` apart): konstant forms it, or the sweep
+// where kept_factors.  sc = de/R^2, wr = wtime/(1 - wtime).
+struct OldLevel {
+    const double* a1;
+    const double* c1;
+    double sc, wr, dich, por, inv_dt;
+    // Row m of a step that is not fully implicit, 0 < m < n-1.
+    template <class Step>
+    double interior(const double* c2, const double* s2, long m, Step step) const {
+        const long q = m * step;
+        const double ak = sc * a1[m];
+        const double ck = sc * c1[m];
+        return -wr * (ak * c2[q - step] - (ak + ck) * c2[q] + ck * c2[q + step]) - (dich * s2[q] + por * c2[q]) * inv_dt;
+    }
+    template <class Step>
+    double row(const double* c2, const double* s2, long m, Step step) const {
+        // Fully implicit: no old-level diffusion (its terms would be 0 times finite
+        // values), the old storage alone.
+        if (wr == 0.0) return -((dich * s2[m * step] + por * c2[m * step]) * inv_dt);
+        if (m == 0) return -wr * (sc * c1[0]) * (c2[step] - c2[0]) - (dich * s2[0] + por * c2[0]) * inv_dt;
+        return interior(c2, s2, m, step);
+    }
+};
+
 // Explicit (old-level) part unab of every node of every active class for the step of
 // length w.dt ending at w.t: old-level diffusion weighted by wtime, the old storage,
 // and at the surface the old content of the cell water (retarded and degraded) and
 // the old outflow of the other classes; the cell water's old concentration is
 // w.c_water (c_diss0 in the first step of a call).  Reads par.wtime; sets
-// w.i_last, w.j_last.  Writes nothing when no class is active.
+// w.i_last, w.j_last.  Writes nothing when no class is active.  Where kept_factors,
+// the surface row alone: the sweep forms the interior rows beside its elimination,
+// from the same old level.
 void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
               const RunParams& par, const GrainProfile& prof);
 
@@ -28,7 +61,8 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
 // current iterate and the surface node joined to the cell water; solves it, sets
 // negative values to 0, updates s1 and ds by the class's closure and its surface flux
 // f1.  The cell water's old concentration is w.c_water.  Reads par.wtime; sets
-// w.i_last, w.j_last.
+// w.i_last, w.j_last.  Where kept_factors, the class's matrix is formed into a, b, c
+// and factored only when no kept factors have its key; rese and x as always.
 void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
                const RunParams& par, GrainProfile& prof);
 

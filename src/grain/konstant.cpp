@@ -31,8 +31,6 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
     const double all_f2 = flux_sum(w, gc, w.f2);
     const double* a1 = w.a1.data();
     const double* c1 = w.c1.data();
-    double* a = w.a.data();
-    double* c = w.c.data();
     for (int i = 1; i <= w.nk; ++i) {
         const double rad = gc.radien(i);
         for (int j = 1; j <= w.nj; ++j) {
@@ -43,37 +41,28 @@ void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSor
             const NodeColumn c2 = node_column(w.con2, i, j);
             const NodeColumn s2 = node_column(w.s2, i, j);
             const NodeColumn u = node_column(w.unab, i, j);
-            if (wr == 0.0) {
-                // Fully implicit: no old-level diffusion (its terms would be 0 times
-                // finite values), the old storage alone.
-                a[n - 1] = sc * a1[n - 1];
-                auto old_storage = [&](auto step) {
-                    const double* cv = c2.p;
-                    const double* sv = s2.p;
-                    double* uv = u.p;
-                    for (long kk = 0; kk < n - 1; ++kk)
-                        uv[kk * step] = -((dich * sv[kk * step] + por * cv[kk * step]) * inv_dt);
-                };
-                if (u.step == 1)  // one class: contiguous columns
-                    old_storage(std::integral_constant<long, 1>{});
-                else
-                    old_storage(u.step);
-            } else {
-                for (int kk = 0; kk < n; ++kk) {
-                    a[kk] = sc * a1[kk];
-                    c[kk] = sc * c1[kk];
+            const double a_n = sc * a1[n - 1];
+            // Plain pointers over the columns, a stride of 1 (one class) known to the
+            // compiler, so that the loop runs several nodes at once.
+            const OldLevel old{a1, c1, sc, wr, dich, por, inv_dt};
+            auto old_level = [&](auto step) {
+                if (wr == 0.0) {
+                    for (long kk = 0; kk < n - 1; ++kk) u.p[kk * step] = old.row(c2.p, s2.p, kk, step);
+                    return;
                 }
-                u(1) = -wr * c[0] * (c2(2) - c2(1)) - (dich * s2(1) + por * c2(1)) * inv_dt;
-                for (int kk = 2; kk <= n - 1; ++kk)
-                    u(kk) = -wr * (a[kk - 1] * c2(kk - 1) - (a[kk - 1] + c[kk - 1]) * c2(kk) + c[kk - 1] * c2(kk + 1)) -
-                            (dich * s2(kk) + por * c2(kk)) * inv_dt;
-            }
+                u.p[0] = old.row(c2.p, s2.p, 0, step);
+                for (long kk = 1; kk < n - 1; ++kk) u.p[kk * step] = old.interior(c2.p, s2.p, kk, step);
+            };
+            if (u.step == 1 && !kept_factors(w))  // one class: contiguous columns
+                old_level(std::integral_constant<long, 1>{});
+            else if (!kept_factors(w))  // else the sweep forms them
+                old_level(u.step);
             // Old concentration of the cell water: what the water held after the last
             // step's balance (c_diss0 in the first step).  The surface node's old
             // value belongs to the grain's outer shell, booked through con2.
             const double x_w = w.fluid_fac * fw_old * c_rep_old * inv_dt;
             const double s_other = all_f2 - rad * rad * w.f2(i, j) * w.fw(i, j);
-            u(n) = wr * a[n - 1] * (c2(n) - c2(n - 1)) -
+            u(n) = wr * a_n * (c2(n) - c2(n - 1)) -
                    w.outer_fac * (x_w + 4.0 * par.wtime * s_other) / (w.fw(i, j) * (rad * rad * rad)) -
                    (por * c2(n) + dich * s2(n)) * inv_dt;
         }

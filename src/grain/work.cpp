@@ -11,6 +11,12 @@ void allocate_grain_work(GrainWork& w, int nk, int nj, int nrad) {
     for (Real2* a : {&w.f1, &w.f2, &w.fw, &w.m_iter}) a->allocate(nk, nj);
     for (Real1* a : {&w.r, &w.a1, &w.c1, &w.a, &w.b, &w.c, &w.rese, &w.gam, &w.x, &w.vol}) a->allocate(nrad);
     for (Real1* a : {&w.de, &w.dich_temp, &w.nah1, &w.nah2}) a->allocate(nj);
+    w.lu_key.allocate(grain_factor_key, grain_factor_slots);
+    w.lu_nodes.allocate(nrad, 4, grain_factor_slots);
+    w.lu_last.allocate(3, grain_factor_slots);
+    w.lu_filled = 0;
+    w.lu_next = 0;
+    w.lu_hit = 0;
 }
 
 void reset_grain_work(GrainWork& w) {

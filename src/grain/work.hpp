@@ -21,6 +21,12 @@ inline NodeColumn node_column(View<double, 3> arr, int i, int j) {
     return NodeColumn{&arr(i, j, 1), arr.extent(3), arr.extent(1) * arr.extent(2)};
 }
 
+// Factorisations kept in a GrainWork: the slots, and the numbers that make up a class's
+// matrix besides the grid (its key): 1/dt, de/R^2, por, dich_temp, the slope ds, the
+// cell water's term of the surface row and a1(nrad).
+inline constexpr int grain_factor_slots = 32;
+inline constexpr int grain_factor_key = 7;
+
 // Working arrays and scalars of one call of the grain model.  The caller allocates
 // one per layer (allocate_grain_work) and hands it to every call; reset_grain_work
 // gives it the state of freshly created arrays at the start of a call.
@@ -88,6 +94,25 @@ struct GrainWork {
     bool grid_built = false;
     double grid_agrid = 0.0;
     double grid_wtime = 0.0;
+
+    // Set by the entry for its call: one class is active and its slope ds is one
+    // number, the same at every node and in every sweep (a linear closure), so that
+    // its matrix depends on its key alone and its factors are kept for reuse, across
+    // sweeps, steps and calls.  reuse_factors false: every sweep factors its matrix
+    // afresh (the general path; for tests).
+    bool fixed_matrix = false;
+    bool reuse_factors = true;
+    // The kept factors, slot s: its key lu_key(., s); inv, ainv, gam, beta of
+    // TridagFactors in lu_nodes(., 1..4, s); a(nrad), the last pivot and the halves
+    // flag in lu_last(1..3, s).  Valid for the grid they were made on: emptied when it
+    // is rebuilt.
+    Real2 lu_key;    // (grain_factor_key, grain_factor_slots)
+    Real3 lu_nodes;  // (nrad, 4, grain_factor_slots)
+    Real2 lu_last;   // (3, grain_factor_slots)
+    int lu_filled = 0;     // slots in use
+    int lu_next = 0;       // slot the next new matrix takes (round robin), 0-based
+    int lu_hit = 0;        // slot of the last match, 0-based: the next is mostly the one after
+    long lu_factored = 0;  // matrices factored into a slot since the work space was made
 
     // What the inner steps leave for the caller.  degraded: the mass degraded in the
     // cell water over the call, as the scheme integrates it (set by every call).

@@ -924,6 +924,92 @@ TEST(GrainEntry, LooseStartAccuracyMovesNoMass) {
     }
 }
 
+// Kept factors against the general path (every sweep factors its matrix afresh): the
+// same bits in every number where they apply - one class of linear grains over calls of
+// steps of many lengths, with equilibrium sites, with a degradation that makes the
+// steps iterate, with nodes clamped to 0, and one work space serving two cells of
+// different water in turn (different keys) - and nothing kept where the matrix follows
+// the concentration (Freundlich 0.7) or several classes are solved together.
+TEST(GrainEntry, KeptFactorsGiveTheGeneralPathsNumbers) {
+    struct Row {
+        const char* what;
+        int nk;
+        double m;       // Freundlich exponent
+        double f_eq;
+        double radius;
+        bool decay;     // first order, half-life 1e4 s: the steps iterate
+        double flush;   // the water of the later calls, times that of the call before
+        bool two_cells; // calls alternate between two cells' water on one work space
+        bool kept;      // the shortcut applies
+    };
+    for (const Row& row : {Row{"linear", 1, 1.0, 0.0, 5e-4, false, 0.5, false, true},
+                           Row{"sites", 1, 1.0, 0.75, 5e-4, false, 0.5, false, true},
+                           Row{"decay", 1, 1.0, 0.3, 5e-4, true, 0.5, false, true},
+                           Row{"clamped", 1, 1.0, 0.0, 2e-5, false, 0.0, false, true},
+                           Row{"two cells", 1, 1.0, 0.5, 5e-4, false, 0.5, true, true},
+                           Row{"freundlich", 1, 0.7, 0.0, 5e-4, false, 0.5, false, false},
+                           Row{"two classes", 2, 1.0, 0.0, 5e-4, false, 0.5, false, false}}) {
+        GrainCell kept(row.nk, 1, 20), general(row.nk, 1, 20);
+        general.w.reuse_factors = false;
+        // The second cell of the same work space: its own profile, more water.
+        GrainCell kept2(row.nk, 1, 20), general2(row.nk, 1, 20);
+        for (GrainCell* gc : {&kept, &general, &kept2, &general2}) {
+            for (int i = 1; i <= row.nk; ++i) {
+                gc->f(i, 1) = 1.0 / row.nk;
+                gc->radien(i) = row.radius * i;
+            }
+            gc->f_eq(1) = row.f_eq;
+            if (row.m != 1.0) gc->freundlich(1, 1e-3, row.m);
+            gc->par.dtmin = 0.5;
+            gc->par.dtfac = 1.7;
+            gc->par.dtmax = 50.0;
+            if (row.decay) {
+                gc->ow.bio_type = 1;
+                gc->ow.bio_exp = 1.0;
+                gc->ow.half_time = 1e4;
+                gc->ow.half_conc = 1.0;
+            }
+        }
+        kept2.ow.vfl = general2.ow.vfl = 2.0 * kept.ow.vfl;
+        long steps = 0;  // inner steps on the kept work space, each at least one sweep
+        bool clamped = false;
+        double c1 = 1.0, c2 = 1.0, c3 = 1.0, c4 = 1.0;
+        for (int call = 0; call < 16; ++call) {
+            const double fac = call < 8 ? 1.0 : row.flush;
+            c1 = kept.step(300.0, fac * c1);
+            c2 = general.step(300.0, fac * c2);
+            steps += kept.w.n_step - 1;
+            for (const double x : kept.w.x.flat()) clamped = clamped || x < 0.0;  // the last sweep's solution
+            if (row.two_cells) {
+                kept2.w = std::move(kept.w);
+                general2.w = std::move(general.w);
+                c3 = kept2.step(300.0, fac * c3);
+                c4 = general2.step(300.0, fac * c4);
+                steps += kept2.w.n_step - 1;
+                kept.w = std::move(kept2.w);
+                general.w = std::move(general2.w);
+                EXPECT_EQ(c3, c4) << row.what << " " << call;
+                EXPECT_EQ(kept2.msorb, general2.msorb) << row.what << " " << call;
+            }
+            EXPECT_EQ(c1, c2) << row.what << " " << call;
+            EXPECT_EQ(kept.msorb, general.msorb) << row.what << " " << call;
+            for (std::size_t m = 0; m < kept.con1.flat().size(); ++m)
+                ASSERT_EQ(kept.con1.flat()[m], general.con1.flat()[m]) << row.what << " " << call << " " << m;
+        }
+        EXPECT_EQ(kept.w.fixed_matrix, row.kept) << row.what;
+        EXPECT_EQ(general.w.lu_factored, 0) << row.what;
+        EXPECT_EQ(clamped, row.flush == 0.0) << row.what;
+        if (row.kept) {
+            // Some matrices factored, far fewer than the inner steps (each call starts
+            // with the same step lengths).
+            EXPECT_GT(kept.w.lu_factored, 0) << row.what;
+            EXPECT_LT(kept.w.lu_factored * 4, steps) << row.what;
+        } else {
+            EXPECT_EQ(kept.w.lu_factored, 0) << row.what;
+        }
+    }
+}
+
 // A work space that served other grid settings gives the numbers of a fresh one: the
 // grid follows nrad, agrid and wtime.
 TEST(GrainEntry, ReusedWorkSpaceFollowsTheGridSettings) {

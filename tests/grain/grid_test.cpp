@@ -1,8 +1,10 @@
 // Radial grid, finite-volume coefficients and the tridiagonal solver of the grains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "grain/grid.hpp"
 #include "runtime/stop.hpp"
@@ -196,6 +198,63 @@ TEST(GrainTridag, ZeroPivotInsideStops) {
         d(k) = 1.0;
     }
     EXPECT_THROW(tridag(units, a, b, c, d, u, gam, n), StopRun);
+    EXPECT_EQ(con.str(), "TRIDAG kann Glg.sys. nicht loesen!\n");
+}
+
+// Factors kept and applied to a right-hand side give tridag's solution to the bit, for
+// each route of its back substitution (halves where every factor is at most 1, else
+// one sweep; no halves below 5 rows) and through the rescaling of huge and tiny
+// determinants; every row is handed to done once, after its final value; the matrix
+// serves a second right-hand side.  A zero pivot stops the factoring as it stops tridag.
+TEST(GrainTridag, KeptFactorsGiveTheSolversBits) {
+    std::mt19937 gen(4242);
+    std::uniform_real_distribution<double> off(-1.0, 1.0);
+    std::ostringstream con;
+    Units units(con);
+    struct Case {
+        int n;
+        double scale;
+        bool dominant;
+    };
+    for (const Case cs : {Case{3, 1.0, true}, Case{4, 1.0, true}, Case{5, 1.0, true}, Case{40, 1.0, true},
+                          Case{40, 1.0, false}, Case{41, 1e150, true}, Case{200, 1e-8, true}}) {
+        const int n = cs.n;
+        Real1 a(n), b(n), c(n), u(n), gam(n), x(n), inv(n), ainv(n), gk(n), beta(n);
+        for (int k = 1; k <= n; ++k) {
+            a(k) = cs.scale * off(gen);
+            c(k) = cs.scale * off(gen);
+            const double extra = cs.dominant ? 0.1 + std::abs(off(gen)) : 0.05 * off(gen);
+            b(k) = cs.dominant ? -(std::abs(a(k)) + std::abs(c(k)) + cs.scale * extra) : cs.scale * extra;
+        }
+        TridagFactors f{inv.data(), ainv.data(), gk.data(), beta.data()};
+        tridag_factor(units, n, a.data(), b.data(), c.data(), f);
+        EXPECT_EQ(f.halves, n >= 5 && cs.dominant) << n;
+        for (int rhs = 0; rhs < 2; ++rhs) {
+            Real1 d(n);
+            for (int k = 1; k <= n; ++k) d(k) = off(gen);
+            tridag(units, a, b, c, d, u, gam, n);
+            std::vector<int> seen(n, 0);
+            bool early = false;
+            tridag_apply(
+                n, f, [&](int k) { return d(k + 1); }, x.data(),
+                [&](int k) {
+                    ++seen[k];
+                    early = early || x(k + 1) != u(k + 1);
+                });
+            for (int k = 1; k <= n; ++k) EXPECT_EQ(x(k), u(k)) << n << " " << k;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), n) << n;
+            EXPECT_FALSE(early) << n;
+        }
+    }
+    EXPECT_EQ(con.str(), "");
+    Real1 a(4), b(4), c(4), inv(4), ainv(4), gk(4), beta(4);
+    for (int k = 1; k <= 4; ++k) {
+        a(k) = 1.0;
+        c(k) = 1.0;
+        b(k) = k <= 2 ? 1.0 : 4.0;  // as in ZeroPivotInsideStops
+    }
+    TridagFactors f{inv.data(), ainv.data(), gk.data(), beta.data()};
+    EXPECT_THROW(tridag_factor(units, 4, a.data(), b.data(), c.data(), f), StopRun);
     EXPECT_EQ(con.str(), "TRIDAG kann Glg.sys. nicht loesen!\n");
 }
 
