@@ -354,6 +354,28 @@ TEST(SurfactantFlush, BelowCmcBreakthroughStaysBelowTheInitialWater) {
     }
 }
 
+// The same flush on silty sand with the grain model, 30 % of the sites in equilibrium
+// with the cell water: the SDS only lowers the water (it binds the naphthalene in its
+// sorbed layer and washes the rest out), so nothing may leave above the water the column
+// started with (its first step's value, 0.012154, before anything the flush changed
+// reaches 0.1 m).  Allowed: 1 % on 20, 40 and 80 cells.  With the front cell read as two
+// waters beside grains that exchange with one, at 0.1 m 0.01840/0.01272/0.01221/0.01216
+// on 10/20/40/80 cells (+51/+4.6/+0.4/+0.01 %); one water: the initial water on each.
+TEST(SurfactantFlush, BelowCmcWithTheGrainModelStaysBelowTheInitialWater) {
+    for (int nix : {20, 40, 80}) {
+        FlushCase c = below_cmc_column(nix);
+        c.silty = true;
+        c.f_eq = 0.3;
+        const FlushRun r = run_flush(c);
+        ASSERT_TRUE(r.ok);
+        const double start = r.mid.front();
+        EXPECT_NEAR(start, 0.012154, 1e-6) << nix << " cells";
+        EXPECT_LE(*std::max_element(r.mid.begin(), r.mid.end()), 1.01 * start) << nix << " cells, 0.1 m";
+        EXPECT_LE(*std::max_element(r.out.begin(), r.out.end()), 1.01 * start) << nix << " cells, outlet";
+        EXPECT_LT(r.balance, 1e-9) << nix << " cells";
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Above the cmc.  The column loaded with 1e-5 kg/kg of a Langmuir contaminant (affinity
 // 50 m3/kg, capacity 2e-5 kg/kg: the initial water 0.02) flushed with SDS 10 kg/m3
