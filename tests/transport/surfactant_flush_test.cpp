@@ -362,7 +362,12 @@ TEST(SurfactantFlush, BelowCmcBreakthroughStaysBelowTheInitialWater) {
 // waters beside grains that exchange with one, at 0.1 m 0.01840/0.01272/0.01221/0.01216
 // on 10/20/40/80 cells (+51/+4.6/+0.4/+0.01 %); one water: the initial water on each.
 TEST(SurfactantFlush, BelowCmcWithTheGrainModelStaysBelowTheInitialWater) {
-    for (int nix : {20, 40, 80}) {
+#ifdef TORVA_SANITIZE
+    const std::vector<int> grids = {20, 40};  // the grain model on 80 cells is slow there
+#else
+    const std::vector<int> grids = {20, 40, 80};
+#endif
+    for (int nix : grids) {
         FlushCase c = below_cmc_column(nix);
         c.silty = true;
         c.f_eq = 0.3;
