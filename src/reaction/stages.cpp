@@ -219,6 +219,10 @@ int front_cell(Units& units, const RunSetup& rs, const RunState& st, const Layer
     rec.surf(ix) = 0;
     const int nsurf = rs.dim.fs * rs.dim.ns;
     if (nsurf == 0 || ls.ret.tracked.size() == 0) return 0;
+    // Under the grain model the cell is one water: its grains exchange with one cell
+    // water, and two waters beside them let a flush below the cmc leave up to a tenth
+    // above the water the column started with on 20 cells (one water: that water).
+    if (st.soil.diff_mode != 0 && st.soil.diff_cal == 2) return 0;
     double f = 0.0, t_behind = 0.0, t_ahead = 0.0;
     const int found = parting_surfactant(st, ls, nsurf, ix, f, t_behind, t_ahead);
     if (found == 0) return 0;
@@ -239,6 +243,10 @@ int front_cell(Units& units, const RunSetup& rs, const RunState& st, const Layer
     group_a(pc, d, tol, t_ahead, cmc, rec.ahead_mono(ix), rec.ahead_mic(ix), rec.ahead_sorb.slice(ix), cap, cell, sp,
             retard, ierr);
     if (ierr == 1) return 0;
+    // The water behind at its cmc (a plateau at the cmc that the front carries) holds no
+    // micelles: an excess over the cmc within the rounding of the total is that rounding,
+    // not micelles a contaminant could be bound in at full strength.
+    if (rec.behind_mic(ix) <= kRoundOffShare * cmc) rec.behind_mic(ix) = 0.0;
     rec.surf(ix) = found;
     rec.f(ix) = f;
     return found;

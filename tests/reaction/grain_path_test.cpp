@@ -315,32 +315,36 @@ void set_parted_grain_cell(ReactionCell& c, double k_mic) {
 // b_dens 0.05 = 0.08 in them (f_grli 1), is what water, sites, micelles, sorbed
 // surfactant, grains and the degraded amount hold after the exchange, to rounding
 // (1e-13), with and without first-order decay (half-life 30 over the step of 2); a
-// half-life of 1e30 books no degradation (below 1e-18) however the micelles' share
-// moved.  The micelles exist only in the water behind the front, so the admicelles
-// (0.3 * 2 * 0.25 c_b) and the micelles (0.3 * k_mic * 0.5 c_b) stand in the ratio
-// 1 / k_mic of that one water.  The grains' exchange once re-formed the cell as one
-// water at the cell's mean surfactant, without micelles, and left group B's micellar
-// contaminant beside it: 0.7 % of the cell made per step.
-TEST(GrainPath, PartedCellKeepsItsTotalOverTheExchange) {
+// half-life of 1e30 books no degradation (below 1e-18).  Under the grain model the cell
+// is one water at its mean surfactant, which forms no micelles: nothing of the
+// contaminant stands in micelles, whatever k_mic.  Read as two waters (the micelles in
+// the one behind the front) beside grains that exchange with one, a flush below the cmc
+// on silty sand left up to a tenth above the water the column started with.  Without
+// active grains (f_grli 0) the same.
+TEST(GrainPath, FrontCellIsOneWaterThatKeepsItsTotalOverTheExchange) {
     struct Case {
         int law;
         double half_time;
+        double grains;  // f_grli of the one class
     };
-    for (const Case k : {Case{0, 0.0}, Case{1, 30.0}, Case{1, 1.0e30}}) {
+    for (const Case k : {Case{0, 0.0, 1.0}, Case{1, 30.0, 1.0}, Case{1, 1.0e30, 1.0}, Case{0, 0.0, 0.0}}) {
         for (const double k_mic : {2.0, 6.0}) {
             ReactionCell c(parted_grain_sizes(), 2.0);
             set_parted_grain_cell(c, k_mic);
+            c.st.soil.f_grli(1, 1, 1) = k.grains;
+            if (k.grains == 0.0) c.ls.ph.c_diff(1, 1, 1, 1) = 0.0;
             c.st.conc.bio_type(1, 1) = k.law;
             c.st.conc.bio_exp(1, 1) = 1.0;
             c.st.conc.half_time(1, 1) = k.half_time;
             c.st.conc.c_tot(1, 1) = 0.2488;
             ASSERT_EQ(c.react_step(1), 0) << c.protocol_text();
             const std::string what = "law " + std::to_string(k.law) + " half-life " + std::to_string(k.half_time) +
-                                     " k_mic " + std::to_string(k_mic);
-            EXPECT_NEAR(c.contaminant_mass(1), 0.2488 + 1.6 * 0.05, 1e-13) << what;
-            EXPECT_NE(c.ls.ph.c_diff(1, 1, 1, 1), 0.05) << what;  // the grains exchanged
-            ASSERT_GT(c.ls.ph.c_mic(1, 1, 1), 0.0) << what;
-            EXPECT_NEAR(c.ls.ph.c_mono(1, 1, 1, 1) / c.ls.ph.c_mic(1, 1, 1), 1.0 / k_mic, 1e-12) << what;
+                                     " k_mic " + std::to_string(k_mic) + " f_grli " + std::to_string(k.grains);
+            EXPECT_NEAR(c.contaminant_mass(1), 0.2488 + 1.6 * 0.05 * k.grains, 1e-13) << what;
+            if (k.grains > 0.0) {
+                EXPECT_NE(c.ls.ph.c_diff(1, 1, 1, 1), 0.05) << what;  // the grains exchanged
+            }
+            EXPECT_EQ(c.ls.ph.c_mic(1, 1, 1), 0.0) << what;
             if (k.half_time > 1.0e20) {
                 EXPECT_LT(std::fabs(c.ls.ph.c_red(1, 1)), 1e-18) << what;
             } else if (k.half_time > 0.0) {
@@ -348,25 +352,6 @@ TEST(GrainPath, PartedCellKeepsItsTotalOverTheExchange) {
             }
         }
     }
-}
-
-// The same parted cell with its grains in no active class (f_grli 0): the grain model
-// leaves the water as it came, so the cell keeps group B's two waters, each with its
-// own micelles and sorbed surfactant.  Reference: the hand total 0.2488 to rounding,
-// and the micelles and admicelles in the ratio k_mic / 1 of the water behind (see the
-// test above).  Re-forming the phases from the unchanged mean water took the micelles
-// to the cell's mean surfactant, which forms none, and split that total again.
-TEST(GrainPath, PartedCellWithoutActiveGrainsKeepsGroupBsWaters) {
-    ReactionCell c(parted_grain_sizes(), 2.0);
-    const double k_mic = 6.0;
-    set_parted_grain_cell(c, k_mic);
-    c.st.soil.f_grli(1, 1, 1) = 0.0;
-    c.ls.ph.c_diff(1, 1, 1, 1) = 0.0;
-    c.st.conc.c_tot(1, 1) = 0.2488;
-    ASSERT_EQ(c.react_step(1), 0) << c.protocol_text();
-    EXPECT_NEAR(c.contaminant_mass(1), 0.2488, 1e-13);
-    ASSERT_GT(c.ls.ph.c_mic(1, 1, 1), 0.0);
-    EXPECT_NEAR(c.ls.ph.c_mono(1, 1, 1, 1) / c.ls.ph.c_mic(1, 1, 1), 1.0 / k_mic, 1e-12);
 }
 
 }  // namespace

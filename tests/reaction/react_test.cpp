@@ -1092,6 +1092,43 @@ TEST(ReactPartedCell, PassesOnTheWaterAheadItsGroupBKept) {
     }
 }
 
+// The parted cell above with the water behind the front at its cmc: its partition holds
+// 0.6 (sorbed layer full, 1.6 * 0.25, and the cmc 0.5 in 0.4 of water: no micelles by
+// hand) plus 1e-15, an excess over the cmc of 2.5e-15 that is the rounding of a total
+// the transport carried, not micelles.  The contaminant is bound into micelles at full
+// strength wherever they exist (type 1, 900 c, as mode4's phenanthrene): at the cmc it
+// ends the step with nothing in micelles; with the water behind at 0.8 (micelles 0.5)
+// it is bound there.
+TEST(ReactPartedCell, WaterBehindAtItsCmcHoldsNoMicellarContaminant) {
+    struct Case {
+        const char* name;
+        double height;  // the surfactant's partition behind the front, per bulk volume
+        bool micelles;
+    };
+    const Case cases[] = {{"water behind at its cmc", 0.6 + 1.0e-15, false}, {"water behind with micelles", 0.8, true}};
+    for (const Case& h : cases) {
+        ReactionCell c(parted_sizes());
+        set_parted_cell(c, 1.0);
+        c.st.iso.imic_ct(1, 1) = 1;
+        c.st.iso.pmic_ct(1, 1, 1) = 900.0;
+        c.st.parc.yv(1, 2, 1) = h.height;
+        c.st.conc.s_tot(1, 1) = 0.3 * h.height;
+        c.st.conc.c_inp(1, 1) = 1.0;
+        c.st.conc.c_inp(2, 1) = 0.2;
+        c.st.conc.c_tot(1, 1) = 0.05;
+        int ierr = -1;
+        fill_front_waters(c.units, c.rs, c.st, c.ls, c.work, 1, ierr);
+        ASSERT_EQ(ierr, 0) << h.name;
+        ASSERT_EQ(c.work.fronts.surf(1), 1) << h.name << ": the cell is parted";
+        ASSERT_EQ(c.react_step(1), 0) << h.name;
+        if (h.micelles)
+            EXPECT_GT(c.ls.ph.c_mic(1, 1, 1), 0.0) << h.name;
+        else
+            EXPECT_EQ(c.ls.ph.c_mic(1, 1, 1), 0.0) << h.name;
+        EXPECT_NEAR(c.contaminant_mass(1), 0.05, 1.0e-15) << h.name;
+    }
+}
+
 // A cell whose state is no longer a number stops the run in the step it turns so: the
 // block names the step, the cell and the component (surfactants numbered first), and
 // react returns 1.  Forced: grains of cell 2 that hold NaN, a phase the step does not

@@ -32,6 +32,8 @@ struct FlushCase {
     std::string mono = "1\n0.05  0.0  0.0";       // admicelle binding: linear, per kg of soil
     std::string mic = "1\n80.0  0.0  0.0";        // micelle binding: linear
     std::string surf = "1\n4.667e-4  0.0  0.0";   // SDS monomers sorbing: linear (m3/kg)
+    bool silty = false;       // silty sand (foc 0.01, 2600 kg/m3, grain pores 0.05) for quartz sand
+    double f_eq = 1.0;        // < 1: the grain model, the rest of the sites inside the grains
     double dt() const { return 12000.0 / nix; }
     int nit() const { return static_cast<int>(t_end / dt() + 0.5); }
 };
@@ -47,9 +49,12 @@ inline std::string flush_input(const FlushCase& c) {
       << "__FURTHER_INPUT_FILES\n0\n\n__FORMAT_OF_OUTPUT\nASCII\n\n__OUTPUT_CONTROL\n0\n\n"
       << "__GEOMETRICAL_DATA\n1.9635e-3\n0  " << kFlushLength / c.nix << "\n\n"
       << "__BOUNDARY_CONDITIONS\n2  0.0  0.0  5.0e-9\n\n__HYDRAULIC_DATA\n0  1.0e-4\n0  0.35\n0  0.35\n\n"
-      << "__TIME_DATA\n1\n" << c.dt() << "\n\n__CALCULATION_DATA\n0\n1\n2\n\n"
-      << "__LITHOCOMPONENTS\n1  'quartz sand'\n\n__GRAIN_SIZE_CLASSES\n2.5e-4\n0  1.0\n0  1.0\n\n"
-      << "__SURFACTANTS\n1  1  'SDS'\n\n__CONTAMINANTS\n1  1  'naphthalene'\n\n"
+      << "__TIME_DATA\n1\n" << c.dt() << "\n\n__CALCULATION_DATA\n" << (c.f_eq < 1.0 ? "2\n2\n2" : "0\n1\n2") << "\n\n"
+      << "__LITHOCOMPONENTS\n" << (c.silty ? "2  'silty sand'" : "1  'quartz sand'")
+      << "\n\n__GRAIN_SIZE_CLASSES\n2.5e-4\n0  1.0\n0  1.0\n\n"
+      << "__SURFACTANTS\n1  1  'SDS'\n\n__CONTAMINANTS\n1  1  'naphthalene'\n\n";
+    if (c.f_eq < 1.0) s << "__EQUILIBRIUM_FRACTIONS\n0  " << c.f_eq << "\n\n";
+    s
       << "__INITIAL_CONCENTRATIONS\n__SURFACTANTS\n__SOLUTE_CONCENTRATION\n0  0.0\n"
       << "__CONTAMINANTS\n__MASS_PER_MASS_SOIL\n0  " << c.loaded << "\n\n"
       << "__INFLOW_CONCENTRATIONS\n__SURFACTANTS\n0\n" << c.s_in << "\n__CONTAMINANTS\n0\n0.0\n\n"
@@ -85,7 +90,8 @@ inline FlushRun run_flush(const FlushCase& c) {
     TempDir::write("torva.inp", flush_input(c));
     TempDir::write("cont.cat", "contaminants\nno name daq logkow logkoc\n__DATA\n1  naphthalene  7.5e-10  3.36  2.97\n");
     TempDir::write("lith.cat", "lithocomponents\nno name const_m foc l_dens nip_lith\n__DATA\n"
-                               "1  \"quartz sand\"  2.0  0.0005  2650.0  0.0\n");
+                               "1  \"quartz sand\"  2.0  0.0005  2650.0  0.0\n"
+                               "2  \"silty sand\"  2.0  0.010  2600.0  0.05\n");
     TempDir::write("surf.cat", "surfactants\nno name cmc\n__DATA\n1  SDS  2.3\n");
     std::string console;
     const int status = test_support::run_exe(console);

@@ -181,6 +181,49 @@ TEST(SurfactantFlush, Mode4OutletHasNoOneStepSpike) {
     }
 }
 
+// The values more than 1.5 times above or below both neighbours (step indices).
+std::vector<std::size_t> sawtooth_teeth(const std::vector<double>& c) {
+    std::vector<std::size_t> teeth;
+    for (std::size_t k = 1; k + 1 < c.size(); ++k) {
+        const bool above = c[k] > 1.5 * c[k - 1] && c[k] > 1.5 * c[k + 1];
+        const bool below = 1.5 * c[k] < c[k - 1] && 1.5 * c[k] < c[k + 1];
+        if (above || below) teeth.push_back(k);
+    }
+    return teeth;
+}
+
+// examples/mode4 run four steps longer (64, the SDS inflow 0 from step 49): the SDS front
+// reaches cell 11 in step 60 at its cmc plateau, the water behind it at exactly the
+// cmc's total, whose group A leaves micelles of 1.8e-15 from rounding in every other
+// step.  Bound at full strength into those (900 c), phenanthrene stood at 0.63 kg/m3 in
+// the micelles of a cell without any and the outlet went 0.0426, 0.00047, 0.0432,
+// 0.00040 in steps 60-63 (naphthalene 0.00748, 0.00156, 0.00755, 0.00132).  The water
+// behind at its cmc holds no micelles: 0.00166, 0.00156, 0.00145, 0.00132, 0.00119
+// (phenanthrene 0.000506 ... 0.000372) in steps 60-64, the first 59 steps as before.
+TEST(SurfactantFlush, Mode4RunFourStepsLongerHasNoSawtooth) {
+    test_support::TempDir dir;
+    mode4_example(30);
+    std::string text = test_support::TempDir::read("torva.inp");
+    replace_once(text, "60              nit", "64  nit");
+    replace_once(text, "31  60  1440.0", "31  64  1440.0");
+    test_support::TempDir::write("torva.inp", text);
+    std::string series = test_support::TempDir::read("surfactant_inflow.dat");
+    for (int k = 61; k <= 64; ++k) series += std::to_string(k * 1440) + ".0  0.0\n";
+    test_support::TempDir::write("surfactant_inflow.dat", series);
+    std::string console;
+    ASSERT_EQ(test_support::run_exe(console), 0) << console;
+    std::vector<std::vector<double>> c(2);
+    std::istringstream in(test_support::TempDir::read("lognormal.00.btc.sdo"));
+    for (double t, a, b, s; in >> t >> a >> b >> s;) {
+        c[0].push_back(a);
+        c[1].push_back(b);
+    }
+    ASSERT_EQ(c[0].size(), 64u);
+    EXPECT_TRUE(sawtooth_teeth(c[0]).empty()) << "naphthalene";
+    EXPECT_TRUE(sawtooth_teeth(c[1]).empty()) << "phenanthrene";
+    EXPECT_LT(c[1][59], 1.5e-3) << "phenanthrene at step 60";
+}
+
 // ---------------------------------------------------------------------------------------
 // Below the cmc.  The column loaded with 1e-5 kg/kg naphthalene on a concave table
 // (9e-4 m3/kg up to 0.01 kg/m3, 3.5e-4 beyond: the initial water 0.012857), flushed with
@@ -308,6 +351,33 @@ TEST(SurfactantFlush, BelowCmcBreakthroughStaysBelowTheInitialWater) {
         ASSERT_TRUE(r.ok);
         const double top = *std::max_element(r.mid.begin(), r.mid.end());
         EXPECT_LE(top, 1.001 * f.c0) << nix << " cells";
+    }
+}
+
+// The same flush on silty sand with the grain model, 30 % of the sites in equilibrium
+// with the cell water: the SDS only lowers the water (it binds the naphthalene in its
+// sorbed layer and washes the rest out), so nothing may leave above the water the column
+// started with (its first step's value, 0.012154, before anything the flush changed
+// reaches 0.1 m).  Allowed: 1 % on 20, 40 and 80 cells.  With the front cell read as two
+// waters beside grains that exchange with one, at 0.1 m 0.01840/0.01272/0.01221/0.01216
+// on 10/20/40/80 cells (+51/+4.6/+0.4/+0.01 %); one water: the initial water on each.
+TEST(SurfactantFlush, BelowCmcWithTheGrainModelStaysBelowTheInitialWater) {
+#ifdef TORVA_SANITIZE
+    const std::vector<int> grids = {20, 40};  // the grain model on 80 cells is slow there
+#else
+    const std::vector<int> grids = {20, 40, 80};
+#endif
+    for (int nix : grids) {
+        FlushCase c = below_cmc_column(nix);
+        c.silty = true;
+        c.f_eq = 0.3;
+        const FlushRun r = run_flush(c);
+        ASSERT_TRUE(r.ok);
+        const double start = r.mid.front();
+        EXPECT_NEAR(start, 0.012154, 1e-6) << nix << " cells";
+        EXPECT_LE(*std::max_element(r.mid.begin(), r.mid.end()), 1.01 * start) << nix << " cells, 0.1 m";
+        EXPECT_LE(*std::max_element(r.out.begin(), r.out.end()), 1.01 * start) << nix << " cells, outlet";
+        EXPECT_LT(r.balance, 1e-9) << nix << " cells";
     }
 }
 
