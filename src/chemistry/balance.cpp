@@ -1,8 +1,12 @@
 // Phase balances of a cell and the retardation factors.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
+#include "chemistry/bisect.hpp"
 #include "chemistry/reaclib.hpp"
+#include "state/run_setup.hpp"
 
 namespace torva {
 
@@ -303,6 +307,23 @@ double c_mobile(Units& units, const ChemDims& d, const ContSorption& cs, double 
         p += iso_val(units, cs.imic_ct(is), cs.pmic_ct.slice(is), c, r, d.mxp);
     }
     return p;
+}
+
+double c_dissolved_in(Units& units, const ChemDims& d, const ContSorption& cs, double m,
+                      const View<const double, 1>& s_water, const View<const double, 1>& cmc) {
+    const int nsurf = d.fs * d.ns;
+    std::array<double, mxcomp> mic{};
+    bool micelles = false;
+    if (nsurf > mxcomp) return m;  // the input refuses more surfactants
+    for (int is = 1; is <= nsurf; ++is) {
+        const double s = s_water(is);
+        mic[static_cast<std::size_t>(is - 1)] = s - std::min(s, cmc(is));
+        micelles = micelles || mic[static_cast<std::size_t>(is - 1)] > 0.0;
+    }
+    if (!micelles || !(m > 0.0)) return m;
+    const SurfPhases sf{View<const double, 2>{}, View<const double, 1>(mic.data(), {Dim(1, nsurf)})};
+    return bisect_rising(0.0, below_pole(m, mobile_pole(cs, sf, d)),
+                         [&](double x) { return c_mobile(units, d, cs, x, sf) < m; });
 }
 
 double c_ret_probe(Units& units, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,

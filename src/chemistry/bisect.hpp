@@ -32,6 +32,17 @@ double bisect_toward_zero(double x1, int max_halvings, F&& f, Done&& done) {
     return b;
 }
 
+// The point of [lo, hi] where below(x) stops holding, by bisection to 1e-15 of hi: it
+// holds toward lo and not toward hi, and changes once in between.
+template <class Below>
+double bisect_rising(double lo, double hi, Below&& below) {
+    for (int k = 0; k < 200 && hi - lo > 1.0e-15 * hi; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if (below(mid)) lo = mid; else hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
 // Newton's method on a balance rising in x, kept inside the bracket [lo, hi] that each
 // iterate shrinks (bisection where a step would leave it); bal(x, g, dg) gives the
 // balance and its slope.  Starts from guess, or the bracket's middle where guess lies

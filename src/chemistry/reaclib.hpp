@@ -143,6 +143,14 @@ double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& c
 // surfactant phases sf, counted as the balance counts it: micelles only where they exist.
 double c_mobile(Units& units, const ChemDims& d, const ContSorption& cs, double c, const SurfPhases& sf);
 
+// The dissolved part of a contaminant's mobile concentration m in water whose
+// surfactants stand at s_water (one concentration each, as an inflow gives them:
+// monomers up to the cmc, micelles beyond): what the micelles of that water do not hold
+// by the contaminant's micelle isotherms, by bisection on c_mobile (below the pole of a
+// BET binding into micelles).  m itself where that water holds no micelles.
+double c_dissolved_in(Units& units, const ChemDims& d, const ContSorption& cs, double m,
+                      const View<const double, 1>& s_water, const View<const double, 1>& cmc);
+
 // The factor of c_ret_02 and the contaminant's mobile concentration P there, without
 // the block: for concentrations a search only probes, where a factor that is no finite
 // number (or below 1) means the probe is no water to go by.

@@ -1,5 +1,6 @@
 #include "output/mass_balance.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -164,11 +165,27 @@ ComponentMasses column_masses(const RunSetup& rs, const RunState& st, const Laye
     return m;
 }
 
-double balance_error(double introduced, double missing, double accounted) {
-    if (introduced != 0.0) return missing / introduced / 0.01;
+double balance_error(double introduced, double missing, double accounted, double floor) {
+    const double reference = std::max(introduced, floor);
+    if (reference != 0.0) {
+        const double e = missing / reference / 0.01;
+        if (std::isfinite(e) || !std::isfinite(missing)) return e;
+        // A reference so small that the quotient overflows (a subnormal mass without a
+        // threshold): against the larger side, which bounds the error by 100 %.
+        return missing / std::max(std::fabs(introduced), std::fabs(accounted)) / 0.01;
+    }
     if (missing == 0.0) return 0.0;
     // accounted = -missing here, so it is not 0.
     return missing / std::fabs(accounted) / 0.01;
+}
+
+double balance_floor(const RunSetup& rs, const RunState& st, const LayerState& ls) {
+    const double eps_low = rs.par.eps_low;
+    if (!(eps_low > 0.0)) return 0.0;
+    double water = 0.0;
+    for (int ix = 1; ix <= ls.nix; ++ix) water = water + st.col.por(ix) * st.col.delx(ix);
+    const double floor = eps_low * water * st.col.flow_area;
+    return std::isfinite(floor) ? floor : 0.0;
 }
 
 namespace {
@@ -204,6 +221,7 @@ void write_balance_headers(Units& units, const RunSetup& rs, const Counts& count
 void mass_balance_step(Units& units, const RunSetup& rs, const Counts& counts, RunState& st, LayerState& ls, int it) {
     const int ibl1 = rs.un.ibl1, ibl2 = rs.un.ibl2, idat = rs.un.idat, fs_ns = rs.dim.fs * rs.dim.ns;
     ConcentrationState& conc = st.conc;
+    const double floor = balance_floor(rs, st, ls);
     for (int q = 1; q <= counts.ncomp; ++q) {
         const bool surfactant = q <= fs_ns;
         const int c = q - fs_ns;
@@ -223,7 +241,7 @@ void mass_balance_step(Units& units, const RunSetup& rs, const Counts& counts, R
         double missing = introduced - r.tot_out - r.m_tot;
         if (!surfactant) missing = missing - r.red_tot;
         const double accounted = r.tot_out + r.m_tot + r.red_tot;
-        r.bal_err = balance_error(introduced, missing, accounted);
+        r.bal_err = balance_error(introduced, missing, accounted, floor);
 
         const std::string_view name = name_of(rs, st, q);
         if (q == 1) write_ba1_separator(units, ibl1);

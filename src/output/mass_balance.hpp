@@ -25,12 +25,20 @@ enum class MassState {
 ComponentMasses column_masses(const RunSetup& rs, const RunState& st, const LayerState& ls, int q, MassState when);
 
 // Balance error in percent of the introduced mass `introduced` (initial plus inflow),
-// the numerator `missing` being introduced minus everything accounted for.  Scale-free:
-// 0 only when nothing was introduced and nothing is missing; with nothing introduced
-// it is taken relative to the accounted mass `accounted` (so a column that holds mass
-// nobody introduced shows -100 %), never a division by zero.  No tolerance enters: a
-// loss at trace level shows as the same percentage as at any other level.
-double balance_error(double introduced, double missing, double accounted);
+// the numerator `missing` being introduced minus everything accounted for, but taken
+// against the layer's threshold mass `floor` (balance_floor) where less than that was
+// introduced: masses far below it, whose concentrations the chemistry counts as very
+// low (a trace the rounding of an isotherm infinitely steep at 0 turns into a mass many
+// decades larger, both some hundred decades below any weighable mass), give errors as
+// far below 1 %, not a relative error of rounding.  With floor 0 and nothing
+// introduced it is 0 when nothing is missing and otherwise taken relative to the
+// accounted mass `accounted` (a column holding mass nobody introduced shows -100 %);
+// never a division by zero, never infinite.
+double balance_error(double introduced, double missing, double accounted, double floor);
+
+// The layer's threshold mass: what its water holds at eps_low, eps_low times flow_area
+// times the sum of por*delx over its cells; 0 where eps_low is not above 0.
+double balance_floor(const RunSetup& rs, const RunState& st, const LayerState& ls);
 
 // Preparation of the layer's balances: zeroes m_red_tot, computes mass0 of every
 // component, and writes the headers and initial rows of the ".ba1" and ".ba2" files.

@@ -145,16 +145,18 @@ void clear_contaminant_phases(LayerPhases& ph, int nj, int nsurf, int ict, int i
 // cell out against the inflow, the pieces of the first step were scaled to that factor
 // just so.  Under the large factor of a trace, the inflow's piece becomes a sliver so
 // much denser than the trace that the cell would look clean after the step, and would
-// move the sliver on at the inflow's factor: far above the inflow.
+// move the sliver on at the inflow's factor: far above the inflow.  c_in is the
+// inflow's mobile concentration, c_in_diss its dissolved part, at which its factor is
+// taken.
 int evened_before_inflow(const CellCall& cc, const ContSorption& cs, const SurfPhases& sf, double c_own, double c_in,
-                         double own, int& ierr) {
+                         double c_in_diss, double own, int& ierr) {
     ierr = 0;
     if (!(c_in > c_own)) return 0;  // the flag decides only where richer water enters
     OutflowCase oc;
     oc.c_own = c_own;
     oc.c_in = c_in;
     oc.own = own;
-    oc.entering = c_ret_02(cc.pc, cc.d, cs, c_in, sf, cc.soil, ierr);
+    oc.entering = c_ret_02(cc.pc, cc.d, cs, c_in_diss, sf, cc.soil, ierr);
     if (ierr == 1) return 0;
     oc.entering_here = oc.entering;
     oc.holds = true;  // the initial state fills every partition of the cell alike
@@ -223,6 +225,15 @@ double start_judged(const CellCall& cc, const ContSorption& cs, const SurfPhases
     return c;
 }
 
+// The dissolved part of component c's inflow in the first step: the inflow is its
+// mobile concentration, and the micelles of the inflow's surfactants hold the rest (read
+// as dissolved, an inflow of 0.02 kg/m3 with SDS micelles lay beyond a BET K3 of 0.015
+// that its dissolved 2.5e-4 kg/m3 stays far below, and its factor was -6.4).
+double first_inflow_dissolved(PrepareArgs& a, const CellCall& cc, const ContSorption& cs, int c) {
+    const ConcentrationState& conc = a.st.conc;
+    return c_dissolved_in(a.units, cc.d, cs, conc.c_inp(c, 1), conc.c_inp.view().slice(1), a.st.comp.cmc.view());
+}
+
 // Retardation of contaminant ict in cell ix: from the cell's initial equilibrium, or
 // in an empty cell 1 from the equilibrium of the first inflow.
 void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, int& ierr) {
@@ -243,7 +254,9 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
         retard = c_ret_02(cc.pc, cc.d, cs, c_judged, sf, cc.soil, ierr);
         if (ierr == 1) return;
         if (ix == 1) {
-            a.ls.ret.even(c, 1) = evened_before_inflow(cc, cs, sf, ph.c_diss(ict, 1), a.st.conc.c_inp(c, 1), retard, ierr);
+            const double c_in = a.st.conc.c_inp(c, 1);
+            a.ls.ret.even(c, 1) = evened_before_inflow(cc, cs, sf, ph.c_diss(ict, 1), c_in,
+                                                       first_inflow_dissolved(a, cc, cs, c), retard, ierr);
             if (ierr == 1) return;
         }
         write_if(cc, initial);
@@ -264,7 +277,7 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
                 // retarded materially less at its own concentration than at the diluted
                 // equilibrium (a concave isotherm), its first piece takes that factor and
                 // so the height of the water behind the front, not a denser one.
-                const double entering = c_ret_02(cc.pc, cc.d, cs, c_in, sf, cc.soil, ierr);
+                const double entering = c_ret_02(cc.pc, cc.d, cs, first_inflow_dissolved(a, cc, cs, c), sf, cc.soil, ierr);
                 if (ierr == 1) return;
                 retard = inflow_front_factor(retard, entering, ph.c_diss(ict, 1), c_in);
                 if (nsurf > 0 && a.rs.sw.sim_mode != 2) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "chemistry/reaclib.hpp"
 #include "grain/check.hpp"
 #include "runtime/format.hpp"
 #include "runtime/text.hpp"
@@ -396,6 +397,21 @@ bool contents_held(const Refusal& no, const RunSetup& rs, const RunState& st) {
     return true;
 }
 
+// The dissolved part of contaminant ict's inflow in step it: the inflow is its mobile
+// concentration, and the micelles of the inflow's surfactants hold the rest.
+double inflow_dissolved(Units& units, const RunSetup& rs, const RunState& st, int ict, long it) {
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    const Real2& inp = st.conc.c_inp;
+    const double m = inp(nsurf + ict, it);
+    if (nsurf == 0 || inp.extent(1) < nsurf) return m;
+    const IsothermState& iso = st.iso;
+    const ContSorption cs{iso.isorp_ct.slice(ict), iso.imono_ct.slice(ict), iso.imic_ct.slice(ict),
+                          iso.psorp_ct.slice(ict), iso.pmono_ct.slice(ict), iso.pmic_ct.slice(ict),
+                          View<const double, 1>{}};
+    const ChemDims d{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp};
+    return c_dissolved_in(units, d, cs, m, inp.view().slice(it), st.comp.cmc.view());
+}
+
 // A BET isotherm of a contaminant on a lithocomponent (K1*K2 and K3 above 0) grows
 // without bound toward its saturation concentration K3: no water at or above K3 is in
 // equilibrium with that soil.  Every total of a cell has its water below K3, and a
@@ -403,7 +419,10 @@ bool contents_held(const Refusal& no, const RunSetup& rs, const RunState& st) {
 // below it too; but the inflow enters at its own concentration, and the soil's factor
 // at it means nothing there (the column example with K3 0.015 and an inflow of 0.02
 // stops before its first step with a retardation factor of -1.8).  Every step's inflow
-// of the contaminant must lie below the K3 of every lithocomponent it sorbs on.
+// of the contaminant must lie below the K3 of every lithocomponent it sorbs on: its
+// dissolved part, since the inflow is the mobile concentration, and micelles in it hold
+// the rest (mode4 with SDS at 5 kg/m3 and naphthalene at 0.02 kg/m3 brings 2.5e-4 kg/m3
+// dissolved, a sixtieth of a K3 of 0.015).
 bool bet_saturation_ok(const Refusal& no, const RunSetup& rs, const RunState& st) {
     const int nc = rs.dim.fc * rs.dim.nc;
     const int first = rs.dim.fs * rs.dim.ns;
@@ -416,7 +435,7 @@ bool bet_saturation_ok(const Refusal& no, const RunSetup& rs, const RunState& st
             const double k3 = par(3, j, ict);
             if (type(j, ict) != 4 || !(k3 > 0.0 && par(1, j, ict) * par(2, j, ict) > 0.0)) continue;
             for (long it = 1; it <= inp.extent(2) && first + ict <= inp.extent(1); ++it) {
-                const double c = inp(first + ict, it);
+                const double c = inflow_dissolved(no.units, rs, st, ict, it);
                 if (c < k3) continue;
                 const std::string cont = std::string(without_trailing_blanks(st.comp.cont_nam(ict)));
                 const std::string lith = std::string(without_trailing_blanks(st.comp.lith_nam(j)));
@@ -432,8 +451,8 @@ bool bet_saturation_ok(const Refusal& no, const RunSetup& rs, const RunState& st
                     " -> Give a K3 above every inflow concentration of the contaminant, or a smaller inflow.",
                     " -> Geben Sie ein K3 ueber jeder Zuflusskonzentration des Schadstoffs an, oder einen kleineren"
                     " Zufluss.",
-                    "c_inp of contaminant " + std::to_string(ict) + " in step " + std::to_string(it), c,
-                    "c_inp < K3 = " + k3s + " kg/m3");
+                    "dissolved c_inp of contaminant " + std::to_string(ict) + " in step " + std::to_string(it), c,
+                    "dissolved c_inp < K3 = " + k3s + " kg/m3");
             }
         }
     return true;

@@ -30,7 +30,8 @@ inline constexpr double partition_max = 1.0e-8 / 2.220446049250313e-16;
 // flow area; inflow and initial concentrations; with a reactive step the grain radii,
 // the lithocomponents' solid density and intra-particle porosity, the contaminant
 // isotherms (finite, non-negative coefficients, positive exponents, a partition ratio
-// double precision resolves, a BET saturation concentration above every inflow); the
+// double precision resolves, a BET saturation concentration above the dissolved part
+// of every inflow); the
 // travel-time densities of the travel-time modes and
 // pdf_sum_min of the layered mode; tol, eps_nochange, xacc; xacc_bio with degradation
 // law 2; diff_cal and the aqueous diffusion coefficients with diffusion on; and the

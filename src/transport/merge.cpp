@@ -45,12 +45,20 @@ void write_back(CompPass& cp, int iv, int iv_to, int offset, int& ierr) {
             const double w2 = xv_new(j + 1);
             const double w = w1 + w2;
             xv[at] = w;
-            if (w == 0.0) {
+            if (w == 0.0 && w1 == 0.0 && w2 == 0.0) {
+                // Two pieces of no width and no mass: where a trace's factor is so large
+                // that its water does not move by a unit of the positions' last place (an
+                // isotherm infinitely steep at 0), a piece of no width stays on a cell
+                // start and the partition behind it is cut there into a second one.
+                // The pair stays a partition of no width, at the pair's mean height.
+                yv[at] = 0.5 * yv_new(j) + 0.5 * yv_new(j + 1);
+            } else if (w == 0.0) {
                 blocks::zero_width_merge(cp.tr.units, cp.tr.iout, j, iv, cp.ic, cp.it);
                 ierr = 1;
                 return;
+            } else {
+                yv[at] = (w1 * yv_new(j) + w2 * yv_new(j + 1)) / w;
             }
-            yv[at] = (w1 * yv_new(j) + w2 * yv_new(j + 1)) / w;
             iposx[at] = ipos2(j);
             posx[at] = pos2(j);
             j = j + 1;  // the pair's second partition and the boundary between are passed over

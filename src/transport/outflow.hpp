@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 
+#include "chemistry/bisect.hpp"
 #include "state/layer_state.hpp"
 #include "state/run_state.hpp"
 
@@ -188,16 +189,6 @@ inline double outflow_factor(Outflow o, const OutflowCase& c) {
     return o == Outflow::entering ? c.entering : c.own;
 }
 
-// The point of [lo, hi] where below(x) stops holding, by bisection to 1e-15 of hi: it
-// holds toward lo and not toward hi, and changes once in between.
-template <class Below>
-double bisect_rising(double lo, double hi, Below&& below) {
-    for (int k = 0; k < 200 && hi - lo > 1.0e-15 * hi; ++k) {
-        const double mid = 0.5 * (lo + hi);
-        if (below(mid)) lo = mid; else hi = mid;
-    }
-    return 0.5 * (lo + hi);
-}
 
 // Share of the bracket's top around the secant's bracket (root_rising) within which the
 // replay still evaluates g: rounding in g next to its root can put a midpoint just

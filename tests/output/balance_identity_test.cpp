@@ -144,9 +144,32 @@ TEST(BalanceError, ScaleFreeAndFiniteWithoutReference) {
         {0.0, -1e-30, 1e-30, -100.0},  // however little
     };
     for (const Case& c : cases) {
-        const double e = balance_error(c.introduced, c.missing, c.accounted);
+        const double e = balance_error(c.introduced, c.missing, c.accounted, 0.0);
         EXPECT_TRUE(std::isfinite(e));
         EXPECT_NEAR(e, c.want, 1e-12) << c.introduced << " " << c.missing;
+    }
+}
+
+// Against a threshold mass (the layer's water at eps_low): where less was introduced,
+// the error is taken against the threshold, so masses some hundred decades below it (a
+// trace the rounding of an isotherm infinitely steep at 0 made many decades larger)
+// give errors as far below 1 %; above it nothing changes.  Without a threshold a
+// subnormal introduced mass, whose quotient would overflow, is taken against the larger
+// side.  Expected values: missing / reference * 100 by hand.
+TEST(BalanceError, TakenAgainstTheThresholdMassBelowIt) {
+    struct Case {
+        double introduced, missing, accounted, floor, want;
+    } cases[] = {
+        {4.0, 1.0, 3.0, 1e-3, 25.0},                        // above the threshold: as before
+        {1e-13, 5e-14, 5e-14, 1e-16, 50.0},                 // a trace above it still shows
+        {1.6e-267, -3.5e-139, 3.5e-139, 2e-16, -1.75e-121}, // layer 4 of the naphthalene chain
+        {0.0, -1e-30, 1e-30, 1e-16, -1e-12},                // mass nobody introduced, far below
+        {1e-320, -1e-10, 1e-10, 0.0, -100.0},               // no threshold: would overflow
+    };
+    for (const Case& c : cases) {
+        const double e = balance_error(c.introduced, c.missing, c.accounted, c.floor);
+        EXPECT_TRUE(std::isfinite(e));
+        EXPECT_NEAR(e, c.want, 1e-12 * std::fabs(c.want)) << c.introduced << " " << c.missing;
     }
 }
 

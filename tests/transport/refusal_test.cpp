@@ -212,10 +212,13 @@ TEST_F(TransportTest, InflowRefusesAppendingBeyondPartitionCapacity) {
     EXPECT_EQ(protocol(), kHead + with_step(capacity_block("8"), "1"));
 }
 
-// Two rebuilt pieces of one parcel in one cell, both of width 0 (not a state a step can
-// produce from a valid column): the merge would divide by their summed width.  The block
-// names the first piece's rebuilt number.
-TEST_F(TransportTest, MergeOfTwoEmptyPiecesIsRefused) {
+// Two rebuilt pieces of one parcel in one cell, both of width 0: the state a trace
+// leaves whose factor is too large for its water to move by a unit of the positions'
+// last place (a piece of no width on a cell start, and the piece of no width cut from
+// the partition behind it).  They hold no mass and become one partition of no width at
+// their mean height (the weighted mean has no weights), without a block.  A pair whose
+// widths cancel (not a state of any step) is still refused: the merge would divide by 0.
+TEST_F(TransportTest, MergeOfTwoEmptyPiecesKeepsAnEmptyPartition) {
     ColumnShape s = cells({1, 1}, {1, 1}, 0.5);
     Column col(s);
     col.initial_parcels(1.0);
@@ -224,12 +227,30 @@ TEST_F(TransportTest, MergeOfTwoEmptyPiecesIsRefused) {
     col.st.parc.nip(1, 1) = 2;
     for (int j = 1; j <= 2; ++j) {
         cp.xv_new(j) = 0.0;
+        cp.yv_new(j) = 2.0 * j;
         cp.icell(j) = 2;
+        cp.ipos2(j) = 2;
+        cp.pos2(j) = 1.0;
     }
+    cp.ipos2(3) = 2;
+    cp.pos2(3) = 1.0;
     cp.icell(3) = 0;
     int ierr = 0;
     write_back(cp, 1, 1, 0, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(col.st.parc.nip(1, 1), 1);
+    EXPECT_EQ(col.st.parc.xv(1, 1, 1), 0.0);
+    EXPECT_EQ(col.st.parc.yv(1, 1, 1), 3.0);
+    EXPECT_EQ(col.ls.rel.npincell(1, 2), 1);
+
+    col.st.parc.nip(1, 1) = 2;
+    cp.xv_new(1) = 1.0e-3;
+    cp.xv_new(2) = -1.0e-3;
+    col.ls.rel.npincell(1, 2) = 0;
+    ierr = 0;
+    write_back(cp, 1, 1, 0, ierr);
     EXPECT_EQ(ierr, 1);
+    // The protocol holds the refusal's block alone: the empty pair wrote nothing.
     EXPECT_EQ(protocol(), kHead +
                               " Program stops to avoid division by zero.\n Width of partition no.  1\n"
                               " of parcel no.     1\n of component no.  1 is zero.\n Time step no.:    1\n");
