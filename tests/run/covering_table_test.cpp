@@ -249,8 +249,8 @@ struct Example {
 
 // mode3: 8 cells of 5400 s (the example's 24 cells of 1800 s joined by three), 12
 // steps of 5400 s; mode4: 8 of its cells of 1440 s, 12 steps; mode5: its four
-// layers and steps as they are (fewer cells would cut a layer's density off: its area
-// must stay within pdf_sum_min of 1).
+// layers and 96 steps as they are (fewer cells would cut a layer's density off: its
+// area must stay within pdf_sum_min of 1).
 Example example(int mode) {
     switch (mode) {
     case 0:
@@ -273,12 +273,23 @@ Example example(int mode) {
                 "2.0e-4",
                 ""};
     default:
+#ifdef TORVA_SANITIZE
+        // There the grain model's rows of mode5 take most of the table's time: its
+        // first 24 steps (the faults the table finds there show in them too).
+        return {"mode5",
+                {{"96              nit", "24              nit"}},
+                {"1  2  'phenanthrene'"},
+                "1  'quartz sand'",
+                "2.5e-4",
+                "\n__OUTPUT_DEFINITIONS\n__TIMES_OF_PROFILES\n7200.0\n"};
+#else
         return {"mode5",
                 {},
                 {"1  2  'phenanthrene'"},
                 "1  'quartz sand'",
                 "2.5e-4",
                 "\n__OUTPUT_DEFINITIONS\n__TIMES_OF_PROFILES\n43200.0\n"};
+#endif
     }
 }
 
@@ -457,8 +468,12 @@ double worst_balance(std::string& where, int& lines) {
 
 // The block of the program's last message: its heading (" Subroutine ..." or
 // " Routine ...") and the lines after it up to a blank one, from the protocol (the
-// ".out" file) where it holds one, else from the console; joined by " | ".
+// ".out" file) where it holds one, else from the console; joined by " | ".  Or the
+// line of the cell-mass check.
 std::string stop_block(const std::string& console) {
+    // The sanitizer build's cell-mass check aborts with one line on the error stream.
+    const std::size_t abort_line = console.find("cell mass not kept");
+    if (abort_line != std::string::npos) return console.substr(abort_line, console.find('\n', abort_line) - abort_line);
     std::string text = console;
     for (const std::string& name : test_support::files_here())
         if (fs::path(name).extension() == ".out") {
