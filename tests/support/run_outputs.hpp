@@ -21,6 +21,16 @@ inline std::set<std::string> files_here() {
     return names;
 }
 
+// The value of a figure of an E edit descriptor: "0.14630E-07", or beyond an exponent
+// of 99 "0.14630-160" (three exponent digits, no letter); false for another token.
+inline bool record_number(const std::string& token, double& v) {
+    std::string t = token;
+    const std::size_t sign = t.find_last_of("+-");
+    if (sign != std::string::npos && sign > 0 && t.find_first_of("Ee") == std::string::npos) t.insert(sign, "E");
+    std::istringstream in(t);
+    return static_cast<bool>(in >> v) && in.peek() == std::char_traits<char>::eof();
+}
+
 // Calls `row(file, line, values)` for every cumulated line of every ".ba1" file in the
 // current folder: step, 20-character name, then 4 (surfactant) or 5 (contaminant)
 // values, the balance error (in %) last.
@@ -33,7 +43,8 @@ void for_each_balance_row(Row&& row) {
             if (line.size() < 28 || line[0] != ' ' || line[7] == ' ') continue;
             std::istringstream values(line.substr(27));
             std::vector<double> v;
-            for (double x; values >> x;) v.push_back(x);
+            double x = 0.0;
+            for (std::string token; values >> token && record_number(token, x);) v.push_back(x);
             if (v.size() == 4 || v.size() == 5) row(name, line, v);
         }
     }
