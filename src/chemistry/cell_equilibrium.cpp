@@ -202,8 +202,11 @@ void group_a(const ChemProtocol& pc, const ChemDims& d, const Tolerances& tol, d
     const double e = (s_tot - cell.b_dens * cap) / cell.por;
 
     // An excess that is not a finite number (zero porosity) is left to the root search,
-    // whose bracket test refuses it with its block.
-    if (std::isfinite(e) && e > cmc) {
+    // whose bracket test refuses it with its block.  An excess above the cmc by no more
+    // than the rounding of the total (a plateau at the cmc the transport carried) forms
+    // no micelles: a contaminant bound into micelles wherever they exist would be bound
+    // by that rounding alone.
+    if (std::isfinite(e) && e - cmc > kRoundOffShare * cmc) {
         s_mono = cmc;
         s_mic = e - cmc;
         for (int l = 1; l <= d.nj; ++l) s_sorb(l) = max_s_sorb(l);

@@ -243,10 +243,6 @@ int front_cell(Units& units, const RunSetup& rs, const RunState& st, const Layer
     group_a(pc, d, tol, t_ahead, cmc, rec.ahead_mono(ix), rec.ahead_mic(ix), rec.ahead_sorb.slice(ix), cap, cell, sp,
             retard, ierr);
     if (ierr == 1) return 0;
-    // The water behind at its cmc (a plateau at the cmc that the front carries) holds no
-    // micelles: an excess over the cmc within the rounding of the total is that rounding,
-    // not micelles a contaminant could be bound in at full strength.
-    if (rec.behind_mic(ix) <= kRoundOffShare * cmc) rec.behind_mic(ix) = 0.0;
     rec.surf(ix) = found;
     rec.f(ix) = f;
     return found;

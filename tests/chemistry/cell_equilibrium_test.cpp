@@ -67,6 +67,31 @@ TEST(GroupAAnalytic, PhasesAddBackToTotalInEveryRegime) {
     }
 }
 
+// A total at the threshold plus its rounding forms no micelles: the excess over the cmc
+// within 64 eps of it is the rounding of a total the transport carried (a plateau at the
+// cmc), and a contaminant bound into micelles at full strength wherever they exist would
+// be bound by that rounding alone (mode4's phenanthrene in a cell at the cmc: factor 4.8
+// for 283 beside it).  Reference: SurfCell's threshold total 1; at 1 + 2e-15 the excess
+// 4e-15 is no micelle and the monomers stand at the cmc; at 1 + 1e-9 the micelles hold
+// (1e-9)/0.5 = 2e-9.
+TEST(GroupA, ExcessWithinRoundingOfTheCmcFormsNoMicelles) {
+    struct Case {
+        double s_tot, s_mic;
+    };
+    for (const Case cs : {Case{1.0 + 2.0e-15, 0.0}, Case{1.0 + 1.0e-9, 2.0e-9}}) {
+        Io io;
+        SurfCell sc;
+        SurfState st(1);
+        ASSERT_EQ(sc.run(io, cs.s_tot, st), 0) << cs.s_tot;
+        EXPECT_NEAR(st.s_mic, cs.s_mic, 1e-15) << cs.s_tot;
+        if (cs.s_mic == 0.0) {
+            EXPECT_EQ(st.s_mic, 0.0) << cs.s_tot;
+        }
+        EXPECT_NEAR(st.s_mono, 1.0, 1e-11) << cs.s_tot;
+        EXPECT_NEAR(2.0 * st.s_sorb(1) + 0.5 * (st.s_mono + st.s_mic), cs.s_tot, 1e-15) << cs.s_tot;
+    }
+}
+
 // A Langmuir layer of monomers, 4 * 0.5 c / (4c + 1), below a cmc of 5.
 void langmuir_monomers(SurfCell& sc) {
     sc.c.isorp_s(1) = 3;

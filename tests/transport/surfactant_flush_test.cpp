@@ -197,9 +197,9 @@ std::vector<std::size_t> sawtooth_teeth(const std::vector<double>& c) {
 // cmc's total, whose group A leaves micelles of 1.8e-15 from rounding in every other
 // step.  Bound at full strength into those (900 c), phenanthrene stood at 0.63 kg/m3 in
 // the micelles of a cell without any and the outlet went 0.0426, 0.00047, 0.0432,
-// 0.00040 in steps 60-63 (naphthalene 0.00748, 0.00156, 0.00755, 0.00132).  The water
-// behind at its cmc holds no micelles: 0.00166, 0.00156, 0.00145, 0.00132, 0.00119
-// (phenanthrene 0.000506 ... 0.000372) in steps 60-64, the first 59 steps as before.
+// 0.00040 in steps 60-63 (naphthalene 0.00748, 0.00156, 0.00755, 0.00132).  A water at
+// its cmc holds no micelles: 0.00166, 0.00156, 0.00145, 0.00132, 0.00119 (phenanthrene
+// 0.000505 ... 0.000372) in steps 60-64, the steps before within 3e-5 of themselves.
 TEST(SurfactantFlush, Mode4RunFourStepsLongerHasNoSawtooth) {
     test_support::TempDir dir;
     mode4_example(30);
