@@ -1,12 +1,11 @@
 // Sub-time-steps and the relaxed iteration between group B and group C, and the
 // commit of a contaminant's step.
 #include <cmath>
-#include <string>
 #include <string_view>
 
 #include "chemistry/sphdif.hpp"
-#include "runtime/text.hpp"
 #include "reaction/react_detail.hpp"
+#include "runtime/text.hpp"
 
 namespace torva::reaction_detail {
 

@@ -127,8 +127,14 @@ void run_column(const ColumnRow& r) {
 // stopped in step 3 or 4 (" Relax change failed after 10 trials!"): the series with D = 0
 // moved the grains by its truncation (6e-6 of every surface change), an uptake from
 // water the flush had emptied.
+// The sanitizer build runs the rows of f_eq 0.3 (the whole table takes a minute there).
 TEST(SeriesStarts, ColumnOfGrainsWithoutPoresRunsWithClosedGrains) {
-    for (double f_eq : {0.0, 0.3, 0.5})
+#ifdef TORVA_SANITIZE
+    const std::vector<double> shares = {0.3};
+#else
+    const std::vector<double> shares = {0.0, 0.3, 0.5};
+#endif
+    for (double f_eq : shares)
         for (const char* content : {"1.0e-5", "-1.0e-5"})
             for (bool sds : {false, true}) run_column(ColumnRow{f_eq, content, sds});
     // The grain model treats grains without pores alike (it refused them before).
@@ -151,7 +157,12 @@ TEST(SeriesStarts, TravelTimeColumnLoadedAndFlushed) {
         const char* f_eq;
         const char* sds;  // kg/m3 flowing in, "" none
     };
-    for (const Row& r : {Row{"0.0", ""}, Row{"0.0", "10.0"}, Row{"0.01", "1.0"}, Row{"0.01", "10.0"}}) {
+#ifdef TORVA_SANITIZE
+    const std::vector<Row> rows = {Row{"0.0", "10.0"}, Row{"0.01", "1.0"}};  // half a minute each there
+#else
+    const std::vector<Row> rows = {Row{"0.0", ""}, Row{"0.0", "10.0"}, Row{"0.01", "1.0"}, Row{"0.01", "10.0"}};
+#endif
+    for (const Row& r : rows) {
         TempDir dir;
         const bool sds = r.sds[0] != '\0';
         std::vector<Replace> edits = {
@@ -184,7 +195,7 @@ TEST(SeriesStarts, TravelTimeColumnLoadedAndFlushed) {
 // f_eq 0 stopped in step 1 (" ... is far too large": a release into the water the
 // micelles had all but emptied counted 2964 sub-steps) and f_eq 0.1 made 6.9 % of
 // naphthalene's mass in step 9 before that stop.
-// The sanitizer build runs the row of f_eq 0.1 (each run there takes about 15 s).
+// The sanitizer build runs the row of f_eq 0.1 (a minute there).
 TEST(SeriesStarts, MicellesBesideTheSeries) {
 #ifdef TORVA_SANITIZE
     const std::vector<const char*> shares = {"0.1"};
