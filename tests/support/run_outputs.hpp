@@ -2,6 +2,7 @@
 // the overall balance files and values that are not numbers.
 #pragma once
 
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -33,7 +34,12 @@ void for_each_balance_row(Row&& row) {
             if (line.size() < 28 || line[0] != ' ' || line[7] == ' ') continue;
             std::istringstream values(line.substr(27));
             std::vector<double> v;
-            for (double x; values >> x;) v.push_back(x);
+            // A three-digit exponent is written without its letter ("0.17767-100").
+            for (std::string t; values >> t;) {
+                const std::size_t sign = t.find_first_of("+-", 1);
+                if (sign != std::string::npos && t.find_first_of("Ee") == std::string::npos) t.insert(sign, "E");
+                v.push_back(std::strtod(t.c_str(), nullptr));
+            }
             if (v.size() == 4 || v.size() == 5) row(name, line, v);
         }
     }
