@@ -128,21 +128,18 @@ bool scheme_ok(const Reporter& rep, const RunParams& p) {
         return false;
     }
     if (!grid_resolved(p.agrid, p.nrad)) {
-        static const Format range("(4x,'with nrad = ',i6,' agrid must lie between ',e12.5,' and ',a)");
-        static const Format upper("(e12.5)");
-        std::string top = "any value";
+        static const Format range("(4x,'with nrad = ',i6,' agrid must lie between ',e12.5,' and ',e12.5)");
+        static const Format least("(4x,'with nrad = ',i6,' agrid must be at least ',e12.5)");
         const double hi = agrid_top(p.nrad);
-        if (std::isfinite(hi)) {
-            top.clear();
-            upper.render(top, {hi});
-            top.pop_back();
-        }
         rep.head();
         rep.text(" -> The grid refinement of the grain model puts two radial nodes closer than");
         rep.text(" -> 2**-28 of the grain radius, where a double no longer holds the grid's spacing");
         rep.text(" -> to the precision its positions are formed in (at 1e-16 its nodes coincide).");
         rep.value("agrid", p.agrid);
-        rep.record(range, {p.nrad, agrid_bottom(p.nrad), top});
+        if (std::isfinite(hi))
+            rep.record(range, {p.nrad, agrid_bottom(p.nrad), hi});
+        else
+            rep.record(least, {p.nrad, agrid_bottom(p.nrad)});
         rep.tail();
         return false;
     }

@@ -30,15 +30,23 @@ using test_support::prepare;
 using test_support::Replace;
 
 // The largest balance error (in %) of the cumulated lines of every ".ba1" file; `lines`
-// counts them.  No floor on the missing mass: the runs' masses are 1e-6 kg and more.
-double worst_balance(int& lines) {
+// counts them, `least` is their smallest mass (input, output, degraded, held: none may
+// be below 0).  No floor on the missing mass: the runs' masses are 1e-6 kg and more.
+double worst_balance(int& lines, double& least) {
     double worst = 0.0;
     lines = 0;
+    least = 0.0;
     test_support::for_each_balance_row([&](const std::string&, const std::string&, const std::vector<double>& v) {
         ++lines;
         if (!(std::fabs(v.back()) <= worst)) worst = std::isnan(v.back()) ? INFINITY : std::fabs(v.back());
+        for (std::size_t i = 0; i + 1 < v.size(); ++i) least = std::fmin(least, v[i]);
     });
     return worst;
+}
+
+double worst_balance(int& lines) {
+    double least = 0.0;
+    return worst_balance(lines, least);
 }
 
 // One combination.  grain: -1 no grain diffusion, else the equilibrium share of the
@@ -108,8 +116,10 @@ void run_mode4(const Row& r) {
     EXPECT_FALSE(TempDir::exists("err.msg")) << what;
     EXPECT_EQ(test_support::nonfinite_value(inputs), "") << what;
     int lines = 0;
-    EXPECT_LT(worst_balance(lines), 1e-10) << what;
+    double least = 0.0;
+    EXPECT_LT(worst_balance(lines, least), 1e-10) << what;
     EXPECT_GT(lines, 0) << what;
+    EXPECT_GE(least, 0.0) << what;
 }
 
 // Reference: in + start = out + degraded + held in the column, to 1e-10 % (the ".ba1"
@@ -147,6 +157,19 @@ TEST(GrainMicelleTable, Mode4CombinationsKeepTheirMass) {
         {{0.3, 0.4, law("43200.0", "2.0"), kLinear}, false},
         {{0.3, 1.0, law("43200.0", "2.0"), kLinear}, false},
         {{0.3, 1.0, "", kLinear, "1.0e-8"}, false},
+        // Decay within a fraction of an inner step beside the micelles, at the example's
+        // share 0.2: the grains took more from the water in a step than its dissolved
+        // share held, the decay ran on that share below 0 and made mass (degraded -2e-6 kg
+        // in step 2 and -3.5e97 kg at the end at a half-life of 1e-3 s, Infinity in the
+        // files; -3.4e8 kg at 1e-2 s; orders 0, 0.5 and 2 and the mixed law alike), and
+        // the degraded mass, a difference of coefficients k dt times the water's content,
+        // lost 1e-9 to 4e-7 % of the balance.
+        {{0.2, 1.0, law("1.0e-3", "1.0"), kLinear}, true},
+        {{0.2, 1.0, law("1.0e-2", "1.0"), kLinear}, false},
+        {{0.2, 1.0, law("1.0e-3", "2.0"), kLinear}, false},
+        {{0.2, 1.0, law("1.0e-3", "0.0"), kLinear}, false},
+        {{0.2, 1.0, law("1.0e-3", "0.5"), kLinear}, false},
+        {{0.2, 1.0, "0  2  1.0e-3  1.0  0.01\n0  2  1.0e-3  1.0  0.01", kLinear}, false},
     };
     for (const Case& c : cases) {
 #ifdef TORVA_SANITIZE
@@ -200,6 +223,30 @@ TEST(GrainMicelleTable, SeriesRowsKeepTheirMass) {
             {"1  1  'naphthalene'\n", "1  1  'naphthalene'\n\n__EQUILIBRIUM_FRACTIONS\n0  0.5\n"},
             {"0  0  0.0  1.0  0.0     no degradation", record}};
         run_series("column", edits, std::string("column on silty sand, law [") + record + "]");
+    }
+}
+
+// mode5 (four layers, SDS above its cmc flowing into a loaded column) with the grain
+// model at an equilibrium share of 0.3, Langmuir sorption, the contaminant bound in the
+// micelles in proportion to them, and zero-order decay (reference concentration 0.02
+// kg/m3) of half-lives 1 s and 1e-3 s.  Reference: in + start = out + degraded + held,
+// to 1e-10 % (the ".ba1" balances).  Both lost mass (4e-10 % and 3.6e-7 %): the
+// degraded mass was the difference of two coefficients each k dt times the water's
+// content, and a zero-order rate per unit of concentration grows as the water empties.
+TEST(GrainMicelleTable, Mode5ZeroOrderDecayBesideProportionalMicelles) {
+    for (const char* half_life : {"1.0", "1.0e-3"}) {
+#ifdef TORVA_SANITIZE
+        if (std::string(half_life) != "1.0") continue;  // a minute each there
+#endif
+        const std::vector<Replace> edits = {
+            {"__CALCULATION_DATA\n0\n1\n1               iso_source: linear sorption from the catalogue",
+             "__CALCULATION_DATA\n2\n2\n2"},
+            {"1  2  'phenanthrene'\n", "1  2  'phenanthrene'\n__EQUILIBRIUM_FRACTIONS\n0  0.3\n"},
+            {"__BIO_REDUCTION\n0  0  0.0  1.0  0.0", std::string("__BIO_REDUCTION\n0  1  ") + half_life + "  0.0  0.02"},
+            {"__ISOTHERM_DEFINITIONS\n", "__ISOTHERM_DEFINITIONS\n__SORPTION_ONTO_MINERALSURFACES\n1  1  3\n50.0  2.0e-4  0.0\n"},
+            {"__SOLUTION_WITHIN_MICELLES\n1  1  1\n900.0  0.0  0.0", "__SOLUTION_WITHIN_MICELLES\n1  1  6\n200.0  0.0  0.0"},
+        };
+        run_series("mode5", edits, std::string("mode5, zero order, half-life ") + half_life);
     }
 }
 
