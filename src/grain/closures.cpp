@@ -258,31 +258,27 @@ void closure(Units& units, const GrainSorption& sp, GrainWork& w, View<double, 3
 void clamp_and_close(Units& units, const GrainSorption& sp, GrainWork& w, const double* x, View<double, 3> con1,
                      View<double, 3> s1, int i, int j) {
     const NodeColumn c = node_column(con1, i, j);
+    if (!(sp.typ(j) == 1 && sp.nf(j) == 1.0)) {
+        clamp_into(x, c);
+        closure(units, sp, w, con1, s1, i, j);
+        return;
+    }
+    // The linear closure formed in the same pass.
     const NodeColumn s = node_column(s1, i, j);
     const NodeColumn d = node_column(w.ds, i, j);
-    const bool linear = sp.typ(j) == 1 && sp.nf(j) == 1.0;
-    // The linear closure formed in the same pass; the others after the clamp.
     const LinearClosure lc(sp, w.nah1, w.nah2, j);
     auto nodes = [&](auto step) {
-        double* cv = c.p;
-        double* sv = s.p;
-        double* dv = d.p;
-        if (!linear) {
-            for (long kk = 0; kk < c.n; ++kk) cv[kk * step] = clamped(x[kk]);
-            return;
-        }
         for (long kk = 0; kk < c.n; ++kk) {
             const double ck = clamped(x[kk]);
-            cv[kk * step] = ck;
-            sv[kk * step] = lc.sorbed(ck);
-            dv[kk * step] = lc.slope(ck);
+            c.p[kk * step] = ck;
+            s.p[kk * step] = lc.sorbed(ck);
+            d.p[kk * step] = lc.slope(ck);
         }
     };
     if (c.step == 1)  // one class: contiguous columns
         nodes(std::integral_constant<long, 1>{});
     else
         nodes(c.step);
-    if (!linear) closure(units, sp, w, con1, s1, i, j);
 }
 
 }  // namespace torva

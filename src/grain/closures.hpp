@@ -17,6 +17,8 @@
 // A sorbed value of exactly 0 is stored as 1e-199.
 #pragma once
 
+#include <type_traits>
+
 #include "grain/work.hpp"
 #include "runtime/units.hpp"
 
@@ -75,6 +77,17 @@ struct LinearClosure {
 
 // x where it is not below 0, else 0 (not a number stays one).
 inline double clamped(double x) { return x < 0.0 ? 0.0 : x; }
+
+// con = clamped x, node by node.
+inline void clamp_into(const double* x, NodeColumn con) {
+    auto put = [&](auto step) {
+        for (long m = 0; m < con.n; ++m) con.p[m * step] = clamped(x[m]);
+    };
+    if (con.step == 1)
+        put(std::integral_constant<long, 1>{});
+    else
+        put(con.step);
+}
 
 // con1 of class (i, j) set to the solution x (nrad values) where it is not below 0,
 // else to 0 (not a number stays one), then the closure there, as `closure`.  A linear

@@ -78,8 +78,8 @@ TridagFactors class_factors(Units& units, GrainWork& w, const double* key, Rows 
 struct ClassRows {
     double sc, inv_dt, dich, por, water, surface;
 };
-ClassRows class_rows(const GrainWork& w, const GrainClasses& gc, double wtime, double fac_w1, double water_off, int i,
-                     int j) {
+[[gnu::always_inline]] inline ClassRows class_rows(const GrainWork& w, const GrainClasses& gc, double wtime,
+                                                   double fac_w1, double water_off, int i, int j) {
     ClassRows r;
     const double rad = gc.radien(i);
     r.sc = w.de(j) / (rad * rad);
@@ -350,7 +350,8 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
                 const NodeColumn pc = node_column(w.pp, i, j);
                 const NodeColumn qc = node_column(w.qq, i, j);
                 for (int kk = 1; kk <= n; ++kk) w.x(kk) = pc(kk) + qc(kk) * c_w;
-                clamp_and_close(units, sp, w, w.x.data(), prof.con1, prof.s1, i, j);
+                clamp_into(w.x.data(), node_column(prof.con1, i, j));
+                closure(units, sp, w, prof.con1, prof.s1, i, j);
             }
         for (int i = 1; i <= w.nk; ++i)
             for (int j = 1; j <= w.nj; ++j)
