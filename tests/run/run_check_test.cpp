@@ -440,12 +440,12 @@ TEST(RunCheck, BetSaturationAtOrBelowTheInflowIsRefused) {
     const std::string hint = " -> Give a K3 above every inflow concentration of the contaminant, or a smaller inflow.";
     const std::vector<Row> rows = {
         {"K3 below the inflow", "0.015", "1\n1 300 2.0e-2", "",
-         {kRefusal, cause + "0.015 kg/m3.", hint, "    c_inp of contaminant 1 in step 1 =  0.20000E-01",
-          "    accepted: c_inp < K3 = 0.015 kg/m3", " TORVA will stop now."}},
+         {kRefusal, cause + "0.015 kg/m3.", hint, "    dissolved c_inp of contaminant 1 in step 1 =  0.20000E-01",
+          "    accepted: dissolved c_inp < K3 = 0.015 kg/m3", " TORVA will stop now."}},
         {"K3 at the inflow", "0.02", "1\n1 300 2.0e-2", "",
-         {kRefusal, cause + "0.02 kg/m3.", "    c_inp of contaminant 1 in step 1 =  0.20000E-01"}},
+         {kRefusal, cause + "0.02 kg/m3.", "    dissolved c_inp of contaminant 1 in step 1 =  0.20000E-01"}},
         {"K3 below a later block of the inflow", "0.015", "2\n1 100 1.0e-2\n101 300 2.0e-2", "",
-         {kRefusal, "    c_inp of contaminant 1 in step 101 =  0.20000E-01"}},
+         {kRefusal, "    dissolved c_inp of contaminant 1 in step 101 =  0.20000E-01"}},
         {"K3 above the inflow", "0.03", "1\n1 300 2.0e-2", "", {}},
         {"K3 below the content taken wholly into the water", "0.015", "1\n1 300 5.0e-3", "1.0e-5", {}},
     };
