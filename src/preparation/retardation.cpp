@@ -308,7 +308,12 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
                 // retarded materially less at its own concentration than at the diluted
                 // equilibrium (a concave isotherm), its first piece takes that factor and
                 // so the height of the water behind the front, not a denser one.
-                const double entering = first_inflow_factor(a, cc, cs, c, ierr);
+                // Ahead of a surfactant front the inflow's contaminant enters the clean
+                // cell's water without its micelles, its mobile concentration dissolved
+                // there: a flux's concentration, which beyond the pole of a BET isotherm
+                // (no water there holds it) is judged just below the pole.
+                const double c_judged = below_pole(c_in, cont_pole(cs, sf, cc.d, cc.soil));
+                const double entering = c_ret_02(cc.pc, cc.d, cs, c_judged, sf, cc.soil, ierr);
                 if (ierr == 1) return;
                 retard = inflow_front_factor(retard, entering, ph.c_diss(ict, 1), c_in);
                 if (nsurf > 0 && a.rs.sw.sim_mode != 2) {
