@@ -146,18 +146,14 @@ void clear_contaminant_phases(LayerPhases& ph, int nj, int nsurf, int ict, int i
 // just so.  Under the large factor of a trace, the inflow's piece becomes a sliver so
 // much denser than the trace that the cell would look clean after the step, and would
 // move the sliver on at the inflow's factor: far above the inflow.  c_in is the
-// inflow's mobile concentration, c_in_diss its dissolved part, at which its factor is
-// taken.
-int evened_before_inflow(const CellCall& cc, const ContSorption& cs, const SurfPhases& sf, double c_own, double c_in,
-                         double c_in_diss, double own, int& ierr) {
-    ierr = 0;
+// inflow's mobile concentration, `entering` its factor (first_inflow_factor).
+int evened_before_inflow(double c_own, double c_in, double entering, double own) {
     if (!(c_in > c_own)) return 0;  // the flag decides only where richer water enters
     OutflowCase oc;
     oc.c_own = c_own;
     oc.c_in = c_in;
     oc.own = own;
-    oc.entering = c_ret_02(cc.pc, cc.d, cs, c_in_diss, sf, cc.soil, ierr);
-    if (ierr == 1) return 0;
+    oc.entering = entering;
     oc.entering_here = oc.entering;
     oc.holds = true;  // the initial state fills every partition of the cell alike
     oc.empty = !(c_own > 0.0);
@@ -225,13 +221,44 @@ double start_judged(const CellCall& cc, const ContSorption& cs, const SurfPhases
     return c;
 }
 
-// The dissolved part of component c's inflow in the first step: the inflow is its
-// mobile concentration, and the micelles of the inflow's surfactants hold the rest (read
-// as dissolved, an inflow of 0.02 kg/m3 with SDS micelles lay beyond a BET K3 of 0.015
-// that its dissolved 2.5e-4 kg/m3 stays far below, and its factor was -6.4).
-double first_inflow_dissolved(PrepareArgs& a, const CellCall& cc, const ContSorption& cs, int c) {
+// The surfactant phases of the first step's inflow, as the reactive step forms them:
+// monomers up to the cmc, micelles beyond, the sorbed layer in equilibrium with the
+// monomers.
+struct InflowPhases {
+    Real2 sorb;  // (nj, ns)
+    Real1 mic;   // (ns)
+    SurfPhases phases() const { return SurfPhases{sorb.view(), mic.view()}; }
+};
+
+InflowPhases first_inflow_phases(PrepareArgs& a) {
+    const Dimensions& dim = a.rs.dim;
+    const int nsurf = dim.fs * dim.ns;
+    const IsothermState& iso = a.st.iso;
+    InflowPhases w;
+    w.sorb.allocate(dim.nj, std::max(nsurf, 1));
+    w.mic.allocate(std::max(nsurf, 1));
+    w.sorb.fill(0.0);
+    w.mic.fill(0.0);
+    for (int s = 1; s <= nsurf; ++s) {
+        const double c = a.st.conc.c_inp(s, 1);
+        const double mono = std::min(c, a.st.comp.cmc(s));
+        w.mic(s) = c - mono;
+        for (int j = 1; j <= dim.nj; ++j)
+            w.sorb(j, s) = iso_val(a.units, iso.isorp_s(j, s), iso.psorp_s.slice(s).slice(j), mono, mono, a.rs.par.mxp);
+    }
+    return w;
+}
+
+// The factor of component c's first inflow in cell 1's soil, in the inflow's own water
+// (OutflowCase::entering): at its dissolved part, since the inflow is the mobile
+// concentration and the inflow's micelles hold the rest.  Read as dissolved, an inflow
+// of 0.02 kg/m3 with SDS micelles lay beyond a BET K3 of 0.015 that its dissolved 2.5e-4
+// kg/m3 stays far below, and its factor was -6.4.
+double first_inflow_factor(PrepareArgs& a, const CellCall& cc, const ContSorption& cs, int c, int& ierr) {
     const ConcentrationState& conc = a.st.conc;
-    return c_dissolved_in(a.units, cc.d, cs, conc.c_inp(c, 1), conc.c_inp.view().slice(1), a.st.comp.cmc.view());
+    const InflowPhases w = first_inflow_phases(a);
+    const double c_d = c_dissolved_in(a.units, cc.d, cs, conc.c_inp(c, 1), conc.c_inp.view().slice(1), a.st.comp.cmc.view());
+    return c_ret_02(cc.pc, cc.d, cs, c_d, w.phases(), cc.soil, ierr);
 }
 
 // Retardation of contaminant ict in cell ix: from the cell's initial equilibrium, or
@@ -255,9 +282,13 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
         if (ierr == 1) return;
         if (ix == 1) {
             const double c_in = a.st.conc.c_inp(c, 1);
-            a.ls.ret.even(c, 1) = evened_before_inflow(cc, cs, sf, ph.c_diss(ict, 1), c_in,
-                                                       first_inflow_dissolved(a, cc, cs, c), retard, ierr);
-            if (ierr == 1) return;
+            if (c_in > ph.c_diss(ict, 1)) {
+                const double entering = first_inflow_factor(a, cc, cs, c, ierr);
+                if (ierr == 1) return;
+                a.ls.ret.even(c, 1) = evened_before_inflow(ph.c_diss(ict, 1), c_in, entering, retard);
+            } else {
+                a.ls.ret.even(c, 1) = 0;
+            }
         }
         write_if(cc, initial);
         write_if(cc, coeff, {retard});
@@ -277,7 +308,12 @@ void contaminant_in_cell(PrepareArgs& a, const CellCall& cc, int ict, int ix, in
                 // retarded materially less at its own concentration than at the diluted
                 // equilibrium (a concave isotherm), its first piece takes that factor and
                 // so the height of the water behind the front, not a denser one.
-                const double entering = c_ret_02(cc.pc, cc.d, cs, first_inflow_dissolved(a, cc, cs, c), sf, cc.soil, ierr);
+                // Ahead of a surfactant front the inflow's contaminant enters the clean
+                // cell's water without its micelles, its mobile concentration dissolved
+                // there: a flux's concentration, which beyond the pole of a BET isotherm
+                // (no water there holds it) is judged just below the pole.
+                const double c_judged = below_pole(c_in, cont_pole(cs, sf, cc.d, cc.soil));
+                const double entering = c_ret_02(cc.pc, cc.d, cs, c_judged, sf, cc.soil, ierr);
                 if (ierr == 1) return;
                 retard = inflow_front_factor(retard, entering, ph.c_diss(ict, 1), c_in);
                 if (nsurf > 0 && a.rs.sw.sim_mode != 2) {

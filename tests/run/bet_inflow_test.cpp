@@ -24,21 +24,26 @@ using test_support::Replace;
 using test_support::run_exe;
 using test_support::TempDir;
 
-std::vector<Replace> bet_inflow(const std::string& sds, const std::string& naphthalene) {
-    return {{"__SURFACTANTS\n-1              series from a further input file\n41\n__CONTAMINANTS\n0               "
-             "clean water\n0.0\n0\n0.0",
-             "__SURFACTANTS\n0\n" + sds + "\n__CONTAMINANTS\n0\n" + naphthalene + "\n0\n0.0"},
-            {"1  1  2\n3.991e-3  0.9  0.0", "1  1  4\n2.0  1.0e-5  0.015"}};
+std::vector<Replace> bet_inflow(const std::string& sds, const std::string& naphthalene, bool clean = false) {
+    std::vector<Replace> e = {
+        {"__SURFACTANTS\n-1              series from a further input file\n41\n__CONTAMINANTS\n0               "
+         "clean water\n0.0\n0\n0.0",
+         "__SURFACTANTS\n0\n" + sds + "\n__CONTAMINANTS\n0\n" + naphthalene + "\n0\n0.0"},
+        {"1  1  2\n3.991e-3  0.9  0.0", "1  1  4\n2.0  1.0e-5  0.015"}};
+    if (clean) e.push_back({"0  1.0e-5       naphthalene (kg/kg)", "0  0.0"});
+    return e;
 }
 
 TEST(BetInflow, OnlyTheDissolvedPartOfTheInflowMustStayBelowK3) {
-    {
+    // The column holding naphthalene (mode4's 1e-5 kg/kg), and clean: there the inflow's
+    // contaminant runs into water without micelles, judged just below the pole.
+    for (const bool clean : {false, true}) {
         TempDir dir;
-        test_support::prepare("mode4", bet_inflow("5.0", "0.02"));
+        test_support::prepare("mode4", bet_inflow("5.0", "0.02", clean));
         std::string console;
-        ASSERT_EQ(run_exe(console), 0) << console << TempDir::read("lognormal.out");
+        ASSERT_EQ(run_exe(console), 0) << clean << console << TempDir::read("lognormal.out");
         const std::string ba1 = TempDir::read("lognormal.01.ba1");
-        EXPECT_LT(test_support::largest_balance_error(ba1, true), 1e-10);
+        EXPECT_LT(test_support::largest_balance_error(ba1, true), 1e-10) << clean;
         EXPECT_EQ(ba1.find("NaN"), std::string::npos);
         EXPECT_EQ(ba1.find("Inf"), std::string::npos);
     }

@@ -34,6 +34,7 @@ struct ChainCase {
     bool sds;         // SDS flows in at 5 kg/m3 from the start, as in the example
     bool naphthalene; // a pulse of naphthalene (steps 1-10) instead of phenanthrene throughout
     const char* cells;
+    bool core;        // run under the sanitizers too (each run there takes some seconds)
 };
 
 std::vector<Replace> edits(const ChainCase& c) {
@@ -100,15 +101,21 @@ std::vector<double> balance_errors(const std::string& ba1) {
 TEST(TraceChain, InfinitelySteepIsothermRunsWithBalancesAtRounding) {
     const ChainCase cases[] = {
         // phenanthrene at 1e-3 into the clean chain, Freundlich 0.5 on the mineral
-        {"Freundlich 0.5", "0.01  0.5  0.0", false, "", false, false, "30 25 0 40"},
-        {"Freundlich 0.5, few cells", "0.01  0.5  0.0", false, "", false, false, "10 8 0 10"},
-        {"Freundlich 0.5 with SDS", "0.01  0.5  0.0", false, "", true, false, "15 12 0 20"},
-        {"Freundlich 0.8, grain model f_eq 0.3, SDS", "0.01  0.8  0.0", true, "0.3", true, false, "30 25 0 40"},
-        {"Freundlich 0.8, grain model f_eq 0.9", "0.01  0.8  0.0", true, "0.9", false, false, "30 25 0 40"},
-        {"naphthalene pulse", "0.01  0.5  0.0", false, "", false, true, "30 25 0 40"},
-        {"naphthalene pulse with SDS", "0.01  0.5  0.0", false, "", true, true, "15 12 0 20"},
+        {"Freundlich 0.5", "0.01  0.5  0.0", false, "", false, false, "30 25 0 40", true},
+        {"Freundlich 0.5, few cells", "0.01  0.5  0.0", false, "", false, false, "10 8 0 10", false},
+        {"Freundlich 0.5 with SDS", "0.01  0.5  0.0", false, "", true, false, "15 12 0 20", false},
+        {"Freundlich 0.8, grain model f_eq 0.3, SDS", "0.01  0.8  0.0", true, "0.3", true, false, "30 25 0 40", true},
+        {"Freundlich 0.8, grain model f_eq 0.9", "0.01  0.8  0.0", true, "0.9", false, false, "30 25 0 40", false},
+        {"naphthalene pulse", "0.01  0.5  0.0", false, "", false, true, "30 25 0 40", true},
+        {"naphthalene pulse with SDS", "0.01  0.5  0.0", false, "", true, true, "15 12 0 20", false},
     };
+#ifdef TORVA_SANITIZE
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
     for (const ChainCase& c : cases) {
+        if (sanitized && !c.core) continue;
         TempDir dir;
         test_support::prepare("mode5", edits(c));
         std::string console;
