@@ -114,20 +114,6 @@ void rebuild_parcel(CompPass& cp, int iv, int first, int& offset, int& ierr) {
         double ahead = front - xc;
         double behind = xc - rear;
         const sliver::Empty empty = sliver::cut_widths(cp, cp.xv(iv, ip), c, ahead, behind);
-        if (ahead == 0.0) {
-            // The front lies on the face and no water crossed it (a velocity whose step
-            // is below the position's last place holds it there): a piece ahead would
-            // have width 0, hold nothing and stop the merge.  The partition stays whole
-            // in the cell behind, its front on the face.
-            cp.xv_new(ip_new) = behind;
-            cp.yv_new(ip_new) = yold;
-            cp.icell(ip_new) = c - 1;
-            cp.ipos2(ip_new) = cd;
-            cp.pos2(ip_new) = front;
-            cp.ipos2(ip_new + 1) = cu;
-            cp.pos2(ip_new + 1) = rear;
-            continue;
-        }
         cp.xv_new(ip_new) = ahead;
         cp.icell(ip_new) = c;
         if (!rescale(cp, yold, c, iv, ip_new, Form::cut, cp.yv_new(ip_new))) {

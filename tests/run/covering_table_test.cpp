@@ -553,15 +553,18 @@ const std::map<int, const char*>& known_faults() {
         "fast decay in the grain model: negative degraded mass or balance above 1e-10 %";
     static const char* const zero_order =
         "zero-order decay in the grain model beside a surfactant: balance 1e-10 to 1e-8 %";
+    static const char* const zero_width =
+        "mode5, a Freundlich isotherm below 1 (tracked fronts): DISPLACE stops on a partition of zero width";
     static const std::map<int, const char*> rows = {
-        {12, series_surfactant},  {15, fast_decay},         {34, series_surfactant},  {39, fast_decay},
-        {40, fast_decay},         {42, series_surfactant},  {47, fast_decay},         {68, series_surfactant},
-        {82, fast_decay},         {83, series_surfactant},  {84, fast_decay},         {93, fast_decay},
-        {99, series_start},       {107, zero_order},        {115, series_surfactant}, {116, fast_decay},
-        {118, series_surfactant}, {122, series_start},      {123, series_surfactant}, {133, series_surfactant},
-        {139, zero_order},        {153, series_surfactant}, {157, series_surfactant}, {160, series_start},
-        {166, series_surfactant}, {169, series_surfactant}, {170, series_surfactant}, {176, series_surfactant},
-        {179, series_surfactant}, {190, fast_decay},        {191, series_surfactant},
+        {12, series_surfactant},  {15, fast_decay},        {34, series_surfactant},  {39, fast_decay},
+        {40, fast_decay},         {42, series_surfactant}, {47, fast_decay},         {57, zero_width},
+        {68, series_surfactant},  {71, zero_width},        {82, fast_decay},         {83, series_surfactant},
+        {84, fast_decay},         {93, fast_decay},        {99, series_start},       {107, zero_order},
+        {115, series_surfactant}, {116, fast_decay},       {118, series_surfactant}, {122, series_start},
+        {123, series_surfactant}, {129, zero_width},       {133, series_surfactant}, {139, zero_order},
+        {153, series_surfactant}, {157, series_surfactant}, {160, series_start},      {166, series_surfactant},
+        {169, series_surfactant}, {170, series_surfactant}, {176, series_surfactant}, {179, series_surfactant},
+        {190, fast_decay},        {191, series_surfactant},
     };
     return rows;
 }

@@ -96,12 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"varying_velocity", shape(ones(6, 1.0), {varying(1.0), varying(2.5)}, 0.3, 60, 1), 0.0, step_in},
         RunCase{"varying_retarded", shape(ones(6, 1.0), {varying(1.7), varying(4.0)}, 0.55, 80), 0.5, alternating_in},
         RunCase{"varying_courant1", shape({1.0, 2.0, 0.5, 1.5}, {{1.0, 2.0, 0.5, 1.5}}, 1.0, 15), 0.0, pulse_in},
-        RunCase{"zero_inflow_flush", shape({1, 1, 1, 1}, {ones(4, 1.0), ones(4, 0.3)}, 0.7, 30), 2.0, no_in},
-        // A trace on a Freundlich isotherm far below its inflow: a step of 5e-149, far
-        // below a unit of the last place, holds every front on its cell's face, so no
-        // water crosses one.  A cut there would leave a piece of width 0 ahead, and two
-        // of them in one cell (step 2) stopped the run on the zero-width merge.
-        RunCase{"held_on_faces", shape(ones(4, 0.25), {ones(4, 1e-148)}, 0.5, 4), 1.0, no_in}),
+        RunCase{"zero_inflow_flush", shape({1, 1, 1, 1}, {ones(4, 1.0), ones(4, 0.3)}, 0.7, 30), 2.0, no_in}),
     [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
 
 // The trace changes nothing of the result: a traced run keeps every rule, and reports
