@@ -545,26 +545,13 @@ std::string run_row(const Settings& s, bool& refused, const fs::path& keep, int 
 // Rows that fail on known faults, each with its cause.  A listed row that passes fails
 // the test too, so that the list shrinks as the faults are mended.
 const std::map<int, const char*>& known_faults() {
-    static const char* const series_start =
-        "the series with a loaded or sorbed-only start: the relaxed iteration stops in REACT";
-    static const char* const series_surfactant =
-        "the series beside a surfactant: REACT stops (relax or sub-step count), or mass is made before";
-    static const char* const fast_decay =
-        "fast decay in the grain model: negative degraded mass or balance above 1e-10 %";
-    static const char* const zero_order =
-        "zero-order decay in the grain model beside a surfactant: balance 1e-10 to 1e-8 %";
-    static const char* const zero_width =
-        "mode5, a Freundlich isotherm below 1 (tracked fronts): DISPLACE stops on a partition of zero width";
+    static const char* const series_fast_decay =
+        "the series with decay of a half-life up to 1 s: the relaxed iteration stops in REACT (c_diss emptied)";
     static const std::map<int, const char*> rows = {
-        {12, series_surfactant},  {15, fast_decay},        {34, series_surfactant},  {39, fast_decay},
-        {40, fast_decay},         {42, series_surfactant}, {47, fast_decay},         {57, zero_width},
-        {68, series_surfactant},  {71, zero_width},        {82, fast_decay},         {83, series_surfactant},
-        {84, fast_decay},         {93, fast_decay},        {99, series_start},       {107, zero_order},
-        {115, series_surfactant}, {116, fast_decay},       {118, series_surfactant}, {122, series_start},
-        {123, series_surfactant}, {129, zero_width},       {133, series_surfactant}, {139, zero_order},
-        {153, series_surfactant}, {157, series_surfactant}, {160, series_start},      {166, series_surfactant},
-        {169, series_surfactant}, {170, series_surfactant}, {176, series_surfactant}, {179, series_surfactant},
-        {190, fast_decay},        {191, series_surfactant},
+        {34, series_fast_decay},
+        {99, series_fast_decay},
+        {115, series_fast_decay},
+        {191, series_fast_decay},
     };
     return rows;
 }
