@@ -15,28 +15,22 @@
 #include "support/program.hpp"
 #include "support/example_edits.hpp"
 #include "support/run_outputs.hpp"
+#include "support/sound_run.hpp"
 #include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
+// The largest balance error a sound run may show, in %.
+constexpr double k_balance = 1.0e-6;
+
 namespace fs = std::filesystem;
 using test_support::run_exe;
 using test_support::TempDir;
+using test_support::expect_sound_run;
 
 using test_support::prepare;
 using test_support::Replace;
-
-// A run that ends normally, writes only numbers and balances at rounding.
-void expect_sound_run(const std::string& what, const std::set<std::string>& inputs) {
-    std::string console;
-    EXPECT_EQ(run_exe(console), 0) << what << "\n" << console;
-    EXPECT_FALSE(TempDir::exists("err.msg")) << what;
-    EXPECT_EQ(test_support::nonfinite_value(inputs), "") << what;
-    int lines = 0;
-    for (const std::string& f : test_support::balance_faults(1.0e-6, lines)) ADD_FAILURE() << what << " " << f;
-    EXPECT_GT(lines, 0) << what;
-}
 
 // The values of a step file: one per step, after its time.
 std::vector<double> step_values(const std::string& file) {
@@ -85,7 +79,7 @@ TEST(OrdinaryInputs, BetSorptionRunsInEveryMode) {
         TempDir dir;
         prepare(c.example, c.edits);
         const std::set<std::string> inputs = test_support::files_here();
-        expect_sound_run(std::string(c.example) + " " + c.edits.back().to, inputs);
+        expect_sound_run(std::string(c.example) + " " + c.edits.back().to, inputs, k_balance);
     }
 }
 
@@ -117,7 +111,7 @@ TEST(OrdinaryInputs, ZeroAndHalfOrderDegradationRunCellsDown) {
             }
             prepare(c.example, edits);
             const std::set<std::string> inputs = test_support::files_here();
-            expect_sound_run(std::string(c.example) + " order " + order + " " + c.sorption, inputs);
+            expect_sound_run(std::string(c.example) + " order " + order + " " + c.sorption, inputs, k_balance);
         }
     }
 }
@@ -164,7 +158,7 @@ TEST(OrdinaryInputs, SorbedOnlyLinearStartLetsOutItsMobileShare) {
         prepare("column", edits);
         const std::set<std::string> inputs = test_support::files_here();
         const std::string what = std::string(c.content) + " on " + c.cells + (c.given ? " cells, type 1" : " cells");
-        expect_sound_run(what, inputs);
+        expect_sound_run(what, inputs, k_balance);
         const std::vector<double> out = step_values("column.00.btc.sdo");
         ASSERT_GT(out.size(), 2u) << what;
         const double expected = std::fabs(std::stod(c.content)) * rho_b / (theta * r);

@@ -15,28 +15,20 @@
 #include "support/files.hpp"
 #include "support/program.hpp"
 #include "support/run_outputs.hpp"
+#include "support/sound_run.hpp"
 #include "support/scratch.hpp"
 
 namespace torva {
 namespace {
 
+// The largest balance error a sound run may show, in %.
+constexpr double k_balance = 1e-10;
+
 using test_support::prepare;
 using test_support::Replace;
 using test_support::run_exe;
 using test_support::TempDir;
-
-// A normal end, only numbers in the files written, every cumulated balance within
-// 1e-10 % (in + start = out + held, the ".ba1" balances: the reference is the mass the
-// run started with and let in, not a figure of the program's own).
-void expect_sound_run(const std::string& what, const std::set<std::string>& inputs) {
-    std::string console;
-    EXPECT_EQ(run_exe(console), 0) << what << "\n" << console;
-    EXPECT_FALSE(TempDir::exists("err.msg")) << what;
-    EXPECT_EQ(test_support::nonfinite_value(inputs), "") << what;
-    int lines = 0;
-    for (const std::string& f : test_support::balance_faults(1e-10, lines)) ADD_FAILURE() << what << " " << f;
-    EXPECT_GT(lines, 0) << what;
-}
+using test_support::expect_sound_run;
 
 // The grains' column (inside the grains) of component `code` in the ".ba2" file of the
 // column example, from the initial values to the last step.
@@ -112,7 +104,7 @@ void run_column(const ColumnRow& r) {
     if (r.sds) TempDir::write("surfactants.cat", sds_catalogue());
     const std::set<std::string> inputs = test_support::files_here();
     const std::string what = describe(r);
-    expect_sound_run(what, inputs);
+    expect_sound_run(what, inputs, k_balance);
     if (r.mixed) return;
     // Reference for grains without pores: closed, their sites inside keep the content
     // they started with in every step (nothing diffuses into or out of them).
@@ -187,7 +179,7 @@ TEST(SeriesStarts, TravelTimeColumnLoadedAndFlushed) {
         prepare("mode3", edits);
         if (sds) TempDir::write("surfactants.cat", sds_catalogue());
         expect_sound_run(std::string("mode3, series, f_eq ") + r.f_eq + ", SDS [" + r.sds + "]",
-                         test_support::files_here());
+                         test_support::files_here(), k_balance);
     }
 }
 
@@ -206,7 +198,7 @@ TEST(SeriesStarts, MicellesBesideTheSeries) {
         TempDir dir;
         prepare("mode4", {{"0               diff_mode: no diffusion into the grains", "1               diff_mode"},
                           {"0  0.2          silty sand", std::string("0  ") + f_eq + "          silty sand"}});
-        expect_sound_run(std::string("mode4, series, f_eq ") + f_eq, test_support::files_here());
+        expect_sound_run(std::string("mode4, series, f_eq ") + f_eq, test_support::files_here(), k_balance);
     }
 }
 
