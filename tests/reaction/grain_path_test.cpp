@@ -369,5 +369,31 @@ TEST(GrainPath, PartedCellWithoutActiveGrainsKeepsGroupBsWaters) {
     EXPECT_NEAR(c.ls.ph.c_mono(1, 1, 1, 1) / c.ls.ph.c_mic(1, 1, 1), 1.0 / k_mic, 1e-12);
 }
 
+// What the grains exchange with a parted cell is shared by its two waters in
+// proportion to what each held: every phase here is linear in its water's concentration
+// (Kd 0.1, 2 s_sorb c, k_mic s_mic c), so each water's concentration moves by the
+// ratio of the cell's contaminant outside the grains after to before the exchange.
+// Reference: group B's split of the same total without an exchange (no active grain
+// class); the sorbed-surfactant phase (the water behind only) and the dissolved mean
+// (both waters) then move by the same factor, to rounding.  Booking the exchange onto
+// the clean water ahead alone kept the micellar water's phases as group B left them.
+TEST(GrainPath, PartedCellSharesTheExchangeBetweenItsWaters) {
+    const double k_mic = 6.0;
+    ReactionCell still(parted_grain_sizes(), 2.0);
+    set_parted_grain_cell(still, k_mic);
+    still.st.soil.f_grli(1, 1, 1) = 0.0;
+    still.ls.ph.c_diff(1, 1, 1, 1) = 0.0;
+    still.st.conc.c_tot(1, 1) = 0.2488;
+    ASSERT_EQ(still.react_step(1), 0) << still.protocol_text();
+    ReactionCell moved(parted_grain_sizes(), 2.0);
+    set_parted_grain_cell(moved, k_mic);
+    moved.st.conc.c_tot(1, 1) = 0.2488;
+    ASSERT_EQ(moved.react_step(1), 0) << moved.protocol_text();
+    const double diss = moved.ls.ph.c_diss(1, 1) / still.ls.ph.c_diss(1, 1);
+    const double mono = moved.ls.ph.c_mono(1, 1, 1, 1) / still.ls.ph.c_mono(1, 1, 1, 1);
+    ASSERT_GT(std::fabs(diss - 1.0), 1e-3);  // the grains gave the water a share that counts
+    EXPECT_NEAR(mono, diss, 1e-12 * diss);
+}
+
 }  // namespace
 }  // namespace torva
