@@ -185,15 +185,9 @@ void grain_model_path(ReactCell& rc, ContStep& s, int& ierr) {
     const double before = rc.st.conc.c_tot(ict, ix) + per_bulk * w.grain.msorb_start;
     // Water the model left as it came keeps group B's phases, which hold the total.
     if (ph.c_diss(ict, ix) != c_diss0) {
+        // One water: a cell a surfactant front crosses is not parted under the grain
+        // model (front_cell), so its grains exchange with the water they see.
         outside_phases(rc, ict, ph.c_diss(ict, ix));
-        // A cell that a surfactant front parts holds its contaminant in two waters, each
-        // with its own micelles and sorbed surfactant; the grain model exchanged with
-        // their mean.  What it left outside the grains is that mean water's content,
-        // split again over the two waters.
-        if (s.parted) {
-            resplit_parted(rc, s, outside_total(rc, ict), ierr);
-            if (ierr == 1) return;
-        }
     }
     // Degraded: the mass the grain model's degradation removed from the cell water, as
     // it integrated it; the grain model books the rest of the cell's change into the

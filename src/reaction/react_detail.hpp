@@ -219,10 +219,6 @@ void apply_outflow(ReactCell& rc, int comp, OutflowCase oc, double& retard);
 void stage_a(ReactCell& rc, int& ierr);
 void stage_b(ReactCell& rc, ContStep& s, int& ierr);
 Path choose_path(ReactCell& rc, const ContStep& s);
-// A parted cell (ContStep::parted) whose contaminant outside the grains became `total`
-// (per bulk volume) after its group B: the total split again over its two waters, each
-// keeping its share of the change, every phase closed to it.  ierr 1 after a block.
-void resplit_parted(ReactCell& rc, ContStep& s, double total, int& ierr);
 // The factor of a parted cell (ContStep::parted) from its phases, the two waters' sum,
 // counted as c_ret_02 counts them: no one dissolved concentration gives it.
 double parted_factor(const ReactCell& rc, int ict);

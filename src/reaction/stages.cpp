@@ -341,17 +341,6 @@ void stage_b(ReactCell& rc, ContStep& s, int& ierr) {
     }
 }
 
-void resplit_parted(ReactCell& rc, ContStep& s, double total, int& ierr) {
-    ierr = 0;
-    const double before = s.given ? s.c_tot_work : rc.st.conc.c_tot(s.ict, rc.ix);
-    // Each water keeps its share of what the cell keeps.
-    if (before > 0.0) s.behind_total *= std::clamp(total / before, 0.0, 1.0e300);
-    s.c_tot_work = total;
-    s.given = true;
-    parted_group_b(rc, s, ierr);
-    if (ierr == 1) cell_step_line(rc);
-}
-
 double parted_factor(const ReactCell& rc, int ict) {
     const int nsurf = rc.d.fs * rc.d.ns;
     double p = rc.ls.ph.c_diss(ict, rc.ix);

@@ -1151,5 +1151,27 @@ TEST(ReactNonFinite, StopsTheRunNamingStepCellAndComponent) {
         << text;
 }
 
+// A surfactant whose phases are no longer numbers stops the run at its own stage, named
+// as component 1, before any contaminant runs beside it (there, with micelles of no
+// number, a contaminant's stage may fail in its turn, or, with none in the cell, end
+// as if all were well).  Forced: a surfactant factor of NaN in a cell without the
+// surfactant, which group A leaves as it is.
+TEST(ReactNonFinite, SurfactantOfNoNumberIsNamed) {
+    for (const double c_tot : {0.0, 0.5}) {
+        ReactionSizes z;
+        z.fs = 1;
+        ReactionCell c(z);
+        c.st.comp.surf_nam(1) = "SDS";
+        c.ls.ret.retard(1, 1) = std::numeric_limits<double>::quiet_NaN();
+        c.st.conc.c_tot(1, 1) = c_tot;
+        EXPECT_EQ(c.react_step(4), 1) << "c_tot " << c_tot;
+        const std::string text = c.protocol_text();
+        EXPECT_NE(text.find(" -> after the reactive step of time step     4 in cell no.     1\n"
+                            " -> component no.  1: SDS\n TORVA will stop now.\n"),
+                  std::string::npos)
+            << "c_tot " << c_tot << "\n" << text;
+    }
+}
+
 }  // namespace
 }  // namespace torva
