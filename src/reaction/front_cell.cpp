@@ -185,8 +185,8 @@ void take_water_ahead(ReactCell& rc, int ict, const SurfactantFrontCase& k, cons
 
 // The outflow of a cell the front parts, judged on the step's case.
 void parted_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, OutflowCase& oc) {
-    const FrontCase fc =
-        s.front ? *s.front : front_case(rc, *s.cs, s.ict, rc.st.conc.c_tot(s.ict, rc.ix), w.mobile, oc.entering,
+    const PartedCellCase fc =
+        s.front ? *s.front : parted_cell_case(rc, *s.cs, s.ict, rc.st.conc.c_tot(s.ict, rc.ix), w.mobile, oc.entering,
                                          &s.sonic);
     if (!fc.usable) return;
     SurfactantFrontCase k = fc.k;
@@ -209,9 +209,9 @@ void parted_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, Outf
 
 }  // namespace
 
-FrontCase front_case(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
+PartedCellCase parted_cell_case(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
                      double entering, SonicMemo* sonic) {
-    FrontCase fc;
+    PartedCellCase fc;
     SurfactantFrontCase& k = fc.k;
     k = cell_case(rc, ict, rc.split.surf, total, std::fmax(m_entering, 0.0));
     k.sonic = sonic;
@@ -248,8 +248,8 @@ FrontCase front_case(ReactCell& rc, const ContSorption& cs, int ict, double tota
 // crossing factor and evened, not placed where the waters lie.
 double behind_share(ReactCell& rc, ContStep& s, double total, double& t_jump) {
     t_jump = 0.0;
-    if (!s.front) s.front = front_case(rc, *s.cs, s.ict, total, s.m_entering, s.entering, &s.sonic);
-    const FrontCase& fc = *s.front;
+    if (!s.front) s.front = parted_cell_case(rc, *s.cs, s.ict, total, s.m_entering, s.entering, &s.sonic);
+    const PartedCellCase& fc = *s.front;
     if (!fc.usable) return 0.0;
     const SurfactantFrontCase& k = fc.k;
     const double f = k.share;

@@ -1051,15 +1051,15 @@ double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
 }
 
 // Which case of surfactant_front_rule judges the cell, in the order they are tried.
-enum class FrontCase {
+enum class FrontRuleCase {
     none,     // the entering water does not overtake the front, or no water ahead carries its flux
     held,     // not even the foot carries the flux: the cell moves at the front's factor
     inside,   // the water ahead's own front still inside the cell: a crossing at what reaches the face
     passing,  // the water ahead passes on at the jump state
 };
 
-// What picking a FrontCase found on the way, for the case's outcome.
-struct FrontCaseFacts {
+// What picking a FrontRuleCase found on the way, for the case's outcome.
+struct FrontRuleFacts {
     double c_ahead = 0.0;  // the jump state ahead of the front (jump_ahead)
     double m_ahead = 0.0;  // its mobile concentration
     bool own = false;      // the water ahead's own front may still be inside the cell
@@ -1068,25 +1068,25 @@ struct FrontCaseFacts {
 
 // Picks the case, evaluating each search only where the cases before it do not hold.
 template <class Water>
-FrontCase front_case(const SurfactantFrontCase& k, const Water& foot, const Water& ahead, FrontCaseFacts& f) {
+FrontRuleCase front_rule_case(const SurfactantFrontCase& k, const Water& foot, const Water& ahead, FrontRuleFacts& f) {
     const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
-    if (!(flux > 0.0)) return FrontCase::none;
-    if (!front_detail::carrying(k, foot, flux)) return FrontCase::held;
+    if (!(flux > 0.0)) return FrontRuleCase::none;
+    if (!front_detail::carrying(k, foot, flux)) return FrontRuleCase::held;
     f.c_ahead = jump_ahead(k, ahead);
-    if (!(f.c_ahead > 0.0)) return FrontCase::none;
+    if (!(f.c_ahead > 0.0)) return FrontRuleCase::none;
     f.m_ahead = ahead.mobile(f.c_ahead);
     f.own = k.share < 1.0 && k.below < 0.5 * f.m_ahead;
-    if (!f.own) return FrontCase::passing;
+    if (!f.own) return FrontRuleCase::passing;
     f.out = k.advance > 1.0 - k.share ? 1.0 : front_detail::own_front_out(k, ahead, f.c_ahead);
-    return f.out < 1.0 ? FrontCase::inside : FrontCase::passing;
+    return f.out < 1.0 ? FrontRuleCase::inside : FrontRuleCase::passing;
 }
 
 namespace front_detail {
 
-// FrontCase::inside: nothing leaves before the water ahead's own front reaches the face
+// FrontRuleCase::inside: nothing leaves before the water ahead's own front reaches the face
 // (the cell, evened, moves so slowly that it passes on just what does), and no more
 // than the water ahead of the front in the cell holds.
-inline SurfactantFrontOutcome own_front_inside(const SurfactantFrontCase& k, const FrontCaseFacts& f) {
+inline SurfactantFrontOutcome own_front_inside(const SurfactantFrontCase& k, const FrontRuleFacts& f) {
     SurfactantFrontOutcome o;
     o.front = Front::crossing;
     const double most = kHeldFactor * std::max(k.own, k.r_front);
@@ -1096,10 +1096,10 @@ inline SurfactantFrontOutcome own_front_inside(const SurfactantFrontCase& k, con
     return o;
 }
 
-// FrontCase::passing: at the jump state, and no more than the water ahead of the front
+// FrontRuleCase::passing: at the jump state, and no more than the water ahead of the front
 // in the cell holds where its own front may still be inside the cell.
 template <class Water>
-SurfactantFrontOutcome jump_passing(const SurfactantFrontCase& k, const Water& ahead, const FrontCaseFacts& f) {
+SurfactantFrontOutcome jump_passing(const SurfactantFrontCase& k, const Water& ahead, const FrontRuleFacts& f) {
     const double m_ahead = f.own ? std::min(f.m_ahead, ahead.mobile(held_ahead(k, ahead))) : f.m_ahead;
     return passing(k, m_ahead, k.m_behind);
 }
@@ -1114,17 +1114,17 @@ SurfactantFrontOutcome jump_passing(const SurfactantFrontCase& k, const Water& a
 // HUGE_VAL where there is none).
 template <class Water>
 SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const Water& foot, const Water& ahead) {
-    FrontCaseFacts f;
-    switch (front_case(k, foot, ahead, f)) {
-    case FrontCase::none: return {};
-    case FrontCase::held: {
+    FrontRuleFacts f;
+    switch (front_rule_case(k, foot, ahead, f)) {
+    case FrontRuleCase::none: return {};
+    case FrontRuleCase::held: {
         SurfactantFrontOutcome o;
         o.front = Front::held;
         o.factor = k.r_front;
         return o;
     }
-    case FrontCase::inside: return front_detail::own_front_inside(k, f);
-    case FrontCase::passing: return front_detail::jump_passing(k, ahead, f);
+    case FrontRuleCase::inside: return front_detail::own_front_inside(k, f);
+    case FrontRuleCase::passing: return front_detail::jump_passing(k, ahead, f);
     }
     return {};
 }
