@@ -81,6 +81,11 @@ inline constexpr double kCleanProbe = 1.0e-9;
 // Doublings from 1e-6 to 1e6 of a concentration: 2^39 * 1e-6 <= 1e6 < 2^40 * 1e-6.
 inline constexpr int kDoublings = 40;
 
+// Where the searches start: a millionth of the concentration that scales them, so that
+// their doublings span twelve orders around it.
+inline constexpr double kDoublingStart = 1.0e-6;
+inline double doubling_start(double scale) { return kDoublingStart * scale; }
+
 // A doubling a search found: how often the start was doubled, and the concentration.
 struct Doubling {
     int index = 0;
@@ -466,7 +471,7 @@ struct BehindDoubling {
 template <class Water>
 BehindDoubling behind_doubling(const SurfactantFrontCase& k, const Water& behind, double swept, double scale,
                                int& last) {
-    const double start = 1.0e-6 * scale;
+    const double start = doubling_start(scale);
     double c = start, best = start, most = 0.0;
     double t_c = NAN;  // what the water at c takes back, once c takes enough
     WaterProbe at_c;
@@ -755,7 +760,8 @@ double carried(const SurfactantFrontCase& k, const Water& w, double c) {
 template <class Water>
 std::optional<double> carrying(const SurfactantFrontCase& k, const Water& w, double flux) {
     const std::optional<Doubling> d =
-        first_doubling(1.0e-6 * k.m_behind, [&](double c) { return carried(k, w, c) >= flux; }, 1.0e6 * k.m_behind);
+        first_doubling(doubling_start(k.m_behind), [&](double c) { return carried(k, w, c) >= flux; },
+                       1.0e6 * k.m_behind);
     if (!d) return std::nullopt;
     return d->c;
 }
@@ -799,7 +805,7 @@ double sonic_search(const SurfactantFrontCase& k, const Water& behind, double sc
     if (!(scale > 0.0)) return 0.0;
     double best = 0.0;
     // Every doubling: the top may lie at any.
-    first_doubling(1.0e-6 * scale, [&](double c) {
+    first_doubling(doubling_start(scale), [&](double c) {
         const double t = taken_back(behind, k.r_front, c);
         if (t > most) most = t, best = c;
         return false;
@@ -848,7 +854,7 @@ double swept_from(const SurfactantFrontCase& k, const Water& ahead, double c) {
 template <class Water>
 double emitted_state(const SurfactantFrontCase& k, const Water& ahead, double swept, double scale) {
     if (!(swept > 0.0) || !(scale > 0.0)) return 0.0;
-    const double start = 1.0e-6 * scale;
+    const double start = doubling_start(scale);
     double last = 0.0;
     const std::optional<Doubling> past = first_doubling(start, [&](double c) {
         if (swept_from(k, ahead, c) >= swept) {
@@ -917,7 +923,7 @@ bool sweeps_past(const SurfactantFrontCase& k, const Water& ahead, const Water& 
     const double scale = k.total / k.por;
     const bool found = k.sonic && k.sonic->found && k.sonic->r_front == k.r_front && k.sonic->scale == scale;
     if (!found && scale > 0.0 &&
-        first_doubling(1.0e-6 * scale, [&](double x) { return taken_back(behind, k.r_front, x) >= swept; }))
+        first_doubling(doubling_start(scale), [&](double x) { return taken_back(behind, k.r_front, x) >= swept; }))
         return false;
     double most = 0.0;
     sonic_state(k, behind, scale, most);
@@ -957,8 +963,9 @@ bool contact_face(const SurfactantFrontCase& k, const Water& ahead, const Water&
     if (!was.water() || !(was.factor > k.r_front)) return false;
     const double m_met = was.mobile;
     const auto slower = [&](double x) { return differential_factor(ahead, x).value_or(INFINITY) > k.r_front; };
-    if (slower(c_met) || !slower(1.0e-6 * c_met)) return false;
-    const double c_p = bisect_rising(1.0e-6 * c_met, c_met, slower);
+    const double lowest = doubling_start(c_met);  // as low as the searches reach
+    if (slower(c_met) || !slower(lowest)) return false;
+    const double c_p = bisect_rising(lowest, c_met, slower);
     const WaterProbe poorer = probe_at(ahead, c_p);
     if (!(poorer.water() && poorer.mobile < m_met)) return false;
     const double m_p = poorer.mobile;
