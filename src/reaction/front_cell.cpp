@@ -331,9 +331,9 @@ double behind_share(ReactCell& rc, ContStep& s, double total, double& t_jump) {
         if (r_jump >= 1.0 && r_jump < INFINITY && p_jump < INFINITY) t_jump = r_jump * k.epor * p_jump;
         return entering_total;
     }
-    // A group B given another total than the case's keeps the case's share of it.
-    const double scale = k.total > 0.0 ? total / k.total : 1.0;
-    return std::clamp(f * fc.waters.behind.total * scale, 0.0, total);
+    // The case was built from this same total: a later group B of the step keeps the
+    // split it made (a given total) or splits the cell's unchanged total again.
+    return std::clamp(f * fc.waters.behind.total, 0.0, total);
 }
 
 // A surfactant front entering water without that surfactant.  Where the front parts the
