@@ -83,7 +83,7 @@ void run(benchmark::State& state, bool slow, Rule&& rule) {
 
 // The front's factor, 2.875, that of the surfactant's total in this soil (as in the
 // rules' tests); half the cell behind it.
-SurfactantFrontCase front_case() {
+SurfactantFrontCase half_parted_case() {
     SurfactantFrontCase k;
     k.r_front = 2.875;
     k.own = 3.0;
@@ -95,7 +95,7 @@ SurfactantFrontCase front_case() {
 
 void BM_SurfactantFront_Swept(benchmark::State& state) {
     run(state, true, [](const CountedWater& ahead, const CountedWater& behind) {
-        SurfactantFrontCase k = front_case();
+        SurfactantFrontCase k = half_parted_case();
         double p = 0.0;
         // The water ahead at 0.3 (factor 1 + 1.875 * 0.3^-0.4 = 4.04, slower than the
         // front) beside clean water behind: what the front swept up is in the cell.
@@ -107,7 +107,7 @@ void BM_SurfactantFront_Swept(benchmark::State& state) {
 
 void BM_SurfactantFront_Overtaken(benchmark::State& state) {
     run(state, false, [](const CountedWater& ahead, const CountedWater& behind) {
-        SurfactantFrontCase k = front_case();
+        SurfactantFrontCase k = half_parted_case();
         k.m_behind = 1.0;
         double p = 0.0;
         k.entering = behind.probe(0.5, p);  // mobile 2 c: dissolved 0.5

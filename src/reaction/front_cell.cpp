@@ -1,8 +1,9 @@
-// A cell next to a surfactant front: its case, built once per contaminant and step, and
-// which rule judges what leaves it.  Group B splits the cell's total between the water
-// behind the front and the water ahead from that case, and the outflow rule at the
-// step's end reads the same case and the same two waters: the water the rule lets leave
-// is the water group B kept and degraded.
+// A cell next to a surfactant front: which surfactant's front parts it into two waters,
+// the cell's case, built once per contaminant and step, and which rule judges what
+// leaves it.  Group B splits the cell's total between the water behind the front and
+// the water ahead from that case, and the outflow rule at the step's end reads the same
+// case and the same two waters: the water the rule lets leave is the water group B kept
+// and degraded.
 #include <algorithm>
 #include <cmath>
 
@@ -185,8 +186,8 @@ void take_water_ahead(ReactCell& rc, int ict, const SurfactantFrontCase& k, cons
 
 // The outflow of a cell the front parts, judged on the step's case.
 void parted_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, OutflowCase& oc) {
-    const FrontCase fc =
-        s.front ? *s.front : front_case(rc, *s.cs, s.ict, rc.st.conc.c_tot(s.ict, rc.ix), w.mobile, oc.entering,
+    const PartedCellCase fc =
+        s.front ? *s.front : parted_cell_case(rc, *s.cs, s.ict, rc.st.conc.c_tot(s.ict, rc.ix), w.mobile, oc.entering,
                                          &s.sonic);
     if (!fc.usable) return;
     SurfactantFrontCase k = fc.k;
@@ -207,11 +208,78 @@ void parted_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, Outf
     }
 }
 
+// The surfactant whose tracked front parts cell ix into a water behind it and water
+// ahead (0: none, or several), the share f of the cell behind it and the two waters'
+// totals per water volume, from its partitions: behind, those above kTraceShare of
+// its highest.
+int parting_surfactant(const RunState& st, const LayerState& ls, int nsurf, int ix, double& f, double& t_behind,
+                       double& t_ahead) {
+    int found = 0;
+    for (int is = 1; is <= nsurf; ++is) {
+        const int n = ls.rel.npincell(is, ix);
+        if (ls.ret.tracked(is) != 1 || n < 2 || !(st.conc.s_tot(is, ix) > 0.0)) continue;
+        if (cell_holds(ls.rel, st.parc, is, ix)) continue;
+        View<const int, 2> pic = ls.rel.ipincell.slice(ix).slice(is);
+        const auto height = [&](int k) { return st.parc.yv(pic(1, k), pic(2, k), is); };
+        const auto width = [&](int k) { return st.parc.xv(pic(1, k), pic(2, k), is); };
+        double top = 0.0;
+        for (int k = 1; k <= n; ++k) top = std::max(top, height(k));
+        double a_b = 0.0, w_b = 0.0, a_a = 0.0, w_a = 0.0;
+        for (int k = 1; k <= n; ++k) {
+            const bool behind = height(k) > kTraceShare * top;
+            (behind ? a_b : a_a) += height(k) * width(k);
+            (behind ? w_b : w_a) += width(k);
+        }
+        if (!(w_b > 0.0) || !(w_a > 0.0)) continue;
+        if (found != 0) return 0;
+        found = is;
+        f = w_b / (w_b + w_a);
+        t_behind = a_b / w_b;
+        t_ahead = a_a / w_a;
+    }
+    return found;
+}
+
 }  // namespace
 
-FrontCase front_case(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
-                     double entering, SonicMemo* sonic) {
-    FrontCase fc;
+int front_cell(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ix, int it,
+               FrontWaters& rec, int& ierr) {
+    ierr = 0;
+    rec.surf(ix) = 0;
+    const int nsurf = rs.dim.fs * rs.dim.ns;
+    if (nsurf == 0 || ls.ret.tracked.size() == 0) return 0;
+    // Under the grain model the cell is one water: its grains exchange with one cell
+    // water, and two waters beside them let a flush below the cmc leave up to a tenth
+    // above the water the column started with on 20 cells (one water: that water).
+    if (st.soil.diff_mode != 0 && st.soil.diff_cal == 2) return 0;
+    double f = 0.0, t_behind = 0.0, t_ahead = 0.0;
+    const int found = parting_surfactant(st, ls, nsurf, ix, f, t_behind, t_ahead);
+    if (found == 0) return 0;
+    const IsothermState& iso = st.iso;
+    const ChemDims d{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp};
+    const Tolerances tol{rs.par.tol_abs, rs.par.xacc, rs.par.maxit};
+    const CellSoil cell{ls.cells.f_lith.slice(ix), ls.cells.b_dens(ix), st.col.por(ix), st.col.epor(ix)};
+    const SurfSorption sp{iso.isorp_s.slice(found), iso.psorp_s.slice(found)};
+    const View<const double, 1> cap = st.work.max_s_sorb.slice(found);
+    const double cmc = st.comp.cmc(found);
+    double retard = 1.0, mono = 0.0;
+    // The cell's own group A writes the trace records; the two waters' only failure
+    // blocks.
+    const ChemProtocol pc{units, rs.un.iout, PrMode{}, it};
+    group_a(pc, d, tol, t_behind, cmc, mono, rec.behind_mic(ix), rec.behind_sorb.slice(ix), cap, cell, sp, retard,
+            ierr);
+    if (ierr == 1) return 0;
+    group_a(pc, d, tol, t_ahead, cmc, rec.ahead_mono(ix), rec.ahead_mic(ix), rec.ahead_sorb.slice(ix), cap, cell, sp,
+            retard, ierr);
+    if (ierr == 1) return 0;
+    rec.surf(ix) = found;
+    rec.f(ix) = f;
+    return found;
+}
+
+PartedCellCase parted_cell_case(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
+                                double entering, SonicMemo* sonic) {
+    PartedCellCase fc;
     SurfactantFrontCase& k = fc.k;
     k = cell_case(rc, ict, rc.split.surf, total, std::fmax(m_entering, 0.0));
     k.sonic = sonic;
@@ -248,8 +316,8 @@ FrontCase front_case(ReactCell& rc, const ContSorption& cs, int ict, double tota
 // crossing factor and evened, not placed where the waters lie.
 double behind_share(ReactCell& rc, ContStep& s, double total, double& t_jump) {
     t_jump = 0.0;
-    if (!s.front) s.front = front_case(rc, *s.cs, s.ict, total, s.m_entering, s.entering, &s.sonic);
-    const FrontCase& fc = *s.front;
+    if (!s.front) s.front = parted_cell_case(rc, *s.cs, s.ict, total, s.m_entering, s.entering, &s.sonic);
+    const PartedCellCase& fc = *s.front;
     if (!fc.usable) return 0.0;
     const SurfactantFrontCase& k = fc.k;
     const double f = k.share;
@@ -263,9 +331,9 @@ double behind_share(ReactCell& rc, ContStep& s, double total, double& t_jump) {
         if (r_jump >= 1.0 && r_jump < INFINITY && p_jump < INFINITY) t_jump = r_jump * k.epor * p_jump;
         return entering_total;
     }
-    // A group B given another total than the case's keeps the case's share of it.
-    const double scale = k.total > 0.0 ? total / k.total : 1.0;
-    return std::clamp(f * fc.waters.behind.total * scale, 0.0, total);
+    // The case was built from this same total: a later group B of the step keeps the
+    // split it made (a given total) or splits the cell's unchanged total again.
+    return std::clamp(f * fc.waters.behind.total, 0.0, total);
 }
 
 // A surfactant front entering water without that surfactant.  Where the front parts the

@@ -110,9 +110,9 @@ double above_dissolved(const ReactCell& rc, int ict, const CellAbove& above);
 
 // The case of a cell that a tracked surfactant's front parts (ReactCell::split), for one
 // contaminant and step, with the split of its total between the two waters: built once
-// (front_case), read by every group B of the step and by the outflow rule at its end,
+// (parted_cell_case), read by every group B of the step and by the outflow rule at its end,
 // so that the water the rule lets leave is the water group B kept.
-struct FrontCase {
+struct PartedCellCase {
     bool usable = false;  // false: the entering water is no water of the soil to go by
     SurfactantFrontCase k;  // own stays 1: the cell's factor is known only after the step
     double flux = 0.0;      // J that the entering water passes into the front; 0 where it
@@ -128,7 +128,7 @@ struct FrontCase {
 // The case of cell rc.ix (rc.split.surf != 0) for contaminant ict, whose total per bulk
 // volume is `total` and whose entering water has the mobile concentration m_entering and
 // the factor `entering` in the cell's soil with its own surfactant.
-FrontCase front_case(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
+PartedCellCase parted_cell_case(ReactCell& rc, const ContSorption& cs, int ict, double total, double m_entering,
                      double entering, SonicMemo* sonic);
 
 // The step of one contaminant.
@@ -174,7 +174,7 @@ struct ContStep {
     double m_entering = 0.0;    // entering_mobile, set where the cell is parted
     double entering = 1.0;      // and the entering water's factor with its own surfactant
     double dm_behind = 0.0;     // the water behind's part of dm (per mass of soil)
-    std::optional<FrontCase> front;  // the parted cell's case, once its first group B built it
+    std::optional<PartedCellCase> front;  // the parted cell's case, once its first group B built it
     // Its water behind's sonic state, found once for the step (the case points here:
     // a ContStep is not copied).
     mutable SonicMemo sonic;

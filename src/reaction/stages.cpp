@@ -166,38 +166,6 @@ void parted_group_b(ReactCell& rc, ContStep& s, int& ierr) {
 
 namespace {
 
-// The surfactant whose tracked front parts cell ix into a water behind it and water
-// ahead (0: none, or several), the share f of the cell behind it and the two waters'
-// totals per water volume, from its partitions: behind, those above kTraceShare of
-// its highest.
-int parting_surfactant(const RunState& st, const LayerState& ls, int nsurf, int ix, double& f, double& t_behind,
-                       double& t_ahead) {
-    int found = 0;
-    for (int is = 1; is <= nsurf; ++is) {
-        const int n = ls.rel.npincell(is, ix);
-        if (ls.ret.tracked(is) != 1 || n < 2 || !(st.conc.s_tot(is, ix) > 0.0)) continue;
-        if (cell_holds(ls.rel, st.parc, is, ix)) continue;
-        View<const int, 2> pic = ls.rel.ipincell.slice(ix).slice(is);
-        const auto height = [&](int k) { return st.parc.yv(pic(1, k), pic(2, k), is); };
-        const auto width = [&](int k) { return st.parc.xv(pic(1, k), pic(2, k), is); };
-        double top = 0.0;
-        for (int k = 1; k <= n; ++k) top = std::max(top, height(k));
-        double a_b = 0.0, w_b = 0.0, a_a = 0.0, w_a = 0.0;
-        for (int k = 1; k <= n; ++k) {
-            const bool behind = height(k) > kTraceShare * top;
-            (behind ? a_b : a_a) += height(k) * width(k);
-            (behind ? w_b : w_a) += width(k);
-        }
-        if (!(w_b > 0.0) || !(w_a > 0.0)) continue;
-        if (found != 0) return 0;
-        found = is;
-        f = w_b / (w_b + w_a);
-        t_behind = a_b / w_b;
-        t_ahead = a_a / w_a;
-    }
-    return found;
-}
-
 // The phases of cell ix with surfactant `surf`'s replaced by one water's, into w.
 SurfPhases water_phases(const LayerPhases& ph, int ix, int nsurf, int surf, View<const double, 1> sorb, double mic,
                         double mono, WaterPhases& w) {
@@ -212,41 +180,6 @@ SurfPhases water_phases(const LayerPhases& ph, int ix, int nsurf, int surf, View
 }
 
 }  // namespace
-
-int front_cell(Units& units, const RunSetup& rs, const RunState& st, const LayerState& ls, int ix, int it,
-               FrontWaters& rec, int& ierr) {
-    ierr = 0;
-    rec.surf(ix) = 0;
-    const int nsurf = rs.dim.fs * rs.dim.ns;
-    if (nsurf == 0 || ls.ret.tracked.size() == 0) return 0;
-    // Under the grain model the cell is one water: its grains exchange with one cell
-    // water, and two waters beside them let a flush below the cmc leave up to a tenth
-    // above the water the column started with on 20 cells (one water: that water).
-    if (st.soil.diff_mode != 0 && st.soil.diff_cal == 2) return 0;
-    double f = 0.0, t_behind = 0.0, t_ahead = 0.0;
-    const int found = parting_surfactant(st, ls, nsurf, ix, f, t_behind, t_ahead);
-    if (found == 0) return 0;
-    const IsothermState& iso = st.iso;
-    const ChemDims d{rs.dim.nj, rs.dim.ns, rs.dim.fs, rs.par.mxp};
-    const Tolerances tol{rs.par.tol_abs, rs.par.xacc, rs.par.maxit};
-    const CellSoil cell{ls.cells.f_lith.slice(ix), ls.cells.b_dens(ix), st.col.por(ix), st.col.epor(ix)};
-    const SurfSorption sp{iso.isorp_s.slice(found), iso.psorp_s.slice(found)};
-    const View<const double, 1> cap = st.work.max_s_sorb.slice(found);
-    const double cmc = st.comp.cmc(found);
-    double retard = 1.0, mono = 0.0;
-    // The cell's own group A writes the trace records; the two waters' only failure
-    // blocks.
-    const ChemProtocol pc{units, rs.un.iout, PrMode{}, it};
-    group_a(pc, d, tol, t_behind, cmc, mono, rec.behind_mic(ix), rec.behind_sorb.slice(ix), cap, cell, sp, retard,
-            ierr);
-    if (ierr == 1) return 0;
-    group_a(pc, d, tol, t_ahead, cmc, rec.ahead_mono(ix), rec.ahead_mic(ix), rec.ahead_sorb.slice(ix), cap, cell, sp,
-            retard, ierr);
-    if (ierr == 1) return 0;
-    rec.surf(ix) = found;
-    rec.f(ix) = f;
-    return found;
-}
 
 TwoWaters two_waters(const FrontWaters& rec, const LayerPhases& ph, int ix, WaterPhases& behind,
                      WaterPhases& ahead) {

@@ -82,6 +82,11 @@ inline constexpr double kCleanProbe = 1.0e-9;
 // Doublings from 1e-6 to 1e6 of a concentration: 2^39 * 1e-6 <= 1e6 < 2^40 * 1e-6.
 inline constexpr int kDoublings = 40;
 
+// Where the searches start: a millionth of the concentration that scales them, so that
+// their doublings span twelve orders around it.
+inline constexpr double kDoublingStart = 1.0e-6;
+inline double doubling_start(double scale) { return kDoublingStart * scale; }
+
 // A doubling a search found: how often the start was doubled, and the concentration.
 struct Doubling {
     int index = 0;
@@ -457,7 +462,7 @@ struct BehindDoubling {
 template <class Water>
 BehindDoubling behind_doubling(const SurfactantFrontCase& k, const Water& behind, double swept, double scale,
                                int& last) {
-    const double start = 1.0e-6 * scale;
+    const double start = doubling_start(scale);
     double c = start, best = start, most = 0.0;
     double t_c = NAN;  // what the water at c takes back, once c takes enough
     WaterProbe at_c;
@@ -746,7 +751,8 @@ double carried(const SurfactantFrontCase& k, const Water& w, double c) {
 template <class Water>
 std::optional<double> carrying(const SurfactantFrontCase& k, const Water& w, double flux) {
     const std::optional<Doubling> d =
-        first_doubling(1.0e-6 * k.m_behind, [&](double c) { return carried(k, w, c) >= flux; }, 1.0e6 * k.m_behind);
+        first_doubling(doubling_start(k.m_behind), [&](double c) { return carried(k, w, c) >= flux; },
+                       1.0e6 * k.m_behind);
     if (!d) return std::nullopt;
     return d->c;
 }
@@ -790,7 +796,7 @@ double sonic_search(const SurfactantFrontCase& k, const Water& behind, double sc
     if (!(scale > 0.0)) return 0.0;
     double best = 0.0;
     // Every doubling: the top may lie at any.
-    first_doubling(1.0e-6 * scale, [&](double c) {
+    first_doubling(doubling_start(scale), [&](double c) {
         const double t = taken_back(behind, k.r_front, c);
         if (t > most) most = t, best = c;
         return false;
@@ -839,7 +845,7 @@ double swept_from(const SurfactantFrontCase& k, const Water& ahead, double c) {
 template <class Water>
 double emitted_state(const SurfactantFrontCase& k, const Water& ahead, double swept, double scale) {
     if (!(swept > 0.0) || !(scale > 0.0)) return 0.0;
-    const double start = 1.0e-6 * scale;
+    const double start = doubling_start(scale);
     double last = 0.0;
     const std::optional<Doubling> past = first_doubling(start, [&](double c) {
         if (swept_from(k, ahead, c) >= swept) {
@@ -908,7 +914,7 @@ bool sweeps_past(const SurfactantFrontCase& k, const Water& ahead, const Water& 
     const double scale = k.total / k.por;
     const bool found = k.sonic && k.sonic->found && k.sonic->r_front == k.r_front && k.sonic->scale == scale;
     if (!found && scale > 0.0 &&
-        first_doubling(1.0e-6 * scale, [&](double x) { return taken_back(behind, k.r_front, x) >= swept; }))
+        first_doubling(doubling_start(scale), [&](double x) { return taken_back(behind, k.r_front, x) >= swept; }))
         return false;
     double most = 0.0;
     sonic_state(k, behind, scale, most);
@@ -948,8 +954,9 @@ bool contact_face(const SurfactantFrontCase& k, const Water& ahead, const Water&
     if (!was.water() || !(was.factor > k.r_front)) return false;
     const double m_met = was.mobile;
     const auto slower = [&](double x) { return differential_factor(ahead, x).value_or(INFINITY) > k.r_front; };
-    if (slower(c_met) || !slower(1.0e-6 * c_met)) return false;
-    const double c_p = bisect_rising(1.0e-6 * c_met, c_met, slower);
+    const double lowest = doubling_start(c_met);  // as low as the searches reach
+    if (slower(c_met) || !slower(lowest)) return false;
+    const double c_p = bisect_rising(lowest, c_met, slower);
     const WaterProbe poorer = probe_at(ahead, c_p);
     if (!(poorer.water() && poorer.mobile < m_met)) return false;
     const double m_p = poorer.mobile;
@@ -1042,15 +1049,15 @@ double jump_ahead(const SurfactantFrontCase& k, const Water& ahead) {
 }
 
 // Which case of surfactant_front_rule judges the cell, in the order they are tried.
-enum class FrontCase {
+enum class FrontRuleCase {
     none,     // the entering water does not overtake the front, or no water ahead carries its flux
     held,     // not even the foot carries the flux: the cell moves at the front's factor
     inside,   // the water ahead's own front still inside the cell: a crossing at what reaches the face
     passing,  // the water ahead passes on at the jump state
 };
 
-// What picking a FrontCase found on the way, for the case's outcome.
-struct FrontCaseFacts {
+// What picking a FrontRuleCase found on the way, for the case's outcome.
+struct FrontRuleFacts {
     double c_ahead = 0.0;  // the jump state ahead of the front (jump_ahead)
     double m_ahead = 0.0;  // its mobile concentration
     bool own = false;      // the water ahead's own front may still be inside the cell
@@ -1059,25 +1066,25 @@ struct FrontCaseFacts {
 
 // Picks the case, evaluating each search only where the cases before it do not hold.
 template <class Water>
-FrontCase front_case(const SurfactantFrontCase& k, const Water& foot, const Water& ahead, FrontCaseFacts& f) {
+FrontRuleCase front_rule_case(const SurfactantFrontCase& k, const Water& foot, const Water& ahead, FrontRuleFacts& f) {
     const double flux = k.m_behind * (1.0 - k.entering / k.r_front);
-    if (!(flux > 0.0)) return FrontCase::none;
-    if (!front_detail::carrying(k, foot, flux)) return FrontCase::held;
+    if (!(flux > 0.0)) return FrontRuleCase::none;
+    if (!front_detail::carrying(k, foot, flux)) return FrontRuleCase::held;
     f.c_ahead = jump_ahead(k, ahead);
-    if (!(f.c_ahead > 0.0)) return FrontCase::none;
+    if (!(f.c_ahead > 0.0)) return FrontRuleCase::none;
     f.m_ahead = ahead.mobile(f.c_ahead);
     f.own = k.share < 1.0 && k.below < 0.5 * f.m_ahead;
-    if (!f.own) return FrontCase::passing;
+    if (!f.own) return FrontRuleCase::passing;
     f.out = k.advance > 1.0 - k.share ? 1.0 : front_detail::own_front_out(k, ahead, f.c_ahead);
-    return f.out < 1.0 ? FrontCase::inside : FrontCase::passing;
+    return f.out < 1.0 ? FrontRuleCase::inside : FrontRuleCase::passing;
 }
 
 namespace front_detail {
 
-// FrontCase::inside: nothing leaves before the water ahead's own front reaches the face
+// FrontRuleCase::inside: nothing leaves before the water ahead's own front reaches the face
 // (the cell, evened, moves so slowly that it passes on just what does), and no more
 // than the water ahead of the front in the cell holds.
-inline SurfactantFrontOutcome own_front_inside(const SurfactantFrontCase& k, const FrontCaseFacts& f) {
+inline SurfactantFrontOutcome own_front_inside(const SurfactantFrontCase& k, const FrontRuleFacts& f) {
     SurfactantFrontOutcome o;
     o.front = Front::crossing;
     const double most = kHeldFactor * std::max(k.own, k.r_front);
@@ -1087,10 +1094,10 @@ inline SurfactantFrontOutcome own_front_inside(const SurfactantFrontCase& k, con
     return o;
 }
 
-// FrontCase::passing: at the jump state, and no more than the water ahead of the front
+// FrontRuleCase::passing: at the jump state, and no more than the water ahead of the front
 // in the cell holds where its own front may still be inside the cell.
 template <class Water>
-SurfactantFrontOutcome jump_passing(const SurfactantFrontCase& k, const Water& ahead, const FrontCaseFacts& f) {
+SurfactantFrontOutcome jump_passing(const SurfactantFrontCase& k, const Water& ahead, const FrontRuleFacts& f) {
     const double m_ahead = f.own ? std::min(f.m_ahead, ahead.mobile(held_ahead(k, ahead))) : f.m_ahead;
     return passing(k, m_ahead, k.m_behind);
 }
@@ -1105,17 +1112,17 @@ SurfactantFrontOutcome jump_passing(const SurfactantFrontCase& k, const Water& a
 // HUGE_VAL where there is none).
 template <class Water>
 SurfactantFrontOutcome surfactant_front_rule(const SurfactantFrontCase& k, const Water& foot, const Water& ahead) {
-    FrontCaseFacts f;
-    switch (front_case(k, foot, ahead, f)) {
-    case FrontCase::none: return {};
-    case FrontCase::held: {
+    FrontRuleFacts f;
+    switch (front_rule_case(k, foot, ahead, f)) {
+    case FrontRuleCase::none: return {};
+    case FrontRuleCase::held: {
         SurfactantFrontOutcome o;
         o.front = Front::held;
         o.factor = k.r_front;
         return o;
     }
-    case FrontCase::inside: return front_detail::own_front_inside(k, f);
-    case FrontCase::passing: return front_detail::jump_passing(k, ahead, f);
+    case FrontRuleCase::inside: return front_detail::own_front_inside(k, f);
+    case FrontRuleCase::passing: return front_detail::jump_passing(k, ahead, f);
     }
     return {};
 }
