@@ -258,18 +258,26 @@ void sphdif_running(const SphdifHistory& h, const SphdifGrains& g, const SphdifS
 
 namespace {
 
-// Term value v carried over the sub-stepped step j: each sub-step's change from its
-// start on, the last one with the remainder of the step's change.
-double fold_stairs(double v, const SphdifHistory& h, const SphdifStairs& st, int j, double rate) {
+// Term values va (every change) and vc (changes counted as such) carried over the
+// sub-stepped step j: each sub-step's change from its start on, the last one with the
+// remainder of the step's change.  The staircase counts whatever its net change, so
+// both take the same changes and share each sub-step's factor.
+void fold_stairs(double& va, double& vc, const SphdifHistory& h, const SphdifStairs& st, int j, double rate) {
     const int n = st.count;
     const double rest = h.delsurf(j) - (st.surf_sub(n) - st.surf_sub(0));
     for (int m = 1; m <= n; ++m) {
         double w = st.surf_sub(m) - st.surf_sub(m - 1);
         if (m == n) w += rest;
         const double end = m == n ? h.tges(j) : st.tges_sub(m);
-        v = fold(v, w, rate, end - st.tges_sub(m - 1));
+        const double arg = rate * (end - st.tges_sub(m - 1));
+        if (arg < kNegligibleDecay) {
+            va = vc = 0.0;
+            continue;
+        }
+        const double f = std::exp(arg);
+        va = (va + w) * f;
+        vc = (vc + w) * f;
     }
-    return v;
 }
 
 }  // namespace
@@ -286,9 +294,7 @@ void sphdif_commit(const SphdifHistory& h, const SphdifGrains& g, int it_done, V
             double va = sum_all(t, i);
             for (int j = it_done + 1; j <= h.it; ++j) {
                 if (j == stairs.it && stairs.count > 0) {
-                    // The staircase counts whatever its net change.
-                    va = fold_stairs(va, h, stairs, j, e);
-                    vc = fold_stairs(vc, h, stairs, j, e);
+                    fold_stairs(va, vc, h, stairs, j, e);
                     continue;
                 }
                 const double dt = h.tges(j) - h.tges(j - 1);
