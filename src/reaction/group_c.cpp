@@ -11,6 +11,12 @@ namespace torva::reaction_detail {
 
 namespace {
 
+// The share of a water (or of a cell) below which what a law leaves of it is taken as
+// nothing: a first- or higher-order law never reaches zero, yet within a (sub-)step many
+// half-lives long it leaves a remainder whose subtraction from the cell's total is only
+// rounding, and whose relative change no relaxed iteration can meet.
+constexpr double kNearNothing = 1e-12;
+
 // Diffusion of the pass into the grains of every lithocomponent; returns the change
 // per mass of soil.
 double diffusion(ReactCell& rc, ContStep& s, int& ierr) {
@@ -87,7 +93,7 @@ bool cell_runs_down(ReactCell& rc, const ContStep& s, double c_av, double total,
     const int ict = s.ict;
     const int ix = rc.ix;
     const double r = total / (rc.theta * c_av);
-    if (!(r > 1.0) || !std::isfinite(r)) return true;  // the water is the cell
+    if (!(r > 1.0 + kNearNothing) || !std::isfinite(r)) return true;  // the water is the cell
     double red = 0.0;
     bio_red(rc.units, c_av, r * st.conc.half_time(ict, ix), st.conc.bio_type(ict, ix), st.conc.bio_exp(ict, ix),
             st.conc.half_conc(ict, ix), dt, red, rc.rs.par.xacc_bio, rc.rs.par.maxit_bio);
@@ -194,7 +200,9 @@ double degradation(ReactCell& rc, ContStep& s, double dm) {
         c_red_sub = partition_reduction(rc, s, c_av, dt);
     else if (c_av > 0.0)
         c_red_sub = water_reduction(rc, ict, c_av, dt);
-    if (c_av > 0.0 && c_red_sub >= c_av && outruns_water(rc, ict)) {
+    // A law that reaches zero within dt (order below 1) empties the water, and so does
+    // any other whose closed form leaves (near) nothing of it: the pass takes all it held.
+    if (c_av > 0.0 && c_av - c_red_sub <= kNearNothing * c_av) {
         s.water_emptied = true;
         c_red_sub = c_av;
         // What is outside the grains after their draw.

@@ -545,14 +545,7 @@ std::string run_row(const Settings& s, bool& refused, const fs::path& keep, int 
 // Rows that fail on known faults, each with its cause.  A listed row that passes fails
 // the test too, so that the list shrinks as the faults are mended.
 const std::map<int, const char*>& known_faults() {
-    static const char* const series_fast_decay =
-        "the series with decay of a half-life up to 1 s: the relaxed iteration stops in REACT (c_diss emptied)";
-    static const std::map<int, const char*> rows = {
-        {34, series_fast_decay},
-        {99, series_fast_decay},
-        {115, series_fast_decay},
-        {191, series_fast_decay},
-    };
+    static const std::map<int, const char*> rows = {};
     return rows;
 }
 
