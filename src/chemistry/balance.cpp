@@ -353,6 +353,55 @@ double c_ret_probe(Units& units, const ChemDims& d, const ContSorption& cs, doub
     return (cell.b_dens * s + (cell.por - cell.epor) * p) / cell.epor / p + 1.0;
 }
 
+WaterTerms::Term WaterTerms::term(int type, const View<const double, 1>& K, double weight, double partner) {
+    // iso_val's K(1) c, and K(1) r c as (K(1) r) c.
+    const bool linear = type == 1 || (type == 6 && !std::isnan(partner));
+    const double coef = !linear ? 0.0 : type == 1 ? K(1) : K(1) * partner;
+    return Term{type, linear, &K(1), weight, partner, coef};
+}
+
+WaterTerms::WaterTerms(Units& units, const ChemDims& d, const ContSorption& cs, const SurfPhases& sf,
+                       const CellSoil& cell)
+    : units_(&units), mxp_(d.mxp), b_dens_(cell.b_dens), por_(cell.por), epor_(cell.epor) {
+    for (int l = 1; l <= d.nj; ++l)
+        bound_[static_cast<std::size_t>(n_bound_++)] =
+            term(cs.isorp_ct(l), cs.psorp_ct.slice(l), cs.f_eq(l) * cell.f_lith(l), NAN);
+    const int nsurf = d.fs * d.ns;
+    for (int is = 1; is <= nsurf; ++is)
+        for (int l = 1; l <= d.nj; ++l) {
+            const double r = sf.s_sorb(l, is);
+            if (!(r > 0.0)) continue;
+            bound_[static_cast<std::size_t>(n_bound_++)] = term(cs.imono_ct(is), cs.pmono_ct.slice(is), cell.f_lith(l), r);
+        }
+    for (int is = 1; is <= nsurf; ++is) {
+        const double r = sf.s_mic(is);
+        if (!(r > 0.0)) continue;
+        mic_[static_cast<std::size_t>(n_mic_++)] = term(cs.imic_ct(is), cs.pmic_ct.slice(is), 1.0, r);
+    }
+}
+
+double WaterTerms::mobile(double c) const {
+    double p = c;
+    for (int i = 0; i < n_mic_; ++i) {
+        const Term& t = mic_[static_cast<std::size_t>(i)];
+        p += t.value(*units_, c, mxp_);
+    }
+    return p;
+}
+
+double WaterTerms::ret_probe(double c, double& mobile_c) const {
+    mobile_c = c;
+    if (c == 0.0) return 1.0;
+    double s = 0.0;
+    for (int i = 0; i < n_bound_; ++i) {
+        const Term& t = bound_[static_cast<std::size_t>(i)];
+        s += t.weight * t.value(*units_, c, mxp_);
+    }
+    const double p = mobile(c);
+    mobile_c = p;
+    return (b_dens_ * s + (por_ - epor_) * p) / epor_ / p + 1.0;
+}
+
 double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                 const CellSoil& cell, int& ierr) {
     ierr = 0;

@@ -18,12 +18,15 @@
 //   nip_lith                                       m3 of intra-particle pore per m3 of particle
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <limits>
 
 #include "chemistry/isotherm.hpp"
 #include "input/outctl.hpp"
 #include "runtime/array.hpp"
 #include "runtime/units.hpp"
+#include "state/run_setup.hpp"
 
 namespace torva {
 
@@ -156,6 +159,44 @@ double c_dissolved_in(Units& units, const ChemDims& d, const ContSorption& cs, d
 // number (or below 1) means the probe is no water to go by.
 double c_ret_probe(Units& units, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                    const CellSoil& cell, double& mobile);
+
+// c_ret_probe and c_mobile of one water (contaminant cs, surfactant phases sf as they
+// stand when it is built, soil cell): its isotherm terms gathered once.  A search
+// probes one water many times, and the loops over the lithocomponents and surfactants,
+// with their views, cost more than the terms themselves.  The same terms are summed in
+// the same order: the same bits as c_ret_probe and c_mobile.
+class WaterTerms {
+public:
+    WaterTerms(Units& units, const ChemDims& d, const ContSorption& cs, const SurfPhases& sf, const CellSoil& cell);
+    double ret_probe(double c, double& mobile) const;
+    double mobile(double c) const;
+
+private:
+    // Left uninitialised beyond the terms in use (no clearing of the capacity per water).
+    struct Term {
+        int type;
+        bool linear;       // the isotherm's value is coef c, as iso_val forms it
+        const double* K;   // its mxp parameters
+        double weight;     // the term's factor in its sum
+        double partner;    // the isotherm's partner; NaN: c itself
+        double coef;       // (linear) K1, of type 6 K1 times its fixed partner
+        double value(Units& units, double c, int mxp) const {
+            if (linear) return coef * c;
+            return iso_val(units, type, View<const double, 1>(K, {Dim(1, mxp)}), c, std::isnan(partner) ? c : partner,
+                           mxp);
+        }
+    };
+    static Term term(int type, const View<const double, 1>& K, double weight, double partner);
+    // Sorption onto the lithocomponents (one per lithocomponent), then onto the
+    // admicelles (where surfactant is sorbed): the bound sum; micelles where they exist.
+    static constexpr int kBound = mxcomp * (mxcomp + 1);
+    Units* units_;
+    int mxp_;
+    int n_bound_ = 0, n_mic_ = 0;
+    double b_dens_, por_, epor_;
+    std::array<Term, kBound> bound_;
+    std::array<Term, mxcomp> mic_;
+};
 
 // An isotherm that is k*c with 0 <= k <= 1e100 at every c > 0, its partner fixed; self:
 // the partner is c itself (a partner-proportional one then is not).

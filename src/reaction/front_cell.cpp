@@ -16,12 +16,16 @@ namespace {
 
 // The contaminant in one water next to the front, surfactant phases sf in the cell's
 // soil: the Water of the front rules (transport/outflow.hpp).
+// Its terms are gathered once: the split's searches probe it some hundred times.
 struct FrontWater {
+    FrontWater(const ReactCell& rc_, const ContSorption& cs_, const SurfPhases& sf_)
+        : rc(rc_), cs(cs_), sf(sf_), terms(rc_.units, rc_.d, cs_, sf_, rc_.cell) {}
     const ReactCell& rc;
     const ContSorption& cs;
     SurfPhases sf;
-    double probe(double c, double& p) const { return c_ret_probe(rc.units, rc.d, cs, c, sf, rc.cell, p); }
-    double mobile(double c) const { return c_mobile(rc.units, rc.d, cs, c, sf); }
+    WaterTerms terms;
+    double probe(double c, double& p) const { return terms.ret_probe(c, p); }
+    double mobile(double c) const { return terms.mobile(c); }
     double pole() const { return mobile_pole(cs, sf, rc.d); }
 };
 
