@@ -380,28 +380,6 @@ WaterTerms::WaterTerms(Units& units, const ChemDims& d, const ContSorption& cs, 
     }
 }
 
-double WaterTerms::mobile(double c) const {
-    double p = c;
-    for (int i = 0; i < n_mic_; ++i) {
-        const Term& t = mic_[static_cast<std::size_t>(i)];
-        p += t.value(*units_, c, mxp_);
-    }
-    return p;
-}
-
-double WaterTerms::ret_probe(double c, double& mobile_c) const {
-    mobile_c = c;
-    if (c == 0.0) return 1.0;
-    double s = 0.0;
-    for (int i = 0; i < n_bound_; ++i) {
-        const Term& t = bound_[static_cast<std::size_t>(i)];
-        s += t.weight * t.value(*units_, c, mxp_);
-    }
-    const double p = mobile(c);
-    mobile_c = p;
-    return (b_dens_ * s + (por_ - epor_) * p) / epor_ / p + 1.0;
-}
-
 double c_ret_02(const ChemProtocol& pc, const ChemDims& d, const ContSorption& cs, double c_diss, const SurfPhases& sf,
                 const CellSoil& cell, int& ierr) {
     ierr = 0;

@@ -198,6 +198,28 @@ private:
     std::array<Term, mxcomp> mic_;
 };
 
+inline double WaterTerms::mobile(double c) const {
+    double p = c;
+    for (int i = 0; i < n_mic_; ++i) {
+        const Term& t = mic_[static_cast<std::size_t>(i)];
+        p += t.value(*units_, c, mxp_);
+    }
+    return p;
+}
+
+inline double WaterTerms::ret_probe(double c, double& mobile_c) const {
+    mobile_c = c;
+    if (c == 0.0) return 1.0;
+    double s = 0.0;
+    for (int i = 0; i < n_bound_; ++i) {
+        const Term& t = bound_[static_cast<std::size_t>(i)];
+        s += t.weight * t.value(*units_, c, mxp_);
+    }
+    const double p = mobile(c);
+    mobile_c = p;
+    return (b_dens_ * s + (por_ - epor_) * p) / epor_ / p + 1.0;
+}
+
 // An isotherm that is k*c with 0 <= k <= 1e100 at every c > 0, its partner fixed; self:
 // the partner is c itself (a partner-proportional one then is not).
 bool proportional(int type, const View<const double, 1>& K, bool self);

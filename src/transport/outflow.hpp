@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "chemistry/bisect.hpp"
@@ -96,6 +97,10 @@ struct Doubling {
 // The first of start, 2 start, 4 start, ... (kDoublings of them, none above top) at which
 // holds(c): none where it holds at none.  Doubling is exact: the i-th is
 // std::ldexp(start, i) to the bit.
+// The i-th doubling of start (0 <= i < 64), std::ldexp(start, i) to the bit: the
+// product with an exact power of two is rounded once, as ldexp rounds, without its call.
+inline double doubled(double start, int i) { return start * static_cast<double>(std::uint64_t{1} << i); }
+
 template <class Holds>
 std::optional<Doubling> first_doubling(double start, Holds&& holds, double top = INFINITY) {
     double c = start;
@@ -468,10 +473,10 @@ BehindDoubling behind_doubling(const SurfactantFrontCase& k, const Water& behind
     WaterProbe at_c;
     bool found = false;
     if (last >= 0 && last < kDoublings) {
-        const double at = std::ldexp(start, last);
+        const double at = doubled(start, last);
         at_c = probe_at(behind, at);
         t_c = at_c.lag(k.r_front);
-        found = t_c >= swept && (last == 0 || taken_back(behind, k.r_front, std::ldexp(start, last - 1)) < swept);
+        found = t_c >= swept && (last == 0 || taken_back(behind, k.r_front, doubled(start, last - 1)) < swept);
         if (found) c = at;
     }
     if (!found) {
