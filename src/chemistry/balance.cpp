@@ -353,30 +353,23 @@ double c_ret_probe(Units& units, const ChemDims& d, const ContSorption& cs, doub
     return (cell.b_dens * s + (cell.por - cell.epor) * p) / cell.epor / p + 1.0;
 }
 
-WaterTerms::Term WaterTerms::term(int type, const View<const double, 1>& K, double weight, double partner) {
-    // iso_val's K(1) c, and K(1) r c as (K(1) r) c.
-    const bool linear = type == 1 || (type == 6 && !std::isnan(partner));
-    const double coef = !linear ? 0.0 : type == 1 ? K(1) : K(1) * partner;
-    return Term{type, linear, &K(1), weight, partner, coef};
-}
-
 WaterTerms::WaterTerms(Units& units, const ChemDims& d, const ContSorption& cs, const SurfPhases& sf,
                        const CellSoil& cell)
     : units_(&units), mxp_(d.mxp), b_dens_(cell.b_dens), por_(cell.por), epor_(cell.epor) {
     for (int l = 1; l <= d.nj; ++l)
         bound_[static_cast<std::size_t>(n_bound_++)] =
-            term(cs.isorp_ct(l), cs.psorp_ct.slice(l), cs.f_eq(l) * cell.f_lith(l), NAN);
+            iso_term(cs.isorp_ct(l), cs.psorp_ct.slice(l), cs.f_eq(l) * cell.f_lith(l), NAN);
     const int nsurf = d.fs * d.ns;
     for (int is = 1; is <= nsurf; ++is)
         for (int l = 1; l <= d.nj; ++l) {
             const double r = sf.s_sorb(l, is);
             if (!(r > 0.0)) continue;
-            bound_[static_cast<std::size_t>(n_bound_++)] = term(cs.imono_ct(is), cs.pmono_ct.slice(is), cell.f_lith(l), r);
+            bound_[static_cast<std::size_t>(n_bound_++)] = iso_term(cs.imono_ct(is), cs.pmono_ct.slice(is), cell.f_lith(l), r);
         }
     for (int is = 1; is <= nsurf; ++is) {
         const double r = sf.s_mic(is);
         if (!(r > 0.0)) continue;
-        mic_[static_cast<std::size_t>(n_mic_++)] = term(cs.imic_ct(is), cs.pmic_ct.slice(is), 1.0, r);
+        mic_[static_cast<std::size_t>(n_mic_++)] = iso_term(cs.imic_ct(is), cs.pmic_ct.slice(is), 1.0, r);
     }
 }
 

@@ -172,21 +172,6 @@ public:
     double mobile(double c) const;
 
 private:
-    // Left uninitialised beyond the terms in use (no clearing of the capacity per water).
-    struct Term {
-        int type;
-        bool linear;       // the isotherm's value is coef c, as iso_val forms it
-        const double* K;   // its mxp parameters
-        double weight;     // the term's factor in its sum
-        double partner;    // the isotherm's partner; NaN: c itself
-        double coef;       // (linear) K1, of type 6 K1 times its fixed partner
-        double value(Units& units, double c, int mxp) const {
-            if (linear) return coef * c;
-            return iso_val(units, type, View<const double, 1>(K, {Dim(1, mxp)}), c, std::isnan(partner) ? c : partner,
-                           mxp);
-        }
-    };
-    static Term term(int type, const View<const double, 1>& K, double weight, double partner);
     // Sorption onto the lithocomponents (one per lithocomponent), then onto the
     // admicelles (where surfactant is sorbed): the bound sum; micelles where they exist.
     static constexpr int kBound = mxcomp * (mxcomp + 1);
@@ -194,14 +179,14 @@ private:
     int mxp_;
     int n_bound_ = 0, n_mic_ = 0;
     double b_dens_, por_, epor_;
-    std::array<Term, kBound> bound_;
-    std::array<Term, mxcomp> mic_;
+    std::array<IsoTerm, kBound> bound_;  // left unset beyond the terms in use
+    std::array<IsoTerm, mxcomp> mic_;
 };
 
 inline double WaterTerms::mobile(double c) const {
     double p = c;
     for (int i = 0; i < n_mic_; ++i) {
-        const Term& t = mic_[static_cast<std::size_t>(i)];
+        const IsoTerm& t = mic_[static_cast<std::size_t>(i)];
         p += t.value(*units_, c, mxp_);
     }
     return p;
@@ -212,7 +197,7 @@ inline double WaterTerms::ret_probe(double c, double& mobile_c) const {
     if (c == 0.0) return 1.0;
     double s = 0.0;
     for (int i = 0; i < n_bound_; ++i) {
-        const Term& t = bound_[static_cast<std::size_t>(i)];
+        const IsoTerm& t = bound_[static_cast<std::size_t>(i)];
         s += t.weight * t.value(*units_, c, mxp_);
     }
     const double p = mobile(c);

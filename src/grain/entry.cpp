@@ -265,7 +265,7 @@ WaterStep water_step(Units& units, const GrainSorption& sp, const OuterWater& ow
     // Below a pole of the phases outside (a BET saturation concentration), toward
     // which the content grows without bound: beyond it the content turns negative and
     // the balance has roots that are none.
-    const double top = below_pole(HUGE_VAL, outer_pole(sp, ow));
+    const double top = below_pole(HUGE_VAL, water_pole(sp, ow, w));
     const double g0 = residual(0.0, k);
     if (!(g0 < 0.0)) {
         ws.c = 0.0;
@@ -396,6 +396,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     const bool run = find_last_active(w) && w.t_span > 0.0 && par.tol_t > 0.0 && par.dtmin > 0.0;
     w.c_water = ow.c_diss0;
     w.rw_const = constant_outer_ratio(sp, ow);
+    gather_outer_terms(sp, ow, w.outer);
     w.surplus = 0.0;
     if (ow.held0 >= 0.0) w.surplus = ow.held0 - (1.0 + water_ratio(units, sp, ow, w, ow.c_diss0)) * ow.c_diss0;
     w.linear_grains = w.rw_const >= 0.0 && !degrades(ow) && linear_closures(w, sp);
@@ -473,6 +474,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
             c_diff(i, j) = call.f(i, j) == 0.0 ? 0.0 : prof.mf(i, j) / (ow.masse * call.f(i, j));
     c_diss = w.c_water;
     t_end = w.t_span;
+    w.outer.ready = false;
 }
 
 }  // namespace torva

@@ -317,11 +317,12 @@ WaterLine water_line(Units& units, const GrainWork& w, const GrainSorption& sp, 
                      double k) {
     const double f = fac_w1(ow, 0.0, k, w.dt);
     if (w.rw_const >= 0.0) return {fac_w1(ow, c > 0.0 ? w.rw_const : 0.0, k, w.dt), 0.0};
-    const double pole = outer_pole(sp, ow);
+    const double pole = water_pole(sp, ow, w);
     if (!(c < pole)) c = 0.5 * (std::fmin(w.c_water, pole) + pole);
-    const double held = outer_ratio(units, sp, ow, c) * c;
+    const double ratio = water_ratio(units, sp, ow, w, c);
+    const double held = ratio * c;
     const double slope = outer_slope(units, sp, ow, c);
-    if (!(std::isfinite(slope) && slope >= 0.0)) return {fac_w1(ow, outer_ratio(units, sp, ow, c), k, w.dt), 0.0};
+    if (!(std::isfinite(slope) && slope >= 0.0)) return {fac_w1(ow, ratio, k, w.dt), 0.0};
     return {f * (1.0 + slope), f * (held - slope * c)};
 }
 

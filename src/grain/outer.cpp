@@ -26,6 +26,45 @@ double outer_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow, 
     return (sorb * ow.masse / ow.vfl + mic) + mono * ow.masse / ow.vfl;
 }
 
+void gather_outer_terms(const GrainSorption& sp, const OuterWater& ow, OuterTerms& t) {
+    const int nj = static_cast<int>(ow.f_lith.extent(1));
+    t.ready = false;
+    t.n_sorb = t.n_mic = t.n_mono = 0;
+    t.masse = ow.masse;
+    t.vfl = ow.vfl;
+    t.pole = outer_pole(sp, ow);
+    if (nj > mxcomp || ow.ns > mxcomp) return;  // the input refuses more
+    for (int j = 1; j <= nj; ++j)
+        t.sorb[static_cast<std::size_t>(t.n_sorb++)] =
+            iso_term(sp.isorp_ct(j), sp.psorp_ct.slice(j), ow.f_lith(j) * sp.f_eq(j), NAN);
+    for (int s = 1; s <= ow.ns; ++s) {
+        if (ow.s_mic(s) > 0.0)
+            t.mic[static_cast<std::size_t>(t.n_mic++)] = iso_term(ow.imic_ct(s), ow.pmic_ct.slice(s), 1.0, ow.s_mic(s));
+        for (int j = 1; j <= nj; ++j)
+            if (ow.s_sorb(j, s) > 0.0)
+                t.mono[static_cast<std::size_t>(t.n_mono++)] =
+                    iso_term(ow.imono_ct(s), ow.pmono_ct.slice(s), ow.f_lith(j), ow.s_sorb(j, s));
+    }
+    t.ready = true;
+}
+
+double outer_ratio(Units& units, const OuterTerms& t, int mxp, double c) {
+    if (!(c > 0.0)) return 0.0;
+    double sorb = 0.0;
+    for (int i = 0; i < t.n_sorb; ++i) {
+        const IsoTerm& term = t.sorb[static_cast<std::size_t>(i)];
+        sorb += term.weight * term.value(units, c, mxp) / c;
+    }
+    double mic = 0.0;
+    for (int i = 0; i < t.n_mic; ++i) mic += t.mic[static_cast<std::size_t>(i)].value(units, c, mxp) / c;
+    double mono = 0.0;
+    for (int i = 0; i < t.n_mono; ++i) {
+        const IsoTerm& term = t.mono[static_cast<std::size_t>(i)];
+        mono += term.weight * term.value(units, c, mxp) / c;
+    }
+    return (sorb * t.masse / t.vfl + mic) + mono * t.masse / t.vfl;
+}
+
 double outer_slope(Units& units, const GrainSorption& sp, const OuterWater& ow, double c) {
     if (!(c > 0.0)) return 0.0;
     const int nj = static_cast<int>(ow.f_lith.extent(1));

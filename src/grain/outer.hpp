@@ -29,10 +29,22 @@ double outer_pole(const GrainSorption& sp, const OuterWater& ow);
 // -1 otherwise.
 double constant_outer_ratio(const GrainSorption& sp, const OuterWater& ow);
 
-// outer_ratio at c, from w.rw_const where the entry found it constant.
+// outer_ratio's terms and outer_pole of the call's phases outside the grains, ready.
+void gather_outer_terms(const GrainSorption& sp, const OuterWater& ow, OuterTerms& t);
+
+// outer_ratio from the gathered terms: the same terms in the same order, the same bits.
+double outer_ratio(Units& units, const OuterTerms& t, int mxp, double c);
+
+// outer_ratio at c, from w.rw_const where the entry found it constant, else from the
+// terms the entry gathered.
 inline double water_ratio(Units& units, const GrainSorption& sp, const OuterWater& ow, const GrainWork& w, double c) {
     if (w.rw_const >= 0.0) return c > 0.0 ? w.rw_const : 0.0;
-    return outer_ratio(units, sp, ow, c);
+    return w.outer.ready ? outer_ratio(units, w.outer, sp.mxp, c) : outer_ratio(units, sp, ow, c);
+}
+
+// outer_pole, as the entry gathered it for its call.
+inline double water_pole(const GrainSorption& sp, const OuterWater& ow, const GrainWork& w) {
+    return w.outer.ready ? w.outer.pole : outer_pole(sp, ow);
 }
 
 // Degradation rate of the dissolved contaminant for the time-centred relative

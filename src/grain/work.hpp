@@ -9,8 +9,13 @@
 // material per grain volume and `radien` the grain radius of a size class (rr).
 #pragma once
 
+#include <array>
+#include <cmath>
+
+#include "chemistry/isotherm.hpp"
 #include "runtime/array.hpp"
 #include "runtime/window.hpp"
+#include "state/run_setup.hpp"
 
 namespace torva {
 
@@ -26,6 +31,20 @@ inline NodeColumn node_column(View<double, 3> arr, int i, int j) {
 // cell water's term of the surface row and a1(nrad).
 inline constexpr int grain_factor_slots = 32;
 inline constexpr int grain_factor_key = 7;
+
+// The phases outside the grains as the terms of the outer-water ratio (outer_ratio),
+// and the pole below which its root searches stay, gathered by the entry for its call
+// (ready) and dropped at its end: the ratio is taken at every step of the water's root
+// searches, where its loops, views and isotherm calls cost more than its terms.
+struct OuterTerms {
+    bool ready = false;
+    int n_sorb = 0, n_mic = 0, n_mono = 0;
+    double masse = 0.0, vfl = 0.0;
+    double pole = HUGE_VAL;
+    std::array<IsoTerm, mxcomp> sorb;          // per lithocomponent, weight f_lith f_eq
+    std::array<IsoTerm, mxcomp> mic;           // per surfactant with micelles
+    std::array<IsoTerm, mxcomp * mxcomp> mono;  // per sorbed surfactant, weight f_lith
+};
 
 // Working arrays and scalars of one call of the grain model.  The caller allocates
 // one per layer (allocate_grain_work) and hands it to every call; reset_grain_work
@@ -86,6 +105,7 @@ struct GrainWork {
     // every active class, rw_const set, no degradation), so that one sweep that
     // clamps nothing solves it.
     double rw_const = -1.0;
+    OuterTerms outer;
     bool linear_grains = false;
     int i_last = 0;  // last active class, i outer and j inner; 0 when none is active
     int j_last = 0;
