@@ -95,26 +95,37 @@ double table_slope(Units& units, const View<const double, 1>& K, double c, doubl
 // One term of a sum of isotherm values taken at many concentrations of one water: its
 // isotherm, parameters and partner fixed (NaN: the partner is the concentration
 // itself), its weight in the sum.  A linear value, K(1) c or of type 6 K(1) r c, is
-// kept as its coefficient (K(1), K(1) r) times c, iso_val's own product.  Left
-// uninitialised until made (iso_term): a fixed capacity of terms costs nothing to set.
+// kept as its coefficient (K(1), K(1) r) times c, and a Freundlich value as K(1)
+// c^K(2): iso_val's own operations.  Left uninitialised until made (iso_term): a fixed
+// capacity of terms costs nothing to set.
 struct IsoTerm {
+    enum Kind { linear, freundlich, general };
+    Kind kind;
     int type;
-    bool linear;
     const double* K;  // its mxp parameters
     double weight;
     double partner;
-    double coef;
+    double coef;  // linear: the coefficient; freundlich: K(1)
+    double expo;  // freundlich: K(2)
     [[gnu::always_inline]] double value(Units& units, double c, int mxp) const {
-        if (linear) return coef * c;
+        if (kind == linear) return coef * c;
+        if (kind == freundlich) return c <= 0.0 ? 0.0 : coef * std::pow(c, expo);
         return iso_val(units, type, View<const double, 1>(K, {Dim(1, mxp)}), c, std::isnan(partner) ? c : partner,
                        mxp);
     }
 };
 
 inline IsoTerm iso_term(int type, const View<const double, 1>& K, double weight, double partner) {
-    const bool linear = type == 1 || (type == 6 && !std::isnan(partner));
-    const double coef = !linear ? 0.0 : type == 1 ? K(1) : K(1) * partner;
-    return IsoTerm{type, linear, &K(1), weight, partner, coef};
+    IsoTerm t{IsoTerm::general, type, &K(1), weight, partner, 0.0, 0.0};
+    if (type == 1 || (type == 6 && !std::isnan(partner))) {
+        t.kind = IsoTerm::linear;
+        t.coef = type == 1 ? K(1) : K(1) * partner;
+    } else if (type == 2) {
+        t.kind = IsoTerm::freundlich;
+        t.coef = K(1);
+        t.expo = K(2);
+    }
+    return t;
 }
 
 // The type of the BET isotherm, the one type with a pole.
