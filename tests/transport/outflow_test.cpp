@@ -682,6 +682,45 @@ TEST(OutflowRule, SplitIsTheFirstRiseOfItsExcess) {
     EXPECT_NEAR(w.behind.total, 8.8 * swept, 1.0e-10);
 }
 
+// The split's shortcut (surely_short) may call a water ahead short of the cell only
+// where the excess the full solve gives is below 0.  Two linear waters, total 0.4 R c,
+// the front at 2: behind R 2.2, which takes back 0.1 c; ahead R_a, from which the front
+// sweeps up (R_a / 2 - 1) x.  At x = 1 the water behind's search starts at 1e-6 and
+// finds its first doubling that takes back enough at 2^20 1e-6 = 1.048576; R_a is set so
+// that the root lies 1e-12 below that top.  With the cell's total set to the split at x
+// = 1 (clean water entering), the excess there is 0, and the bound from the doubling's
+// top lies only 1e-12 of the water behind above it: x is not surely short.  A cell
+// holding 1e-6 more is.
+TEST(OutflowRule, SplitShortcutDecidesOnlyWhatTheFullSolveDoes) {
+    struct Linear {
+        double r = 1.0;
+        double mobile(double c) const { return c; }
+        double pole() const { return HUGE_VAL; }
+        double probe(double c, double& p) const {
+            p = c;
+            return r;
+        }
+    };
+    const Linear behind{2.2}, ahead{2.0 * (1.0 + 0.1 * 1.048576 * (1.0 - 1.0e-12))};
+    SurfactantFrontCase k;
+    k.r_front = 2.0;
+    k.own = 3.0;
+    k.por = k.epor = 0.4;
+    k.share = 0.5;
+    front_detail::EnteringTake e;
+    double t_a = 0.0;
+    const std::optional<front_detail::BehindWater> b = front_detail::behind_of(k, ahead, behind, 1.0, t_a, e);
+    ASSERT_TRUE(b && b->swept);
+    EXPECT_NEAR(b->mobile, 1.048576, 1.0e-9);
+    k.total = 0.5 * b->total + 0.5 * t_a;
+    front_detail::EnteringTake fresh;
+    EXPECT_FALSE(front_detail::surely_short(k, ahead, behind, 1.0, 0.5, fresh));
+    SurfactantFrontCase richer = k;
+    richer.total = k.total * (1.0 + 1.0e-6);
+    front_detail::EnteringTake again;
+    EXPECT_TRUE(front_detail::surely_short(richer, ahead, behind, 1.0, 0.5, again));
+}
+
 // A front that sweeps up more from the water it met than the water behind can take back.
 // Closed forms of the waters above (front factor 2.875, porosity 0.4):
 // - behind, `micellar` (ka 0.1, km 0.5): it takes back total/1.15 - 1.5 c, which tops
@@ -870,6 +909,16 @@ TEST(OutflowRule, WaterMetOutrunningOverALinearStretchLeavesUntilItsStepArrives)
         EXPECT_EQ(static_cast<int>(o.front), static_cast<int>(Front::crossing)) << r.name;
         EXPECT_NEAR(o.passed, r.passed, 1.0e-6) << r.name;
     }
+    // Behind a front the contaminant is faster than (total 0.8 c, factor 2, clean water
+    // entering), the water behind takes back nothing of the 0.075 the front sweeps up
+    // from the water met: the front sweeps past it, and no step from the water met down
+    // to the kink stands ahead of it.  The face passes on the split's water ahead, which
+    // holds the cell's total beyond the front: 0.5 T(c) = 0.19275, 0.9 c + 0.15 = 0.3855,
+    // c = 0.26167 (as a contact it would pass on the water met, 0.2).
+    const TwoSlope faster{0.4, 0.4};
+    const SurfactantFrontOutcome past = water_ahead_rule(cell(0.9, ahead), ahead, faster);
+    EXPECT_EQ(static_cast<int>(past.front), static_cast<int>(Front::crossing));
+    EXPECT_NEAR(past.passed, 0.2355 / 0.9, 1.0e-6);
 }
 
 // The judgment over refinement, on a column of cells of width dx = 1/20 ... 1/640
