@@ -47,19 +47,22 @@ struct Chemistry {
     }
 };
 
-// The contaminant in one water next to the front, counting its probes.
+// The contaminant in one water next to the front, counting its probes; its isotherm
+// terms gathered once, as the program's front cell gathers them.
 struct CountedWater {
+    CountedWater(Chemistry& chem_, const SurfPhases& sf_, const CellSoil& cell_, long& probes_)
+        : chem(chem_), sf(sf_), cell(cell_), probes(probes_),
+          terms(chem_.units, ChemDims{chem_.nj, chem_.ns, 1, chem_.mxp}, chem_.cs(), sf_, cell_) {}
     Chemistry& chem;
     SurfPhases sf;
     CellSoil cell;
     long& probes;
+    WaterTerms terms;
     double probe(double c, double& p) const {
         ++probes;
-        return c_ret_probe(chem.units, ChemDims{chem.nj, chem.ns, 1, chem.mxp}, chem.cs(), c, sf, cell, p);
+        return terms.ret_probe(c, p);
     }
-    double mobile(double c) const {
-        return c_mobile(chem.units, ChemDims{chem.nj, chem.ns, 1, chem.mxp}, chem.cs(), c, sf);
-    }
+    double mobile(double c) const { return terms.mobile(c); }
     double pole() const { return mobile_pole(chem.cs(), sf, ChemDims{chem.nj, chem.ns, 1, chem.mxp}); }
 };
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -98,6 +99,30 @@ void BM_WholeRun_GrainColumn(benchmark::State& state) {
     run_here(state);
 }
 BENCHMARK(BM_WholeRun_GrainColumn)->Unit(benchmark::kMillisecond);
+
+// A bench folder run whole: its files copied into a fresh folder.
+void run_folder(benchmark::State& state, const char* name, std::initializer_list<const char*> files) {
+    const std::string src = std::string(TORVA_BENCH_DATA) + "/" + name + "/";
+    RunFolder dir((std::string("torva_bench_") + name).c_str());
+    for (const char* f : files) fs::copy_file(src + f, f);
+    run_here(state);
+}
+
+// examples/mode4 with its grain model on (bench/mode4_grain): a Freundlich naphthalene
+// and phenanthrene flushed by SDS, 80 % of the sites in the grains; the outer-water
+// ratio of the grain model's water balance is most of its cost.
+void BM_WholeRun_Mode4Grain(benchmark::State& state) {
+    run_folder(state, "mode4_grain",
+               {"torva.inp", "contaminants.cat", "lithocomponents.cat", "surfactants.cat", "surfactant_inflow.dat"});
+}
+BENCHMARK(BM_WholeRun_Mode4Grain)->Unit(benchmark::kMillisecond);
+
+// The Freundlich pulse in surfactant water on 160 cells (bench/freundlich_surfactant_pulse):
+// the split of the cells the surfactant front parts.
+void BM_WholeRun_FreundlichSurfactantPulse(benchmark::State& state) {
+    run_folder(state, "freundlich_surfactant_pulse", {"torva.inp", "cont.cat", "surf.cat", "lith.cat"});
+}
+BENCHMARK(BM_WholeRun_FreundlichSurfactantPulse)->Unit(benchmark::kMillisecond);
 
 void BM_WholeRun_100x2000_FieldsOff(benchmark::State& state) { run(state, false); }
 void BM_WholeRun_100x2000_AllFields(benchmark::State& state) { run(state, true); }
