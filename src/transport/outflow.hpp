@@ -251,14 +251,25 @@ double root_rising(double lo, double hi, G&& g, double g_hi = NAN, double band_s
         }
         if (b - a <= 0.5 * halved) halved = b - a, slow = 0; else ++slow;
     }
+    // The replay, bisect_rising's steps on [lo, hi]: the band's ends move only where g
+    // is evaluated.
     const double band = band_share * hi;
-    return bisect_rising(lo, hi, [&](double mid) {
-        if (mid < a - band) return true;
-        if (mid > b + band) return false;
-        const bool below = g(mid) < 0.0;
-        (below ? a : b) = mid;
-        return below;
-    });
+    double below_a = a - band, above_b = b + band;
+    for (int k = 0; k < 200 && hi - lo > 1.0e-15 * hi; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if (mid < below_a) {
+            lo = mid;
+        } else if (mid > above_b) {
+            hi = mid;
+        } else if (g(mid) < 0.0) {
+            a = lo = mid;
+            below_a = a - band;
+        } else {
+            b = hi = mid;
+            above_b = b + band;
+        }
+    }
+    return 0.5 * (lo + hi);
 }
 
 // Points of the scan for the first root (first_root): the bracket of [0, hi] is taken
