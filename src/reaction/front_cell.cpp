@@ -366,6 +366,14 @@ void surfactant_front(ReactCell& rc, const ContStep& s, const EnteringWater& w, 
     facts.sharp = rc.ls.ret.tracked.size() > 0 && rc.ls.ret.tracked(isurf) == 1;
     facts.overtakes = k.m_behind * (1.0 - k.entering / k.r_front) > 0.0;
     if (front_rule(facts) == FrontRule::none) return;
+    // Under the grain model (the cell one water, never parted: front_cell) no case of
+    // the front holds: each judges a water in equilibrium with all its sites, which the
+    // grains lag.  A contaminant gathering on the front (faster behind it, slower ahead
+    // once the grains hold their share) crossed ahead of it at the water's own factor,
+    // and its cumulated outflow stayed off a fine grid by 0.039/0.031/0.030 c0 time units
+    // (outside one cell passage and one step of it) on 20/40/80 cells, the peak above
+    // the fine grid's on 80.  The plain update of the cell converges (0.0008/0.0002/0).
+    if (rc.st.soil.diff_mode != 0 && rc.st.soil.diff_cal == 2) return;
     const double mono_in = w.s_mono(isurf), mic_in = w.sf.s_mic(isurf);
     const IsothermState& iso = rc.st.iso;
     const double r_in = s_ret_02(rc.protocol(), mono_in, mic_in,

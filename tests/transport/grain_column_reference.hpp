@@ -5,7 +5,9 @@
 // spherical grains (volume fraction vg, radius R, pore fraction n_p, grain material
 // rho_g per grain volume) whose pore water holds the rest of the sites at equilibrium:
 //     M_t = (De / r^2) (r^2 con_r)_r,   M = n_p con + rho_g (1 - f_eq) q(con),
-// con(R) = c, J the flow out of the water into the grains.  The advection is the
+// con(R) = c, J the flow out of the water into the grains.  Optionally a surfactant's
+// front passes as a shock, behind which micelles in the water hold and carry a share
+// of the contaminant (GrainColumn::r_front).  The advection is the
 // conservative MUSCL scheme of physics_reference.hpp; the exchange is split around it
 // (Strang): each grain of N equal shells (node k at the middle of shell k, the surface
 // node half a shell from the water) and the cell water form one chain of N + 1 volumes,
@@ -36,7 +38,22 @@ struct GrainColumn {
     double rho_g = 1.75;   // grain material per grain volume
     double radius = 2.5e-4, de = 3.0e-9;
     std::function<double(double t)> inflow;
+    // A surfactant entering from t = 0 (r_front > 0) whose front is one shock at
+    // v / r_front (sorbing linearly up to its cmc, micelles beyond); behind it the
+    // micelles in the water hold mic_behind times the contaminant's dissolved
+    // concentration, which they carry with the water.  A cell the front parts holds the
+    // micelles over its share behind it, one dissolved concentration in all its water.
+    // The inflow is then the mobile concentration.
+    double r_front = 0.0, mic_behind = 0.0;
 };
+
+// The micelles' term of cell i (of cells dx) at time t: mic_behind over the cell's share
+// behind the surfactant front.
+inline double micelle_term(const GrainColumn& g, std::size_t i, double dx, double t) {
+    if (!(g.r_front > 0.0)) return 0.0;
+    const double share = (g.v * t / g.r_front - static_cast<double>(i) * dx) / dx;
+    return g.mic_behind * std::clamp(share, 0.0, 1.0);
+}
 
 // One cell's chain: the storage slopes, the couplings and the Thomas sweep's work.
 struct GrainChain {
@@ -82,6 +99,11 @@ inline double conc_from(const Sorption& s, double rt, double u, double guess) {
     return c;
 }
 
+// The cell water's dissolved concentration of amount u = (1 + lin) c + rt q(c).
+inline double water_conc(const Sorption& s, double rt, double lin, double u, double guess) {
+    return lin > 0.0 ? conc_of(s, rt, lin, u, guess) : conc_from(s, rt, u, guess);
+}
+
 // The slope of the sorption, finite at zero (a Freundlich isotherm's is not).
 inline double slope(const Sorption& s, double c) { return s.dq(std::max(c, 1.0e-12)); }
 
@@ -89,11 +111,12 @@ inline double slope(const Sorption& s, double c) { return s.dq(std::max(c, 1.0e-
 // amounts per volume amt updated in place, the storage linearised by its slopes at the
 // step's start.  (Sweeps that re-linearise by the chords to the last solution, closing
 // in on the nonlinear step, changed no outlet value by 1e-5 at 200 and 400 cells.)
-inline void exchange(const GrainColumn& g, GrainChain& ch, double dt, std::vector<double>& con, std::vector<double>& amt) {
+inline void exchange(const GrainColumn& g, GrainChain& ch, double dt, std::vector<double>& con, std::vector<double>& amt,
+                     double lin = 0.0) {
     const std::size_t m = ch.m, last = m - 1;
     const double rg = grain_rt(g), rw = water_rt(g);
     for (std::size_t k = 0; k < last; ++k) ch.cap[k] = ch.vol[k] * g.n_p * (1.0 + rg * slope(g.iso, con[k]));
-    ch.cap[last] = g.theta * (1.0 + rw * slope(g.iso, con[last]));
+    ch.cap[last] = g.theta * (1.0 + lin + rw * slope(g.iso, con[last]));
     // Rows: (cap_k + dt (T_(k-1) + T_k)) x_k - dt T_(k-1) x_(k-1) - dt T_k x_(k+1) = cap_k con_k.
     for (std::size_t k = 0; k < m; ++k) {
         const double lo = k > 0 ? dt * ch.tr[k - 1] : 0.0, up = k < last ? dt * ch.tr[k] : 0.0;
@@ -115,7 +138,7 @@ inline void exchange(const GrainColumn& g, GrainChain& ch, double dt, std::vecto
         con[k] = conc_from(g.iso, rg, amt[k], con[k]);
     }
     amt[last] += ch.d[last] / g.theta;
-    con[last] = conc_from(g.iso, rw, amt[last], con[last]);
+    con[last] = water_conc(g.iso, rw, lin, amt[last], con[last]);
 }
 
 // Cells of the same soil beyond the outlet: the outlet is then a face inside the grid,
@@ -131,29 +154,42 @@ inline OutletRecord solve(const GrainColumn& g, double t_end) {
     const std::size_t m = ch.m, last = m - 1, cells = static_cast<std::size_t>(g.n), n = cells + kBeyond;
     std::vector<std::vector<double>> con(n, std::vector<double>(m, 0.0));
     std::vector<std::vector<double>> amt = con;
-    std::vector<double> c(n, 0.0), u0(n), f(n + 1), f1(n + 1);
+    std::vector<double> c(n, 0.0), u0(n), f(n + 1), f1(n + 1), mob(n), lin(n, 0.0);
     OutletRecord out;
     out.dt = dt;
+    // The cells' micelle terms at time t, the mobile concentrations of dissolved c.
+    const auto micelles = [&](double t) {
+        for (std::size_t i = 0; i < n; ++i) lin[i] = micelle_term(g, i, dx, t);
+    };
+    const auto mobile = [&] {
+        for (std::size_t i = 0; i < n; ++i) mob[i] = (1.0 + lin[i]) * c[i];
+    };
     for (long step = 0;; ++step) {
         const double t = dt * static_cast<double>(step);
         if (t >= t_end - 1.0e-12 * t_end) break;
         const double in = g.inflow(t + 0.5 * dt);
+        // The micelles that arrive in a cell take up what its water holds at once.
+        micelles(t);
         for (std::size_t i = 0; i < n; ++i) {
-            exchange(g, ch, 0.5 * dt, con[i], amt[i]);
+            if (lin[i] > 0.0) con[i][last] = water_conc(g.iso, rw, lin[i], amt[i][last], con[i][last]);
+            exchange(g, ch, 0.5 * dt, con[i], amt[i], lin[i]);
             c[i] = con[i][last];
             u0[i] = amt[i][last];
         }
-        muscl_fluxes(c, in, f);
+        mobile();
+        muscl_fluxes(mob, in, f);
+        micelles(t + dt);
         for (std::size_t i = 0; i < n; ++i) {
             amt[i][last] = u0[i] - g.cfl * (f[i + 1] - f[i]);
-            c[i] = conc_from(g.iso, rw, amt[i][last], c[i]);
+            c[i] = water_conc(g.iso, rw, lin[i], amt[i][last], c[i]);
         }
-        muscl_fluxes(c, in, f1);
+        mobile();
+        muscl_fluxes(mob, in, f1);
         out.cum.push_back(out.cum.back() + 0.5 * (f[cells] + f1[cells]) * dt);
         for (std::size_t i = 0; i < n; ++i) {
             amt[i][last] = 0.5 * u0[i] + 0.5 * (amt[i][last] - g.cfl * (f1[i + 1] - f1[i]));
-            con[i][last] = conc_from(g.iso, rw, amt[i][last], c[i]);
-            exchange(g, ch, 0.5 * dt, con[i], amt[i]);
+            con[i][last] = water_conc(g.iso, rw, lin[i], amt[i][last], c[i]);
+            exchange(g, ch, 0.5 * dt, con[i], amt[i], lin[i]);
         }
     }
     return out;
