@@ -1,7 +1,10 @@
 // Initial parcels of a layer: one parcel of one partition per cell and component.
+#include <algorithm>
+
 #include "input/outctl.hpp"
 #include "input/utility.hpp"
 #include "preparation/sections.hpp"
+#include "transport/displace.hpp"
 
 namespace torva {
 
@@ -81,7 +84,12 @@ void prep_parcels(PrepareArgs& a, int& ierr) {
         ierr = 1;
         return;
     }
-    if (par.mxv < nix) {
+    // A count of the parcels goes on with the rows the layer's start needs, and counts them.
+    ParcelCount& count = a.st.parc.count;
+    if (count.stop_it != 0) {
+        grow_parcels(a.st.parc, nix);
+        count.peak = std::max(count.peak, nix);
+    } else if (par.mxv < nix) {
         refuse_mxv(a.units, iout, par.mxv, nix);
         ierr = 1;
         return;

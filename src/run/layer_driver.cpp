@@ -149,6 +149,17 @@ void step_rows(LayerRun& lr, int it) {
     lr.stages.step_files(lr.units, rs, lr.counts, lr.st, it, row_err);
 }
 
+// The run has just stopped for want of parcels and goes on, muted, to count them: one
+// console line says so.
+void announce_count(LayerRun& lr) {
+    Units& units = lr.units;
+    units.mute(false);
+    units.write_lines(kConsole, lr.lang, {"", " TORVA: too few parcels (mxv); the run goes on only to count what it needs."},
+                      {"", " TORVA: zu wenige Pakete (mxv); der Lauf geht nur weiter, um zu zaehlen, was er braucht."});
+    units.console().flush();
+    units.mute(true);
+}
+
 void keep_outlet_series(LayerRun& lr, int it) {
     if (lr.rs.sw.sim_mode != 5) return;
     ConcentrationState& conc = lr.st.conc;
@@ -198,9 +209,13 @@ void run_layer(LayerRun& lr, int& ierr) {
     setup_front_columns(fronts, lr.units, lr.rs, lr.counts, lr.st, lr.ls,
                         holds_own(lr.stages.displace, &torva::displace));
     lr.fronts = &fronts;
+    ParcelCount& count = lr.st.parc.count;
     for (int it = 1; it <= lr.rs.dim.nit; ++it) {
+        const bool counting = count.stop_it != 0;
+        if (counting) count.at_it = it;
         time_step(lr, work.get(), it, ierr);
         if (ierr == 1) break;
+        if (!counting && count.stop_it != 0) announce_count(lr);
     }
     lr.fronts = nullptr;  // the tracking ends with the layer
     if (ierr == 1) return;

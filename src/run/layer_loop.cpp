@@ -54,7 +54,12 @@ void layer_loop(Units& units, RunSetup& rs, const Counts& counts, RunState& st, 
     failed_imod = 0;
     const int nmod = rs.geo.nmod;
     const bool layered = rs.sw.sim_mode == 5;
+    ParcelCount& count = st.parc.count;
     for (int imod = 1; imod <= nmod; ++imod) {
+        if (count.stop_it != 0) {
+            count.at_it = 0;
+            count.at_imod = imod;
+        }
         layer_line(units, lang, imod, true);
         if (layered) column_of_layer(rs, st, imod);
         LayerState ls;

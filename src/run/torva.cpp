@@ -15,6 +15,7 @@
 #include "runtime/create_failure.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/stop.hpp"
+#include "transport/displace.hpp"
 
 namespace torva {
 
@@ -139,6 +140,34 @@ void memory_block(Units& units, int lang, int iout, double need, double have) {
     if (units.is_open(iout)) english(iout);
 }
 
+// A count of the parcels past the stop has ended: the end of its block, then the run
+// ends as at the stop, with the layer that stopped.
+void end_parcel_count(Units& units, const RunSetup& rs, ParcelCount& count, int& failed_imod, int& ierr) {
+    count.ended = ierr != 0;
+    units.mute(false);
+    parcel_count_result(units, rs.un.iout, count);
+    failed_imod = count.stop_imod;
+    ierr = 1;
+}
+
+// The layers; a run stopped for want of parcels goes on to its end to count them, and a
+// stop of its own during the count (also an immediate one, or no memory for the grown
+// arrays) ends only the count.
+void layers_and_count(Units& units, RunSetup& rs, const Counts& counts, RunState& st, int lang,
+                      const LayerStages& stages, int& failed_imod, int& ierr) {
+    ParcelCount& count = st.parc.count;
+    try {
+        layer_loop(units, rs, counts, st, lang, stages, failed_imod, ierr);
+    } catch (const StopRun& stop) {
+        if (count.stop_it == 0 || stop.status() == 0) throw;
+        ierr = 1;
+    } catch (const std::bad_alloc&) {
+        if (count.stop_it == 0) throw;
+        ierr = 1;
+    }
+    if (count.stop_it != 0) end_parcel_count(units, rs, count, failed_imod, ierr);
+}
+
 // Allocation of the run-level arrays, the second pass, and the run's later steps.
 int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int lang) {
     int ierr = 0;
@@ -175,7 +204,7 @@ int run_after_first_pass(Units& units, RunSetup& rs, const Counts& counts, int l
     }
     const LayerStages stages;
     int imod = 0;
-    layer_loop(units, rs, counts, st, lang, stages, imod, ierr);
+    layers_and_count(units, rs, counts, st, lang, stages, imod, ierr);
     if (ierr != 0) {
         layer_error_block(units, lang, rs.un.iout, imod);
         return premature_end(units, rs, lang, ierr);

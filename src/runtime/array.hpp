@@ -15,6 +15,7 @@
 // every run of the process alike.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <tuple>
 #include <type_traits>
 
 #include "runtime/memory.hpp"
@@ -158,6 +160,43 @@ public:
     void allocate(D... d) {
         allocate(std::array<Dim, R>{Dim(d)...});
     }
+    // New bounds keeping every element whose indices lie within the old bounds as well;
+    // the others start zeroed.  Runs of zero bits are not copied: the fresh block is
+    // zero already, and pages that hold nothing stay untouched.
+    void regrow(const std::array<Dim, R>& dims) {
+        Array fresh(dims);
+        std::array<Dim, R> box;
+        std::array<long, R> at;
+        for (int d = 0; d < R; ++d) {
+            box[d] = Dim(std::max(this->dims()[d].lo, dims[d].lo), std::min(this->dims()[d].hi, dims[d].hi));
+            if (box[d].extent() == 0) {
+                *this = std::move(fresh);
+                return;
+            }
+            at[d] = box[d].lo;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(box[0].extent()) * sizeof(T);
+        const auto element = [](auto& a, const std::array<long, R>& i) {
+            return std::apply([&](auto... k) { return &a(k...); }, i);
+        };
+        for (;;) {
+            const auto* from = reinterpret_cast<const unsigned char*>(element(*this, at));
+            if (std::any_of(from, from + bytes, [](unsigned char b) { return b != 0; }))
+                std::memcpy(element(fresh, at), from, bytes);
+            int d = 1;
+            for (; d < R; ++d) {
+                if (++at[d] <= box[d].hi) break;
+                at[d] = box[d].lo;
+            }
+            if (d == R) break;
+        }
+        *this = std::move(fresh);
+    }
+    template <class... D, class = std::enable_if_t<sizeof...(D) == R>>
+    void regrow(D... d) {
+        regrow(std::array<Dim, R>{Dim(d)...});
+    }
+
     void deallocate() {
         store_.reset();
         size_ = 0;

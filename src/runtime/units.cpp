@@ -53,6 +53,7 @@ bool Units::open(int unit, std::string_view name, OpenMode mode) {
     const std::string path = trimmed_name(name);
     const bool input = mode != OpenMode::replace;
     close(unit);
+    if (muted_ && mode == OpenMode::replace) return !path.empty();
     auto f = std::make_unique<File>();
     f->name = path;
     if (f->name.empty()) return false;
@@ -78,7 +79,7 @@ bool Units::open(int unit, std::string_view name, OpenMode mode) {
         case OpenMode::unknown:
             if (exists(f->name)) {
                 if (!load_file(f->name, f->content)) return false;
-            } else {
+            } else if (!muted_) {
                 std::ofstream create(f->name, std::ios::out | std::ios::binary);
                 if (!create) return false;
             }
@@ -211,6 +212,7 @@ bool nonfinite(const FmtArg& a) {
 }  // namespace
 
 bool Units::write(int unit, const Format& fmt, std::span<const FmtArg> items) {
+    if (muted_) return true;
     if (unit == kConsole) {
         scratch_.clear();
         fmt.render(scratch_, items);
@@ -229,6 +231,7 @@ bool Units::write(int unit, const Format& fmt, std::span<const FmtArg> items) {
 }
 
 bool Units::write_text(int unit, std::string_view text) {
+    if (muted_) return true;
     if (unit == kConsole) {
         scratch_.assign(text);
         scratch_.push_back('\n');

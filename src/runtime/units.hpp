@@ -95,6 +95,12 @@ public:
 
     std::ostream& console() { return *con_out_; }
 
+    // Muted, every record (the console's too) is dropped as if written, and opening an
+    // output file creates nothing: a run that goes on past its stop only to measure
+    // what it needs leaves every file as the stop left it.
+    void mute(bool on) { muted_ = on; }
+    bool muted() const { return muted_; }
+
     // True once a record could not be written to an output file, including when the
     // buffered records fail at a flush or at the close (a full disk shows only then).
     bool output_lost() const { return lost_; }
@@ -132,6 +138,7 @@ private:
     std::map<int, std::unique_ptr<File>> files_;
     std::string scratch_;  // reused record buffer
     bool lost_ = false;
+    bool muted_ = false;
     std::string nonfinite_file_;
 };
 

@@ -132,7 +132,20 @@ struct TravelTimeState {
     Real1 totrlength;            // (nmod) length of the layers up to the end of each model (L)
 };
 
-// Parcels and their partitions, per component.
+// A run whose component needs more than mxv parcels stops, but first goes on to its end
+// writing nothing, with its parcel arrays grown as it needs, to count what it needs.
+struct ParcelCount {
+    int stop_it = 0;    // step in which a component first needed more than mxv parcels (0: none)
+    int stop_imod = 0;  // and its layer
+    int bound = 0;      // parcels no step after the stop can exceed, known at the stop
+    int peak = 0;       // most parcels a component held after a step's inflow since the stop
+    int at_it = 0;      // step the count is in (0: a layer's preparation)
+    int at_imod = 0;    // and its layer
+    bool ended = false; // the count met a stop of its own before the run's end
+};
+
+// Parcels and their partitions, per component.  While a count goes on (count.stop_it
+// not 0) the arrays indexed by parcel hold more than mxv rows.
 struct ParcelState {
     Int1 nv;       // (ncomp) parcels of each component
     Int2 nip;      // (mxv,ncomp) partition boundaries of each parcel
@@ -148,6 +161,7 @@ struct ParcelState {
     Int2 ifit;     // (mxv,mxip) boundary-fits-cell marks
     Int1 icell;    // (mxip) scratch cell numbers
     Int1 ivtype;   // (mxv) parcel kinds
+    ParcelCount count;
 };
 
 // Work arrays of the reactive step that live for the run.

@@ -221,13 +221,8 @@ void zero_width_inflow(Units& units, int iout, int ic, int it) {
 }
 
 void parcel_count(const CompPass& cp) {
-    static const Format n1("(\" The column holds about T/dt =\",i9,\" parcels (rounded up)\")");
-    static const Format n2("(\" at its retarded passage time T =\",e12.5,\" s in this step;\")");
-    static const Format n3("(\" mxv = 2 * nix + nit =\",i9,\" holds any run of this layer;\")");
-    static const Format n4("(\" mxv =\",i9,\" holds the rest of this run (one parcel per step left).\")");
     Units& units = cp.tr.units;
     const int iout = cp.tr.iout;
-    const int mxv = cp.mxv, it = cp.it;
     static const Format f1("(\" No. of parcels has been exceeding maximum\")");
     static const Format f2("(\" dimension that is equal \",i4,/)");
     static const Format f3("(\" It has happend in time step no. \",i4)");
@@ -240,21 +235,36 @@ void parcel_count(const CompPass& cp) {
     static const Format f10("(\" The program will stop now.\")");
     units.write(iout, heading());
     units.write(iout, f1);
-    units.write(iout, f2, {mxv});
-    units.write(iout, f3, {it});
+    units.write(iout, f2, {cp.mxv});
+    units.write(iout, f3, {cp.it});
     for (const Format* f : {&f4, &f5, &f6, &f7, &f8, &f9, &f10}) units.write(iout, *f);
-    double big_t = 0.0;
-    for (int ix = 1; ix <= cp.col.nix; ++ix) big_t += cp.col.passt(ix);
-    // The parcels within the column after the move and the one entering; at the start
-    // each cell's own and the one entering.
-    units.write(iout, n1, {std::max(parcels_within(big_t, cp.dt), cp.col.nix + 1)});
-    units.write(iout, n2, {big_t});
-    // One parcel per cell at the start (two where tracked fronts are handed back to
-    // parcels), and at most one more per step.
-    units.write(iout, n3, {2 * cp.col.nix + cp.nit});
-    // No step adds more than one parcel: the one due now and one per step after it.
-    units.write(iout, n4, {std::min(2 * cp.col.nix + cp.nit, mxv + 1 + (cp.nit - it))});
 }
 
 }  // namespace torva::blocks
 
+namespace torva {
+
+void parcel_count_result(Units& units, int iout, const ParcelCount& count) {
+    static const Format done1("(\" The run went on to its end only to count its parcels, writing nothing:\")");
+    static const Format done2("(\" mxv =\",i9,\" is what this run needs (the most parcels of a component).\")");
+    static const Format cut1("(\" The run went on only to count its parcels, writing nothing, but stopped\")");
+    static const Format cut_step("(\" again in time step no. \",i5,\" (another capacity or a numerical stop):\")");
+    static const Format cut_layer(
+        "(\" again in layer no. \",i2,\", time step no. \",i5,\" (another capacity or a numerical stop):\")");
+    static const Format cut2("(\" mxv =\",i9,\" is what it needed up to there, and the run needs at least;\")");
+    static const Format cut3("(\" mxv =\",i9,\" holds the rest of this run (one parcel per step left).\")");
+    if (!count.ended) {
+        units.write(iout, done1);
+        units.write(iout, done2, {count.peak});
+        return;
+    }
+    units.write(iout, cut1);
+    if (count.at_imod == count.stop_imod)
+        units.write(iout, cut_step, {count.at_it});
+    else
+        units.write(iout, cut_layer, {count.at_imod, count.at_it});
+    units.write(iout, cut2, {count.peak});
+    units.write(iout, cut3, {count.bound});
+}
+
+}  // namespace torva

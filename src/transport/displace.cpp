@@ -13,6 +13,24 @@
 
 namespace torva {
 
+int parcel_capacity(const RunSetup& rs, const ParcelState& pa) {
+    return pa.count.stop_it == 0 ? rs.par.mxv : static_cast<int>(pa.nip.extent(1));
+}
+
+// Half as many rows again as needed, so that a count that keeps growing regrows seldom.
+// The work arrays of the parcel in hand use their first mxip elements only and keep
+// their size.
+void grow_parcels(ParcelState& pa, int rows) {
+    const long have = pa.nip.extent(1);
+    if (rows <= have) return;
+    const long n = std::max<long>(rows, have + have / 2);
+    const long mxip = pa.xv.extent(2), ncomp = pa.xv.extent(3);
+    pa.nip.regrow(n, ncomp);
+    for (Real3* a : {&pa.xv, &pa.yv, &pa.posx}) a->regrow(n, mxip, ncomp);
+    pa.iposx.regrow(n, mxip, ncomp);
+    pa.ivtype.regrow(n);
+}
+
 CompPass make_pass(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& ls, int ic, int it) {
     ParcelState& pa = st.parc;
     CompPass cp{tr};
@@ -20,7 +38,7 @@ CompPass make_pass(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& 
     cp.nit = rs.dim.nit;
     cp.ic = ic;
     cp.surfactants = rs.dim.fs == 1;
-    cp.mxv = rs.par.mxv;
+    cp.mxv = parcel_capacity(rs, pa);
     cp.mxip = rs.par.mxip;
     cp.mxpic = rs.par.mxpic;
     cp.dt = st.tim.step(it);
@@ -613,6 +631,30 @@ void move_component(CompPass& cp, int& nv, double m0, double& massinp, double& m
     remove_departed(cp, nv, nout);
     inflow(cp, nv, m0, massinp, ierr);
 }
+
+// The inflow of component ic found no room for its new parcel.  The first time, the run
+// stops for it: the block, and the run goes on writing nothing, only to count the
+// parcels it needs.  Then the arrays grow and the inflow enters.
+void make_room(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& ls, const CompPass& full, int ic, int it,
+               int& ierr) {
+    ParcelCount& count = st.parc.count;
+    if (count.stop_it == 0) {
+        blocks::parcel_count(full);
+        // One parcel per cell at the start (two where tracked fronts are handed back to
+        // parcels), and no step adds more than one: the one due now and one per step after.
+        int bound = std::min(2 * full.col.nix + full.nit, full.mxv + 1 + (full.nit - it));
+        // The later layers of a chain start anew, on the same parcel arrays.
+        if (rs.sw.sim_mode == 5)
+            for (int m = ls.imod + 1; m <= std::min(rs.geo.nmod, mxlay); ++m)
+                bound = std::max(bound, 2 * rs.geo.ntimecells(m) + full.nit);
+        count = ParcelCount{it, ls.imod, bound, 0, it, ls.imod, false};
+        tr.units.mute(true);
+    }
+    grow_parcels(st.parc, full.mxv + 1);
+    CompPass cp = make_pass(tr, rs, st, ls, ic, it);
+    inflow(cp, st.parc.nv(ic), st.conc.m0(ic, it), st.conc.massinp(ic), ierr);
+}
+
 // Component ic's parcels over step it.
 void displace_one(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& ls, int ic, int it, int& ierr) {
     if (tr.on) {
@@ -622,7 +664,11 @@ void displace_one(StepTrace& tr, const RunSetup& rs, RunState& st, LayerState& l
         tr.units.write(tr.iout, h2);
     }
     CompPass cp = make_pass(tr, rs, st, ls, ic, it);
-    move_component(cp, st.parc.nv(ic), st.conc.m0(ic, it), st.conc.massinp(ic), st.conc.massout(ic), ierr);
+    int& nv = st.parc.nv(ic);
+    move_component(cp, nv, st.conc.m0(ic, it), st.conc.massinp(ic), st.conc.massout(ic), ierr);
+    if (cp.wants_room) make_room(tr, rs, st, ls, cp, ic, it, ierr);
+    ParcelCount& count = st.parc.count;
+    if (count.stop_it != 0 && ierr == 0) count.peak = std::max(count.peak, nv);
 }
 }  // namespace
 

@@ -205,7 +205,7 @@ RouteFacts layer_facts(const RunSetup& rs, const RunState& st, const LayerState&
     RouteFacts f;
     f.own_transport = own_transport;
     f.reactive = rs.sw.sim_mode != 0 && rs.sw.sim_mode != 2;
-    f.room = ls.nix >= 1 && rs.par.mxv >= ls.nix && rs.par.mxip >= 2 && rs.par.mxpic >= 1;
+    f.room = ls.nix >= 1 && parcel_capacity(rs, st.parc) >= ls.nix && rs.par.mxip >= 2 && rs.par.mxpic >= 1;
     f.flows = st.col.flow_rate > 0.0 && st.col.flow_area > 0.0;
     return f;
 }

@@ -16,8 +16,7 @@ bool new_parcel(CompPass& cp, int& nv, double p, int c, double m0, int& ierr) {
     StepTrace& tr = cp.tr;
     const int iv = nv + 1;
     if (iv > cp.mxv) {
-        blocks::parcel_count(cp);
-        ierr = 1;
+        cp.wants_room = true;
         return false;
     }
     cp.posx(iv, 1) = p;

@@ -61,7 +61,7 @@ struct Checker {
 
     bool parcels() {
         const int nv = st.parc.nv(ic);
-        if (nv < 1 || nv > rs.par.mxv) return fail("parcel count out of range");
+        if (nv < 1 || nv > st.parc.nip.extent(1)) return fail("parcel count out of range");
         std::vector<double> width(static_cast<std::size_t>(nix + 2), 0.0);
         for (int iv = 1; iv <= nv; ++iv) {
             if (!parcel(iv, width)) return false;

@@ -134,7 +134,9 @@ void parc2cell(Units& units, const RunSetup& rs, const Counts& counts, RunState&
     const int nsurf = rs.dim.fs * rs.dim.ns;
     const int ncomp = counts.ncomp;
     const double delx = st.col.delx(ix);
-    const long mxv = rs.par.mxv, mxip = rs.par.mxip, mxpic = rs.par.mxpic;
+    // The parcel arrays' own extents: while a run counts its parcels past a stop they
+    // hold more rows than mxv.
+    const long mxv = st.parc.xv.extent(1), mxip = st.parc.xv.extent(2), mxpic = rs.par.mxpic;
     // The cell's column of the relation and the parcel arrays, addressed once per call:
     // component ic's count at np[ic-1], its entries 2*mxpic and its partitions mxv*mxip
     // further on per component.
@@ -157,7 +159,7 @@ void parc2cell_range(const RunSetup& rs, const Counts& counts, RunState& st, con
                      int ix_last) {
     if (ix_first > ix_last) return;
     const int nsurf = rs.dim.fs * rs.dim.ns;
-    const long mxv = rs.par.mxv;
+    const long mxv = st.parc.xv.extent(1);
     const long np_step = ls.rel.npincell.extent(1);  // strides of ix
     const long entry_step = 2L * rs.par.mxpic * ls.rel.ipincell.extent(3);
     const double* const delx = &st.col.delx(ix_first);

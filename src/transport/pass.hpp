@@ -59,7 +59,7 @@ struct CompPass {
     int nit = 0;  // steps of the layer
     int ic = 0;
     bool surfactants = false;  // the run simulates surfactants (fs = 1)
-    int mxv = 0, mxip = 0, mxpic = 0;
+    int mxv = 0, mxip = 0, mxpic = 0;  // mxv: the rows of the parcel arrays while a count goes on
     double dt = 0.0;         // step length (T)
     double tol = 0.0;        // relative time tolerance of the fit
     double flow_area = 0.0;  // column cross-section (L2)
@@ -81,6 +81,9 @@ struct CompPass {
     Col1<int> ivtype{};               // (mxv) position type of each parcel
     // Cell-parcel relation of component ic.
     CompRelation rel{};
+    // Set by the inflow, which then adds nothing, where the new parcel would be number
+    // mxv + 1: the transport step makes room and lets the inflow enter again.
+    bool wants_room = false;
 };
 
 // The views of component ic for time step it.
@@ -102,6 +105,7 @@ void write_back(CompPass& cp, int iv, int iv_to, int offset, int& ierr);
 void remove_departed(CompPass& cp, int& nv, int nout);
 
 // Lets the step's inflow mass m0 enter at the column inflow; books it into massinp.
+// Where that needs parcel mxv + 1 it changes nothing and sets cp.wants_room.
 void inflow(CompPass& cp, int& nv, double m0, double& massinp, int& ierr);
 
 // Message blocks of the transport step (protocol file).
@@ -123,8 +127,8 @@ void zero_width_merge(Units& units, int iout, int j, int iv, int ic, int it);
 // at its retarded passage time.
 void entries_exceeded(const CompPass& cp, int ix);
 void zero_width_inflow(Units& units, int iout, int ic, int it);
-// The block of more than mxv parcels; it gives the parcels the column holds at its
-// retarded passage time, and the count no run of the layer exceeds.
+// The block of more than mxv parcels; what the run needs follows when its count has
+// ended (parcel_count_result).
 void parcel_count(const CompPass& cp);
 }  // namespace blocks
 

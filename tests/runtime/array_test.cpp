@@ -118,6 +118,43 @@ TEST(Array, CopyAndMoveKeepBoundsAndValues) {
     EXPECT_EQ(c(0, 1), 0.0);
 }
 
+// regrow keeps every element whose indices lie within the old and the new bounds, at
+// its indices (not at its offset: the leading extent changes the strides), bit for bit
+// (-0, and a value in a run that is otherwise zero); what is new reads 0, and what falls
+// outside the new bounds is gone.  Expected values: the fill formula below.
+TEST(Array, RegrowKeepsElementsAtTheirIndices) {
+    const auto fill = [](long i, long j, long k) { return static_cast<double>(100 * k + 10 * j + i); };
+    Array<double, 3> a(Dim(0, 2), 2, 3);
+    for (long k = 1; k <= 3; ++k)
+        for (long j = 1; j <= 2; ++j)
+            for (long i = 0; i <= 2; ++i) a(i, j, k) = fill(i, j, k);
+    a(0, 1, 1) = -0.0;
+    a(0, 2, 2) = 0.0;  // run (., 2, 2): only its last element non-zero
+    a(1, 2, 2) = 0.0;
+    a.regrow(Dim(0, 5), 3, 2);
+    EXPECT_EQ(a.lbound(1), 0);
+    EXPECT_EQ(a.ubound(1), 5);
+    EXPECT_EQ(a.extent(2), 3);
+    EXPECT_EQ(a.extent(3), 2);
+    for (long k = 1; k <= 2; ++k)
+        for (long j = 1; j <= 3; ++j)
+            for (long i = 0; i <= 5; ++i) {
+                double want = i <= 2 && j <= 2 ? fill(i, j, k) : 0.0;
+                if ((i == 0 || i == 1) && j == 2 && k == 2) want = 0.0;
+                if (i == 0 && j == 1 && k == 1) want = -0.0;
+                EXPECT_EQ(a(i, j, k), want) << i << " " << j << " " << k;
+            }
+    EXPECT_TRUE(std::signbit(a(0, 1, 1)));
+    Array<int, 1> b(2);
+    b(2) = 5;
+    b.regrow(4);
+    EXPECT_EQ(b(2), 5);
+    EXPECT_EQ(b(4), 0);
+    b.regrow(1);
+    EXPECT_EQ(b.size(), 1u);
+    EXPECT_EQ(b(1), 0);
+}
+
 #ifdef TORVA_BOUNDS_CHECK
 TEST(ArrayDeathTest, IndexOutsideBoundsAborts) {
     Array<double, 2> a(Dim(0, 2), 3);

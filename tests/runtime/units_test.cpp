@@ -185,6 +185,35 @@ TEST_F(UnitsTest, OneFileOnSeveralUnits) {
     EXPECT_EQ(lines(12), (std::vector<std::string>{"1", "2", "3"}));
 }
 
+// Muted, records to open files, closed units and the console are dropped (reported
+// written), and opening for output creates or truncates nothing, nor does a missing
+// file opened as unknown; a file is still read.  Unmuted, writing goes on where it was.
+TEST_F(UnitsTest, MutedWritesAndCreatesNothing) {
+    put("old.txt", "kept\n");
+    put("in.txt", "x\n");
+    ASSERT_TRUE(units_.open(12, path("a.txt"), OpenMode::replace));
+    EXPECT_TRUE(units_.write_text(12, "before"));
+    units_.mute(true);
+    EXPECT_TRUE(units_.muted());
+    EXPECT_TRUE(units_.write_text(12, "muted"));
+    EXPECT_TRUE(units_.write(12, Format("(i3)"), {7}));
+    EXPECT_TRUE(units_.write_text(kConsole, "muted"));
+    EXPECT_TRUE(units_.write_text(40, "no such unit"));
+    EXPECT_TRUE(units_.open(13, path("old.txt"), OpenMode::replace));
+    EXPECT_TRUE(units_.open(14, path("new.txt"), OpenMode::replace));
+    EXPECT_TRUE(units_.open(15, path("unknown.txt"), OpenMode::unknown));
+    EXPECT_FALSE(fs::exists(path("new.txt")));
+    EXPECT_FALSE(fs::exists(path("unknown.txt")));
+    ASSERT_TRUE(units_.open(16, path("in.txt"), OpenMode::old));
+    EXPECT_EQ(lines(16), (std::vector<std::string>{"x"}));
+    units_.mute(false);
+    EXPECT_TRUE(units_.write_text(12, "after"));
+    units_.close_all();
+    EXPECT_EQ(slurp(path("a.txt")), "before\nafter\n");
+    EXPECT_EQ(slurp(path("old.txt")), "kept\n");
+    EXPECT_EQ(con_.str(), "");
+}
+
 }  // namespace
 }  // namespace torva
 

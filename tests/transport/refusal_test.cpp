@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "transport/displace.hpp"
+#include "transport/invariants.hpp"
 #include "transport/pass.hpp"
 #include "transport/transport_fixture.hpp"
 
@@ -137,21 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                     " was displaced into cell no.     3, outside\n the     2 cells of the column.\n"
                     " Time step no.     1\n" +
                     kStop},
-        // Two cells and mxv 2: the first new parcel is number 3.  By hand, the column of
-        // passage time 2 holds three parcels of width 0.5 after a move and the one
-        // entering; 2 * 2 cells + 3 steps can never be exceeded, nor the 3 parcels of
-        // step 1 and one in each of the 2 steps left.
-        Refusal{"parcel_count_mxv", with(cells({1, 1}, {1, 1}, 0.5), 2, 8, 8), inflow_mass, 1,
-                kHead +
-                    " No. of parcels has been exceeding maximum\n dimension that is equal    2\n\n"
-                    " It has happend in time step no.    1\n\n Equlibrium sorption and very high retard-\n"
-                    " ation factors or small time steps may be\n responsible for this situation.\n"
-                    " Please raise the maximum dimension [mxv]\n in the respective input section\n"
-                    " and try it again.\n The program will stop now.\n"
-                    " The column holds about T/dt =        4 parcels (rounded up)\n"
-                    " at its retarded passage time T = 0.20000E+01 s in this step;\n"
-                    " mxv = 2 * nix + nit =        7 holds any run of this layer;\n"
-                    " mxv =        5 holds the rest of this run (one parcel per step left).\n"},
         // mxip 3: the cut of step 1 leaves parcel 2 with two partitions; in step 2 its
         // second would be rebuilt as partition 2 > mxip - 2.
         Refusal{"rebuild_mxip", with(cells({1, 1}, {1, 1}, 0.5), 8, 3, 8), nullptr, 2, with_step(capacity_block("6"), "2")},
@@ -184,6 +170,60 @@ INSTANTIATE_TEST_SUITE_P(
                     " Program stops to avoid division by zero.\n Width of new parcel at column inflow\n"
                     " of component no.  1 is zero.\n Time step no.     1. Sorry for that.\n"}),
     [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+// Two cells of passage time 1 at velocity 1, steps of 0.5 carrying mass, mxv 2: the
+// first new parcel, in step 1, is number 3.  The step writes the block of the parcel
+// capacity and goes on (ierr 0) with the protocol muted and the arrays grown, as the
+// count of the parcels does in every step after.  By hand, with a parcel of width 0.5
+// entering each step: the parcel of cell 2 leaves in step 2, the one of cell 1 reaches
+// the outlet in step 3, so 3, 3 and 4 parcels after the inflows of steps 1 to 3; no
+// step after step 1 adds more than one: 3 + (3 - 1) = 5, below 2 * 2 + 3 = 7.
+TEST_F(TransportTest, ParcelCapacityStopsAndTheStepGoesOnToCount) {
+    Column col(with(cells({1, 1}, {1, 1}, 0.5), 2, 8, 8));
+    col.initial_parcels(1.0);
+    inflow_mass(col);
+    const std::string block = kHead +
+                              " No. of parcels has been exceeding maximum\n dimension that is equal    2\n\n"
+                              " It has happend in time step no.    1\n\n Equlibrium sorption and very high retard-\n"
+                              " ation factors or small time steps may be\n responsible for this situation.\n"
+                              " Please raise the maximum dimension [mxv]\n in the respective input section\n"
+                              " and try it again.\n The program will stop now.\n";
+    const int nv_after[] = {3, 3, 4};
+    const ParcelCount& count = col.st.parc.count;
+    for (int it = 1; it <= 3; ++it) {
+        int ierr = 1;
+        displace(units, col.rs, col.counts, col.st, col.ls, it, ierr);
+        ASSERT_EQ(ierr, 0) << it;
+        EXPECT_TRUE(units.muted());
+        EXPECT_EQ(col.st.parc.nv(1), nv_after[it - 1]) << it;
+        EXPECT_EQ(col.st.conc.massinp(1), 1.0) << it;
+        EXPECT_GE(col.st.parc.nip.extent(1), nv_after[it - 1]);
+        EXPECT_EQ(check_parcel_state(col.rs, col.counts, col.st, col.ls), "") << it;
+    }
+    EXPECT_EQ(count.stop_it, 1);
+    EXPECT_EQ(count.bound, 5);
+    EXPECT_EQ(count.peak, 4);
+    units.mute(false);
+    parcel_count_result(units, kIout, count);
+    ParcelCount cut = count;
+    cut.ended = true;
+    cut.at_it = 3;
+    parcel_count_result(units, kIout, cut);
+    cut.at_imod = 2;
+    parcel_count_result(units, kIout, cut);
+    EXPECT_EQ(protocol(),
+              block +
+                  " The run went on to its end only to count its parcels, writing nothing:\n"
+                  " mxv =        4 is what this run needs (the most parcels of a component).\n"
+                  " The run went on only to count its parcels, writing nothing, but stopped\n"
+                  " again in time step no.     3 (another capacity or a numerical stop):\n"
+                  " mxv =        4 is what it needed up to there, and the run needs at least;\n"
+                  " mxv =        5 holds the rest of this run (one parcel per step left).\n"
+                  " The run went on only to count its parcels, writing nothing, but stopped\n"
+                  " again in layer no.  2, time step no.     3 (another capacity or a numerical stop):\n"
+                  " mxv =        4 is what it needed up to there, and the run needs at least;\n"
+                  " mxv =        5 holds the rest of this run (one parcel per step left).\n");
+}
 
 // The inflow appending a solute-free partition to a newest parcel that already holds
 // mxip - 1 partitions would write boundary mxip + 1: refused with the partition-count
