@@ -360,7 +360,7 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
     };
     const Case langmuir{"Langmuir (2, 0.5)", {3, 2.0, 0.5}, false, 1.02, 0.75, true};
 #ifdef TORVA_SANITIZE
-    // The fine grid's Freundlich roots, and the micellar one's 8000 cells, are slow under
+    // The fine grid's Freundlich roots, and the micellar one's 4000 cells, are slow under
     // the sanitizers: the Langmuir pulse without surfactant alone (the tracking in
     // micelles runs there in the SteadyMicellesTest cases).
     const Case cases[] = {langmuir};
@@ -394,9 +394,14 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
         const double m_rough = peak(solve(g, t_end)), c_rough = m_rough / (1.0 + mic);
         const double r_arr = ((1.0 + lin) * c_rough + kRhoTheta * s.q(c_rough)) / m_rough;
         for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
-        // The micellar pulse's narrow features need the second-order grid, on 8000 cells
-        // (0.005 from its 16000-cell self in L1 against 0.018 on 2000 cells).
-        g.n = k.micelles ? 4 * fine : fine;
+        // The micellar pulse's narrow features need the second-order grid: on 4000 cells
+        // (in L1 0.018 from its 16000-cell self on 2000 cells, 0.005 on 8000).  Against
+        // 4000 cells the program's L1 error is 0.0439/0.0305/0.0223/0.0166 on 20 to 160
+        // cells (each 0.69/0.73/0.74 of the coarser one's), against 8000 cells
+        // 0.043/0.030/0.021/0.014: the coarser grid's own error only adds to the error
+        // and slows its fall, and the peaks are within 0.4 % of the allowed either way
+        // (0.977/0.988/0.994/0.997 of it against 4000 cells), a quarter of the cost.
+        g.n = k.micelles ? 2 * fine : fine;
         const std::vector<OutletRecord> ref = k.micelles ? solve_probes_muscl(g, t_end) : solve_probes(g, t_end);
         std::vector<double> steps;
         for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref[0].mean(t, t + 0.05));
