@@ -69,7 +69,7 @@ inline double water_rt(const GrainColumn& g) { return g.f_eq * g.b_dens / g.thet
 // root (which it leaves at this one's); other isotherms as conc_of.
 inline double conc_from(const Sorption& s, const FreundlichForm& form, double rt, double u, double guess, double& var) {
     if (s.type != 2 || s.k2 <= 0.0 || s.k2 >= 1.0) return conc_of(s, rt, 0.0, u, guess);
-    if (u <= 0.0) return var = 0.0;
+    if (u <= kClean) return var = 0.0;
     return freundlich_root_from(form, 1.0, rt * s.k1, u, var);
 }
 

@@ -120,12 +120,17 @@ inline double freundlich_root(double a, double b, double m, double u, double gue
     return freundlich_root_from(f, a, b, u, x);
 }
 
+// An amount per water volume below which a cell counts as clean: the grids spread traces
+// far ahead of their fronts, down into subnormal numbers, whose arithmetic costs about a
+// hundred times the normal (the coupled grid of a Langmuir pulse ran twice as long).
+constexpr double kClean = 1.0e-250;
+
 // The dissolved concentration c of amount u = (1 + lin) c + rt q(c) per water volume;
 // `lin` holds further linear terms (micelles, admicelles).  Langmuir and linear in
 // closed form, Freundlich of exponent below 1 by freundlich_root, above 1 by Newton's
 // method kept inside a shrinking bracket.
 inline double conc_of(const Sorption& s, double rt, double lin, double u, double guess) {
-    if (u <= 0.0) return 0.0;
+    if (u <= kClean) return 0.0;
     if (s.type == 1) return u / (1.0 + lin + rt * s.k1);
     if (s.type == 3) {
         const double a = s.k1;
@@ -159,7 +164,7 @@ struct RootMemo {
 // conc_of for cell i, a Freundlich root started from the cell's memo.
 inline double conc_of(const Sorption& s, double rt, double lin, double u, double guess, RootMemo& memo, std::size_t i) {
     if (!memo.freundlich) return conc_of(s, rt, lin, u, guess);
-    if (u <= 0.0) return memo.x[i] = 0.0;
+    if (u <= kClean) return memo.x[i] = 0.0;
     return freundlich_root_from(memo.form, 1.0 + lin, rt * s.k1, u, memo.x[i]);
 }
 

@@ -564,15 +564,16 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // which held 0.33 for four steps while the last cell's water fell 0.34, 0.26, 0.15, 0.06
 // (1.71 times what it held left in a step; the tail ended at 31.2 where the reference's
 // runs to 35).
-// Where a row takes the reference on 4000 cells (a quarter of the cost of 8000), its
-// excess limit is 0.02 less the most by which the 4000 cells' largest mean over the
-// program's steps exceeds the 8000 cells' on any of the four grids, so that it still
-// checks no step above the 8000 cells' largest mean plus 0.02 (and is stricter on the
-// others).  The 4000 cells over the 8000 (20/40/80/160 cells' steps): Langmuir with the
-// pulse +0.0107/+0.0096/+0.0130/+0.0108, flushing +0.0067/-0.0004/-0.0005/+0.0100;
-// Freundlich with the pulse +0.018/+0.010/+0.005/+0.019 (flushing +0.027/+0.004/-0.001/
-// +0.017: too much, it stays on 8000 cells).  Every other limit holds against either.
+// Where a row takes the reference on 4000 cells (a quarter of the cost of 8000), the
+// excess check takes off the reference's largest mean over the program's steps the
+// amount by which it exceeds the 8000 cells' (`lead`, measured per grid), so that it
+// checks, as before, no step above the 8000 cells' largest mean plus 0.02.  The 4000
+// cells over the 8000 (20/40/80/160 cells' steps): Langmuir with the pulse
+// +0.0107/+0.0096/+0.0130/+0.0108, flushing +0.0067/-0.0004/-0.0005/+0.0100; Freundlich
+// with the pulse +0.0176/+0.0098/+0.0053/+0.0190, flushing +0.0269/+0.0038/-0.0012/
+// +0.0174.  Every other limit holds against either grid.
 constexpr double kExcess = 0.02;
+const std::vector<int> kAllCells{std::begin(kCells), std::end(kCells)};
 
 struct SurfactantPulseCase {
     const char* name;
@@ -591,6 +592,9 @@ struct SurfactantPulseCase {
                          // most this multiple of the reference's
     std::vector<int> cells{std::begin(kCells), std::end(kCells)};  // the program's grids
     int rough_cells = 500;  // the first pass that places the probes
+    // Per grid of `cells`, by how much the reference's largest mean over the program's
+    // steps exceeds that of 8000 cells (none given: 0), taken off it (see kExcess).
+    std::vector<double> lead = {};
 };
 
 void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
@@ -695,7 +699,8 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
             double ref_top = 0.0;
             for (std::size_t i = 0; i < r.outlet.size(); ++i)
                 ref_top = std::max(ref_top, ref.contaminant.mean(dt * static_cast<double>(i), dt * static_cast<double>(i + 1)));
-            EXPECT_LE(top(r.outlet), ref_top + k.excess) << k.name << ", " << nix << " cells";
+            const double lead = n < k.lead.size() ? k.lead[n] : 0.0;
+            EXPECT_LE(top(r.outlet), ref_top - lead + k.excess) << k.name << ", " << nix << " cells";
             if (ref_top < 1.0) {
                 EXPECT_LE(top(r.outlet), k.cap) << k.name << ", " << nix << " cells";
             }
@@ -719,16 +724,16 @@ TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
     // (0.674/0.236/0.093/0.059); l1_fall 0.74 from 80 to 160 cells (0.63); mass_steps at
     // most 0.69 steps' decay (0.72, 40 cells); physics allows 1.
     check_pulse_in_surfactant_water({"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.76,
-                                     4000, kExcess - 0.013, 1.0, 0.8, 1.12});
+                                     4000, kExcess, 1.0, 0.8, 1.12, kAllCells, 500, {0.0107, 0.0096, 0.0130, 0.0108}});
     // Against 4000 cells: excess +0.0093/+0.0078/+0.0039/-0.0193 (+0.0161/+0.0074/
     // +0.0033/-0.0093); L1 error 0.401/0.228/0.139/0.091 (0.386/0.211/0.124/0.078),
     // l1_fall 0.66 (0.63); mass_steps at most 0.53 steps' decay (0.58); physics allows 1.
     check_pulse_in_surfactant_water({"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, 4000,
-                                     kExcess - 0.010, 1.0, 0.65, 1.12});
+                                     kExcess, 1.0, 0.65, 1.12, kAllCells, 500, {0.0067, -0.0004, -0.0005, 0.0100}});
 }
 
 #ifndef TORVA_SANITIZE
-// The fine grid's Freundlich roots on 8000 cells are slow under the sanitizers: not there.
+// The fine grid's Freundlich roots on 4000 cells are slow under the sanitizers: not there.
 // A cell a front parts used to let out 1.00 to 1.10 c0 in the step the front left it,
 // after a step that let out too little; now its water ahead leaves at its own
 // concentration while at the cell's face.  With each water of the cell keeping its own
@@ -750,13 +755,13 @@ TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
     // leave a step early, 0.67 c0 where the reference's step holds 0.48; 0.99 and less
     // from 40 cells on); physics allows 1.
     check_pulse_in_surfactant_water({"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true,
-                                     0.8, 4000, kExcess - 0.019, 1.0, 1.0, 1.03});
-    // l1_fall: measured 0.712/0.726/0.754 (L1 error 0.323/0.230/0.167/0.126 on 20 to 160
-    // cells); physics: falling.
-    // Measured: mass 0.38/0.67/0.81/0.78 steps' decay (out or degraded, the larger);
-    // excess -0.069/-0.004/-0.005/-0.025.
-    check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 0.8, 8000, kExcess, 1.0, 0.9, 1.12});
+                                     0.8, 4000, kExcess, 1.0, 1.0, 1.03, kAllCells, 500, {0.0176, 0.0098, 0.0053, 0.0190}});
+    // Measured against 4000 cells (8000 in brackets): L1 error 0.359/0.262/0.201/0.136 on
+    // 20 to 160 cells, each 0.73/0.77/0.68 of the coarser one's (0.333/0.264/0.175/0.111);
+    // mass at most 0.79 steps' decay, degraded on 40 cells (0.89); excess -0.096/-0.007/
+    // -0.002/-0.039 (-0.069/-0.004/-0.003/-0.021); passage at most 0.90 (0.92).
+    check_pulse_in_surfactant_water({"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 0.8,
+                                     4000, kExcess, 1.0, 0.9, 1.12, kAllCells, 500, {0.0269, 0.0038, -0.0012, 0.0174}});
 }
 #else
 // Under the sanitizers, where the 8000 cells are too slow, the rows against 2000 cells:
