@@ -91,6 +91,9 @@ inline double slope(const Sorption& s, const FreundlichForm& form, double c, dou
 inline void exchange(const GrainColumn& g, GrainChain& ch, double dt, std::vector<double>& con, std::vector<double>& amt,
                      std::vector<double>& var) {
     const std::size_t m = ch.m, last = m - 1;
+    // A clean cell (every volume below kClean) stays clean: nothing to exchange, and
+    // its traces would run the sweep in subnormal numbers.
+    if (std::all_of(amt.begin(), amt.end(), [](double a) { return a <= kClean; })) return;
     const double rg = grain_rt(g), rw = water_rt(g);
     for (std::size_t k = 0; k < last; ++k) ch.cap[k] = ch.vol[k] * g.n_p * (1.0 + rg * slope(g.iso, ch.form, con[k], var[k]));
     ch.cap[last] = g.theta * (1.0 + rw * slope(g.iso, ch.form, con[last], var[last]));
