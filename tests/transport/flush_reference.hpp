@@ -33,7 +33,7 @@ struct FlushSorption {
     }
     // The dissolved c of amount u = a c + rt q(c) per water volume (a >= 1).
     double conc(double rt, double a, double u, double guess) const {
-        if (u <= 0.0) return 0.0;
+        if (u <= kClean) return 0.0;
         if (brk <= 0.0) return conc_of(curve, rt, a - 1.0, u, guess);
         const double at_brk = (a + rt * s1) * brk;
         return u <= at_brk ? u / (a + rt * s1) : brk + (u - at_brk) / (a + rt * s2);

@@ -57,7 +57,8 @@ inline double micelle_term(const GrainColumn& g, std::size_t i, double dx, doubl
 
 // One cell's chain: the storage slopes, the couplings and the Thomas sweep's work.
 struct GrainChain {
-    explicit GrainChain(const GrainColumn& g) : m(static_cast<std::size_t>(g.nodes) + 1), cap(m), tr(m), x(m), w(m), d(m) {
+    explicit GrainChain(const GrainColumn& g)
+        : m(static_cast<std::size_t>(g.nodes) + 1), cap(m), tr(m), x(m), w(m), d(m), form(g.iso.type == 2 ? g.iso.k2 : 1.0) {
         const double nn = g.nodes, r2 = g.radius * g.radius;
         for (std::size_t k = 1; k < m; ++k) {
             const double kk = static_cast<double>(k);
@@ -73,6 +74,7 @@ struct GrainChain {
     }
     std::size_t m;
     std::vector<double> cap, tr, x, w, d, vol;
+    FreundlichForm form;  // of a Freundlich isotherm's exponent
 };
 
 // Grain shells' sorption per pore water volume, and the cell water's.
@@ -80,43 +82,44 @@ inline double grain_rt(const GrainColumn& g) { return g.rho_g * (1.0 - g.f_eq) /
 inline double water_rt(const GrainColumn& g) { return g.f_eq * g.b_dens / g.theta; }
 
 // The concentration c of amount u = c + rt q(c).  A Freundlich isotherm of exponent
-// below 1 by Newton's method from below: c + rt K c^m is concave, so every tangent step
-// lands at or below the root and they rise to it (quadratically; from a first guess
-// above it the first step lands below it, or at 0, then restarted just above 0).  Other
-// isotherms as conc_of.
-inline double conc_from(const Sorption& s, double rt, double u, double guess) {
-    if (s.type != 2 || s.k2 >= 1.0) return conc_of(s, rt, 0.0, u, guess);
-    if (u <= 0.0) return 0.0;
-    const double a = rt * s.k1, m = s.k2;
-    double c = guess > 0.0 ? std::min(guess, u) : 0.5 * u;
-    for (int it = 0; it < 100; ++it) {
-        const double p = std::pow(c, m);
-        const double next = c - (c + a * p - u) / (1.0 + a * m * p / c);
-        const double stepped = next > 0.0 ? next : 1.0e-3 * c;
-        if (std::fabs(stepped - c) <= 1.0e-14 * c) return stepped;
-        c = stepped;
-    }
-    return c;
+// below 1 by freundlich_root_from, started from the variable `var` of the volume's last
+// root (which it leaves at this one's); other isotherms as conc_of.
+inline double conc_from(const Sorption& s, const FreundlichForm& form, double rt, double u, double guess, double& var) {
+    if (s.type != 2 || s.k2 <= 0.0 || s.k2 >= 1.0) return conc_of(s, rt, 0.0, u, guess);
+    if (u <= kClean) return var = 0.0;
+    return freundlich_root_from(form, 1.0, rt * s.k1, u, var);
 }
 
 // The cell water's dissolved concentration of amount u = (1 + lin) c + rt q(c).
-inline double water_conc(const Sorption& s, double rt, double lin, double u, double guess) {
-    return lin > 0.0 ? conc_of(s, rt, lin, u, guess) : conc_from(s, rt, u, guess);
+inline double water_conc(const Sorption& s, const FreundlichForm& form, double rt, double lin, double u, double guess,
+                         double& var) {
+    return lin > 0.0 ? conc_of(s, rt, lin, u, guess) : conc_from(s, form, rt, u, guess, var);
 }
 
 // The slope of the sorption, finite at zero (a Freundlich isotherm's is not).
 inline double slope(const Sorption& s, double c) { return s.dq(std::max(c, 1.0e-12)); }
 
+// The same at c = x^e of its root variable x: a Freundlich exponent p/q below 1 in x,
+// K m c^(m - 1) = K m / x^(q - p), without a power.
+inline double slope(const Sorption& s, const FreundlichForm& form, double c, double x) {
+    if (s.type != 2 || form.q == 0 || s.k2 >= 1.0 || c < 1.0e-12 || !(x > 0.0)) return slope(s, c);
+    return s.k1 * s.k2 / whole_power(x, form.q - form.p);
+}
+
 // Backward-Euler exchange of one cell over dt: con (N shells, then the water) and the
 // amounts per volume amt updated in place, the storage linearised by its slopes at the
 // step's start.  (Sweeps that re-linearise by the chords to the last solution, closing
 // in on the nonlinear step, changed no outlet value by 1e-5 at 200 and 400 cells.)
+// `var` holds each volume's root variable (conc_from).
 inline void exchange(const GrainColumn& g, GrainChain& ch, double dt, std::vector<double>& con, std::vector<double>& amt,
-                     double lin = 0.0) {
+                     std::vector<double>& var, double lin = 0.0) {
     const std::size_t m = ch.m, last = m - 1;
+    // A clean cell (every volume below kClean) stays clean: nothing to exchange, and
+    // its traces would run the sweep in subnormal numbers.
+    if (std::all_of(amt.begin(), amt.end(), [](double a) { return a <= kClean; })) return;
     const double rg = grain_rt(g), rw = water_rt(g);
-    for (std::size_t k = 0; k < last; ++k) ch.cap[k] = ch.vol[k] * g.n_p * (1.0 + rg * slope(g.iso, con[k]));
-    ch.cap[last] = g.theta * (1.0 + lin + rw * slope(g.iso, con[last]));
+    for (std::size_t k = 0; k < last; ++k) ch.cap[k] = ch.vol[k] * g.n_p * (1.0 + rg * slope(g.iso, ch.form, con[k], var[k]));
+    ch.cap[last] = g.theta * (1.0 + lin + rw * slope(g.iso, ch.form, con[last], var[last]));
     // Rows: (cap_k + dt (T_(k-1) + T_k)) x_k - dt T_(k-1) x_(k-1) - dt T_k x_(k+1) = cap_k con_k.
     for (std::size_t k = 0; k < m; ++k) {
         const double lo = k > 0 ? dt * ch.tr[k - 1] : 0.0, up = k < last ? dt * ch.tr[k] : 0.0;
@@ -135,10 +138,10 @@ inline void exchange(const GrainColumn& g, GrainChain& ch, double dt, std::vecto
     }
     for (std::size_t k = 0; k < last; ++k) {
         amt[k] += ch.d[k] / (ch.vol[k] * g.n_p);
-        con[k] = conc_from(g.iso, rg, amt[k], con[k]);
+        con[k] = conc_from(g.iso, ch.form, rg, amt[k], con[k], var[k]);
     }
     amt[last] += ch.d[last] / g.theta;
-    con[last] = water_conc(g.iso, rw, lin, amt[last], con[last]);
+    con[last] = water_conc(g.iso, ch.form, rw, lin, amt[last], con[last], var[last]);
 }
 
 // Cells of the same soil beyond the outlet: the outlet is then a face inside the grid,
@@ -153,7 +156,7 @@ inline OutletRecord solve(const GrainColumn& g, double t_end) {
     GrainChain ch(g);
     const std::size_t m = ch.m, last = m - 1, cells = static_cast<std::size_t>(g.n), n = cells + kBeyond;
     std::vector<std::vector<double>> con(n, std::vector<double>(m, 0.0));
-    std::vector<std::vector<double>> amt = con;
+    std::vector<std::vector<double>> amt = con, var = con;
     std::vector<double> c(n, 0.0), u0(n), f(n + 1), f1(n + 1), mob(n), lin(n, 0.0);
     OutletRecord out;
     out.dt = dt;
@@ -171,8 +174,8 @@ inline OutletRecord solve(const GrainColumn& g, double t_end) {
         // The micelles that arrive in a cell take up what its water holds at once.
         micelles(t);
         for (std::size_t i = 0; i < n; ++i) {
-            if (lin[i] > 0.0) con[i][last] = water_conc(g.iso, rw, lin[i], amt[i][last], con[i][last]);
-            exchange(g, ch, 0.5 * dt, con[i], amt[i], lin[i]);
+            if (lin[i] > 0.0) con[i][last] = water_conc(g.iso, ch.form, rw, lin[i], amt[i][last], con[i][last], var[i][last]);
+            exchange(g, ch, 0.5 * dt, con[i], amt[i], var[i], lin[i]);
             c[i] = con[i][last];
             u0[i] = amt[i][last];
         }
@@ -181,15 +184,15 @@ inline OutletRecord solve(const GrainColumn& g, double t_end) {
         micelles(t + dt);
         for (std::size_t i = 0; i < n; ++i) {
             amt[i][last] = u0[i] - g.cfl * (f[i + 1] - f[i]);
-            c[i] = water_conc(g.iso, rw, lin[i], amt[i][last], c[i]);
+            c[i] = water_conc(g.iso, ch.form, rw, lin[i], amt[i][last], c[i], var[i][last]);
         }
         mobile();
         muscl_fluxes(mob, in, f1);
         out.cum.push_back(out.cum.back() + 0.5 * (f[cells] + f1[cells]) * dt);
         for (std::size_t i = 0; i < n; ++i) {
             amt[i][last] = 0.5 * u0[i] + 0.5 * (amt[i][last] - g.cfl * (f1[i + 1] - f1[i]));
-            con[i][last] = water_conc(g.iso, rw, lin[i], amt[i][last], c[i]);
-            exchange(g, ch, 0.5 * dt, con[i], amt[i], lin[i]);
+            con[i][last] = water_conc(g.iso, ch.form, rw, lin[i], amt[i][last], c[i], var[i][last]);
+            exchange(g, ch, 0.5 * dt, con[i], amt[i], var[i], lin[i]);
         }
     }
     return out;

@@ -68,27 +68,37 @@ inline int small_denominator(double m) {
 // to 100 and exponents 0.5 to 0.999, against the residual).
 // - m = p/q: in y = c^(1/q) the amount a y^q + b y^p, a polynomial (no pow per step);
 // - otherwise: in w = c^m the amount a w^(1/m) + b w.
-inline double freundlich_root(double a, double b, double m, double u, double guess) {
-    const int q = small_denominator(m);
-    const int p = static_cast<int>(m * q + 0.5);
-    const double e = q > 0 ? static_cast<double>(q) : 1.0 / m;  // c = x^e of the variable x
+// The form of the exponent m the root works in: its denominator q (0 for none), the
+// numerator p, and e with c = x^e of the variable x.
+struct FreundlichForm {
+    explicit FreundlichForm(double m)
+        : q(small_denominator(m)), p(static_cast<int>(m * q + 0.5)), e(q > 0 ? static_cast<double>(q) : 1.0 / m) {}
+    int q, p;
+    double e;
+};
+
+// The root from the variable x (at most 0: none known), which it leaves at the root's:
+// a cell's next root starts where its last ended, without a power to find the start.
+inline double freundlich_root_from(const FreundlichForm& f, double a, double b, double u, double& x) {
+    const int q = f.q, p = f.p;
+    const double e = f.e;
     double c = 0.0, step = 0.0;
-    // The amount's excess over u at x; `step` the tangent step down from x.
-    const auto excess = [&](double x) {
+    // The amount's excess over u at y; `step` the tangent step down from y.
+    const auto excess = [&](double y) {
         if (q > 0) {
-            const double xp = whole_power(x, p);
-            c = xp * whole_power(x, q - p);
-            const double g = a * c + b * xp - u;
-            step = g * x / (q * a * c + p * b * xp);
+            const double yp = whole_power(y, p);
+            c = yp * whole_power(y, q - p);
+            const double g = a * c + b * yp - u;
+            step = g * y / (q * a * c + p * b * yp);
             return g;
         }
-        c = std::pow(x, e);
-        const double g = a * c + b * x - u;
-        step = g / (a * e * c / x + b);
+        c = std::pow(y, e);
+        const double g = a * c + b * y - u;
+        step = g / (a * e * c / y + b);
         return g;
     };
     const auto cap = [&] { return q > 0 ? std::pow(u / b, 1.0 / p) : u / b; };
-    double x = guess > 0.0 ? std::pow(guess, 1.0 / e) : cap();
+    if (!(x > 0.0)) x = cap();
     if (excess(x) < 0.0) {
         const double above = x - step;
         x = above > 2.0 * x ? std::min(above, cap()) : above;
@@ -104,12 +114,23 @@ inline double freundlich_root(double a, double b, double m, double u, double gue
     return c;
 }
 
+inline double freundlich_root(double a, double b, double m, double u, double guess) {
+    const FreundlichForm f(m);
+    double x = guess > 0.0 ? std::pow(guess, 1.0 / f.e) : 0.0;
+    return freundlich_root_from(f, a, b, u, x);
+}
+
+// An amount per water volume below which a cell counts as clean: the grids spread traces
+// far ahead of their fronts, down into subnormal numbers, whose arithmetic costs about a
+// hundred times the normal (the coupled grid of a Langmuir pulse ran twice as long).
+constexpr double kClean = 1.0e-250;
+
 // The dissolved concentration c of amount u = (1 + lin) c + rt q(c) per water volume;
 // `lin` holds further linear terms (micelles, admicelles).  Langmuir and linear in
 // closed form, Freundlich of exponent below 1 by freundlich_root, above 1 by Newton's
 // method kept inside a shrinking bracket.
 inline double conc_of(const Sorption& s, double rt, double lin, double u, double guess) {
-    if (u <= 0.0) return 0.0;
+    if (u <= kClean) return 0.0;
     if (s.type == 1) return u / (1.0 + lin + rt * s.k1);
     if (s.type == 3) {
         const double a = s.k1;
@@ -128,6 +149,31 @@ inline double conc_of(const Sorption& s, double rt, double lin, double u, double
         c = next;
     }
     return c;
+}
+
+// Per cell the variable of its last Freundlich root (exponent below 1), for the next.
+struct RootMemo {
+    RootMemo(const Sorption& s, std::size_t n) : form(s.type == 2 && s.k2 > 0.0 && s.k2 < 1.0 ? s.k2 : 1.0), x(n, 0.0) {
+        freundlich = s.type == 2 && s.k2 > 0.0 && s.k2 < 1.0;
+    }
+    FreundlichForm form;
+    std::vector<double> x;
+    bool freundlich = false;
+};
+
+// conc_of for cell i, a Freundlich root started from the cell's memo.
+inline double conc_of(const Sorption& s, double rt, double lin, double u, double guess, RootMemo& memo, std::size_t i) {
+    if (!memo.freundlich) return conc_of(s, rt, lin, u, guess);
+    if (u <= kClean) return memo.x[i] = 0.0;
+    return freundlich_root_from(memo.form, 1.0 + lin, rt * s.k1, u, memo.x[i]);
+}
+
+// The memo of a grid whose cells hold one soil; none (a plain conc_of) for several.
+inline RootMemo one_soil_memo(const std::vector<Sorption>& soil) {
+    const Sorption& s = soil.front();
+    for (const Sorption& o : soil)
+        if (o.type != s.type || o.k1 != s.k1 || o.k2 != s.k2) return RootMemo(Sorption{1, 0.0, 0.0}, 0);
+    return RootMemo(s, soil.size());
 }
 
 // Outlet record of a fine-grid run: cumulated outflow (mobile concentration times time)
@@ -182,6 +228,7 @@ inline std::vector<OutletRecord> solve_probes(const GodunovColumn& g, double t_e
         soil[i] = g.soil((static_cast<double>(i) + 0.5) * dx);
         u[i] = (1.0 + g.lin) * g.c_init + g.rt * soil[i].q(g.c_init);
     }
+    RootMemo memo = one_soil_memo(soil);
     std::vector<OutletRecord> rec(1 + g.probes.size());
     const std::vector<std::size_t> face = probe_faces(g.probes, dx, g.n);
     for (OutletRecord& r : rec) r.dt = dt;
@@ -198,10 +245,10 @@ inline std::vector<OutletRecord> solve_probes(const GodunovColumn& g, double t_e
         }
         out.cum.push_back(out.cum.back() + upstream * dt);
         for (std::size_t i = 0; i < u.size(); ++i) {
-            c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c[i]);
+            c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c[i], memo, i);
             if (g.lambda > 0.0) {
                 u[i] -= (1.0 - std::exp(-g.lambda * dt)) * c[i];
-                c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c[i]);
+                c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c[i], memo, i);
             }
         }
     }
@@ -241,6 +288,7 @@ inline std::vector<OutletRecord> solve_probes_muscl(const GodunovColumn& g, doub
         soil[i] = g.soil((static_cast<double>(i) + 0.5) * dx);
         u[i] = (1.0 + g.lin) * g.c_init + g.rt * soil[i].q(g.c_init);
     }
+    RootMemo memo = one_soil_memo(soil);
     std::vector<OutletRecord> rec(1 + g.probes.size());
     const std::vector<std::size_t> face = probe_faces(g.probes, dx, g.n);
     for (OutletRecord& r : rec) r.dt = dt;
@@ -254,7 +302,7 @@ inline std::vector<OutletRecord> solve_probes_muscl(const GodunovColumn& g, doub
         fluxes(c, in, f);
         for (std::size_t i = 0; i < n; ++i) {
             u1[i] = u[i] - cfl * (f[i + 1] - f[i]);
-            c1[i] = conc_of(soil[i], g.rt, g.lin, u1[i], c[i]);
+            c1[i] = conc_of(soil[i], g.rt, g.lin, u1[i], c[i], memo, i);
         }
         fluxes(c1, in, f1);
         rec[0].cum.push_back(rec[0].cum.back() + 0.5 * (f[n] + f1[n]) * dt);
@@ -262,10 +310,10 @@ inline std::vector<OutletRecord> solve_probes_muscl(const GodunovColumn& g, doub
             rec[k + 1].cum.push_back(rec[k + 1].cum.back() + 0.5 * (f[face[k]] + f1[face[k]]) * dt);
         for (std::size_t i = 0; i < n; ++i) {
             u[i] = 0.5 * u[i] + 0.5 * (u1[i] - cfl * (f1[i + 1] - f1[i]));
-            c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c1[i]);
+            c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c1[i], memo, i);
             if (g.lambda > 0.0) {
                 u[i] -= (1.0 - std::exp(-g.lambda * dt)) * c[i];
-                c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c[i]);
+                c[i] = conc_of(soil[i], g.rt, g.lin, u[i], c[i], memo, i);
             }
         }
     }
@@ -319,11 +367,12 @@ struct CoupledRecord {
 struct CoupledCells {
     explicit CoupledCells(const SurfactantColumn& col)
         : g(col), n(static_cast<std::size_t>(col.n)), s_full(col.cmc + col.rt * col.monomers.q(col.cmc)),
-          mono(n, 0.0), sm(n, 0.0), cd(n, 0.0), cm(n, 0.0), lin(n, 0.0), in_mic(n, 0.0) {}
+          mono(n, 0.0), sm(n, 0.0), cd(n, 0.0), cm(n, 0.0), lin(n, 0.0), in_mic(n, 0.0), memo(col.sorb, n) {}
     const SurfactantColumn& g;
     std::size_t n;
     double s_full;  // amount at which micelles start
     std::vector<double> mono, sm, cd, cm, lin, in_mic;
+    RootMemo memo;
 
     // Cell i at surfactant amount su and contaminant amount cu.
     void settle(std::size_t i, double su, double cu) {
@@ -335,7 +384,7 @@ struct CoupledCells {
         in_mic[i] = g.proportional ? g.mic * micelles : (micelles > 0.0 ? g.mic : 0.0);
         const double on_mono = g.proportional ? g.mono * g.monomers.q(monomers) : (monomers > 0.0 ? g.mono : 0.0);
         lin[i] = g.rt * on_mono + in_mic[i];
-        cd[i] = conc_of(g.sorb, g.rt, lin[i], cu, cd[i]);
+        cd[i] = conc_of(g.sorb, g.rt, lin[i], cu, cd[i], memo, i);
         cm[i] = cd[i] * (1.0 + in_mic[i]);
     }
     // Degrades `share` of cell i's dissolved amount out of cu, its phases found again;
@@ -343,7 +392,7 @@ struct CoupledCells {
     double decay(std::size_t i, double share, double& cu) {
         const double lost = share * cd[i];
         cu -= lost;
-        cd[i] = conc_of(g.sorb, g.rt, lin[i], cu, cd[i]);
+        cd[i] = conc_of(g.sorb, g.rt, lin[i], cu, cd[i], memo, i);
         cm[i] = cd[i] * (1.0 + in_mic[i]);
         return lost;
     }

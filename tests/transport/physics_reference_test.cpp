@@ -360,7 +360,7 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
     };
     const Case langmuir{"Langmuir (2, 0.5)", {3, 2.0, 0.5}, false, 1.02, 0.75, true};
 #ifdef TORVA_SANITIZE
-    // The fine grid's Freundlich roots, and the micellar one's 8000 cells, are slow under
+    // The fine grid's Freundlich roots, and the micellar one's 4000 cells, are slow under
     // the sanitizers: the Langmuir pulse without surfactant alone (the tracking in
     // micelles runs there in the SteadyMicellesTest cases).
     const Case cases[] = {langmuir};
@@ -394,9 +394,14 @@ TEST(PhysicsReference, DegradingPulseMeetsTheFineGrid) {
         const double m_rough = peak(solve(g, t_end)), c_rough = m_rough / (1.0 + mic);
         const double r_arr = ((1.0 + lin) * c_rough + kRhoTheta * s.q(c_rough)) / m_rough;
         for (int nix : kCells) g.probes.push_back(1.0 - (1.0 / nix + kV * (0.8 / nix / kV) / r_arr));
-        // The micellar pulse's narrow features need the second-order grid, on 8000 cells
-        // (0.005 from its 16000-cell self in L1 against 0.018 on 2000 cells).
-        g.n = k.micelles ? 4 * fine : fine;
+        // The micellar pulse's narrow features need the second-order grid: on 4000 cells
+        // (in L1 0.018 from its 16000-cell self on 2000 cells, 0.005 on 8000).  Against
+        // 4000 cells the program's L1 error is 0.0439/0.0305/0.0223/0.0166 on 20 to 160
+        // cells (each 0.69/0.73/0.74 of the coarser one's), against 8000 cells
+        // 0.043/0.030/0.021/0.014: the coarser grid's own error only adds to the error
+        // and slows its fall, and the peaks are within 0.4 % of the allowed either way
+        // (0.977/0.988/0.994/0.997 of it against 4000 cells), a quarter of the cost.
+        g.n = k.micelles ? 2 * fine : fine;
         const std::vector<OutletRecord> ref = k.micelles ? solve_probes_muscl(g, t_end) : solve_probes(g, t_end);
         std::vector<double> steps;
         for (double t = 0.0; t < t_end; t += 0.05) steps.push_back(ref[0].mean(t, t + 0.05));
@@ -492,7 +497,7 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // which the fine grid smears into a spike as the front arrives (1.53 and 1.42 on 2000
 // cells, 2.1 on 500).
 // Reference: the coupled fine-grid solver with the decay of the free dissolved amount,
-// second order on 8000 cells (under the sanitizers 4000 for Langmuir, 2000 for a
+// second order on 8000 cells or 4000 (see kExcess; under the sanitizers 2000 for a
 // Freundlich row).  Where the
 // contaminant trails the front at its speed, a smeared front gathers it into a bump that
 // shrinks slowly with the cells: the first-order grid on 2000 cells is 0.13 (outlet L1)
@@ -559,11 +564,16 @@ TEST(PhysicsReference, ContaminantGoesToItsParcelsWhenTheSurfactantArrives) {
 // which held 0.33 for four steps while the last cell's water fell 0.34, 0.26, 0.15, 0.06
 // (1.71 times what it held left in a step; the tail ended at 31.2 where the reference's
 // runs to 35).
-#ifdef TORVA_SANITIZE
-constexpr int kPulseReferenceCells = 4000;  // Langmuir's limits hold against either
-#else
-constexpr int kPulseReferenceCells = 8000;
-#endif
+// Where a row takes the reference on 4000 cells (a quarter of the cost of 8000), the
+// excess check takes off the reference's largest mean over the program's steps the
+// amount by which it exceeds the 8000 cells' (`lead`, measured per grid), so that it
+// checks, as before, no step above the 8000 cells' largest mean plus 0.02.  The 4000
+// cells over the 8000 (20/40/80/160 cells' steps): Langmuir with the pulse
+// +0.0107/+0.0096/+0.0130/+0.0108, flushing +0.0067/-0.0004/-0.0005/+0.0100; Freundlich
+// with the pulse +0.0176/+0.0098/+0.0053/+0.0190, flushing +0.0269/+0.0038/-0.0012/
+// +0.0174.  Every other limit holds against either grid.
+constexpr double kExcess = 0.02;
+const std::vector<int> kAllCells{std::begin(kCells), std::end(kCells)};
 
 struct SurfactantPulseCase {
     const char* name;
@@ -582,6 +592,9 @@ struct SurfactantPulseCase {
                          // most this multiple of the reference's
     std::vector<int> cells{std::begin(kCells), std::end(kCells)};  // the program's grids
     int rough_cells = 500;  // the first pass that places the probes
+    // Per grid of `cells`, by how much the reference's largest mean over the program's
+    // steps exceeds that of 8000 cells (none given: 0), taken off it (see kExcess).
+    std::vector<double> lead = {};
 };
 
 void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
@@ -686,7 +699,8 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
             double ref_top = 0.0;
             for (std::size_t i = 0; i < r.outlet.size(); ++i)
                 ref_top = std::max(ref_top, ref.contaminant.mean(dt * static_cast<double>(i), dt * static_cast<double>(i + 1)));
-            EXPECT_LE(top(r.outlet), ref_top + k.excess) << k.name << ", " << nix << " cells";
+            const double lead = n < k.lead.size() ? k.lead[n] : 0.0;
+            EXPECT_LE(top(r.outlet), ref_top - lead + k.excess) << k.name << ", " << nix << " cells";
             if (ref_top < 1.0) {
                 EXPECT_LE(top(r.outlet), k.cap) << k.name << ", " << nix << " cells";
             }
@@ -705,18 +719,21 @@ void check_pulse_in_surfactant_water(const SurfactantPulseCase& k) {
 // Limits where the program falls short of the physics are the program's known excess,
 // measured; the physics allows 0.02 (excess), 1.0 (cap) and 1 step (mass_steps).
 TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
-    // l1_fall: 0.63 from 80 to 160 cells against 8000 cells, 0.74 against 4000.
-    // mass_steps: at most 0.72 steps' decay (40 cells); physics allows 1.
-    check_pulse_in_surfactant_water(
-        {"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.76, kPulseReferenceCells, 0.02, 1.0, 0.8, 1.12});
-    // l1_fall: 0.63 from 80 to 160 cells against 8000 cells, 0.66 against 4000.
-    // mass_steps: at most 0.58 steps' decay; physics allows 1.
-    check_pulse_in_surfactant_water(
-        {"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, kPulseReferenceCells, 0.02, 1.0, 0.65, 1.12});
+    // Against 4000 cells (8000 in brackets), 20/40/80/160 cells: excess -0.0010/-0.0165/
+    // -0.0208/-0.0236 (+0.0097/-0.0069/-0.0078/-0.0128); L1 error 0.675/0.236/0.093/0.069
+    // (0.674/0.236/0.093/0.059); l1_fall 0.74 from 80 to 160 cells (0.63); mass_steps at
+    // most 0.69 steps' decay (0.72, 40 cells); physics allows 1.
+    check_pulse_in_surfactant_water({"Langmuir (2, 0.5), surfactant with the pulse", {3, 2.0, 0.5}, 0.0, 1.02, false, 0.76,
+                                     4000, kExcess, 1.0, 0.8, 1.12, kAllCells, 500, {0.0107, 0.0096, 0.0130, 0.0108}});
+    // Against 4000 cells: excess +0.0093/+0.0078/+0.0039/-0.0193 (+0.0161/+0.0074/
+    // +0.0033/-0.0093); L1 error 0.401/0.228/0.139/0.091 (0.386/0.211/0.124/0.078),
+    // l1_fall 0.66 (0.63); mass_steps at most 0.53 steps' decay (0.58); physics allows 1.
+    check_pulse_in_surfactant_water({"Langmuir (2, 0.5), surfactant flushing", {3, 2.0, 0.5}, 4.0, 1.02, false, 0.68, 4000,
+                                     kExcess, 1.0, 0.65, 1.12, kAllCells, 500, {0.0067, -0.0004, -0.0005, 0.0100}});
 }
 
 #ifndef TORVA_SANITIZE
-// The fine grid's Freundlich roots on 8000 cells are slow under the sanitizers: not there.
+// The fine grid's Freundlich roots on 4000 cells are slow under the sanitizers: not there.
 // A cell a front parts used to let out 1.00 to 1.10 c0 in the step the front left it,
 // after a step that let out too little; now its water ahead leaves at its own
 // concentration while at the cell's face.  With each water of the cell keeping its own
@@ -730,19 +747,21 @@ TEST(PhysicsReference, LangmuirPulseInSurfactantWater) {
 // now a parted cell passes on nothing before the contaminant's own front reaches its face
 // and degrades its water ahead at the jump state over the span it fills.
 TEST(PhysicsReference, FreundlichPulseInSurfactantWater) {
-    // Measured: excess -0.002/-0.001/-0.005/-0.024 on 20/40/80/160 cells; mass
-    // 0.83/0.61/0.38/0.07 steps' decay (out); L1 error 0.386/0.243/0.169/0.126.
-    // passage: the program's known excess, 1.028 (20 cells: the layer starts to leave a
-    // step early, 0.67 c0 where the reference's step holds 0.48; 0.99 and less from 40
-    // cells on); physics allows 1.
-    check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true, 0.8, 8000, 0.02, 1.0, 1.0, 1.03});
-    // l1_fall: measured 0.712/0.726/0.754 (L1 error 0.323/0.230/0.167/0.126 on 20 to 160
-    // cells); physics: falling.
-    // Measured: mass 0.38/0.67/0.81/0.78 steps' decay (out or degraded, the larger);
-    // excess -0.069/-0.004/-0.005/-0.025.
-    check_pulse_in_surfactant_water(
-        {"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 0.8, 8000, 0.02, 1.0, 0.9, 1.12});
+    // Measured against 4000 cells (8000 in brackets): excess -0.019/-0.011/-0.010/-0.043
+    // on 20/40/80/160 cells (-0.002/-0.001/-0.005/-0.024); mass 0.81/0.55/0.26/0.27 steps'
+    // decay, out (0.84/0.61/0.38/0.07); L1 error 0.411/0.269/0.195/0.151, each
+    // 0.65/0.72/0.77 of the coarser one's (0.386/0.243/0.169/0.126).
+    // passage: the program's known excess, 1.028 (1.030) (20 cells: the layer starts to
+    // leave a step early, 0.67 c0 where the reference's step holds 0.48; 0.99 and less
+    // from 40 cells on); physics allows 1.
+    check_pulse_in_surfactant_water({"Freundlich (0.5, 0.6), surfactant with the pulse", {2, 0.5, 0.6}, 0.0, 1.02, true,
+                                     0.8, 4000, kExcess, 1.0, 1.0, 1.03, kAllCells, 500, {0.0176, 0.0098, 0.0053, 0.0190}});
+    // Measured against 4000 cells (8000 in brackets): L1 error 0.359/0.262/0.201/0.136 on
+    // 20 to 160 cells, each 0.73/0.77/0.68 of the coarser one's (0.333/0.264/0.175/0.111);
+    // mass at most 0.79 steps' decay, degraded on 40 cells (0.89); excess -0.096/-0.007/
+    // -0.002/-0.039 (-0.069/-0.004/-0.003/-0.021); passage at most 0.90 (0.92).
+    check_pulse_in_surfactant_water({"Freundlich (0.5, 0.6), surfactant flushing", {2, 0.5, 0.6}, 4.0, 1.02, true, 0.8,
+                                     4000, kExcess, 1.0, 0.9, 1.12, kAllCells, 500, {0.0269, 0.0038, -0.0012, 0.0174}});
 }
 #else
 // Under the sanitizers, where the 8000 cells are too slow, the rows against 2000 cells:

@@ -106,8 +106,9 @@ std::vector<std::vector<double>> mode4_outlets(int nix) {
 // 1e-5 kg/kg at the start) or phenanthrene (4.228e-2, 0.85; 0.4, 900; 5e-5). Its outlet
 // formed as mode4 forms it: at the end of every step the sum over the 30 cells of the
 // log-normal density (mean 21,600 s, variance 3.24e7 s2) at the cell's centre times its
-// width times the cell's mean mobile concentration.
-std::vector<double> mode4_fine_outlet(int n, bool phenanthrene) {
+// width times the cell's mean mobile concentration.  Over `steps` steps of 1440 s, the SDS
+// inflow 0 after `sds_steps` of them.
+std::vector<double> mode4_fine_outlet(int n, bool phenanthrene, int steps = 60, int sds_steps = 60) {
     FlushColumn g;
     g.n = n;
     g.v = 1.0 / 43200.0;
@@ -137,8 +138,11 @@ std::vector<double> mode4_fine_outlet(int n, bool phenanthrene) {
         }
         out.push_back(sum);
     };
-    const auto series = [](double t) { return std::min(5.0, std::ceil(t / 1440.0) * 5.0 / 12.0); };
-    solve_flush(g, 86400.0, series, sample);
+    const auto series = [&](double t) {
+        const double step = std::ceil(t / 1440.0);
+        return step > sds_steps ? 0.0 : std::min(5.0, step * 5.0 / 12.0);
+    };
+    solve_flush(g, 1440.0 * steps, series, sample);
     return out;
 }
 
@@ -192,15 +196,9 @@ std::vector<std::size_t> sawtooth_teeth(const std::vector<double>& c) {
     return teeth;
 }
 
-// examples/mode4 run four steps longer (64, the SDS inflow 0 from step 49): the SDS front
-// reaches cell 11 in step 60 at its cmc plateau, the water behind it at exactly the
-// cmc's total, whose group A leaves micelles of 1.8e-15 from rounding in every other
-// step.  Bound at full strength into those (900 c), phenanthrene stood at 0.63 kg/m3 in
-// the micelles of a cell without any and the outlet went 0.0426, 0.00047, 0.0432,
-// 0.00040 in steps 60-63 (naphthalene 0.00748, 0.00156, 0.00755, 0.00132).  A water at
-// its cmc holds no micelles: 0.00166, 0.00156, 0.00145, 0.00132, 0.00119 (phenanthrene
-// 0.000505 ... 0.000372) in steps 60-64, the steps before within 3e-5 of themselves.
-TEST(SurfactantFlush, Mode4RunFourStepsLongerHasNoSawtooth) {
+// examples/mode4 run four steps longer (64, the SDS inflow 0 from step 49): its outlet
+// columns (naphthalene, phenanthrene).
+std::vector<std::vector<double>> mode4_outlets_to_64() {
     test_support::TempDir dir;
     mode4_example(30);
     std::string text = test_support::TempDir::read("torva.inp");
@@ -211,17 +209,52 @@ TEST(SurfactantFlush, Mode4RunFourStepsLongerHasNoSawtooth) {
     for (int k = 61; k <= 64; ++k) series += std::to_string(k * 1440) + ".0  0.0\n";
     test_support::TempDir::write("surfactant_inflow.dat", series);
     std::string console;
-    ASSERT_EQ(test_support::run_exe(console), 0) << console;
+    EXPECT_EQ(test_support::run_exe(console), 0) << console;
     std::vector<std::vector<double>> c(2);
     std::istringstream in(test_support::TempDir::read("lognormal.00.btc.sdo"));
     for (double t, a, b, s; in >> t >> a >> b >> s;) {
         c[0].push_back(a);
         c[1].push_back(b);
     }
+    return c;
+}
+
+// examples/mode4 run four steps longer (64, the SDS inflow 0 from step 49): the SDS front
+// reaches cell 11 in step 60 at its cmc plateau, the water behind it at exactly the
+// cmc's total, whose group A leaves micelles of 1.8e-15 from rounding in every other
+// step.  Bound at full strength into those (900 c), phenanthrene stood at 0.63 kg/m3 in
+// the micelles of a cell without any and the outlet went 0.0426, 0.00047, 0.0432,
+// 0.00040 in steps 60-63 (naphthalene 0.00748, 0.00156, 0.00755, 0.00132).  A water at
+// its cmc holds no micelles: 0.00166, 0.00156, 0.00145, 0.00132, 0.00119 (phenanthrene
+// 0.000505 ... 0.000372) in steps 60-64, the steps before within 3e-5 of themselves.
+TEST(SurfactantFlush, Mode4RunFourStepsLongerHasNoSawtooth) {
+    const std::vector<std::vector<double>> c = mode4_outlets_to_64();
     ASSERT_EQ(c[0].size(), 64u);
     EXPECT_TRUE(sawtooth_teeth(c[0]).empty()) << "naphthalene";
     EXPECT_TRUE(sawtooth_teeth(c[1]).empty()) << "phenanthrene";
     EXPECT_LT(c[1][59], 1.5e-3) << "phenanthrene at step 60";
+}
+
+// The fall of mode4's phenanthrene outlet from 0.0423 in step 59 to 0.000505 in step 60
+// (the example run to 64 steps, its SDS inflow 0 from step 49) is physics: the fine grid
+// of mode4's chemistry with the example's own series falls in the same step, steps 58-62
+// 0.0422, 0.0192, 0.00129, 0.00038, 0.00037 on 600 cells; 0.0359, 0.0185, 0.00203,
+// 0.00038, 0.00038 on 1200; 0.0248, 0.0177, 0.00039, 0.00038, 0.00038 on 2400 (the layer
+// the SDS front gathers leaves the last travel-time cells; how high it stands before is
+// not settled by the grid: steps 57-58 0.041/0.042, 0.042/0.036, 0.035/0.025).  The
+// example from step 60 on 0.000505, 0.000472, 0.000439, 0.000404, 0.000372 (60 cells
+// 0.00066 ..., 120 cells 0.00076 ...).  Checked: the fine grid on 2400 cells falls by more
+// than ten times from step 59 to 60, and the example's steps 60-64 lie within 35 % of it.
+TEST(SurfactantFlush, Mode4RearFallIsTheFineGrids) {
+#ifdef TORVA_SANITIZE
+    GTEST_SKIP() << "2400 cells of the fine grid are slow under the sanitizers";
+#endif
+    const std::vector<double> fine = mode4_fine_outlet(2400, true, 64, 48);
+    ASSERT_EQ(fine.size(), 64u);
+    EXPECT_LT(fine[59], 0.1 * fine[58]);
+    const std::vector<double> c = mode4_outlets_to_64()[1];
+    ASSERT_EQ(c.size(), 64u);
+    for (std::size_t k = 59; k < 64; ++k) EXPECT_NEAR(c[k], fine[k], 0.35 * fine[k]) << "phenanthrene, step " << k + 1;
 }
 
 // ---------------------------------------------------------------------------------------
