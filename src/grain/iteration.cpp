@@ -177,10 +177,19 @@ void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainS
     double* const rese = w.rese.data();
     double* const x = w.x.data();
     const OldLevel old{a1, c1, sc, wr, dich, por, inv_dt};
-    auto sweep = [=](auto step) {
+    // The slope is one number (the fact of kept factors): below cref the closure's
+    // g (nah1 + nah2 c) is g (K + 0 c), the g K of gkm.
+    const double slope = lc.gkm;
+    // Whether the step is fully implicit, and the stride, fixed for the sweep's loops.
+    auto sweep = [=](auto step, auto implicit) {
         auto rhs = [=](int m) {
             const long q = m * step;
-            if (m < n - 1) u[q] = old.row(c2, s2, m, step);
+            if (m < n - 1) {
+                if constexpr (implicit)
+                    u[q] = old.implicit(c2, s2, m, step);
+                else
+                    u[q] = m == 0 ? old.centre(c2, s2, step) : old.interior(c2, s2, m, step);
+            }
             double v = u[q] + dich * (s1[q] - d[q] * c0[q]) * inv_dt;
             if (m == n - 1) v -= surface;
             rese[m] = v;
@@ -191,14 +200,21 @@ void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainS
             const double c = clamped(x[m]);
             c0[q] = c;
             s1[q] = lc.sorbed(c);
-            d[q] = lc.slope(c);
+            d[q] = slope;
         };
         tridag_apply(n, f, rhs, x, done);
     };
-    if (st == 1)
-        sweep(std::integral_constant<long, 1>{});
-    else
-        sweep(st);
+    using One = std::integral_constant<long, 1>;
+    if (st == 1) {
+        if (wr == 0.0)
+            sweep(One{}, std::true_type{});
+        else
+            sweep(One{}, std::false_type{});
+    } else if (wr == 0.0) {
+        sweep(st, std::true_type{});
+    } else {
+        sweep(st, std::false_type{});
+    }
 }
 
 // Several active classes: one Newton step of the whole cell.  Each class's interior
