@@ -12,18 +12,15 @@ void fluss(GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfil
     const double rho = w.w_ratio;
     const double por = gc.por(j);
     const double dich = w.dich_temp(j);
-    // The node columns as windows: their strides taken once.
-    const NodeColumn c1 = node_column(prof.con1, i, j);
-    const NodeColumn c2 = node_column(w.con2, i, j);
-    const double m_new = por * c1(n) + dich * prof.s1(i, j, n);
-    const double m_old = por * c2(n) + dich * w.s2(i, j, n);
+    const double m_new = por * prof.con1(i, j, n) + dich * prof.s1(i, j, n);
+    const double m_old = por * w.con2(i, j, n) + dich * w.s2(i, j, n);
     const double g = rn + rm;
     const double v = rn * rn * rn - 0.125 * (g * g * g);
     const double t1 = -(v * rad * (m_new - m_old)) / (3.0 * rn * rn * (1.0 - wtime) * w.dt);
     const double t2 = -(rho * w.f2(i, j));
     const double cond = w.de(j) * g * g / (rn * rn * (rn - rm) * rad * 4.0);
-    const double t3 = cond * (c1(n - 1) + rho * c2(n - 1));
-    const double t4 = -(cond * (c1(n) + rho * c2(n)));
+    const double t3 = cond * (prof.con1(i, j, n - 1) + rho * w.con2(i, j, n - 1));
+    const double t4 = -(cond * (prof.con1(i, j, n) + rho * w.con2(i, j, n)));
     w.f1(i, j) = ((t1 + t2) + t3) + t4;
 }
 

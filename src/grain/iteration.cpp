@@ -345,7 +345,7 @@ WaterLine water_line(Units& units, const GrainWork& w, const GrainSorption& sp, 
 
 void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
                const RunParams& par, GrainProfile& prof) {
-    if (!find_last_active(w)) return;
+    if (!last_active(w)) return;
     const int n = w.nrad;
     const double c_rep = prof.con1(w.i_last, w.j_last, n);
     const double c_old = w.c_water;
@@ -353,10 +353,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     const WaterLine line = water_line(units, w, sp, ow, c_rep, k);
     const double fac_new = line.slope;
     const double wtime = par.wtime;
-    int active = 0;
-    for (int i = 1; i <= w.nk; ++i)
-        for (int j = 1; j <= w.nj; ++j) active += w.fw(i, j) != 0.0 ? 1 : 0;
-    if (active > 1 && w.rb_type == 1) {
+    if (w.n_active > 1 && w.rb_type == 1) {
         const double rw_old = water_ratio(units, sp, ow, w, c_old);
         const double fac_old = fac_w(ow, rw_old, k_deg(ow, c_bar_of(ow, c_rep, c_old)), w.dt);
         const double c_w = coupled_water(units, w, gc, wtime, prof, fac_new, line.off, fac_old, c_old);

@@ -20,7 +20,7 @@ double flux_sum(const GrainWork& w, const GrainClasses& gc, View<const double, 2
 
 void konstant(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
               const RunParams& par, const GrainProfile& prof) {
-    if (!find_last_active(w)) return;
+    if (!last_active(w)) return;
     const int n = w.nrad;
     const double c_rep_old = w.c_water;
     const double rw = water_ratio(units, sp, ow, w, c_rep_old);

@@ -31,11 +31,13 @@ void reset_grain_work(GrainWork& w) {
 bool find_last_active(GrainWork& w) {
     w.i_last = 0;
     w.j_last = 0;
+    w.n_active = 0;
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j)
             if (w.fw(i, j) != 0.0) {
                 w.i_last = i;
                 w.j_last = j;
+                ++w.n_active;
             }
     return w.i_last != 0;
 }
