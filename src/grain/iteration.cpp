@@ -61,6 +61,12 @@ TridagFactors class_factors(Units& units, GrainWork& w, const double* key, Rows 
     rows();
     TridagFactors f = slot_factors(w, s);
     tridag_factor(units, w.nrad, w.a.data(), w.b.data(), w.c.data(), f);
+    double* ac = &w.lu_rows(1, 1, s + 1);
+    for (int m = 0; m < w.nrad; ++m) {
+        ac[3 * m] = w.a(m + 1);
+        ac[3 * m + 1] = w.c(m + 1);
+        ac[3 * m + 2] = w.a(m + 1) + w.c(m + 1);
+    }
     for (int m = 0; m < grain_factor_key; ++m) w.lu_key(m + 1, s + 1) = key[m];
     w.lu_last(1, s + 1) = f.a_last;
     w.lu_last(2, s + 1) = f.pivot_last;
@@ -162,6 +168,7 @@ void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainS
         w.b(n) = -(w.a(n) + (r.por + r.dich * ds[(n - 1) * st] + r.water) * r.inv_dt);
     };
     const TridagFactors f = class_factors(units, w, key, form_matrix);
+    const double* const ac = &w.lu_rows(1, 1, w.lu_hit + 1);  // the slot's rows
     const LinearClosure lc(sp, w.nah1, w.nah2, j);
     // Everything the rows read in locals and pointers captured by value: stores
     // through the node pointers then cannot reach them, and they stay in registers.
@@ -188,7 +195,8 @@ void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainS
                 if constexpr (implicit)
                     u[q] = old.implicit(c2, s2, m, step);
                 else
-                    u[q] = m == 0 ? old.centre(c2, s2, step) : old.interior(c2, s2, m, step);
+                    u[q] = m == 0 ? old.centre(c2, s2, step)
+                                  : old.interior(c2, s2, m, step, ac[3 * m], ac[3 * m + 1], ac[3 * m + 2]);
             }
             double v = u[q] + dich * (s1[q] - d[q] * c0[q]) * inv_dt;
             if (m == n - 1) v -= surface;

@@ -30,10 +30,15 @@ struct OldLevel {
     // Row m of a step that is not fully implicit, 0 < m < n-1.
     template <class Step>
     double interior(const double* c2, const double* s2, long m, Step step) const {
-        const long q = m * step;
         const double ak = sc * a1[m];
         const double ck = sc * c1[m];
-        return -wr * (ak * c2[q - step] - (ak + ck) * c2[q] + ck * c2[q + step]) - (dich * s2[q] + por * c2[q]) * inv_dt;
+        return interior(c2, s2, m, step, ak, ck, ak + ck);
+    }
+    // The same with the products ak = sc a1(m), ck = sc c1(m) and their sum akc given.
+    template <class Step>
+    double interior(const double* c2, const double* s2, long m, Step step, double ak, double ck, double akc) const {
+        const long q = m * step;
+        return -wr * (ak * c2[q - step] - akc * c2[q] + ck * c2[q + step]) - (dich * s2[q] + por * c2[q]) * inv_dt;
     }
     // Row 0 of a step that is not fully implicit.
     template <class Step>

@@ -13,6 +13,7 @@ void allocate_grain_work(GrainWork& w, int nk, int nj, int nrad) {
     for (Real1* a : {&w.de, &w.dich_temp, &w.nah1, &w.nah2}) a->allocate(nj);
     w.lu_key.allocate(grain_factor_key, grain_factor_slots);
     w.lu_nodes.allocate(nrad, 4, grain_factor_slots);
+    w.lu_rows.allocate(3, nrad, grain_factor_slots);
     w.lu_last.allocate(3, grain_factor_slots);
     w.lu_filled = 0;
     w.lu_next = 0;

@@ -112,6 +112,9 @@ struct GrainWork {
     // is rebuilt.
     Real2 lu_key;    // (grain_factor_key, grain_factor_slots)
     Real3 lu_nodes;  // (nrad, 4, grain_factor_slots)
+    // The slot's rows a(k), c(k) and a(k) + c(k) side by side in lu_rows(1..3, k, s):
+    // the old level's interior rows are formed of the same products.
+    Real3 lu_rows;  // (3, nrad, grain_factor_slots)
     Real2 lu_last;   // (3, grain_factor_slots)
     int lu_filled = 0;     // slots in use
     int lu_next = 0;       // slot the next new matrix takes (round robin), 0-based
