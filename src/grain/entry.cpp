@@ -372,6 +372,16 @@ WaterStep take_back(Units& units, const GrainSorption& sp, const OuterWater& ow,
     return water_step(units, sp, ow, w, w.c_water, 0.0, *prof.msorb - held);
 }
 
+// The active classes the call found held for its inner steps (fw does not change
+// within a call), released when the call ends, also by a stop.
+struct ActiveKnown {
+    GrainWork& w;
+    explicit ActiveKnown(GrainWork& work) : w(work) { w.active_known = true; }
+    ~ActiveKnown() { w.active_known = false; }
+    ActiveKnown(const ActiveKnown&) = delete;
+    ActiveKnown& operator=(const ActiveKnown&) = delete;
+};
+
 }  // namespace
 
 void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall& call, const GrainSorption& sp,
@@ -394,6 +404,7 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
     // concentration.  (A time tolerance or first step not above 0, refused before the
     // run, would never close the boundary period.)
     const bool run = find_last_active(w) && w.t_span > 0.0 && par.tol_t > 0.0 && par.dtmin > 0.0;
+    const ActiveKnown known(w);
     w.c_water = ow.c_diss0;
     w.rw_const = constant_outer_ratio(sp, ow);
     gather_outer_terms(sp, ow, w.outer);
@@ -411,7 +422,6 @@ void zanto_2(Units& units, const RunParams& par, double& t_end, const GrainCall&
         for (;;) {
             ++w.n_step;
             neubelegung(w, prof);
-            find_last_active(w);
             if (par.tol_t > std::abs(w.t - w.t_end)) {
                 w.first_step = 1;
                 ++w.n_event;

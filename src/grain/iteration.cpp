@@ -61,6 +61,12 @@ TridagFactors class_factors(Units& units, GrainWork& w, const double* key, Rows 
     rows();
     TridagFactors f = slot_factors(w, s);
     tridag_factor(units, w.nrad, w.a.data(), w.b.data(), w.c.data(), f);
+    double* ac = &w.lu_rows(1, 1, s + 1);
+    for (int m = 0; m < w.nrad; ++m) {
+        ac[3 * m] = w.a(m + 1);
+        ac[3 * m + 1] = w.c(m + 1);
+        ac[3 * m + 2] = w.a(m + 1) + w.c(m + 1);
+    }
     for (int m = 0; m < grain_factor_key; ++m) w.lu_key(m + 1, s + 1) = key[m];
     w.lu_last(1, s + 1) = f.a_last;
     w.lu_last(2, s + 1) = f.pivot_last;
@@ -162,6 +168,7 @@ void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainS
         w.b(n) = -(w.a(n) + (r.por + r.dich * ds[(n - 1) * st] + r.water) * r.inv_dt);
     };
     const TridagFactors f = class_factors(units, w, key, form_matrix);
+    const double* const ac = &w.lu_rows(1, 1, w.lu_hit + 1);  // the slot's rows
     const LinearClosure lc(sp, w.nah1, w.nah2, j);
     // Everything the rows read in locals and pointers captured by value: stores
     // through the node pointers then cannot reach them, and they stay in registers.
@@ -177,10 +184,20 @@ void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainS
     double* const rese = w.rese.data();
     double* const x = w.x.data();
     const OldLevel old{a1, c1, sc, wr, dich, por, inv_dt};
-    auto sweep = [=](auto step) {
+    // The slope is one number (the fact of kept factors): below cref the closure's
+    // g (nah1 + nah2 c) is g (K + 0 c), the g K of gkm.
+    const double slope = lc.gkm;
+    // Whether the step is fully implicit, and the stride, fixed for the sweep's loops.
+    auto sweep = [=](auto step, auto implicit) {
         auto rhs = [=](int m) {
             const long q = m * step;
-            if (m < n - 1) u[q] = old.row(c2, s2, m, step);
+            if (m < n - 1) {
+                if constexpr (implicit)
+                    u[q] = old.implicit(c2, s2, m, step);
+                else
+                    u[q] = m == 0 ? old.centre(c2, s2, step)
+                                  : old.interior(c2, s2, m, step, ac[3 * m], ac[3 * m + 1], ac[3 * m + 2]);
+            }
             double v = u[q] + dich * (s1[q] - d[q] * c0[q]) * inv_dt;
             if (m == n - 1) v -= surface;
             rese[m] = v;
@@ -191,14 +208,21 @@ void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainS
             const double c = clamped(x[m]);
             c0[q] = c;
             s1[q] = lc.sorbed(c);
-            d[q] = lc.slope(c);
+            d[q] = slope;
         };
         tridag_apply(n, f, rhs, x, done);
     };
-    if (st == 1)
-        sweep(std::integral_constant<long, 1>{});
-    else
-        sweep(st);
+    using One = std::integral_constant<long, 1>;
+    if (st == 1) {
+        if (wr == 0.0)
+            sweep(One{}, std::true_type{});
+        else
+            sweep(One{}, std::false_type{});
+    } else if (wr == 0.0) {
+        sweep(st, std::true_type{});
+    } else {
+        sweep(st, std::false_type{});
+    }
 }
 
 // Several active classes: one Newton step of the whole cell.  Each class's interior
@@ -330,7 +354,7 @@ WaterLine water_line(Units& units, const GrainWork& w, const GrainSorption& sp, 
 
 void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, const OuterWater& ow,
                const RunParams& par, GrainProfile& prof) {
-    if (!find_last_active(w)) return;
+    if (!last_active(w)) return;
     const int n = w.nrad;
     const double c_rep = prof.con1(w.i_last, w.j_last, n);
     const double c_old = w.c_water;
@@ -338,10 +362,7 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
     const WaterLine line = water_line(units, w, sp, ow, c_rep, k);
     const double fac_new = line.slope;
     const double wtime = par.wtime;
-    int active = 0;
-    for (int i = 1; i <= w.nk; ++i)
-        for (int j = 1; j <= w.nj; ++j) active += w.fw(i, j) != 0.0 ? 1 : 0;
-    if (active > 1 && w.rb_type == 1) {
+    if (w.n_active > 1 && w.rb_type == 1) {
         const double rw_old = water_ratio(units, sp, ow, w, c_old);
         const double fac_old = fac_w(ow, rw_old, k_deg(ow, c_bar_of(ow, c_rep, c_old)), w.dt);
         const double c_w = coupled_water(units, w, gc, wtime, prof, fac_new, line.off, fac_old, c_old);

@@ -30,17 +30,31 @@ struct OldLevel {
     // Row m of a step that is not fully implicit, 0 < m < n-1.
     template <class Step>
     double interior(const double* c2, const double* s2, long m, Step step) const {
-        const long q = m * step;
         const double ak = sc * a1[m];
         const double ck = sc * c1[m];
-        return -wr * (ak * c2[q - step] - (ak + ck) * c2[q] + ck * c2[q + step]) - (dich * s2[q] + por * c2[q]) * inv_dt;
+        return interior(c2, s2, m, step, ak, ck, ak + ck);
+    }
+    // The same with the products ak = sc a1(m), ck = sc c1(m) and their sum akc given.
+    template <class Step>
+    double interior(const double* c2, const double* s2, long m, Step step, double ak, double ck, double akc) const {
+        const long q = m * step;
+        return -wr * (ak * c2[q - step] - akc * c2[q] + ck * c2[q + step]) - (dich * s2[q] + por * c2[q]) * inv_dt;
+    }
+    // Row 0 of a step that is not fully implicit.
+    template <class Step>
+    double centre(const double* c2, const double* s2, Step step) const {
+        return -wr * (sc * c1[0]) * (c2[step] - c2[0]) - (dich * s2[0] + por * c2[0]) * inv_dt;
+    }
+    // Row m of a fully implicit step (wr 0): no old-level diffusion (its terms would be
+    // 0 times finite values), the old storage alone.
+    template <class Step>
+    double implicit(const double* c2, const double* s2, long m, Step step) const {
+        return -((dich * s2[m * step] + por * c2[m * step]) * inv_dt);
     }
     template <class Step>
     double row(const double* c2, const double* s2, long m, Step step) const {
-        // Fully implicit: no old-level diffusion (its terms would be 0 times finite
-        // values), the old storage alone.
-        if (wr == 0.0) return -((dich * s2[m * step] + por * c2[m * step]) * inv_dt);
-        if (m == 0) return -wr * (sc * c1[0]) * (c2[step] - c2[0]) - (dich * s2[0] + por * c2[0]) * inv_dt;
+        if (wr == 0.0) return implicit(c2, s2, m, step);
+        if (m == 0) return centre(c2, s2, step);
         return interior(c2, s2, m, step);
     }
 };

@@ -2,6 +2,7 @@
 // the mass balance of the grains.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "grain/closures.hpp"
 #include "grain/entry.hpp"
@@ -167,8 +168,27 @@ double class_content(const GrainWork& w, double por, const GrainProfile& prof, i
     const double* c = &prof.con1(i, j, 1);
     const double* s = &prof.s1(i, j, 1);
     const double* v = w.vol.data();
+    const int n = w.nrad;
     double sum = 0.0;
-    for (int k = 0; k < w.nrad; ++k) sum += v[k] * (por * c[k * st] + dich * s[k * st]);
+    // The nodes' terms a block at a time, formed side by side, then added in node
+    // order: the sum's chain carries the additions alone.
+    constexpr int block = 8;
+    auto add = [&](auto step) {
+        int k = 0;
+        for (; k + block <= n; k += block) {
+            double part[block];
+            for (int b = 0; b < block; ++b) {
+                const long q = (k + b) * step;
+                part[b] = v[k + b] * (por * c[q] + dich * s[q]);
+            }
+            for (int b = 0; b < block; ++b) sum += part[b];
+        }
+        for (; k < n; ++k) sum += v[k] * (por * c[k * step] + dich * s[k * step]);
+    };
+    if (st == 1)  // one class: contiguous columns
+        add(std::integral_constant<long, 1>{});
+    else
+        add(st);
     return sum;
 }
 

@@ -13,6 +13,7 @@ void allocate_grain_work(GrainWork& w, int nk, int nj, int nrad) {
     for (Real1* a : {&w.de, &w.dich_temp, &w.nah1, &w.nah2}) a->allocate(nj);
     w.lu_key.allocate(grain_factor_key, grain_factor_slots);
     w.lu_nodes.allocate(nrad, 4, grain_factor_slots);
+    w.lu_rows.allocate(3, nrad, grain_factor_slots);
     w.lu_last.allocate(3, grain_factor_slots);
     w.lu_filled = 0;
     w.lu_next = 0;
@@ -31,11 +32,13 @@ void reset_grain_work(GrainWork& w) {
 bool find_last_active(GrainWork& w) {
     w.i_last = 0;
     w.j_last = 0;
+    w.n_active = 0;
     for (int i = 1; i <= w.nk; ++i)
         for (int j = 1; j <= w.nj; ++j)
             if (w.fw(i, j) != 0.0) {
                 w.i_last = i;
                 w.j_last = j;
+                ++w.n_active;
             }
     return w.i_last != 0;
 }

@@ -109,6 +109,10 @@ struct GrainWork {
     bool linear_grains = false;
     int i_last = 0;  // last active class, i outer and j inner; 0 when none is active
     int j_last = 0;
+    int n_active = 0;  // active classes
+    // Set by the entry for the inner steps of its call, whose fw do not change:
+    // i_last, j_last and n_active hold from its find_last_active.
+    bool active_known = false;
     // The grid r, a1(1..nrad-1), c1 depends on nrad, agrid and wtime only: the entry
     // rebuilds it when one of them differs from the values it was built for.
     bool grid_built = false;
@@ -128,6 +132,9 @@ struct GrainWork {
     // is rebuilt.
     Real2 lu_key;    // (grain_factor_key, grain_factor_slots)
     Real3 lu_nodes;  // (nrad, 4, grain_factor_slots)
+    // The slot's rows a(k), c(k) and a(k) + c(k) side by side in lu_rows(1..3, k, s):
+    // the old level's interior rows are formed of the same products.
+    Real3 lu_rows;  // (3, nrad, grain_factor_slots)
     Real2 lu_last;   // (3, grain_factor_slots)
     int lu_filled = 0;     // slots in use
     int lu_next = 0;       // slot the next new matrix takes (round robin), 0-based
@@ -159,9 +166,12 @@ void allocate_grain_work(GrainWork& w, int nk, int nj, int nrad);
 // arrays were created afresh.  The other arrays are filled before they are read.
 void reset_grain_work(GrainWork& w);
 
-// Finds the last class with fw /= 0 (i outer, j inner) into i_last, j_last; false and
-// both 0 when no class is active.
+// Finds the last class with fw /= 0 (i outer, j inner) into i_last, j_last, and counts
+// the active classes into n_active; false and all 0 when no class is active.
 bool find_last_active(GrainWork& w);
+
+// find_last_active, or what it found for the call where w.active_known.
+inline bool last_active(GrainWork& w) { return w.active_known ? w.i_last != 0 : find_last_active(w); }
 
 // The persistent grain state of one cell and contaminant, the caller's sections.
 struct GrainProfile {

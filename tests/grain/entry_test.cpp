@@ -927,9 +927,10 @@ TEST(GrainEntry, LooseStartAccuracyMovesNoMass) {
 // Kept factors against the general path (every sweep factors its matrix afresh): the
 // same bits in every number where they apply - one class of linear grains over calls of
 // steps of many lengths, with equilibrium sites, with a degradation that makes the
-// steps iterate, with nodes clamped to 0, and one work space serving two cells of
-// different water in turn (different keys) - and nothing kept where the matrix follows
-// the concentration (Freundlich 0.7) or several classes are solved together.
+// steps iterate, with nodes clamped to 0 (below cref, where the slope has its other
+// form), fully implicit steps (no old-level diffusion), and one work space serving two
+// cells of different water in turn (different keys) - and nothing kept where the matrix
+// follows the concentration (Freundlich 0.7) or several classes are solved together.
 TEST(GrainEntry, KeptFactorsGiveTheGeneralPathsNumbers) {
     struct Row {
         const char* what;
@@ -941,11 +942,13 @@ TEST(GrainEntry, KeptFactorsGiveTheGeneralPathsNumbers) {
         double flush;   // the water of the later calls, times that of the call before
         bool two_cells; // calls alternate between two cells' water on one work space
         bool kept;      // the shortcut applies
+        double wtime = 0.5;
     };
     for (const Row& row : {Row{"linear", 1, 1.0, 0.0, 5e-4, false, 0.5, false, true},
                            Row{"sites", 1, 1.0, 0.75, 5e-4, false, 0.5, false, true},
                            Row{"decay", 1, 1.0, 0.3, 5e-4, true, 0.5, false, true},
                            Row{"clamped", 1, 1.0, 0.0, 2e-5, false, 0.0, false, true},
+                           Row{"implicit", 1, 1.0, 0.75, 5e-4, false, 0.5, false, true, 0.0},
                            Row{"two cells", 1, 1.0, 0.5, 5e-4, false, 0.5, true, true},
                            Row{"freundlich", 1, 0.7, 0.0, 5e-4, false, 0.5, false, false},
                            Row{"two classes", 2, 1.0, 0.0, 5e-4, false, 0.5, false, false}}) {
@@ -963,6 +966,7 @@ TEST(GrainEntry, KeptFactorsGiveTheGeneralPathsNumbers) {
             gc->par.dtmin = 0.5;
             gc->par.dtfac = 1.7;
             gc->par.dtmax = 50.0;
+            gc->par.wtime = row.wtime;
             if (row.decay) {
                 gc->ow.bio_type = 1;
                 gc->ow.bio_exp = 1.0;
@@ -993,8 +997,11 @@ TEST(GrainEntry, KeptFactorsGiveTheGeneralPathsNumbers) {
             }
             EXPECT_EQ(c1, c2) << row.what << " " << call;
             EXPECT_EQ(kept.msorb, general.msorb) << row.what << " " << call;
-            for (std::size_t m = 0; m < kept.con1.flat().size(); ++m)
+            for (std::size_t m = 0; m < kept.con1.flat().size(); ++m) {
                 ASSERT_EQ(kept.con1.flat()[m], general.con1.flat()[m]) << row.what << " " << call << " " << m;
+                ASSERT_EQ(kept.s1.flat()[m], general.s1.flat()[m]) << row.what << " " << call << " " << m;
+                ASSERT_EQ(kept.w.ds.flat()[m], general.w.ds.flat()[m]) << row.what << " " << call << " " << m;
+            }
         }
         EXPECT_EQ(kept.w.fixed_matrix, row.kept) << row.what;
         EXPECT_EQ(general.w.lu_factored, 0) << row.what;
