@@ -50,7 +50,12 @@
 // (mxpic) partitions in cell 159; 1d91f28 ran through with 400.  The need grows with
 // the cell along the column in both builds (mxpic 50/100/200/300/350 stop at cells
 // 20/42/83/125/146 for 1d91f28, mxpic 100/200/300 at cells 39/79/119 now, ~2.5 per cell);
-// both run through at 420.  The columns here stay at 20 and 40 cells.
+// both run through at 420.  The place of the overflow moves at 0.22 cells per step, v /
+// 3.6: with the surfactant's rear below its cmc (factor 1 + 2.625 = 3.625), where every
+// parcel moves alike, while the stop's own estimate for the cell is 6 entries.  A count
+// growing with the distance run at one speed looks like partitions cut at cell starts and
+// never joined again, in both builds, rather than a need; the columns here stay at 20 and
+// 40 cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
