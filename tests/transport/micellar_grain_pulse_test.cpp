@@ -50,12 +50,17 @@
 // (mxpic) partitions in cell 159; 1d91f28 ran through with 400.  The need grows with
 // the cell along the column in both builds (mxpic 50/100/200/300/350 stop at cells
 // 20/42/83/125/146 for 1d91f28, mxpic 100/200/300 at cells 39/79/119 now, ~2.5 per cell);
-// both run through at 420.  The place of the overflow moves at 0.22 cells per step, v /
-// 3.6: with the surfactant's rear below its cmc (factor 1 + 2.625 = 3.625), where every
-// parcel moves alike, while the stop's own estimate for the cell is 6 entries.  A count
-// growing with the distance run at one speed looks like partitions cut at cell starts and
-// never joined again, in both builds, rather than a need; the columns here stay at 20 and
-// 40 cells.
+// both run through at 420.  Counted per step (now): the contaminant's partitions of the
+// fullest cell grow by ~0.5 per step (19/69/181/290/400 in steps 50/200/400/600/800),
+// in one cell moving at 0.22 cells per step, v / 3.6, the surfactant's rear below its cmc
+// (1 + 2.625 = 3.625); the column holds 900 partitions of 741 parcels in step 800, 400
+// of them in cell 159; after the rear has left 4 per cell.  Behind the rear the
+// contaminant's traces move at 3.625, ahead of it the sorbed surfactant binding at full
+// strength slows them (1 + 2 * 2.625 = 6.25 at low concentrations): the rear sweeps up
+// the parcels ahead of it, those behind keep pace, and the partitions gathered in its
+// cell stay unmerged, so the need grows with the steps, not with the stop's estimate of
+// 6 entries.
+// The columns here stay at 20 and 40 cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
