@@ -7,7 +7,8 @@
 //     M_t = (De / r^2) (r^2 con_r)_r,   M = n_p con + rho_g (1 - f_eq) q(con),
 // con(R) = c, J the flow out of the water into the grains.  Optionally a surfactant's
 // front passes as a shock, behind which micelles in the water hold and carry a share
-// of the contaminant (GrainColumn::r_front).  The advection is the
+// of the contaminant, and the sorbed surfactant holds a share in place
+// (GrainColumn::r_front).  The advection is the
 // conservative MUSCL scheme of physics_reference.hpp; the exchange is split around it
 // (Strang): each grain of N equal shells (node k at the middle of shell k, the surface
 // node half a shell from the water) and the cell water form one chain of N + 1 volumes,
@@ -45,14 +46,15 @@ struct GrainColumn {
     // micelles over its share behind it, one dissolved concentration in all its water.
     // The inflow is then the mobile concentration.
     double r_front = 0.0, mic_behind = 0.0;
+    // Behind the front the sorbed surfactant holds sorb_behind times the dissolved
+    // concentration per water volume, in equilibrium with the cell water, immobile.
+    double sorb_behind = 0.0;
 };
 
-// The micelles' term of cell i (of cells dx) at time t: mic_behind over the cell's share
-// behind the surfactant front.
-inline double micelle_term(const GrainColumn& g, std::size_t i, double dx, double t) {
+// The share of cell i (of cells dx) behind the surfactant front at time t.
+inline double behind_share(const GrainColumn& g, std::size_t i, double dx, double t) {
     if (!(g.r_front > 0.0)) return 0.0;
-    const double share = (g.v * t / g.r_front - static_cast<double>(i) * dx) / dx;
-    return g.mic_behind * std::clamp(share, 0.0, 1.0);
+    return std::clamp((g.v * t / g.r_front - static_cast<double>(i) * dx) / dx, 0.0, 1.0);
 }
 
 // One cell's chain: the storage slopes, the couplings and the Thomas sweep's work.
@@ -157,15 +159,20 @@ inline OutletRecord solve(const GrainColumn& g, double t_end) {
     const std::size_t m = ch.m, last = m - 1, cells = static_cast<std::size_t>(g.n), n = cells + kBeyond;
     std::vector<std::vector<double>> con(n, std::vector<double>(m, 0.0));
     std::vector<std::vector<double>> amt = con, var = con;
-    std::vector<double> c(n, 0.0), u0(n), f(n + 1), f1(n + 1), mob(n), lin(n, 0.0);
+    std::vector<double> c(n, 0.0), u0(n), f(n + 1), f1(n + 1), mob(n), lin(n, 0.0), mic(n, 0.0);
     OutletRecord out;
     out.dt = dt;
-    // The cells' micelle terms at time t, the mobile concentrations of dissolved c.
+    // The cells' linear terms at time t (micelles mobile, the sorbed surfactant not), the
+    // mobile concentrations of dissolved c.
     const auto micelles = [&](double t) {
-        for (std::size_t i = 0; i < n; ++i) lin[i] = micelle_term(g, i, dx, t);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double share = behind_share(g, i, dx, t);
+            mic[i] = g.mic_behind * share;
+            lin[i] = (g.mic_behind + g.sorb_behind) * share;
+        }
     };
     const auto mobile = [&] {
-        for (std::size_t i = 0; i < n; ++i) mob[i] = (1.0 + lin[i]) * c[i];
+        for (std::size_t i = 0; i < n; ++i) mob[i] = (1.0 + mic[i]) * c[i];
     };
     for (long step = 0;; ++step) {
         const double t = dt * static_cast<double>(step);
