@@ -125,6 +125,26 @@ TEST(SurfactantRear, ContaminantBehindTheMicellesKeepsItsMassAndConverges) {
 //   (38 to 56) the outlet wobbles about it over a few steps (0.29 to 0.39 from 44 to 48
 //   on 80 and 160 cells; no one-step tooth, the mean right), its largest step off 1/3
 //   0.195/0.249/0.284 on 20/40/80 cells: growing, not shrinking, with the cells.
+// Where it comes from (20 cells traced): every cell the front enters is parted and takes
+// surfactant_front_rule (the entering water overtakes the front); no cell at the
+// micelles' rear takes a front case.  While micelles live the front cell alternates
+// between `inside` (the cell below already holds up to half the jump state 2.0, yet the
+// water ahead's own front counts as still in the cell: factors 2875, 201, 35, 7.8, so
+// nothing or little leaves) and `passing` (factors 1.5 to 2.0, below the cell's own
+// 2.2 to 2.5).  The crossing zone ahead is only 0.15 of the front's way wide, one or two
+// cells, so neither case's picture holds.  Measured (L1 / cumulated / peak on
+// 20/40/80/160 cells):
+// - every parted front cell taking the plain update: 4.97/3.03/1.56/1.03,
+//   0.86/0.54/0.17/0.07, 1.48/1.82/2.19/2.02 (converging); every front cell so, twelve
+//   tests of the front cases (held fronts, Freundlich and Langmuir pulses, the parted
+//   cell's) fail;
+// - only `inside` plain: 5.60/2.91/1.80/1.36, 1.14/0.50/0.21/0.14, peak 1.68/2.05/2.27/
+//   2.28 (above the fine grid's 2.0 on 160 cells: `passing` lets the water out too fast);
+//   three tests fail (a crossing's plateau 0.0148 against 0.01 on 20 cells, a
+//   Freundlich pulse's top 0.903 against 0.882, the parted cell's held outlet);
+// - a cell whose micelles vanish within the step plain: no change worth the name.
+// The wobble behind the micelles' rear is the same in every one of these: it does not
+// come from the front cell.
 TEST(SurfactantRear, DISABLED_ContaminantCrossingTheFrontAndBehindTheMicellesConverges) {
     const CoupledRecord ref = rear_reference(2000);
     double cum_coarse = INFINITY, plateau_coarse = INFINITY;
