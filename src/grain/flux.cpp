@@ -6,22 +6,9 @@ namespace torva {
 
 void fluss(GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof, int i, int j) {
     const int n = w.nrad;
-    const double rn = w.r(n);
-    const double rm = w.r(n - 1);
-    const double rad = gc.radien(i);
-    const double rho = w.w_ratio;
-    const double por = gc.por(j);
-    const double dich = w.dich_temp(j);
-    const double m_new = por * prof.con1(i, j, n) + dich * prof.s1(i, j, n);
-    const double m_old = por * w.con2(i, j, n) + dich * w.s2(i, j, n);
-    const double g = rn + rm;
-    const double v = rn * rn * rn - 0.125 * (g * g * g);
-    const double t1 = -(v * rad * (m_new - m_old)) / (3.0 * rn * rn * (1.0 - wtime) * w.dt);
-    const double t2 = -(rho * w.f2(i, j));
-    const double cond = w.de(j) * g * g / (rn * rn * (rn - rm) * rad * 4.0);
-    const double t3 = cond * (prof.con1(i, j, n - 1) + rho * w.con2(i, j, n - 1));
-    const double t4 = -(cond * (prof.con1(i, j, n) + rho * w.con2(i, j, n)));
-    w.f1(i, j) = ((t1 + t2) + t3) + t4;
+    w.f1(i, j) = surface_flux(w, gc.radien(i), gc.por(j), w.dich_temp(j), wtime, &prof.con1(i, j, n - 1),
+                              &prof.s1(i, j, n - 1), &w.con2(i, j, n - 1), &w.s2(i, j, n - 1),
+                              node_column(w.con2, i, j).step, i, j);
 }
 
 void konvergenz(GrainWork& w, double tol_conv, GrainProfile& prof) {

@@ -21,7 +21,7 @@ double flux_sum(const GrainWork& w, const GrainClasses& gc) {
 }
 
 // The kept factors of slot s (0-based).
-TridagFactors slot_factors(GrainWork& w, int s) {
+[[gnu::always_inline]] inline TridagFactors slot_factors(GrainWork& w, int s) {
     TridagFactors f;
     f.inv = &w.lu_nodes(1, 1, s + 1);
     f.ainv = &w.lu_nodes(1, 2, s + 1);
@@ -151,7 +151,7 @@ void assemble_and_solve(Units& units, GrainWork& w, const GrainClasses& gc, doub
 // closure (the fact's) as the back substitution leaves it.  The same bits as
 // konstant, assemble_and_solve and clamp_and_close; w.x and w.rese as there.
 void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSorption& sp, double wtime,
-                GrainProfile& prof, double fac_w1, double water_off, int i, int j) {
+                GrainProfile& prof, double fac_w1, double water_off, int i, int j, bool flux) {
     const int n = w.nrad;
     const ClassRows r = class_rows(w, gc, wtime, fac_w1, water_off, i, j);
     const long st = node_column(w.unab, i, j).step;
@@ -222,6 +222,10 @@ void solve_kept(Units& units, GrainWork& w, const GrainClasses& gc, const GrainS
         sweep(st, std::true_type{});
     } else {
         sweep(st, std::false_type{});
+    }
+    if (flux) {  // fluss, from the columns at hand
+        const long q = (n - 2) * st;
+        w.f1(i, j) = surface_flux(w, gc.radien(i), por, dich, wtime, c0 + q, s1 + q, c2 + q, s2 + q, st, i, j);
     }
 }
 
@@ -384,12 +388,12 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
         for (int j = 1; j <= w.nj; ++j) {
             if (w.fw(i, j) == 0.0) continue;
             if (kept_factors(w)) {
-                solve_kept(units, w, gc, sp, wtime, prof, fac_new, line.off, i, j);
+                solve_kept(units, w, gc, sp, wtime, prof, fac_new, line.off, i, j, w.rb_type == 1);
             } else {
                 assemble_and_solve(units, w, gc, wtime, prof, fac_new, line.off, i, j);
                 clamp_and_close(units, sp, w, w.x.data(), prof.con1, prof.s1, i, j);
+                if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);
             }
-            if (w.rb_type == 1) fluss(w, gc, wtime, prof, i, j);
         }
     }
 }

@@ -84,6 +84,29 @@ void iteration(Units& units, GrainWork& w, const GrainClasses& gc, const GrainSo
 // time-weighted balance of the outer half-shell.
 void fluss(GrainWork& w, const GrainClasses& gc, double wtime, const GrainProfile& prof, int i, int j);
 
+// fluss's value from the node columns of class (i, j) at the node below the surface
+// (c1, s1 new level, c2, s2 old level, `step` apart) and the class's numbers taken
+// there: a sweep that holds them saves their addresses.
+template <class Step>
+[[gnu::always_inline]] inline double surface_flux(const GrainWork& w, double rad, double por, double dich,
+                                                  double wtime, const double* c1, const double* s1,
+                                                  const double* c2, const double* s2, Step step, int i, int j) {
+    const int n = w.nrad;
+    const double rn = w.r(n);
+    const double rm = w.r(n - 1);
+    const double rho = w.w_ratio;
+    const double m_new = por * c1[step] + dich * s1[step];
+    const double m_old = por * c2[step] + dich * s2[step];
+    const double g = rn + rm;
+    const double v = rn * rn * rn - 0.125 * (g * g * g);
+    const double t1 = -(v * rad * (m_new - m_old)) / (3.0 * rn * rn * (1.0 - wtime) * w.dt);
+    const double t2 = -(rho * w.f2(i, j));
+    const double cond = w.de(j) * g * g / (rn * rn * (rn - rm) * rad * 4.0);
+    const double t3 = cond * (c1[0] + rho * c2[0]);
+    const double t4 = -(cond * (c1[step] + rho * c2[step]));
+    return ((t1 + t2) + t3) + t4;
+}
+
 // Counts into w.n_conv the nodes (of every class) whose con1 moved by less than
 // max(tol_conv, 1e-10 con1) since cm, and stores con1 into cm.
 void konvergenz(GrainWork& w, double tol_conv, GrainProfile& prof);
