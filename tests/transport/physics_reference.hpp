@@ -184,6 +184,7 @@ struct OutletRecord {
     std::vector<double> cum{0.0};
     double at(double t) const {
         const double k = t / dt;
+        if (!(k > 0.0)) return cum.front();  // nothing has left before the start
         const std::size_t i = static_cast<std::size_t>(k);
         if (i + 1 >= cum.size()) return cum.back();
         return cum[i] + (k - static_cast<double>(i)) * (cum[i + 1] - cum[i]);
