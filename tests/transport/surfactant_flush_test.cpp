@@ -81,9 +81,9 @@ void mode4_example(int nix) {
     test_support::TempDir::write("surfactant_inflow.dat", series.str());
 }
 
-// The outlet columns (naphthalene, phenanthrene) of mode4's step file.
-std::vector<std::vector<double>> mode4_outlets(int nix) {
-    mode4_example(nix);
+// Runs the program in the prepared folder and reads the outlet columns (naphthalene,
+// phenanthrene) of mode4's step file.
+std::vector<std::vector<double>> run_mode4_outlets() {
     std::string console;
     EXPECT_EQ(test_support::run_exe(console), 0) << console;
     std::vector<std::vector<double>> c(2);
@@ -92,6 +92,13 @@ std::vector<std::vector<double>> mode4_outlets(int nix) {
         c[0].push_back(a);
         c[1].push_back(b);
     }
+    return c;
+}
+
+// The outlet columns of mode4 on nix cells.
+std::vector<std::vector<double>> mode4_outlets(int nix) {
+    mode4_example(nix);
+    std::vector<std::vector<double>> c = run_mode4_outlets();
     EXPECT_EQ(c[0].size(), static_cast<std::size_t>(2 * nix));
     return c;
 }
@@ -208,15 +215,7 @@ std::vector<std::vector<double>> mode4_outlets_to_64() {
     std::string series = test_support::TempDir::read("surfactant_inflow.dat");
     for (int k = 61; k <= 64; ++k) series += std::to_string(k * 1440) + ".0  0.0\n";
     test_support::TempDir::write("surfactant_inflow.dat", series);
-    std::string console;
-    EXPECT_EQ(test_support::run_exe(console), 0) << console;
-    std::vector<std::vector<double>> c(2);
-    std::istringstream in(test_support::TempDir::read("lognormal.00.btc.sdo"));
-    for (double t, a, b, s; in >> t >> a >> b >> s;) {
-        c[0].push_back(a);
-        c[1].push_back(b);
-    }
-    return c;
+    return run_mode4_outlets();
 }
 
 // examples/mode4 run four steps longer (64, the SDS inflow 0 from step 49): the SDS front
@@ -245,15 +244,23 @@ TEST(SurfactantFlush, Mode4RunFourStepsLongerHasNoSawtooth) {
 // example from step 60 on 0.000505, 0.000472, 0.000439, 0.000404, 0.000372 (60 cells
 // 0.00066 ..., 120 cells 0.00076 ...).  Checked: the fine grid on 2400 cells falls by more
 // than ten times from step 59 to 60, and the example's steps 60-64 lie within 35 % of it.
+// Under the sanitizers, where 2400 cells are slow, the 600 cells' grid and the example
+// each fall more than ten times in that step.
 TEST(SurfactantFlush, Mode4RearFallIsTheFineGrids) {
 #ifdef TORVA_SANITIZE
-    GTEST_SKIP() << "2400 cells of the fine grid are slow under the sanitizers";
+    const int cells = 600;
+#else
+    const int cells = 2400;
 #endif
-    const std::vector<double> fine = mode4_fine_outlet(2400, true, 64, 48);
+    const std::vector<double> fine = mode4_fine_outlet(cells, true, 64, 48);
     ASSERT_EQ(fine.size(), 64u);
     EXPECT_LT(fine[59], 0.1 * fine[58]);
     const std::vector<double> c = mode4_outlets_to_64()[1];
     ASSERT_EQ(c.size(), 64u);
+    if (cells < 2400) {
+        EXPECT_LT(c[59], 0.1 * c[58]);
+        return;
+    }
     for (std::size_t k = 59; k < 64; ++k) EXPECT_NEAR(c[k], fine[k], 0.35 * fine[k]) << "phenanthrene, step " << k + 1;
 }
 
