@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "chem_fixture.hpp"
@@ -102,6 +103,33 @@ TEST(IsothermAnalytic, ValuesAndSpecialPoints) {
         {"Langmuir slope r<0", dq(u, 3, lang, 0.5, -1.0), 0.0},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, 1e-14) << c.what;
+    EXPECT_EQ(con.str(), "");
+}
+
+// A term gathered once (iso_term) gives iso_val's value bit for bit: the probes of a
+// front cell's waters and the grain model's outer water sum such terms in place of
+// iso_val.  The partners and concentrations are chosen so that another order of the
+// products ((K1 r) c against K1 (r c)) changes the last bit.
+TEST(IsothermTerm, GivesIsoValsBits) {
+    std::ostringstream con;
+    Units u(con);
+    const Iso lin{{0.1}}, fr{{1.3, 0.6}}, lang{{4.0, 0.5}}, bet{{20.0, 0.1, 5.0}}, part{{0.1}};
+    const Iso table{{3.0, 1.0, 2.0, 3.0, 1.5, 0.5}};
+    struct Case {
+        int type;
+        const Iso* p;
+        double partner;  // NaN: the concentration itself
+    };
+    const double self = std::nan("");
+    const Case cases[] = {{1, &lin, self}, {2, &fr, self}, {3, &lang, self}, {4, &bet, self},
+                          {5, &table, self}, {6, &part, 0.3}, {6, &part, 1.7}, {6, &part, self}};
+    for (const Case& k : cases)
+        for (double c : {0.7, 0.33, 3.1, 0.0, -0.5}) {
+            const IsoTerm t = iso_term(k.type, k.p->view(), 1.0, k.partner);
+            const double want = iso_val(u, k.type, k.p->view(), c, std::isnan(k.partner) ? c : k.partner, k.p->mxp());
+            const double got = t.value(u, c, k.p->mxp());
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "type " << k.type << ", c " << c << ": " << got << " against " << want;
+        }
     EXPECT_EQ(con.str(), "");
 }
 
